@@ -1,0 +1,78 @@
+// The Win32-style device I/O every program talks through. One process-wide
+// instance: the real Win32 calls on Windows, the host backend elsewhere
+// (plain files through POSIX, "\\.\A:" and "\\.\B:" routed to a device
+// provider such as the emulated drives). Tests may install their own.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "platform/win32_types.h"
+
+namespace sx::platform {
+
+class DeviceIo {
+ public:
+  virtual ~DeviceIo() = default;
+
+  // No security attributes and no template handle: the programs never pass them.
+  virtual HANDLE CreateFileA(const char* name, DWORD access, DWORD share, DWORD creation,
+                             DWORD flagsAndAttributes) = 0;
+  // Synchronous only; `returned` may be null.
+  virtual BOOL DeviceIoControl(HANDLE h, DWORD code, const void* in, DWORD inSize, void* out,
+                               DWORD outSize, DWORD* returned) = 0;
+  virtual BOOL ReadFile(HANDLE h, void* buffer, DWORD toRead, DWORD* read) = 0;
+  virtual BOOL WriteFile(HANDLE h, const void* buffer, DWORD toWrite, DWORD* written) = 0;
+  virtual DWORD SetFilePointer(HANDLE h, LONG distanceLow, LONG* distanceHigh, DWORD method) = 0;
+  virtual BOOL SetEndOfFile(HANDLE h) = 0;
+  virtual BOOL CloseHandle(HANDLE h) = 0;
+  virtual DWORD GetLastError() = 0;
+  virtual void SetLastError(DWORD error) = 0;
+  // FORMAT_MESSAGE_FROM_SYSTEM text of `messageId` into `buffer`; returns the
+  // characters stored without the terminating NUL, 0 on failure.
+  virtual DWORD FormatMessageA(DWORD flags, DWORD messageId, DWORD languageId, char* buffer,
+                               DWORD size) = 0;
+  virtual UINT GetDriveTypeA(const char* rootPath) = 0;
+  virtual UINT SetErrorMode(UINT mode) = 0;
+  virtual DWORD GetLogicalDrives() = 0;
+};
+
+// The instance in force; never null.
+DeviceIo& Io();
+// Installs `io` as the instance (null restores the built-in backend). The
+// caller keeps ownership and must outlive its use.
+void SetIo(DeviceIo* io);
+
+// One open handle on a device path, as the host backend sees it. The backend
+// keeps the byte position and passes it in.
+class DeviceFile {
+ public:
+  virtual ~DeviceFile() = default;
+  // On failure return false with `error` set; `done` counts what moved.
+  virtual bool Read(std::uint64_t offset, void* buffer, DWORD size, DWORD& done, DWORD& error) = 0;
+  virtual bool Write(std::uint64_t offset, const void* buffer, DWORD size, DWORD& done,
+                     DWORD& error) = 0;
+  virtual bool Control(DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize,
+                       DWORD& returned, DWORD& error) = 0;
+};
+
+// What the host backend routes device paths ("\\.\A:") and drive roots
+// ("A:\") to.
+class DeviceProvider {
+ public:
+  virtual ~DeviceProvider() = default;
+  // Null with `error` set when the open fails.
+  virtual std::unique_ptr<DeviceFile> Open(std::string_view path, DWORD access, DWORD share,
+                                           DWORD creation, DWORD flags, DWORD& error) = 0;
+  // Drive type of a root such as "A:\" or "\\.\A:\"; DRIVE_NO_ROOT_DIR for an absent drive.
+  virtual UINT DriveType(std::string_view root) = 0;
+  // Bit n set for each drive letter 'A' + n the provider has.
+  virtual DWORD LogicalDrives() = 0;
+};
+
+// Host backend only: where device paths go (null: no devices). The caller
+// keeps ownership.
+void SetDeviceProvider(DeviceProvider* provider);
+DeviceProvider* CurrentDeviceProvider();
+
+}  // namespace sx::platform
