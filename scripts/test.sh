@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs every test. --sanitize builds
+# with AddressSanitizer and UndefinedBehaviorSanitizer into build-asan.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+
+args=()
+export BUILD_DIR=${BUILD_DIR:-build}
+if [ "${1:-}" = "--sanitize" ]; then
+  export BUILD_DIR=build-asan BUILD_TYPE=Debug
+  args+=(-DSECTORIX_SANITIZE=ON -DSECTORIX_BENCH=OFF)
+  export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+fi
+bash scripts/build.sh "${args[@]}"
+
+# GUI tests need a display; settings and drives go to a scratch home.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+export HOME="$scratch" GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+  ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"
