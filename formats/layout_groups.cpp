@@ -1,0 +1,235 @@
+// Every image layout the wizard offers, and which formats get which group.
+// This file is the only place the layouts are listed.
+#include <array>
+#include <cstdint>
+
+#include "formats/layouts.h"
+
+namespace sx::formats {
+namespace {
+
+// The general group for double-sided formats (and for no format).
+constexpr ImageLayout kGroup0[] = {
+    {"Standard disk image", "img", 0},
+    {"AKAI S-series image", "AKAI", 0},
+    {"Atari ST disk image", "st", 0},
+    {"CBM1581 D81 format", "d81", 1},
+    {"CP/M disk image", "cpm", 0},
+    {"Didaktik MDOS disk image", "d80", 0},
+    {"DOS disk image", "dos", 0},
+    {"Double-sided interleaved", "dsd", 0},
+    {"FEAT format", "fea", 5},
+    {"FLEX DSK image", "dsk", 0},
+    {"JV1 format", "dsk", 0},
+    {"MESS DSK format", "dsk", 0},
+    {"Roland S50/550/W30/S7xx image", "out", 0},
+    {"Roland S50 image", "s50", 0},
+    {"Single-sided head 0", "ssd", 0},
+    {"Thomson disk image", "fd", 4},
+    {"TI-99/4A img format", "img", 5},
+    {"TI-99/4A V9T9 dsk format", "dsk", 5},
+    {"Cylinder/Head/Sector order", "chs", 0},
+    {"Head/Cylinder/Sector order", "hcs", 4},
+    {"Head 0 only", "0", 2},
+    {"Head 1 only", "1", 3},
+    {"Head 0 then Head 1", "hcs", 4},
+    {"Head 0 out, Head 1 back", "fea", 5},
+};
+
+// Single-sided formats: with one head every order is the disk's own.
+constexpr ImageLayout kGroup1[] = {
+    {"Standard disk image", "img", 0},
+    {"AKAI S-series image", "AKAI", 0},
+    {"Atari ST disk image", "st", 0},
+    {"CP/M disk image", "cpm", 0},
+    {"DOS disk image", "dos", 0},
+    {"FLEX DSK image", "dsk", 0},
+    {"JV1 format", "dsk", 0},
+    {"MESS DSK format", "dsk", 0},
+    {"Roland S50/550/W30/S7xx image", "out", 0},
+    {"Roland S50 image", "s50", 0},
+    {"Single-sided head 0", "ssd", 0},
+    {"Thomson disk image", "fd", 0},
+    {"TI-99/4A img format", "img", 0},
+    {"TI-99/4A V9T9 dsk format", "dsk", 0},
+    {"Head 0 image", "0", 0},
+    {"Head 0 as Head 1 image", "1", 0},
+};
+
+// Acorn DFS, single-sided.
+constexpr ImageLayout kGroup2[] = {
+    {"Single-sided head 0", "ssd", 0},
+    {"Standard disk image", "img", 0},
+    {"JV1 format", "dsk", 0},
+    {"MESS DSK format", "dsk", 0},
+    {"Head 0 image", "0", 0},
+    {"Head 0 as Head 1 image", "1", 0},
+};
+
+// Acorn DFS, double-sided.
+constexpr ImageLayout kGroup3[] = {
+    {"Double-sided interleaved", "dsd", 0},
+    {"Single-sided head 0", "ssd", 2},
+    {"Single-sided head 1", "ssd", 3},
+    {"Standard disk image", "img", 0},
+    {"MESS DSK format", "dsk", 0},
+    {"JV1 format", "dsk", 0},
+    {"CBM1581 D81 format", "d81", 1},
+    {"Single-sided head 0", "0", 2},
+    {"Single-sided head 1", "1", 3},
+    {"Head 0 then Head 1", "hcs", 4},
+    {"Cylinder/Head/Sector order", "chs", 0},
+    {"Head/Cylinder/Sector order", "hcs", 4},
+};
+
+// Acorn ADFS S.
+constexpr ImageLayout kGroup4[] = {
+    {"Single-sided head 0", "ads", 0},
+    {"Single-sided head 0", "adf", 0},
+    {"Single-sided head 0", "a", 0},
+    {"Single-sided head 0", "0", 0},
+    {"Standard disk image", "img", 0},
+    {"Atari ST disk image", "st", 0},
+    {"JV1 format", "dsk", 0},
+    {"MESS DSK format", "dsk", 0},
+};
+
+// Acorn ADFS M.
+constexpr ImageLayout kGroup5[] = {
+    {"Single-sided head 0", "adm", 0},
+    {"Single-sided head 0", "adf", 0},
+    {"Single-sided head 0", "a", 0},
+    {"Single-sided head 0", "0", 0},
+    {"Standard disk image", "img", 0},
+    {"Atari ST disk image", "st", 0},
+    {"JV1 format", "dsk", 0},
+    {"MESS DSK format", "dsk", 0},
+};
+
+// Acorn ADFS L, D, E, F.
+constexpr ImageLayout kGroup6[] = {
+    {"Double-sided interleaved", "adl", 0},
+    {"Double-sided interleaved", "a", 0},
+    {"Standard disk image", "img", 0},
+    {"CBM1581 D81 format", "d81", 1},
+    {"JV1 format", "dsk", 0},
+    {"MESS DSK format", "dsk", 0},
+    {"Single-sided head 0", "adm", 2},
+    {"Single-sided head 0", "adf", 2},
+    {"Single-sided head 0", "0", 2},
+    {"Single-sided head 1", "1", 3},
+    {"Head 0 then Head 1", "hcs", 4},
+    {"Cylinder/Head/Sector order", "chs", 0},
+    {"Head/Cylinder/Sector order", "hcs", 4},
+};
+
+// Slogger DDCPM: single-density half sectors on tracks 0, 2 and 4.
+constexpr ImageLayout kGroup7[] = {
+    {"Standard disk image - no padding", "img", 6},
+    {"Slogger DDCPM image", "ddc", 6},
+    {"Constant track length image - padded", "img", 0},
+    {"Raw binary data stream - padded", "bin", 0},
+};
+
+// Computer Automation LSI-2: half sectors on track 0.
+constexpr ImageLayout kGroup8[] = {
+    {"Standard disk image - no padding", "img", 7},
+    {"Computer Automation LSI2 image", "lsi2", 7},
+    {"Constant track length image - padded", "img", 0},
+    {"Raw binary data stream - padded", "bin", 0},
+};
+
+// FLEX double-sided: ten-sector system tracks 0 and 1.
+constexpr ImageLayout kGroup9[] = {
+    {"Standard data-only image - no padding", "img", 8},
+    {"FLEX DSK image - padded", "dsk", 9},
+    {"Constant track length image - padded", "img", 0},
+    {"Constant cylinder length image - padded", "dsk", 9},
+    {"Raw binary data stream - padded", "bin", 0},
+};
+
+// FLEX single-sided: a ten-sector system track 0.
+constexpr ImageLayout kGroup10[] = {
+    {"Standard data-only image - no padding", "img", 10},
+    {"FLEX DSK image - padded", "dsk", 0},
+    {"Constant track length image - padded", "img", 0},
+    {"Constant cylinder length image - padded", "dsk", 0},
+    {"Raw binary data stream - padded", "bin", 0},
+};
+
+// Data General/1: track 0 ends in a half sector.
+constexpr ImageLayout kGroup11[] = {
+    {"Standard data-only image - no padding", "img", 11},
+    {"Data General/1 image - padded", "dg1", 0},
+    {"Constant track length image - padded", "img", 0},
+    {"Raw binary data stream - padded", "bin", 0},
+};
+
+// 4th Dimension: track 159 ends in three quarters of a sector.
+constexpr ImageLayout kGroup12[] = {
+    {"Standard data-only image - no padding", "img", 12},
+    {"4th Dimension image - padded", "4d", 0},
+    {"Constant track length image - padded", "img", 0},
+    {"Raw binary data stream - padded", "bin", 0},
+};
+
+// OS-9: half sectors on track 0.
+constexpr ImageLayout kGroup13[] = {
+    {"Standard data-only image - no padding", "img", 13},
+    {"OS-9 image - padded", "os9", 0},
+    {"Constant track length image - padded", "img", 0},
+    {"Raw binary data stream - padded", "bin", 0},
+};
+
+// OS-9 Universal: tracks 0 and 1 are not in the data-only file.
+constexpr ImageLayout kGroup14[] = {
+    {"Standard data-only image - no padding", "img", 14},
+    {"Constant track length image - padded", "img", 0},
+    {"Raw binary data stream - padded", "bin", 0},
+};
+
+constexpr std::array<LayoutGroup, kLayoutGroupCount> kGroups = {
+    LayoutGroup(kGroup0),  LayoutGroup(kGroup1),  LayoutGroup(kGroup2),  LayoutGroup(kGroup3),
+    LayoutGroup(kGroup4),  LayoutGroup(kGroup5),  LayoutGroup(kGroup6),  LayoutGroup(kGroup7),
+    LayoutGroup(kGroup8),  LayoutGroup(kGroup9),  LayoutGroup(kGroup10), LayoutGroup(kGroup11),
+    LayoutGroup(kGroup12), LayoutGroup(kGroup13), LayoutGroup(kGroup14),
+};
+
+struct FormatGroup {
+  std::uint32_t identifier;
+  int group;
+};
+
+// Formats with a group of their own; every other one goes by its heads.
+constexpr FormatGroup kFormatGroups[] = {
+    {0x0F10BBC4, 2},  {0x0F10BBC8, 2},  {0x0F10DD58, 2},                   // Acorn DFS/DDOS SS
+    {0x0F10BBC5, 3},  {0x0F10BBC9, 3},  {0x0F10DD59, 3},                   // Acorn DFS/DDOS DS
+    {0x0F10ADF3, 4},                                                       // ADFS S
+    {0x0F10ADF2, 5},                                                       // ADFS M
+    {0x0F10ADF1, 6},  {0x0F10ADF5, 6},  {0x0F10ADFD, 6},  {0x0F10ADFF, 6},  // ADFS L/D/E/F
+    {0x0F105DDC, 7},                                                       // Slogger DDCPM
+    {0x0F10CA12, 8},                                                       // LSI-2
+    {0x0F10F1E3, 9},  {0x0F10F1E7, 9},                                     // FLEX DS
+    {0x0F10F1E2, 10}, {0x0F10F1E6, 10},                                    // FLEX SS
+    {0x0F10D612, 11},                                                      // Data General/1
+    {0x0F104D80, 12},                                                      // 4th Dimension
+    {0x0F10C0CF, 13},                                                      // OS-9
+    {0x0F10C0D0, 14},                                                      // OS-9 Universal
+};
+
+}  // namespace
+
+LayoutGroup LayoutGroupAt(int group) {
+  if (group < 0 || group >= kLayoutGroupCount) return kGroups[0];
+  return kGroups[static_cast<std::size_t>(group)];
+}
+
+int LayoutGroupFor(std::uint32_t identifier, std::uint32_t heads) {
+  if (identifier == 0) return kNoFormatLayoutGroup;
+  for (const FormatGroup& entry : kFormatGroups) {
+    if (entry.identifier == identifier) return entry.group;
+  }
+  return heads < 2 ? 1 : 0;
+}
+
+}  // namespace sx::formats

@@ -1,0 +1,125 @@
+// Image layouts: the byte orders in which a disk is kept in an image file.
+// No layout has a header; the file's structure follows from the disk's
+// geometry and the layout type alone.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "driver/track_image.h"
+#include "platform/win32_types.h"
+
+namespace sx::formats {
+
+// Layout types 0 to 14; the type alone decides what the file holds.
+using LayoutType = int;
+inline constexpr LayoutType kLayoutTypeCount = 15;
+
+struct ImageLayout {
+  std::string_view name;       // shown to the user
+  std::string_view extension;  // without the dot
+  LayoutType type;
+};
+
+// An ordered list of layouts; groups are numbered 0 to 14.
+using LayoutGroup = std::span<const ImageLayout>;
+inline constexpr int kLayoutGroupCount = 15;
+
+// Offered when no format is selected: the general double-sided group, since
+// without a geometry there is no heads count to choose by.
+inline constexpr int kNoFormatLayoutGroup = 0;
+
+// The layouts of `group`; a number outside 0 to 14 gives group 0.
+LayoutGroup LayoutGroupAt(int group);
+
+// The group a format offers: its own group for the identifiers that have one,
+// else group 1 when single-sided, else group 0. Identifier 0 (no format)
+// gives kNoFormatLayoutGroup whatever the heads.
+int LayoutGroupFor(std::uint32_t identifier, std::uint32_t heads);
+int LayoutGroupFor(const DISK_GEOMETRY& geometry);
+
+// "Standard disk image (*.img)".
+std::string LayoutText(const ImageLayout& layout);
+// "*.img".
+std::string FilePattern(const ImageLayout& layout);
+// Every layout's text and pattern, each followed by '|', then all files.
+std::string FileDialogFilter(int group);
+
+// The layouts offered for a format and the one chosen among them.
+class LayoutChoice {
+ public:
+  LayoutChoice() = default;  // group 0, first layout
+  // An index at or beyond the group's size chooses the first layout.
+  LayoutChoice(int group, std::size_t index);
+  // For a selected format; null or identifier 0 means no format.
+  static LayoutChoice ForFormat(const DISK_GEOMETRY* geometry, std::size_t index);
+
+  int Group() const { return group_; }
+  std::size_t Index() const { return index_; }
+  LayoutType Type() const { return type_; }
+  LayoutGroup Layouts() const { return LayoutGroupAt(group_); }
+  std::size_t Size() const { return Layouts().size(); }
+  const ImageLayout& Layout() const { return Layouts()[index_]; }
+
+  // Same rule as construction: out of range chooses the first layout.
+  void Select(std::size_t index);
+
+  // Texts of the layout at `index` of the group (the chosen one without).
+  std::string Text() const { return Text(index_); }
+  std::string Text(std::size_t index) const;
+  std::string Pattern(std::size_t index) const;
+  std::string Filter() const { return FileDialogFilter(group_); }
+
+ private:
+  int group_ = 0;
+  std::size_t index_ = 0;
+  LayoutType type_ = 0;
+};
+
+// Types 1 to 5 store tracks out of the disk's order: the drive is moved to
+// DiskTrackFor before each file track. All others run on track to track.
+bool LayoutRepositions(LayoutType type);
+
+// Disk track held by file track `fileTrack` of a disk of `diskTracks`
+// tracks (cylinders x heads). For types without repositioning, `fileTrack`.
+std::uint32_t DiskTrackFor(LayoutType type, std::uint32_t fileTrack, std::uint32_t diskTracks);
+
+// How many tracks a layout moves: one head only for types 2 and 3.
+std::uint32_t FileTrackCount(LayoutType type, std::uint32_t diskTracks);
+
+struct LayoutResult {
+  bool ok = false;
+  // What the layout accounts for, stored or deliberately left out; the
+  // session compares it with the count it handed over.
+  std::uint32_t accounted = 0;
+};
+
+// Stores `count` bytes of disk track `track`, beginning at sector
+// `firstSector`, at the file's current position.
+LayoutResult LayoutWriter(HANDLE file, const DISK_GEOMETRY& geometry, LayoutType type,
+                          std::uint32_t track, std::uint32_t firstSector,
+                          const std::uint8_t* bytes, std::uint32_t count);
+
+// Fills `buffer` (`count` bytes, one whole track) with disk track `track`
+// from the file's current position. Bytes the layout does not keep in the
+// file are left as the buffer held them.
+LayoutResult LayoutReader(HANDLE file, const DISK_GEOMETRY& geometry, LayoutType type,
+                          std::uint32_t track, std::uint8_t* buffer, std::uint32_t count);
+
+// The drive session's seam onto the layouts.
+class LayoutTrackImage final : public driver::TrackImage {
+ public:
+  bool Write(const driver::TrackImageContext& ctx, int layoutType, std::uint32_t track,
+             std::uint32_t firstSector, const std::uint8_t* bytes, std::uint32_t count,
+             std::uint32_t& accounted) override;
+  bool Read(const driver::TrackImageContext& ctx, int layoutType, std::uint32_t track,
+            std::uint8_t* buffer, std::uint32_t count, std::uint32_t& accounted) override;
+};
+
+// One shared instance, for sessions that move image files.
+driver::TrackImage& ImageLayoutTracks();
+
+}  // namespace sx::formats
