@@ -1,0 +1,174 @@
+// The Sectorix driver's own requests, one small operation each. Every
+// operation takes the device path ("\\.\A:") and an optional handle: with a
+// handle it is used and left open; without one a query handle is opened for
+// the single request and closed again. Nothing here shows anything; each
+// operation gives back a plain result.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/win32_types.h"
+
+namespace sx::driver {
+
+// Request codes (device type 7, buffered).
+inline constexpr DWORD kIoctlGetDriverVersion = 0x00073C00;
+inline constexpr DWORD kIoctlGetBiosDriveType = 0x00073C04;
+inline constexpr DWORD kIoctlGetControllerKind = 0x00073800;
+inline constexpr DWORD kIoctlSetFormatDeduction = 0x00073808;
+inline constexpr DWORD kIoctlSetCustomFormatMode = 0x0007380C;
+inline constexpr DWORD kIoctlEmptyTrackReset = 0x00073948;
+inline constexpr DWORD kIoctlReadSectorIds = 0x00073954;
+inline constexpr DWORD kIoctlGetMediaConstants = 0x00073980;
+inline constexpr DWORD kIoctlSetMediaConstants = 0x00073984;
+inline constexpr DWORD kIoctlBeginExtendedAccess = 0x00073C40;
+inline constexpr DWORD kIoctlEndExtendedAccess = 0x00073C44;
+// Select format is two requests: the identifier, then the switch-over.
+inline constexpr DWORD kIoctlSelectFormat = 0x00073D40;
+inline constexpr DWORD kIoctlApplySelectedFormat = 0x00073D48;
+inline constexpr DWORD kIoctlReleaseFormat = 0x00073D4C;
+inline constexpr DWORD kIoctlSetFormatTimeSwitch = 0x00073D50;
+inline constexpr DWORD kIoctlSetStepRate = 0x00073D54;
+inline constexpr DWORD kIoctlRestoreStepRate = 0x00073D58;
+
+// The step-rate value every caller sends for the slow step rate.
+inline constexpr std::uint8_t kSlowStepRate = 15;
+
+// The tag by which the wizard names itself when it begins extended access.
+inline constexpr std::uint32_t kWizardClientTag = 0x44575853;  // "SXWD"
+
+// Format identifiers with a role of their own.
+inline constexpr std::uint32_t kCustomFormat = 0x0F10FFFF;
+
+// Bits 31-24 major, 23-16 minor, 15-0 build.
+struct DriverVersion {
+  std::uint32_t value = 0;
+
+  constexpr unsigned Major() const { return (value >> 24) & 0xFF; }
+  constexpr unsigned Minor() const { return (value >> 16) & 0xFF; }
+  constexpr unsigned Build() const { return value & 0xFFFF; }
+  friend constexpr bool operator==(DriverVersion, DriverVersion) = default;
+  friend constexpr auto operator<=>(DriverVersion a, DriverVersion b) { return a.value <=> b.value; }
+};
+static_assert(sizeof(DriverVersion) == 4);
+
+// The oldest driver that knows every extended format.
+inline constexpr DriverVersion kMinimumDriverVersion{0x02020003};
+
+// "v02.02.0003"
+std::string VersionText(DriverVersion version);
+
+// One sector ID found on a track: C, H, R, N as read from the disk.
+struct SectorId {
+  std::uint8_t reserved[4];
+  std::uint8_t cylinder;
+  std::uint8_t head;
+  std::uint8_t sector;
+  std::uint8_t sizeCode;
+};
+static_assert(sizeof(SectorId) == 8);
+
+enum class Encoding : std::uint32_t { Fm = 0, Mfm = 1, Gcr = 2 };
+
+// The controller parameters of a format, as the driver exchanges them.
+struct MediaConstants {
+  std::uint32_t formatId;
+  std::uint8_t specify1;          // step rate and head unload time
+  std::uint8_t specify2;          // head load time
+  std::uint8_t motorOffDelay;
+  std::uint8_t sizeCode;          // sector bytes = 128 << N
+  std::uint16_t bytesPerSector;
+  std::uint8_t sectorsPerTrack;
+  std::uint8_t readWriteGap;
+  std::uint8_t formatGap;
+  std::uint8_t fillByte;
+  std::uint8_t headSettle;
+  std::uint8_t reserved15;
+  std::uint16_t motorSettleRead;
+  std::uint16_t motorSettleWrite;
+  std::uint8_t lastCylinder;
+  std::uint8_t cylinderShift;     // 1: double step
+  std::uint8_t dataRate;          // 0 to 3
+  std::uint8_t heads;
+  std::uint8_t dataLength;        // used when N is 0
+  std::uint8_t mediaDescriptor;
+  std::uint8_t driverByte26;
+  std::uint8_t driverByte27;
+  std::uint32_t encoding;         // Encoding
+  std::uint8_t driverByte32;
+  std::uint8_t driverByte33;
+  std::uint8_t driverByte34;
+  std::uint8_t driverByte35;
+  std::uint32_t reserved36;
+};
+static_assert(sizeof(MediaConstants) == 40);
+static_assert(offsetof(MediaConstants, bytesPerSector) == 8);
+static_assert(offsetof(MediaConstants, motorSettleRead) == 16);
+static_assert(offsetof(MediaConstants, lastCylinder) == 20);
+static_assert(offsetof(MediaConstants, encoding) == 28);
+static_assert(offsetof(MediaConstants, driverByte32) == 32);
+static_assert(offsetof(MediaConstants, reserved36) == 36);
+
+// The record for the 3.5" 1.44 MB DOS format, sent before asking the driver.
+MediaConstants DefaultMediaConstants();
+
+// "Unknown/Invalid", "5.25-inch 360 kB", ... ; codes above 5 read as unknown.
+enum class BiosDriveType : std::uint8_t {
+  Unknown = 0,
+  Drive525_360k = 1,
+  Drive525_1200k = 2,
+  Drive35_720k = 3,
+  Drive35_1440k = 4,
+  Drive35_2880k = 5,
+};
+const char* BiosDriveTypeName(unsigned code);
+
+// Result of GetControllerKind: 0 unknown (request failed), 1 standard, 2 NEC98.
+enum class ControllerKind : unsigned { Unknown = 0, Standard = 1, Nec98 = 2 };
+// "Unknown", "Standard", "NEC98"; larger values read as "Unknown".
+const char* ControllerKindName(unsigned kind);
+
+// Operations. A null handle means "none": a query handle is used.
+std::optional<DriverVersion> GetDriverVersion(const std::string& path, HANDLE handle = nullptr);
+// The reply byte; 0 when the request fails.
+std::uint8_t GetBiosDriveType(const std::string& path, HANDLE handle = nullptr);
+// The reply byte plus 1; 0 when the request fails.
+unsigned GetControllerKind(const std::string& path, HANDLE handle = nullptr);
+// Both return the previous setting (false when the request fails).
+bool SetFormatDeduction(const std::string& path, bool value, HANDLE handle = nullptr);
+bool SetCustomFormatMode(const std::string& path, bool value, HANDLE handle = nullptr);
+// Begin (when set) or end extended access; the result is the request's success.
+bool ExtendedAccess(const std::string& path, bool begin, HANDLE handle = nullptr,
+                    std::uint32_t clientTag = kWizardClientTag);
+inline bool BeginExtendedAccess(const std::string& path, HANDLE handle = nullptr,
+                                std::uint32_t clientTag = kWizardClientTag) {
+  return ExtendedAccess(path, true, handle, clientTag);
+}
+inline bool EndExtendedAccess(const std::string& path, HANDLE handle = nullptr) {
+  return ExtendedAccess(path, false, handle);
+}
+// Success of the second request, which is sent even when the first fails.
+bool SelectFormat(const std::string& path, std::uint32_t formatId, HANDLE handle = nullptr);
+bool ReleaseFormat(const std::string& path, HANDLE handle = nullptr);
+// The reply byte, preset to 1, as a flag: true when the request fails.
+bool SetFormatTimeSwitch(const std::string& path, bool value, HANDLE handle = nullptr);
+bool SetStepRate(const std::string& path, std::uint8_t value, HANDLE handle = nullptr);
+bool RestoreStepRate(const std::string& path, HANDLE handle = nullptr);
+bool EmptyTrackReset(const std::string& path, HANDLE handle = nullptr);
+// Asks for `room` IDs into `ids`; `room` becomes the number returned (0 on failure).
+bool ReadSectorIds(const std::string& path, std::uint8_t cylinder, std::uint8_t head,
+                   SectorId* ids, DWORD& room, HANDLE handle = nullptr);
+bool GetMediaConstants(const std::string& path, MediaConstants& record, HANDLE handle = nullptr);
+bool SetMediaConstants(const std::string& path, const MediaConstants& record,
+                       HANDLE handle = nullptr);
+
+// The system's text for the calling thread's last error, bounded by the
+// buffer: never writes more than `size` bytes, leaves a 0-byte buffer alone.
+void SystemErrorText(char* buffer, std::size_t size);
+// The same through a buffer of `size` bytes, as a string.
+std::string SystemErrorString(std::size_t size = 256);
+
+}  // namespace sx::driver

@@ -1,0 +1,146 @@
+// A DriveSession holds one floppy drive for one piece of work (detecting the
+// disk's format, copying it into an image file, writing a file onto it, or
+// formatting it). It owns the driver switches it changes and puts every one
+// back when it closes, whether the work succeeded or not. Failures are only
+// recorded in the status; the session never shows anything.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/track_image.h"
+#include "platform/win32_types.h"
+
+namespace sx::driver {
+
+enum class SessionStatus : int {
+  Ok = 0,
+  CannotAccessDisk = 1,
+  DiskInUseByProcess = 2,
+  DiskInUseByFileSystem = 3,
+  CannotAccessFile = 4,
+  ReadFailed = 5,
+  WriteFailed = 6,
+  FileWriteFailed = 7,
+  FormatFailed = 8,      // text in the status text field
+  FileSmallerThanDisk = 9,
+  FileBiggerThanDisk = 10,
+};
+
+// The fixed text of a status; status 8 has none of its own (empty).
+const char* SessionStatusText(SessionStatus status);
+// 1 to 8.
+bool IsFailure(SessionStatus status);
+// 9 and 10.
+bool IsWarning(SessionStatus status);
+
+inline constexpr std::uint32_t kFormatWithSectorList = 0x0F100800;
+inline constexpr const char* kNotReadyText =
+    "The device is not ready.\n\nThis usually means the drive door is open,\n"
+    "the media is invalid (e.g. wrong density),\nor the media is damaged.";
+inline constexpr const char* kFormatAllocationText = "Unable to allocate memory for the format.";
+
+// Sector numbers of cylinder `cylinder` for 0x0F100800 (ten sectors).
+std::vector<std::uint16_t> SectorOrder0F100800(std::uint32_t cylinder);
+
+struct SessionOptions {
+  bool slowStepRate = false;     // SetStepRate(15) around the drive work
+  TrackImage* image = nullptr;   // layout writer and reader; null: pass-through
+};
+
+// Windows drive type of a device path: "\\.\A:" is asked as "\\.\A:\".
+UINT DriveTypeOf(const std::string& path);
+
+class DriveSession {
+ public:
+  // The opening steps: extended access, the two switches, the error mode and
+  // the format when one is given.
+  DriveSession(const std::string& devicePath, bool beginExtendedAccess, bool allowDeduction,
+               bool customMode, std::optional<std::uint32_t> formatId,
+               SessionOptions options = {});
+  // Releases a format selected at opening, then closes.
+  ~DriveSession();
+  DriveSession(const DriveSession&) = delete;
+  DriveSession& operator=(const DriveSession&) = delete;
+
+  bool QueryGeometry();
+  void SetGeometry(const DISK_GEOMETRY& geometry);
+  bool PrepareTransfer(const std::string& imageFile, bool writingToDisk);
+  bool OpenForFormat(std::uint32_t formatId);
+
+  // Track index t is cylinder t / heads, head t % heads.
+  std::uint32_t CurrentTrack();
+  // True exactly when the status is 0.
+  bool SeekTrack(std::uint32_t track);
+
+  // One track at the current position; true while the transfer may go on.
+  bool ReadTrackToFile(int layoutType, bool skipBadSectors, bool markBadSectors);
+  bool WriteTrackFromFile(int layoutType);
+  bool FormatTrack(std::uint32_t formatId, std::uint32_t cylinder, std::uint32_t head);
+
+  std::string StatusText() const;
+  // May run more than once; every run restores the driver switches.
+  void CloseSession();
+
+  SessionStatus Status() const { return status_; }
+  const std::string& DevicePath() const { return devicePath_; }
+  const DISK_GEOMETRY& Geometry() const { return geometry_; }
+  UINT DriveType() const { return driveType_; }
+  std::uint32_t BytesPerTrack() const { return bytesPerTrack_; }
+  std::uint32_t BytesPerSector() const { return bytesPerSector_; }
+  std::uint32_t SectorsPerTrack() const { return sectorsPerTrack_; }
+  std::uint32_t Tracks() const { return tracks_; }
+  std::uint32_t TracksDone() const { return tracksDone_; }
+  bool WritingToDisk() const { return writingToDisk_; }
+  bool EndOfData() const { return endOfData_; }
+  bool FormatSelectedAtOpening() const { return formatSelectedAtOpening_; }
+  bool SavedDeduction() const { return savedDeduction_; }
+  bool SavedCustomMode() const { return savedCustomMode_; }
+  // Sectors that could not be read and were stored as the buffer held them
+  // (0xFF when marking), counted over the session's life.
+  std::uint32_t UnreadableSectors() const { return unreadableSectors_; }
+  bool Prepared() const { return device_ != nullptr; }
+
+ private:
+  void DeriveFields(bool fromGeometry);
+  bool AllocateTrackBuffer();
+  bool AdvancePosition(std::int64_t bytes);
+  TrackImageContext Context() const;
+  void SlowStepRate();
+  void RestoreSlowStepRate();
+  void CloseDevice();
+
+  SessionStatus status_ = SessionStatus::Ok;
+  std::string statusText_;  // status 8, at most 255 characters
+  std::string devicePath_;
+  bool savedDeduction_ = false;
+  bool savedCustomMode_ = false;
+  UINT savedErrorMode_ = 0;
+  bool formatSelectedAtOpening_ = false;
+  HANDLE device_ = nullptr;
+  UINT driveType_ = 0;
+  DISK_GEOMETRY geometry_{};
+  std::uint32_t bytesPerTrack_ = 0;
+  std::uint32_t bytesPerSector_ = 0;
+  std::uint32_t sectorsPerTrack_ = 0;
+  std::uint32_t tracks_ = 0;
+  std::uint32_t tracksDone_ = 0;
+  bool writingToDisk_ = false;
+  HANDLE file_ = nullptr;
+  bool endOfData_ = false;
+  std::vector<std::uint8_t> trackBuffer_;
+
+  SessionOptions options_;
+  std::uint32_t unreadableSectors_ = 0;
+};
+
+// The opening as a function, for callers that keep the session on the heap.
+std::unique_ptr<DriveSession> OpenSession(const std::string& devicePath, bool beginExtendedAccess,
+                                          bool allowDeduction, bool customMode,
+                                          std::optional<std::uint32_t> formatId,
+                                          SessionOptions options = {});
+
+}  // namespace sx::driver
