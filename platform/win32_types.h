@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/error_table.h"
+
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -15,6 +17,11 @@
 #endif
 #include <windows.h>
 #include <winioctl.h>
+
+// The error table must agree with the system's values.
+#define SX_CHECK_ERROR_CODE(name, value, text) static_assert((name) == (value), #name);
+SX_ERROR_CODES(SX_CHECK_ERROR_CODE)
+#undef SX_CHECK_ERROR_CODE
 #else
 
 using BYTE = std::uint8_t;
@@ -81,51 +88,10 @@ inline constexpr UINT SEM_NOOPENFILEERRORBOX = 0x8000;
 inline constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x00000200;
 inline constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x00001000;
 
-// System error codes.
-inline constexpr DWORD ERROR_SUCCESS = 0;
-inline constexpr DWORD ERROR_INVALID_FUNCTION = 1;
-inline constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
-inline constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
-inline constexpr DWORD ERROR_TOO_MANY_OPEN_FILES = 4;
-inline constexpr DWORD ERROR_ACCESS_DENIED = 5;
-inline constexpr DWORD ERROR_INVALID_HANDLE = 6;
-inline constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
-inline constexpr DWORD ERROR_INVALID_DATA = 13;
-inline constexpr DWORD ERROR_OUTOFMEMORY = 14;
-inline constexpr DWORD ERROR_WRITE_PROTECT = 19;
-inline constexpr DWORD ERROR_BAD_UNIT = 20;
-inline constexpr DWORD ERROR_NOT_READY = 21;
-inline constexpr DWORD ERROR_BAD_COMMAND = 22;
-inline constexpr DWORD ERROR_CRC = 23;
-inline constexpr DWORD ERROR_BAD_LENGTH = 24;
-inline constexpr DWORD ERROR_SEEK = 25;
-inline constexpr DWORD ERROR_SECTOR_NOT_FOUND = 27;
-inline constexpr DWORD ERROR_WRITE_FAULT = 29;
-inline constexpr DWORD ERROR_READ_FAULT = 30;
-inline constexpr DWORD ERROR_GEN_FAILURE = 31;
-inline constexpr DWORD ERROR_SHARING_VIOLATION = 32;
-inline constexpr DWORD ERROR_LOCK_VIOLATION = 33;
-inline constexpr DWORD ERROR_WRONG_DISK = 34;
-inline constexpr DWORD ERROR_HANDLE_EOF = 38;
-inline constexpr DWORD ERROR_HANDLE_DISK_FULL = 39;
-inline constexpr DWORD ERROR_NOT_SUPPORTED = 50;
-inline constexpr DWORD ERROR_FILE_EXISTS = 80;
-inline constexpr DWORD ERROR_INVALID_PARAMETER = 87;
-inline constexpr DWORD ERROR_DISK_FULL = 112;
-inline constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
-inline constexpr DWORD ERROR_INVALID_NAME = 123;
-inline constexpr DWORD ERROR_NEGATIVE_SEEK = 131;
-inline constexpr DWORD ERROR_ALREADY_EXISTS = 183;
-inline constexpr DWORD ERROR_MORE_DATA = 234;
-inline constexpr DWORD ERROR_MEDIA_CHANGED = 1110;
-inline constexpr DWORD ERROR_NO_MEDIA_IN_DRIVE = 1112;
-inline constexpr DWORD ERROR_IO_DEVICE = 1117;
-inline constexpr DWORD ERROR_FLOPPY_ID_MARK_NOT_FOUND = 1122;
-inline constexpr DWORD ERROR_FLOPPY_WRONG_CYLINDER = 1123;
-inline constexpr DWORD ERROR_FLOPPY_UNKNOWN_ERROR = 1124;
-inline constexpr DWORD ERROR_FLOPPY_BAD_REGISTERS = 1125;
-inline constexpr DWORD ERROR_NOT_FOUND = 1168;
-inline constexpr DWORD ERROR_UNRECOGNIZED_MEDIA = 1785;
+// System error codes: one constant per entry of the error table.
+#define SX_DECLARE_ERROR_CODE(name, value, text) inline constexpr DWORD name = value;
+SX_ERROR_CODES(SX_DECLARE_ERROR_CODE)
+#undef SX_DECLARE_ERROR_CODE
 
 // Standard device requests: CTL_CODE(type, function, method, access).
 constexpr DWORD CTL_CODE(DWORD type, DWORD function, DWORD method, DWORD access) {
@@ -215,3 +181,5 @@ struct FORMAT_EX_PARAMETERS {
 static_assert(sizeof(DISK_GEOMETRY) == 24, "DISK_GEOMETRY is 24 bytes");
 static_assert(sizeof(FORMAT_PARAMETERS) == 20, "FORMAT_PARAMETERS is 20 bytes");
 static_assert(offsetof(FORMAT_EX_PARAMETERS, SectorNumber) == 24, "sector list follows the two gap/count words");
+// The programs size a request of n sectors as sizeof + (n - 1) words: 46 for 10.
+static_assert(sizeof(FORMAT_EX_PARAMETERS) == 28, "FORMAT_EX_PARAMETERS is 28 bytes with its tail padding");

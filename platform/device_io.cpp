@@ -1,0 +1,44 @@
+#include "platform/device_io.h"
+
+#include <atomic>
+
+#ifdef _WIN32
+#include "platform/win32_io.h"
+#else
+#include "platform/host_io.h"
+#endif
+
+namespace sx::platform {
+namespace {
+
+std::atomic<DeviceIo*> g_io{nullptr};
+std::atomic<DeviceProvider*> g_provider{nullptr};
+
+DeviceIo& BuiltIn() {
+#ifdef _WIN32
+  static Win32Io io;
+  return io;
+#else
+  // Never destroyed: handles still open at exit may hold devices whose
+  // owners are already gone by then.
+  static HostIo& io = *new HostIo;
+  return io;
+#endif
+}
+
+}  // namespace
+
+DeviceIo& Io() {
+  DeviceIo* io = g_io.load(std::memory_order_acquire);
+  return io != nullptr ? *io : BuiltIn();
+}
+
+void SetIo(DeviceIo* io) { g_io.store(io, std::memory_order_release); }
+
+void SetDeviceProvider(DeviceProvider* provider) {
+  g_provider.store(provider, std::memory_order_release);
+}
+
+DeviceProvider* CurrentDeviceProvider() { return g_provider.load(std::memory_order_acquire); }
+
+}  // namespace sx::platform

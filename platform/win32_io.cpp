@@ -1,0 +1,65 @@
+#include "platform/win32_io.h"
+
+namespace sx::platform {
+
+HANDLE Win32Io::CreateFileA(const char* name, DWORD access, DWORD share, DWORD creation,
+                            DWORD flagsAndAttributes) {
+  return ::CreateFileA(name, access, share, nullptr, creation, flagsAndAttributes, nullptr);
+}
+
+// Synchronous calls must be given a count; callers of ours may pass none.
+BOOL Win32Io::DeviceIoControl(HANDLE h, DWORD code, const void* in, DWORD inSize, void* out,
+                              DWORD outSize, DWORD* returned) {
+  DWORD count = 0;
+  BOOL ok = ::DeviceIoControl(h, code, const_cast<void*>(in), inSize, out, outSize, &count,
+                              nullptr);
+  if (returned != nullptr) *returned = count;
+  return ok;
+}
+
+BOOL Win32Io::ReadFile(HANDLE h, void* buffer, DWORD toRead, DWORD* read) {
+  DWORD count = 0;
+  BOOL ok = ::ReadFile(h, buffer, toRead, &count, nullptr);
+  if (read != nullptr) *read = count;
+  return ok;
+}
+
+BOOL Win32Io::WriteFile(HANDLE h, const void* buffer, DWORD toWrite, DWORD* written) {
+  DWORD count = 0;
+  BOOL ok = ::WriteFile(h, buffer, toWrite, &count, nullptr);
+  if (written != nullptr) *written = count;
+  return ok;
+}
+
+DWORD Win32Io::SetFilePointer(HANDLE h, LONG distanceLow, LONG* distanceHigh, DWORD method) {
+  return ::SetFilePointer(h, distanceLow, distanceHigh, method);
+}
+
+BOOL Win32Io::SetEndOfFile(HANDLE h) { return ::SetEndOfFile(h); }
+
+BOOL Win32Io::CloseHandle(HANDLE h) { return ::CloseHandle(h); }
+
+DWORD Win32Io::GetLastError() { return ::GetLastError(); }
+
+void Win32Io::SetLastError(DWORD error) { ::SetLastError(error); }
+
+// Only the system table into the caller's buffer: the interface carries no
+// arguments for inserts and no way to hand back an allocated buffer.
+DWORD Win32Io::FormatMessageA(DWORD flags, DWORD messageId, DWORD languageId, char* buffer,
+                              DWORD size) {
+  constexpr DWORD kAllowed = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+  if ((flags & FORMAT_MESSAGE_FROM_SYSTEM) == 0 || (flags & ~kAllowed) != 0) {
+    ::SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  return ::FormatMessageA(flags | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, messageId, languageId,
+                          buffer, size, nullptr);
+}
+
+UINT Win32Io::GetDriveTypeA(const char* rootPath) { return ::GetDriveTypeA(rootPath); }
+
+UINT Win32Io::SetErrorMode(UINT mode) { return ::SetErrorMode(mode); }
+
+DWORD Win32Io::GetLogicalDrives() { return ::GetLogicalDrives(); }
+
+}  // namespace sx::platform
