@@ -5,10 +5,13 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace sx::emulator {
 
-// Controller data-rate codes, as in the media constants.
+// Controller data-rate codes, as in the media constants. The code is the
+// controller's rate setting: FM at a setting carries half its bits as data
+// (an 8" single-density disk is FM at the 500 setting).
 enum class DataRate : std::uint8_t { k500 = 0, k300 = 1, k250 = 2, k1000 = 3 };
 enum class Encoding : std::uint8_t { FM = 0, MFM = 1, GCR = 2 };
 
@@ -18,6 +21,26 @@ enum class DriveKind : std::uint8_t {
   k525HD,    // 5.25" 1.2 MB, 80 tracks, 360 rpm
   k525DD40,  // 5.25" 360 kB, 40 tracks
   k8inch,    // 8", 77 tracks, 360 rpm
+};
+
+// The disk a format is written on. 80-track double-density formats of many
+// machines exist on both 3.5" and 5.25" (96 tpi) disks.
+enum class MediaSize : std::uint8_t { k35 = 1, k525 = 2, k35or525 = 3, k8 = 4 };
+
+// How the sectors of a track are numbered in rotation order.
+enum class SectorOrder : std::uint8_t {
+  Interleaved,  // first sector, interleave and track-to-track skew
+  Rotated800k,  // ten sectors whose start moves back two per cylinder (see SectorNumbers)
+};
+
+// A track laid out unlike the rest of the disk, such as a single-density
+// boot track on a double-density disk. sectors == 0: no such track.
+struct TrackException {
+  std::uint8_t sectors = 0;
+  std::uint8_t sizeCode = 1;
+  std::uint8_t firstSector = 1;
+  Encoding encoding = Encoding::FM;
+  bool bothHeads = true;  // false: only head 0 of the cylinder differs
 };
 
 struct PhysicalFormat {
@@ -35,12 +58,38 @@ struct PhysicalFormat {
   std::uint8_t formatGap = 0x6C;
   std::uint8_t fill = 0xF6;
 
+  MediaSize media = MediaSize::k35;
+  // A 40-track 5.25" format without separate single- and double-step
+  // variants: a 40-track drive reads it as it is, an 80-track drive by
+  // stepping twice per cylinder (as DOS does with 360 kB disks).
+  bool autoDoubleStep = false;
+  std::uint8_t interleave = 1;   // positions between consecutive sector numbers
+  SectorOrder order = SectorOrder::Interleaved;
+  // Head 1: the H its IDs carry, and the R of its first sector (0: as head 0).
+  std::uint8_t side1Head = 1;
+  std::uint8_t side1FirstSector = 0;
+  TrackException track0{};       // cylinder 0 when it differs
+  bool needsCorvane = false;     // only with the controller-replacement driver
+  // Cylinder whose sectors the PC writes with a deleted-data mark (0xF8),
+  // where a format marks its directory track apart; 0xFF: none.
+  std::uint8_t deletedMarkCylinder = 0xFF;
+
   std::uint32_t BytesPerSector() const { return 128u << sizeCode; }
   std::uint32_t BytesPerTrack() const { return BytesPerSector() * sectors; }
   std::uint64_t TotalBytes() const {
     return std::uint64_t{BytesPerTrack()} * heads * cylinders;
   }
   bool Extended() const { return id >= 0x0F100000u; }
+};
+
+// The layout of one track of a format: what the driver writes there.
+struct TrackLayout {
+  std::uint8_t sectors = 0;
+  std::uint8_t sizeCode = 2;
+  Encoding encoding = Encoding::MFM;
+  std::uint8_t headId = 0;                 // H of every ID on this track
+  bool deletedMarks = false;               // data written with the deleted-data mark
+  std::vector<std::uint8_t> sectorNumbers;  // R in rotation order
 };
 
 // Every physical format the driver knows, in identifier order.
@@ -50,5 +99,20 @@ const PhysicalFormat* FindPhysicalFormat(std::uint32_t id);
 // Whether a drive of `kind` can read, write and format `format`.
 bool DriveCanHandle(DriveKind kind, const PhysicalFormat& format);
 std::string_view DriveKindName(DriveKind kind);
+
+// The head positions a drive of `kind` reaches, and its spindle speed.
+std::uint8_t DrivePhysicalTracks(DriveKind kind);
+unsigned DriveRpm(DriveKind kind);
+
+// Track of `format` at logical cylinder `cylinder`, head `head`.
+TrackLayout LayoutOf(const PhysicalFormat& format, std::uint16_t cylinder, std::uint8_t head);
+// The R of each sector of that track in rotation order.
+std::vector<std::uint8_t> SectorNumbers(const PhysicalFormat& format, std::uint16_t cylinder,
+                                        std::uint8_t head);
+// Bytes a controller needs to write `layout` with `gap` after every sector,
+// counted in the encoding's bytes (index mark, gaps, IDs, data, CRCs).
+std::uint32_t TrackBytesNeeded(const TrackLayout& layout, std::uint8_t gap);
+// Bytes one revolution holds at `rate` in `encoding` at `rpm`.
+std::uint32_t TrackCapacity(DataRate rate, Encoding encoding, unsigned rpm);
 
 }  // namespace sx::emulator
