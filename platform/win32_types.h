@@ -22,6 +22,11 @@
 #define SX_CHECK_ERROR_CODE(name, value, text) static_assert((name) == (value), #name);
 SX_ERROR_CODES(SX_CHECK_ERROR_CODE)
 #undef SX_CHECK_ERROR_CODE
+
+// Declared in the CD-ROM driver header rather than winioctl.h.
+#ifndef IOCTL_CDROM_GET_DRIVE_GEOMETRY
+inline constexpr DWORD IOCTL_CDROM_GET_DRIVE_GEOMETRY = 0x0002404C;
+#endif
 #else
 
 using BYTE = std::uint8_t;
