@@ -6,7 +6,7 @@
 //   ui.QueueAnswer(Answer::No);    // "Are you sure you want to stop?" -> No
 //   ui.QueueAnswer(Answer::Yes);   // ... and the next time Yes
 //
-// With the script empty, boxes get their default button, list dialogs 0,
+// With the script empty, boxes get DefaultAnswer (ui/ui.h), list dialogs 0,
 // file dialogs are cancelled, and stop is never pressed.
 #pragma once
 
@@ -39,6 +39,8 @@ enum class CallKind {
 const char* CallKindName(CallKind kind);
 
 struct Call {
+  explicit Call(CallKind k = CallKind::Message) : kind(k) {}
+
   CallKind kind;
   std::string caption;  // box or list caption, progress or file dialog title/message
   std::string text;     // box text, list message, progress message, sound name, URL

@@ -34,14 +34,15 @@ struct MessageBox {
   std::string text;
   Buttons buttons = Buttons::Ok;
   Icon icon = Icon::None;
-  // The button Enter presses; none: the first (OK or Yes).
+  // The button Enter presses; none: the toolkit's own choice.
   std::optional<Answer> defaultButton;
   bool centre = false;
   Parent parent;
 };
 
-// The button that answers a box when nobody chooses: its default button, or
-// the first one.
+// The answer of a box nobody answers: its default button when it has one,
+// else the cautious one (OK alone, Cancel, No), so that an unanswered
+// "retry?" cannot loop.
 Answer DefaultAnswer(const MessageBox& box);
 
 // A list shown for reading, with only an OK button.
@@ -131,7 +132,8 @@ class Ui {
 };
 
 // The process-wide instance; never null. Until one is installed it is a
-// silent Ui that shows nothing and answers every box with its default.
+// silent Ui that shows nothing, answers every box with DefaultAnswer and
+// cancels every file dialog.
 Ui& Current();
 // Installs `ui` (null restores the silent one). The caller keeps ownership.
 void SetCurrent(Ui* ui);

@@ -1,0 +1,446 @@
+#include "driver/session.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "driver/requests.h"
+#include "platform/device_io.h"
+
+namespace sx::driver {
+namespace {
+
+using platform::Io;
+
+constexpr std::size_t kFormatRecordSize = 106;
+constexpr USHORT kSectorListGap = 50;
+constexpr USHORT kSectorListCount = 10;
+constexpr std::size_t kStatusTextSize = 256;
+
+bool Valid(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
+
+void CloseQuietly(HANDLE& h) {
+  if (Valid(h)) Io().CloseHandle(h);
+  h = nullptr;
+}
+
+bool Control(HANDLE h, DWORD code, const void* in = nullptr, DWORD inSize = 0,
+             void* out = nullptr, DWORD outSize = 0, DWORD* returned = nullptr) {
+  DWORD dummy = 0;
+  return Io().DeviceIoControl(h, code, in, inSize, out, outSize, returned ? returned : &dummy) !=
+         FALSE;
+}
+
+HANDLE Open(const std::string& path, DWORD access, DWORD share, DWORD creation, DWORD flags) {
+  HANDLE h = Io().CreateFileA(path.c_str(), access, share, creation, flags);
+  return Valid(h) ? h : nullptr;
+}
+
+}  // namespace
+
+const char* SessionStatusText(SessionStatus status) {
+  switch (status) {
+    case SessionStatus::Ok: return "The drive and media are OK.";
+    case SessionStatus::CannotAccessDisk: return "The disk could not be accessed.";
+    case SessionStatus::DiskInUseByProcess:
+      return "The disk is in use by another process and could not be accessed.";
+    case SessionStatus::DiskInUseByFileSystem:
+      return "The disk is in use by the filing system and could not be accessed.";
+    case SessionStatus::CannotAccessFile: return "The file could not be accessed.";
+    case SessionStatus::ReadFailed: return "Failed to read from the disk.";
+    case SessionStatus::WriteFailed: return "Failed to write to the disk.";
+    case SessionStatus::FileWriteFailed: return "Failed to write to the file.";
+    case SessionStatus::FormatFailed: return "";
+    case SessionStatus::FileSmallerThanDisk:
+      return "The file is smaller than the disk - not all of the disk has been written.";
+    case SessionStatus::FileBiggerThanDisk:
+      return "The file is bigger than the disk - some data has been ignored.";
+  }
+  return "";
+}
+
+bool IsFailure(SessionStatus status) {
+  const int v = static_cast<int>(status);
+  return v >= 1 && v <= 8;
+}
+
+bool IsWarning(SessionStatus status) {
+  return status == SessionStatus::FileSmallerThanDisk || status == SessionStatus::FileBiggerThanDisk;
+}
+
+std::vector<std::uint16_t> SectorOrder0F100800(std::uint32_t cylinder) {
+  // The sectors slide back two places per cylinder, so the head finds the
+  // next cylinder's first sector just after stepping.
+  const std::uint32_t k = (cylinder > 0 ? 9u : 0u) - (2 * cylinder % 10) + 10;
+  std::vector<std::uint16_t> order(kSectorListCount);
+  for (std::uint32_t i = 0; i < kSectorListCount; ++i)
+    order[i] = static_cast<std::uint16_t>((i + k) % 10 + 1);
+  return order;
+}
+
+UINT DriveTypeOf(const std::string& path) {
+  if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\' && path.back() != '\\')
+    return Io().GetDriveTypeA((path + '\\').c_str());
+  return Io().GetDriveTypeA(path.c_str());
+}
+
+std::unique_ptr<DriveSession> OpenSession(const std::string& devicePath, bool beginExtendedAccess,
+                                          bool allowDeduction, bool customMode,
+                                          std::optional<std::uint32_t> formatId,
+                                          SessionOptions options) {
+  return std::make_unique<DriveSession>(devicePath, beginExtendedAccess, allowDeduction,
+                                        customMode, formatId, options);
+}
+
+DriveSession::DriveSession(const std::string& devicePath, bool beginExtendedAccess,
+                           bool allowDeduction, bool customMode,
+                           std::optional<std::uint32_t> formatId, SessionOptions options)
+    : devicePath_(devicePath), options_(options) {
+  if (!options_.image) options_.image = &PassThroughTrackImage();
+  if (beginExtendedAccess) BeginExtendedAccess(devicePath_);
+  savedDeduction_ = SetFormatDeduction(devicePath_, allowDeduction);
+  savedCustomMode_ = SetCustomFormatMode(devicePath_, customMode);
+  savedErrorMode_ = Io().SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  if (formatId) {
+    formatSelectedAtOpening_ = true;
+    SelectFormat(devicePath_, *formatId);
+  }
+}
+
+DriveSession::~DriveSession() {
+  if (formatSelectedAtOpening_) ReleaseFormat(devicePath_);
+  CloseSession();
+}
+
+void DriveSession::SlowStepRate() {
+  if (options_.slowStepRate) SetStepRate(devicePath_, kSlowStepRate, device_);
+}
+
+void DriveSession::RestoreSlowStepRate() {
+  if (options_.slowStepRate) RestoreStepRate(devicePath_, device_);
+}
+
+void DriveSession::DeriveFields(bool fromGeometry) {
+  if (!fromGeometry) {
+    bytesPerTrack_ = bytesPerSector_ = sectorsPerTrack_ = tracks_ = 0;
+    return;
+  }
+  bytesPerSector_ = geometry_.BytesPerSector;
+  sectorsPerTrack_ = geometry_.SectorsPerTrack;
+  bytesPerTrack_ = sectorsPerTrack_ * bytesPerSector_;
+  tracks_ = static_cast<std::uint32_t>(geometry_.Cylinders.QuadPart) * geometry_.TracksPerCylinder;
+}
+
+bool DriveSession::AllocateTrackBuffer() {
+  trackBuffer_.clear();
+  trackBuffer_.shrink_to_fit();
+  try {
+    trackBuffer_.resize(bytesPerTrack_);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+bool DriveSession::QueryGeometry() {
+  SlowStepRate();
+  driveType_ = DriveTypeOf(devicePath_);
+  const bool held = device_ != nullptr;
+  HANDLE h = device_;
+  if (!held) h = Open(devicePath_, GENERIC_READ, 0, OPEN_EXISTING, FILE_FLAG_NO_BUFFERING);
+  Control(h, IOCTL_STORAGE_LOAD_MEDIA);
+  Control(h, IOCTL_STORAGE_CHECK_VERIFY);
+  if (!held) {
+    CloseQuietly(h);
+    const bool cd = driveType_ == DRIVE_CDROM;
+    h = Open(devicePath_, cd ? GENERIC_READ : 0, cd ? FILE_SHARE_READ : 0, OPEN_EXISTING, 0);
+  }
+  DISK_GEOMETRY reply{};
+  const bool ok = Control(h,
+                          driveType_ == DRIVE_CDROM ? IOCTL_CDROM_GET_DRIVE_GEOMETRY
+                                                    : IOCTL_DISK_GET_DRIVE_GEOMETRY,
+                          nullptr, 0, &reply, sizeof reply);
+  if (!held) CloseQuietly(h);
+  RestoreSlowStepRate();
+  if (ok) geometry_ = reply;
+  DeriveFields(ok);
+  return ok;
+}
+
+void DriveSession::SetGeometry(const DISK_GEOMETRY& geometry) {
+  geometry_ = geometry;
+  DeriveFields(true);
+  AllocateTrackBuffer();
+}
+
+bool DriveSession::PrepareTransfer(const std::string& imageFile, bool writingToDisk) {
+  writingToDisk_ = writingToDisk;
+  tracksDone_ = 0;
+  endOfData_ = false;
+  if (!AllocateTrackBuffer()) return false;
+
+  SessionStatus failure = SessionStatus::Ok;
+  SlowStepRate();
+  if (!writingToDisk) {
+    device_ = Open(devicePath_, GENERIC_READ, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    if (!device_) {
+      failure = SessionStatus::CannotAccessDisk;
+    } else if (!(file_ = Open(imageFile, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL))) {
+      failure = SessionStatus::CannotAccessFile;
+    } else if (!Control(device_, FSCTL_LOCK_VOLUME)) {
+      failure = SessionStatus::DiskInUseByProcess;
+    }
+  } else {
+    file_ = Open(imageFile, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    if (!file_) {
+      failure = SessionStatus::CannotAccessFile;
+    } else if (!(device_ = Open(devicePath_, GENERIC_WRITE, 0, OPEN_EXISTING,
+                                FILE_FLAG_NO_BUFFERING | FILE_FLAG_RANDOM_ACCESS))) {
+      failure = SessionStatus::CannotAccessDisk;
+    } else if (!Control(device_, FSCTL_LOCK_VOLUME)) {
+      failure = SessionStatus::DiskInUseByProcess;
+    }
+  }
+  if (failure != SessionStatus::Ok) {
+    CloseSession();
+    status_ = failure;
+    return false;
+  }
+  return true;
+}
+
+bool DriveSession::OpenForFormat(std::uint32_t formatId) {
+  tracksDone_ = 0;
+  SlowStepRate();
+  if (!formatSelectedAtOpening_) SelectFormat(devicePath_, formatId);
+  SetFormatTimeSwitch(devicePath_, false);
+
+  SessionStatus failure = SessionStatus::Ok;
+  device_ = Open(devicePath_, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING,
+                 FILE_FLAG_NO_BUFFERING | FILE_ATTRIBUTE_SYSTEM);
+  if (!device_)
+    failure = SessionStatus::CannotAccessDisk;
+  else if (!Control(device_, FSCTL_LOCK_VOLUME))
+    failure = SessionStatus::DiskInUseByProcess;
+  else if (!Control(device_, FSCTL_DISMOUNT_VOLUME))
+    failure = SessionStatus::DiskInUseByFileSystem;
+  if (failure != SessionStatus::Ok) {
+    CloseSession();
+    status_ = failure;
+    return false;
+  }
+  return true;
+}
+
+std::uint32_t DriveSession::CurrentTrack() {
+  auto& io = Io();
+  io.SetLastError(ERROR_SUCCESS);
+  LONG high = 0;
+  const DWORD low = io.SetFilePointer(device_, 0, &high, FILE_CURRENT);
+  const std::uint64_t offset =
+      (static_cast<std::uint64_t>(static_cast<DWORD>(high)) << 32) | low;
+  // No geometry yet: every position is track 0.
+  if (bytesPerTrack_ == 0) return 0;
+  return static_cast<std::uint32_t>(offset / bytesPerTrack_);
+}
+
+bool DriveSession::SeekTrack(std::uint32_t track) {
+  auto& io = Io();
+  io.SetLastError(ERROR_SUCCESS);
+  const std::uint64_t offset = static_cast<std::uint64_t>(track) * bytesPerTrack_;
+  LONG high = static_cast<LONG>(offset >> 32);
+  io.SetFilePointer(device_, static_cast<LONG>(static_cast<DWORD>(offset)), &high, FILE_BEGIN);
+  return status_ == SessionStatus::Ok;
+}
+
+bool DriveSession::AdvancePosition(std::int64_t bytes) {
+  auto& io = Io();
+  io.SetLastError(ERROR_SUCCESS);
+  LONG high = static_cast<LONG>(bytes >> 32);
+  io.SetFilePointer(device_, static_cast<LONG>(static_cast<std::uint64_t>(bytes) & 0xFFFFFFFFu),
+                    &high, FILE_CURRENT);
+  return status_ == SessionStatus::Ok;
+}
+
+TrackImageContext DriveSession::Context() const { return TrackImageContext{file_, geometry_}; }
+
+bool DriveSession::ReadTrackToFile(int layoutType, bool skipBadSectors, bool markBadSectors) {
+  if (status_ != SessionStatus::Ok) {
+    status_ = SessionStatus::ReadFailed;
+    return false;
+  }
+  auto& io = Io();
+  const std::uint32_t track = CurrentTrack();
+  std::uint8_t* buffer = trackBuffer_.data();
+  const std::uint32_t bufferSize = static_cast<std::uint32_t>(trackBuffer_.size());
+
+  DWORD n = 0;
+  const bool readOk = io.ReadFile(device_, buffer, std::min(bytesPerTrack_, bufferSize), &n) != FALSE;
+  if (!readOk) {
+    if (!skipBadSectors) {
+      status_ = SessionStatus::ReadFailed;
+      return false;
+    }
+    n = 0;
+  }
+  if (readOk && n == 0 && !skipBadSectors) {
+    endOfData_ = true;
+    status_ = SessionStatus::ReadFailed;
+    return false;
+  }
+
+  std::uint32_t accounted = 0;
+  if (!options_.image->Write(Context(), layoutType, track, 0, buffer, n, accounted) ||
+      accounted != n) {
+    status_ = SessionStatus::FileWriteFailed;
+    return false;
+  }
+  if (n == bytesPerTrack_) {
+    ++tracksDone_;
+    return true;
+  }
+  if (!skipBadSectors) {
+    endOfData_ = true;
+    status_ = SessionStatus::ReadFailed;
+    ++tracksDone_;
+    return false;
+  }
+
+  // Sector by sector over the rest of the track. An unreadable sector is
+  // stored as the buffer holds it and counted; only the end of the disk
+  // (a read that returns nothing) or a failing file ends the transfer.
+  const std::uint32_t bytesPerSector = std::min(bytesPerSector_, bufferSize);
+  for (std::uint32_t s = bytesPerSector_ ? n / bytesPerSector_ : sectorsPerTrack_;
+       s < sectorsPerTrack_; ++s) {
+    std::memset(buffer, 0xFF, bytesPerSector);
+    DWORD m = 0;
+    if (io.ReadFile(device_, buffer, bytesPerSector, &m) == FALSE) {
+      m = 0;
+      ++unreadableSectors_;
+      if (markBadSectors) std::memset(buffer, 0xFF, bytesPerSector);
+    } else if (m == 0) {
+      endOfData_ = true;
+      status_ = SessionStatus::ReadFailed;
+    }
+    AdvancePosition(static_cast<std::int64_t>(bytesPerSector_) - static_cast<std::int64_t>(m));
+    if (!options_.image->Write(Context(), layoutType, track, s, buffer, bytesPerSector,
+                               accounted) ||
+        accounted != bytesPerSector) {
+      endOfData_ = true;
+      status_ = SessionStatus::ReadFailed;
+      ++tracksDone_;
+      return false;
+    }
+  }
+  ++tracksDone_;
+  return true;
+}
+
+bool DriveSession::WriteTrackFromFile(int layoutType) {
+  if (status_ != SessionStatus::Ok) {
+    status_ = SessionStatus::ReadFailed;
+    return false;
+  }
+  const std::uint32_t track = CurrentTrack();
+  std::uint8_t* buffer = trackBuffer_.data();
+  const std::uint32_t count = std::min(bytesPerTrack_, static_cast<std::uint32_t>(trackBuffer_.size()));
+  std::uint32_t n = 0;
+  if (!options_.image->Read(Context(), layoutType, track, buffer, count, n)) {
+    status_ = SessionStatus::FileSmallerThanDisk;
+    return false;
+  }
+  if (n == 0) {
+    endOfData_ = true;
+    status_ = SessionStatus::FileSmallerThanDisk;
+    return false;
+  }
+  n = std::min(n, count);
+  DWORD written = 0;
+  if (Io().WriteFile(device_, buffer, n, &written) == FALSE || written < n) {
+    status_ = SessionStatus::WriteFailed;
+    return false;
+  }
+  ++tracksDone_;
+  if (n == bytesPerTrack_) return true;
+  status_ = SessionStatus::FileSmallerThanDisk;
+  return false;
+}
+
+bool DriveSession::FormatTrack(std::uint32_t formatId, std::uint32_t cylinder, std::uint32_t head) {
+  auto& io = Io();
+  std::unique_ptr<std::uint8_t[]> record(new (std::nothrow) std::uint8_t[kFormatRecordSize]());
+  if (!record) {
+    statusText_ = kFormatAllocationText;
+    status_ = SessionStatus::FormatFailed;
+    return false;
+  }
+  FORMAT_EX_PARAMETERS ex{};
+  ex.MediaType = static_cast<MEDIA_TYPE>(formatId);
+  ex.StartCylinderNumber = ex.EndCylinderNumber = cylinder;
+  ex.StartHeadNumber = ex.EndHeadNumber = head;
+  bool ok;
+  if (formatId == kFormatWithSectorList) {
+    ex.FormatGapLength = kSectorListGap;
+    ex.SectorsPerTrack = kSectorListCount;
+    std::memcpy(record.get(), &ex, offsetof(FORMAT_EX_PARAMETERS, SectorNumber));
+    const std::vector<std::uint16_t> order = SectorOrder0F100800(cylinder);
+    std::uint8_t* list = record.get() + offsetof(FORMAT_EX_PARAMETERS, SectorNumber);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      list[2 * i] = static_cast<std::uint8_t>(order[i]);
+      list[2 * i + 1] = static_cast<std::uint8_t>(order[i] >> 8);
+    }
+    const DWORD size = 2 * kSectorListCount + 26;
+    ok = Control(device_, IOCTL_DISK_FORMAT_TRACKS_EX, record.get(), size);
+  } else {
+    std::memcpy(record.get(), &ex, sizeof(FORMAT_PARAMETERS));
+    ok = Control(device_, IOCTL_DISK_FORMAT_TRACKS, record.get(), sizeof(FORMAT_PARAMETERS));
+  }
+  if (ok) {
+    ++tracksDone_;
+    return true;
+  }
+  if (io.GetLastError() == ERROR_NOT_READY) {
+    statusText_ = kNotReadyText;
+  } else {
+    statusText_ = SystemErrorString(kStatusTextSize);
+  }
+  status_ = SessionStatus::FormatFailed;
+  return false;
+}
+
+std::string DriveSession::StatusText() const {
+  if (status_ == SessionStatus::FormatFailed) return statusText_;
+  return SessionStatusText(status_);
+}
+
+void DriveSession::CloseDevice() {
+  if (device_) {
+    Control(device_, FSCTL_UNLOCK_VOLUME);
+    CloseQuietly(device_);
+  }
+}
+
+void DriveSession::CloseSession() {
+  CloseDevice();
+  SetFormatTimeSwitch(devicePath_, true);
+  if (!formatSelectedAtOpening_) ReleaseFormat(devicePath_);
+  Io().SetErrorMode(savedErrorMode_);
+  EndExtendedAccess(devicePath_);
+  SetFormatDeduction(devicePath_, savedDeduction_);
+  SetCustomFormatMode(devicePath_, savedCustomMode_);
+  RestoreSlowStepRate();
+  if (file_) {
+    if (status_ == SessionStatus::Ok && writingToDisk_) {
+      std::uint8_t extra = 0;
+      DWORD got = 0;
+      if (Io().ReadFile(file_, &extra, 1, &got) != FALSE && got == 1)
+        status_ = SessionStatus::FileBiggerThanDisk;
+    }
+    CloseQuietly(file_);
+  }
+  trackBuffer_.clear();
+  trackBuffer_.shrink_to_fit();
+}
+
+}  // namespace sx::driver

@@ -1,0 +1,188 @@
+#include "ui/scripted_ui.h"
+
+namespace sx::ui {
+
+const char* CallKindName(CallKind kind) {
+  switch (kind) {
+    case CallKind::Message: return "Message";
+    case CallKind::List: return "List";
+    case CallKind::ProgressOpen: return "ProgressOpen";
+    case CallKind::ProgressUpdate: return "ProgressUpdate";
+    case CallKind::ProgressTitle: return "ProgressTitle";
+    case CallKind::ProgressResume: return "ProgressResume";
+    case CallKind::ProgressEvents: return "ProgressEvents";
+    case CallKind::ProgressClose: return "ProgressClose";
+    case CallKind::BusyBegin: return "BusyBegin";
+    case CallKind::BusyEnd: return "BusyEnd";
+    case CallKind::FileDialog: return "FileDialog";
+    case CallKind::Sound: return "Sound";
+    case CallKind::StopSound: return "StopSound";
+    case CallKind::OpenUrl: return "OpenUrl";
+  }
+  return "?";
+}
+
+class ScriptedUi::ScriptedProgress final : public Progress {
+ public:
+  ScriptedProgress(ScriptedUi& owner, int id, const ProgressSpec& spec)
+      : owner_(owner), id_(id), title_(spec.title) {
+    ++owner_.openProgress_;
+  }
+  ~ScriptedProgress() override { Close(); }
+
+  bool Update(int value, const std::string& message) override {
+    Record(CallKind::ProgressUpdate, message, value);
+    if (!closed_ && !stopped_ && !owner_.stops_.empty() && value >= owner_.stops_.front()) {
+      owner_.stops_.pop_front();
+      stopped_ = true;
+    }
+    return !stopped_;
+  }
+  void SetTitle(const std::string& title) override {
+    title_ = title;
+    Record(CallKind::ProgressTitle, title, 0);
+  }
+  bool StopPressed() const override { return stopped_; }
+  void Resume() override {
+    stopped_ = false;
+    Record(CallKind::ProgressResume, {}, 0);
+  }
+  void ProcessEvents() override { Record(CallKind::ProgressEvents, {}, 0); }
+  void Close() override {
+    if (closed_) return;
+    closed_ = true;
+    --owner_.openProgress_;
+    Record(CallKind::ProgressClose, {}, 0);
+  }
+
+ private:
+  void Record(CallKind kind, const std::string& text, int value) {
+    Call c{kind};
+    c.caption = title_;
+    c.text = text;
+    c.value = value;
+    c.progress = id_;
+    owner_.calls_.push_back(std::move(c));
+  }
+
+  ScriptedUi& owner_;
+  int id_;
+  std::string title_;
+  bool stopped_ = false;
+  bool closed_ = false;
+};
+
+ScriptedUi::ScriptedUi() = default;
+ScriptedUi::~ScriptedUi() = default;
+
+void ScriptedUi::QueueAnswer(Answer answer) { answers_.push_back(answer); }
+void ScriptedUi::QueueFile(const std::string& path, int filterIndex) {
+  files_.push_back(FileChoice{path, filterIndex});
+}
+void ScriptedUi::QueueFileCancel() { files_.push_back(std::nullopt); }
+void ScriptedUi::QueueListChoice(int index) { listChoices_.push_back(index); }
+void ScriptedUi::StopAtProgress(int value) { stops_.push_back(value); }
+void ScriptedUi::SetUrlResult(bool accepted) { urlResult_ = accepted; }
+
+std::vector<Call> ScriptedUi::CallsOf(CallKind kind) const {
+  std::vector<Call> out;
+  for (const Call& c : calls_)
+    if (c.kind == kind) out.push_back(c);
+  return out;
+}
+
+bool ScriptedUi::ScriptEmpty() const {
+  return answers_.empty() && files_.empty() && listChoices_.empty() && stops_.empty();
+}
+
+Answer ScriptedUi::ShowMessage(const MessageBox& box) {
+  Answer answer = DefaultAnswer(box);
+  if (!answers_.empty()) {
+    answer = answers_.front();
+    answers_.pop_front();
+  }
+  Call c{CallKind::Message};
+  c.caption = box.caption;
+  c.text = box.text;
+  c.buttons = box.buttons;
+  c.icon = box.icon;
+  c.defaultButton = box.defaultButton;
+  c.centre = box.centre;
+  c.parent = box.parent;
+  c.answer = answer;
+  calls_.push_back(std::move(c));
+  return answer;
+}
+
+int ScriptedUi::ShowList(const ListDialog& dialog) {
+  int choice = 0;
+  if (!listChoices_.empty()) {
+    choice = listChoices_.front();
+    listChoices_.pop_front();
+  }
+  Call c{CallKind::List};
+  c.caption = dialog.caption;
+  c.text = dialog.message;
+  c.items = dialog.items;
+  c.parent = dialog.parent;
+  c.value = choice;
+  calls_.push_back(std::move(c));
+  return choice;
+}
+
+std::unique_ptr<Progress> ScriptedUi::OpenProgress(const ProgressSpec& spec) {
+  const int id = ++progressCount_;
+  Call c{CallKind::ProgressOpen};
+  c.caption = spec.title;
+  c.text = spec.message;
+  c.value = spec.maximum;
+  c.parent = spec.parent;
+  c.progress = id;
+  calls_.push_back(std::move(c));
+  return std::make_unique<ScriptedProgress>(*this, id, spec);
+}
+
+void ScriptedUi::BeginBusy() {
+  ++busy_;
+  calls_.push_back(Call{CallKind::BusyBegin});
+}
+
+void ScriptedUi::EndBusy() {
+  --busy_;
+  calls_.push_back(Call{CallKind::BusyEnd});
+}
+
+std::optional<FileChoice> ScriptedUi::ChooseFile(const FileDialog& dialog) {
+  std::optional<FileChoice> chosen;
+  if (!files_.empty()) {
+    chosen = files_.front();
+    files_.pop_front();
+  }
+  Call c{CallKind::FileDialog};
+  c.caption = dialog.message;
+  c.text = dialog.name;
+  c.parent = dialog.parent;
+  c.value = dialog.filterIndex;
+  c.file = dialog;
+  c.chosen = chosen;
+  calls_.push_back(std::move(c));
+  return chosen;
+}
+
+void ScriptedUi::PlaySound(const std::string& name, SoundKind kind) {
+  Call c{CallKind::Sound};
+  c.text = name;
+  c.sound = kind;
+  calls_.push_back(std::move(c));
+}
+
+void ScriptedUi::StopSound() { calls_.push_back(Call{CallKind::StopSound}); }
+
+bool ScriptedUi::OpenUrl(const std::string& url) {
+  Call c{CallKind::OpenUrl};
+  c.text = url;
+  calls_.push_back(std::move(c));
+  return urlResult_;
+}
+
+}  // namespace sx::ui
