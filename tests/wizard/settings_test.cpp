@@ -1,0 +1,207 @@
+#include "wizard/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "tests/wizard/temp_dir.h"
+
+namespace sx::wizard {
+namespace {
+
+constexpr const char* kNumberKeys[] = {
+    "Options/RestoreSettingsOnStartup", "Options/SaveSettingsOnExit",
+    "Options/DisplayFormatWarning",     "Options/DisplayIntroWarning",
+    "Defaults/Function",                "Defaults/DiagFunction",
+    "Defaults/Drive",                   "Defaults/FormatID",
+    "Defaults/FormatDescrIndex",        "Defaults/SkipBadSectors",
+    "Defaults/MarkBadSectors",          "Defaults/SlowStepRate",
+    "Defaults/AutoDetectFormat",        "Defaults/VerifyWhileFormat",
+};
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<SettingsStore> Store() { return OpenFileStore(file_); }
+
+  // Puts values straight into the store, as an earlier run would have.
+  void Seed(const std::map<std::string, std::int32_t>& numbers,
+            const std::map<std::string, std::string>& texts = {}) {
+    auto store = Store();
+    store->SetPath(kSettingsPath);
+    for (const auto& [k, v] : numbers) store->WriteNumber(k, v);
+    for (const auto& [k, v] : texts) store->WriteText(k, v);
+    store->Flush();
+  }
+
+  std::optional<std::int32_t> Number(const std::string& key) {
+    auto store = Store();
+    store->SetPath(kSettingsPath);
+    std::int32_t v = 0;
+    if (!store->ReadNumber(key, v)) return std::nullopt;
+    return v;
+  }
+  std::optional<std::string> Text(const std::string& key) {
+    auto store = Store();
+    store->SetPath(kSettingsPath);
+    std::string v;
+    if (!store->ReadText(key, v)) return std::nullopt;
+    return v;
+  }
+
+  sx::testing::TempDir dir_;
+  std::string file_ = dir_.File("settings.ini");
+};
+
+TEST_F(SettingsTest, EmptyStoreGivesDefaultsAndSavesAllSixteenKeys) {
+  {
+    WizardSettings s(Store());
+    EXPECT_TRUE(s.restoreOnStartup);
+    EXPECT_TRUE(s.saveOnExit);
+    EXPECT_TRUE(s.displayFormatWarning);
+    EXPECT_TRUE(s.displayIntroWarning);
+    EXPECT_EQ(s.function, 0);
+    EXPECT_EQ(s.diagFunction, 0);
+    EXPECT_EQ(s.drive, 0);
+    EXPECT_EQ(s.formatId, -1);
+    EXPECT_EQ(s.formatNameIndex, 0);
+    EXPECT_EQ(s.fileName, "C:\\Temp\\Drive.img");
+    EXPECT_EQ(s.fileLayout, "");
+    EXPECT_TRUE(s.skipBadSectors);
+    EXPECT_TRUE(s.markBadSectors);
+    EXPECT_FALSE(s.slowStepRate);
+    EXPECT_TRUE(s.autoDetectFormat);
+    EXPECT_FALSE(s.verifyWhileFormat);
+    s.displayIntroWarning = false;  // what the start-up routine does
+  }
+  const std::map<std::string, std::int32_t> expected = {
+      {"Options/RestoreSettingsOnStartup", 1}, {"Options/SaveSettingsOnExit", 1},
+      {"Options/DisplayFormatWarning", 1},     {"Options/DisplayIntroWarning", 0},
+      {"Defaults/Function", 0},                {"Defaults/DiagFunction", 0},
+      {"Defaults/Drive", 0},                   {"Defaults/FormatID", -1},
+      {"Defaults/FormatDescrIndex", 0},        {"Defaults/SkipBadSectors", 1},
+      {"Defaults/MarkBadSectors", 1},          {"Defaults/SlowStepRate", 0},
+      {"Defaults/AutoDetectFormat", 1},        {"Defaults/VerifyWhileFormat", 0},
+  };
+  for (const char* key : kNumberKeys) EXPECT_EQ(Number(key), expected.at(key)) << key;
+  EXPECT_EQ(Text("Defaults/Filename"), "C:\\Temp\\Drive.img");
+  EXPECT_EQ(Text("Defaults/FileFormat"), "");
+}
+
+TEST_F(SettingsTest, StoredValuesAreRestoredAndAnyNonZeroFlagReadsTrue) {
+  Seed({{"Options/DisplayFormatWarning", 0}, {"Defaults/Function", 2}, {"Defaults/Drive", 1},
+        {"Defaults/FormatID", 0x0F109940}, {"Defaults/FormatDescrIndex", 3},
+        {"Defaults/SlowStepRate", 7}, {"Defaults/SkipBadSectors", 0}},
+       {{"Defaults/Filename", "disk.dsk"}, {"Defaults/FileFormat", "TI-99/4A V9T9 dsk format (*.dsk)"}});
+  WizardSettings s(Store());
+  EXPECT_FALSE(s.displayFormatWarning);
+  EXPECT_EQ(s.function, 2);
+  EXPECT_EQ(s.drive, 1);
+  EXPECT_EQ(s.formatId, 0x0F109940);
+  EXPECT_EQ(s.formatNameIndex, 3);
+  EXPECT_TRUE(s.slowStepRate);
+  EXPECT_FALSE(s.skipBadSectors);
+  EXPECT_EQ(s.fileName, "disk.dsk");
+  EXPECT_EQ(s.fileLayout, "TI-99/4A V9T9 dsk format (*.dsk)");
+}
+
+TEST_F(SettingsTest, UnreadableValueKeepsTheDefault) {
+  Seed({}, {{"Defaults/Function", "three"}, {"Defaults/Drive", "1"}});
+  WizardSettings s(Store());
+  EXPECT_EQ(s.function, 0);
+  EXPECT_EQ(s.drive, 1);
+}
+
+TEST_F(SettingsTest, SaveOnExitZeroWritesNothing) {
+  Seed({{"Options/SaveSettingsOnExit", 0}});
+  const auto before = std::filesystem::file_size(file_);
+  {
+    WizardSettings s(Store());
+    EXPECT_FALSE(s.saveOnExit);
+    s.displayIntroWarning = false;
+    s.displayFormatWarning = false;
+    s.function = 1;
+  }
+  EXPECT_EQ(std::filesystem::file_size(file_), before);
+  EXPECT_EQ(Number("Options/DisplayIntroWarning"), std::nullopt);
+  EXPECT_EQ(Number("Options/DisplayFormatWarning"), std::nullopt);
+  EXPECT_EQ(Number("Defaults/Function"), std::nullopt);
+  EXPECT_EQ(Number("Options/SaveSettingsOnExit"), 0);
+}
+
+TEST_F(SettingsTest, RestoreZeroStartsWithDefaultsButStillSavesTheSelection) {
+  Seed({{"Options/RestoreSettingsOnStartup", 0}, {"Options/DisplayIntroWarning", 0},
+        {"Defaults/Function", 2}, {"Defaults/Drive", 1}},
+       {{"Defaults/Filename", "old.img"}});
+  {
+    WizardSettings s(Store());
+    EXPECT_FALSE(s.restoreOnStartup);
+    EXPECT_FALSE(s.displayIntroWarning);  // Options are read all the same
+    EXPECT_EQ(s.function, 0);
+    EXPECT_EQ(s.drive, 0);
+    EXPECT_EQ(s.fileName, "C:\\Temp\\Drive.img");
+    s.function = 3;
+    s.fileName = "new.img";
+  }
+  EXPECT_EQ(Number("Options/RestoreSettingsOnStartup"), 0);
+  EXPECT_EQ(Number("Defaults/Function"), 3);
+  EXPECT_EQ(Number("Defaults/Drive"), 0);
+  EXPECT_EQ(Text("Defaults/Filename"), "new.img");
+}
+
+TEST_F(SettingsTest, SaveHappensOnce) {
+  WizardSettings s(Store());
+  s.function = 1;
+  s.Save();
+  EXPECT_EQ(Number("Defaults/Function"), 1);
+  s.function = 2;
+  s.Save();  // the store is closed: no second write
+  EXPECT_EQ(Number("Defaults/Function"), 1);
+  EXPECT_FALSE(s.HasStore());
+}
+
+TEST_F(SettingsTest, StoredTextsAreExpanded) {
+  ::setenv("SXWIZ_TEST_DIR", "/scratch", 1);
+  Seed({}, {{"Defaults/Filename", "%SXWIZ_TEST_DIR%\\Drive.img"}});
+  {
+    WizardSettings s(Store());
+    EXPECT_EQ(s.fileName, "/scratch\\Drive.img");
+  }
+  ::unsetenv("SXWIZ_TEST_DIR");
+}
+
+TEST(WizardSettingsNoStore, DefaultsAndNothingSaved) {
+  WizardSettings s(nullptr);
+  EXPECT_FALSE(s.HasStore());
+  EXPECT_EQ(s.formatId, -1);
+  s.Save();  // must not crash
+}
+
+struct ExpandCase {
+  const char* in;
+  const char* out;
+};
+
+class ExpandTest : public ::testing::TestWithParam<ExpandCase> {};
+
+TEST_P(ExpandTest, Expands) {
+  const std::map<std::string, std::string> env = {{"TEMP", "C:\\Tmp"}, {"HOME", "/home/u"}};
+  auto lookup = [&](const std::string& n) -> const char* {
+    auto it = env.find(n);
+    return it == env.end() ? nullptr : it->second.c_str();
+  };
+  EXPECT_EQ(ExpandEnvironment(GetParam().in, lookup), GetParam().out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ExpandTest,
+    ::testing::Values(ExpandCase{"%TEMP%\\Drive.img", "C:\\Tmp\\Drive.img"},
+                      ExpandCase{"$HOME/d.img", "/home/u/d.img"},
+                      ExpandCase{"${HOME}x", "/home/ux"},
+                      ExpandCase{"%NOPE%\\a%TEMP%", "%NOPE%\\aC:\\Tmp"},
+                      ExpandCase{"100% sure", "100% sure"}, ExpandCase{"50%%", "50%%"},
+                      ExpandCase{"a$", "a$"}, ExpandCase{"${HOME", "${HOME"},
+                      ExpandCase{"$NOPE/x", "$NOPE/x"}, ExpandCase{"", ""}));
+
+}  // namespace
+}  // namespace sx::wizard

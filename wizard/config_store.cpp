@@ -1,0 +1,63 @@
+// The settings store over the toolkit's configuration classes.
+// Project headers first: the Win32 types must be seen before wx defines TRUE.
+#include "wizard/settings.h"
+
+#include <wx/config.h>
+#include <wx/fileconf.h>
+
+namespace sx::wizard {
+namespace {
+
+class WxConfigStore final : public SettingsStore {
+ public:
+  explicit WxConfigStore(std::unique_ptr<wxConfigBase> config) : config_(std::move(config)) {
+    // Expansion is ours (ExpandEnvironment), the same on every platform.
+    config_->SetExpandEnvVars(false);
+  }
+
+  void SetPath(const std::string& path) override { config_->SetPath(wxString::FromUTF8(path)); }
+
+  bool ReadNumber(const std::string& key, std::int32_t& value) override {
+    long v = 0;
+    if (!config_->Read(wxString::FromUTF8(key), &v)) return false;
+    value = static_cast<std::int32_t>(v);
+    return true;
+  }
+
+  bool ReadText(const std::string& key, std::string& value) override {
+    wxString v;
+    if (!config_->Read(wxString::FromUTF8(key), &v)) return false;
+    value = v.utf8_string();
+    return true;
+  }
+
+  void WriteNumber(const std::string& key, std::int32_t value) override {
+    config_->Write(wxString::FromUTF8(key), static_cast<long>(value));
+  }
+
+  void WriteText(const std::string& key, const std::string& value) override {
+    config_->Write(wxString::FromUTF8(key), wxString::FromUTF8(value));
+  }
+
+  void Flush() override { config_->Flush(); }
+
+ private:
+  std::unique_ptr<wxConfigBase> config_;
+};
+
+}  // namespace
+
+std::unique_ptr<SettingsStore> OpenDefaultStore() {
+  auto config = std::make_unique<wxConfig>(wxString::FromUTF8(kStoreAppName), wxEmptyString,
+                                           wxEmptyString, wxEmptyString, 0);
+  return std::make_unique<WxConfigStore>(std::move(config));
+}
+
+std::unique_ptr<SettingsStore> OpenFileStore(const std::string& path) {
+  auto config = std::make_unique<wxFileConfig>(wxEmptyString, wxEmptyString,
+                                               wxString::FromUTF8(path), wxEmptyString,
+                                               wxCONFIG_USE_LOCAL_FILE);
+  return std::make_unique<WxConfigStore>(std::move(config));
+}
+
+}  // namespace sx::wizard
