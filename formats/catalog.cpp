@@ -1,0 +1,240 @@
+#include "formats/catalog.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <new>
+
+#include "driver/requests.h"
+#include "platform/device_io.h"
+
+namespace sx::formats {
+namespace {
+
+constexpr std::array<std::uint32_t, 24> kTiFormats = {
+    0x0F109940, 0x0F109941, 0x0F109942, 0x0F109943, 0x0F109944, 0x0F109945,
+    0x0F109946, 0x0F109947, 0x0F109948, 0x0F109949, 0x0F10994A, 0x0F10994B,
+    0x0F10994C, 0x0F10994D, 0x0F10994E, 0x0F109950, 0x0F109951, 0x0F109952,
+    0x0F109953, 0x0F109954, 0x0F109955, 0x0F109956, 0x0F109957, 0x0F10995F,
+};
+
+// The TI-99/4A high-density formats need deleted data marks that only the
+// Corvane controller driver writes.
+constexpr std::array<std::uint32_t, 6> kTiHighDensity = {
+    0x0F109948, 0x0F109949, 0x0F10994A, 0x0F10994B, 0x0F109950, 0x0F109951,
+};
+constexpr std::uint32_t kTrsdos23 = 0x0F10C0B1;
+
+constexpr FormatNotice kTrsdosNotice = {
+    "Format Requires Corvane",
+    "To use this format you MUST HAVE THE Corvane DRIVER INSTALLED.\n\n"
+    "The Corvane driver replaces the \"Floppy disk controller\" on your system.\n\n"
+    "THE PC HARDWARE CANNOT WRITE AN IDENTICAL COPY OF THIS FORMAT.\n\n"
+    "• Original equipment may not be able to read this format without modification.\n"
+    "• The PC will use a DDAM of 0xF8 on track 17.\n"
+    "• The PC will use a DAM of 0xFB on all other tracks.\n"
+    "• The original format used a DDAM of 0xFA.\n",
+};
+
+constexpr FormatNotice kDdamNotice = {
+    "Format Requires Corvane",
+    "To use this format you MUST HAVE THE Corvane DRIVER INSTALLED.\n\n"
+    "The Corvane driver replaces the \"Floppy disk controller\" on your system.\n\n"
+    "YOUR PC HARDWARE MUST SUPPORT DDAMs FOR THIS FORMAT TO WORK.\n",
+};
+
+constexpr std::array<std::string_view, 29> kFilterItems = {
+    "all",
+    "only TI-99/4A",
+    "only Ensoniq",
+    "only E-mu",
+    "only Tandy",
+    "only Atari",
+    "only COMX",
+    "only DOS",
+    "only FLEX",
+    "only Acorn",
+    "only BBC",
+    "only Osbourne",
+    "only HP",
+    "only Balzer",
+    "only Sinclair",
+    "only Amstrad",
+    "only Spectrum",
+    "only RadioShack",
+    "only CoCo",
+    "only Tatung",
+    "only Gravograph",
+    "only ABB/Asea",
+    "only Didaktik",
+    "only OS-9",
+    "only Apple",
+    "only Roland",
+    "only AKAI",
+    "only Korg",
+    "only Robot",
+};
+
+// Room asked for first, and the most the media-types query will ask for. The
+// catalog has a few hundred formats; a driver that still wants more than this
+// is not answering sensibly, and doubling on would only exhaust memory.
+constexpr DWORD kFirstRecords = 16;
+constexpr DWORD kMostRecords = 1u << 16;
+
+bool Contains(std::span<const std::uint32_t> ids, std::uint32_t id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+// Sends the media-types request on an open handle, widening the buffer while
+// the driver says there is more.
+std::vector<DISK_GEOMETRY> AskMediaTypes(platform::DeviceIo& io, HANDLE h) {
+  for (DWORD records = kFirstRecords; records <= kMostRecords; records *= 2) {
+    const DWORD size = records * static_cast<DWORD>(sizeof(DISK_GEOMETRY));
+    std::vector<unsigned char> buffer;
+    try {
+      buffer.resize(size);
+    } catch (const std::bad_alloc&) {
+      return {};
+    }
+    DWORD returned = 0;
+    if (io.DeviceIoControl(h, IOCTL_STORAGE_GET_MEDIA_TYPES, nullptr, 0, buffer.data(), size,
+                           &returned)) {
+      const std::size_t count = std::min<DWORD>(returned, size) / sizeof(DISK_GEOMETRY);
+      std::vector<DISK_GEOMETRY> geometries(count);
+      if (count != 0) std::memcpy(geometries.data(), buffer.data(), count * sizeof(DISK_GEOMETRY));
+      return geometries;
+    }
+    if (io.GetLastError() != ERROR_MORE_DATA) return {};
+  }
+  return {};
+}
+
+}  // namespace
+
+bool HasExplicitSectorOrder(std::uint32_t identifier) { return identifier == SectorOrderFormat; }
+
+bool IsTiFormat(std::uint32_t identifier) { return Contains(kTiFormats, identifier); }
+
+const FormatNotice* FormatNoticeFor(std::uint32_t identifier) {
+  if (identifier == kTrsdos23) return &kTrsdosNotice;
+  if (Contains(kTiHighDensity, identifier)) return &kDdamNotice;
+  return nullptr;
+}
+
+std::uint32_t BytesPerTrack(const DISK_GEOMETRY& g) { return g.SectorsPerTrack * g.BytesPerSector; }
+
+std::uint32_t TrackCount(const DISK_GEOMETRY& g) {
+  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(g.Cylinders.QuadPart) *
+                                    g.TracksPerCylinder);
+}
+
+std::uint64_t BytesPerCylinder(const DISK_GEOMETRY& g) {
+  return std::uint64_t{BytesPerTrack(g)} * g.TracksPerCylinder;
+}
+
+std::uint64_t TotalBytes(const DISK_GEOMETRY& g) {
+  return BytesPerCylinder(g) * static_cast<std::uint64_t>(g.Cylinders.QuadPart);
+}
+
+std::string GeometryText(const DISK_GEOMETRY& g) {
+  return std::to_string(static_cast<std::uint64_t>(g.Cylinders.QuadPart)) + "/" +
+         std::to_string(g.TracksPerCylinder) + "/" + std::to_string(g.SectorsPerTrack) + "x" +
+         std::to_string(g.BytesPerSector);
+}
+
+std::string SizeText(std::uint64_t bytes) {
+  constexpr std::uint64_t kKilo = 1024;
+  constexpr std::uint64_t kGiga = std::uint64_t{1} << 30;
+  constexpr std::uint64_t kTera = std::uint64_t{1} << 40;
+  if (bytes < kKilo) return std::to_string(bytes) + " bytes";
+
+  double value = 0;
+  const char* unit = "";
+  if (bytes < kGiga) {
+    value = static_cast<double>(bytes) / 1024.0;
+    unit = "kB";
+  } else if (bytes < kTera) {
+    value = static_cast<double>(bytes) / 1048576.0;
+    unit = "MB";
+  } else {
+    value = static_cast<double>(bytes) / 1073741824.0;
+    unit = "GB";
+  }
+  // Shortest general form with six significant digits, as %g prints it, but
+  // independent of the locale.
+  char digits[32];
+  const auto result =
+      std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 6);
+  return std::string(digits, result.ptr) + unit;
+}
+
+std::string FormatDescription(const DISK_GEOMETRY& g, std::string_view name) {
+  if (name.empty()) return {};
+  std::string text = GeometryText(g);
+  text += " (";
+  text += name;
+  text += ")";
+  const std::uint64_t total = TotalBytes(g);
+  if (total != 0) {
+    text += " ";
+    text += SizeText(total);
+  } else {
+    text += " (Unknown size)";
+  }
+  return text;
+}
+
+std::string FormatDescriptionAt(const DISK_GEOMETRY& g, std::size_t nameIndex) {
+  const auto names = FormatNames(g.MediaType);
+  if (nameIndex >= names.size()) return {};
+  return FormatDescription(g, names[nameIndex]);
+}
+
+std::vector<DISK_GEOMETRY> QueryDriveFormats(const std::string& devicePath) {
+  platform::DeviceIo& io = platform::Io();
+  // The driver lists its extended formats only to a client holding extended access.
+  driver::BeginExtendedAccess(devicePath);
+  std::vector<DISK_GEOMETRY> geometries;
+  HANDLE h = io.CreateFileA(devicePath.c_str(), 0, 0, OPEN_EXISTING,
+                            FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL);
+  if (h != INVALID_HANDLE_VALUE) {
+    geometries = AskMediaTypes(io, h);
+    io.CloseHandle(h);
+  }
+  driver::EndExtendedAccess(devicePath);
+  return geometries;
+}
+
+std::size_t AddDriveEntries(FormatList& list, std::span<const DISK_GEOMETRY> geometries) {
+  std::size_t added = 0;
+  for (const DISK_GEOMETRY& g : geometries) {
+    const auto names = FormatNames(g.MediaType);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      list.push_back({FormatDescription(g, names[i]), g.MediaType, static_cast<std::uint32_t>(i), g});
+      ++added;
+    }
+  }
+  return added;
+}
+
+std::size_t AddNameOnlyEntries(FormatList& list, std::uint32_t identifier) {
+  const auto names = FormatNames(identifier);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    list.push_back({std::string(names[i]), identifier, static_cast<std::uint32_t>(i), std::nullopt});
+  }
+  return names.size();
+}
+
+std::span<const std::string_view> NameFilter::Items() { return kFilterItems; }
+
+NameFilter::NameFilter(std::string_view item) {
+  const auto blank = item.find(' ');
+  if (blank != std::string_view::npos) word_ = item.substr(blank + 1);
+}
+
+bool NameFilter::Keeps(std::string_view rowText) const {
+  return word_.empty() || rowText.find(word_) != std::string_view::npos;
+}
+
+}  // namespace sx::formats

@@ -1,0 +1,113 @@
+// The format catalog: names and notes for every format identifier, the rows
+// of a format list, and the texts derived from a geometry. The driver owns
+// every physical description; the catalog only names what the driver reports.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/win32_types.h"
+
+namespace sx::formats {
+
+// The uniform format the driver works out from the disk in the drive.
+inline constexpr std::uint32_t CustomFormat = 0x0F10FFFF;
+// Formatted with ten sectors per track, format gap 50 and sector numbers
+// rotated per cylinder instead of the driver's own order.
+inline constexpr std::uint32_t SectorOrderFormat = 0x0F100800;
+
+// ---- Name table -----------------------------------------------------------
+
+// The ordered names of an identifier; never empty. An identifier the catalog
+// does not know (0 included) is the single name "Unknown". The views point
+// into static storage.
+std::span<const std::string_view> FormatNames(std::uint32_t identifier);
+// Every identifier the catalog names, ascending.
+std::span<const std::uint32_t> CatalogIdentifiers();
+
+// ---- Per-format notes -----------------------------------------------------
+
+// True only for SectorOrderFormat.
+bool HasExplicitSectorOrder(std::uint32_t identifier);
+// The TI-99/4A formats of the catalog (whole identifiers, not a range: the
+// gap at 0x0F10994F is not one of them).
+bool IsTiFormat(std::uint32_t identifier);
+
+// Shown before a format that needs the Corvane controller driver is used.
+struct FormatNotice {
+  std::string_view title;
+  std::string_view text;  // UTF-8; converted where it is shown
+};
+// Null when the format needs no notice.
+const FormatNotice* FormatNoticeFor(std::uint32_t identifier);
+
+// ---- Geometry -------------------------------------------------------------
+
+// Bytes per track is 32-bit and tracks are kept in 32 bits, as the session
+// and the layouts count them; the total is 64-bit.
+std::uint32_t BytesPerTrack(const DISK_GEOMETRY& g);
+std::uint32_t TrackCount(const DISK_GEOMETRY& g);
+std::uint64_t BytesPerCylinder(const DISK_GEOMETRY& g);
+std::uint64_t TotalBytes(const DISK_GEOMETRY& g);
+
+// "80/2/18x512".
+std::string GeometryText(const DISK_GEOMETRY& g);
+// "1000 bytes", "90kB", "250.25kB", "1024MB", "1024GB".
+std::string SizeText(std::uint64_t bytes);
+// "80/2/18x512 (DOS 1.44MB) 1440kB", or "... (Unknown size)" when the total
+// is 0; empty for an empty name.
+std::string FormatDescription(const DISK_GEOMETRY& g, std::string_view name);
+// FormatDescription under name `nameIndex` of the geometry's identifier;
+// empty past the last name.
+std::string FormatDescriptionAt(const DISK_GEOMETRY& g, std::size_t nameIndex);
+
+// ---- Format lists ---------------------------------------------------------
+
+// One selectable row of a format list.
+struct FormatEntry {
+  std::string text;
+  std::uint32_t identifier = 0;
+  // Position of the row's name in FormatNames(identifier); stored with the
+  // selection.
+  std::uint32_t nameIndex = 0;
+  // The driver's record for the format; none for a name-only row.
+  std::optional<DISK_GEOMETRY> geometry;
+};
+
+using FormatList = std::vector<FormatEntry>;
+
+// The formats the driver reports for the drive at `devicePath`, in the
+// driver's order, with extended access held for the query. Empty when the
+// drive cannot be opened or the driver does not answer.
+std::vector<DISK_GEOMETRY> QueryDriveFormats(const std::string& devicePath);
+
+// One row per geometry and name, with the geometry copied; returns the rows
+// appended.
+std::size_t AddDriveEntries(FormatList& list, std::span<const DISK_GEOMETRY> geometries);
+// One row per name of `identifier`, text the bare name, no geometry; returns
+// the rows appended.
+std::size_t AddNameOnlyEntries(FormatList& list, std::uint32_t identifier);
+
+// The family filter of the format page. An item's word is its text after
+// the first blank ("all" has none and keeps everything); a row stays when its
+// text contains the word, case-sensitive, anywhere.
+class NameFilter {
+ public:
+  // "all", then "only TI-99/4A", "only Ensoniq", ... in the page's order.
+  static std::span<const std::string_view> Items();
+
+  explicit NameFilter(std::string_view item);
+
+  const std::string& Word() const { return word_; }
+  bool Keeps(std::string_view rowText) const;
+
+ private:
+  std::string word_;
+};
+
+}  // namespace sx::formats
