@@ -11,12 +11,14 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/requests.h"
 #include "platform/win32_types.h"
 
 namespace sx::formats {
 
 // The uniform format the driver works out from the disk in the drive.
-inline constexpr std::uint32_t CustomFormat = 0x0F10FFFF;
+inline constexpr std::uint32_t CustomFormat = driver::kCustomFormat;
+static_assert(CustomFormat == 0x0F10FFFF);
 // Formatted with ten sectors per track, format gap 50 and sector numbers
 // rotated per cylinder instead of the driver's own order.
 inline constexpr std::uint32_t SectorOrderFormat = 0x0F100800;
