@@ -118,7 +118,7 @@ class ImageFile {
   HANDLE Handle() const { return handle_; }
   bool Valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
   // Bytes left to read from the current position.
-  std::size_t Remaining() const {
+  std::size_t ReadToEnd() {
     std::size_t total = 0;
     std::uint8_t chunk[4096];
     DWORD read = 0;
@@ -193,7 +193,7 @@ std::vector<std::uint8_t> LoadDisk(const Disk& disk, LayoutType type, const std:
     EXPECT_EQ(accounted, disk.TrackBytes()) << "track " << t;
     std::copy(buffer.begin(), buffer.end(), loaded.begin() + std::ptrdiff_t{t} * disk.TrackBytes());
   }
-  left = file.Remaining();
+  left = file.ReadToEnd();
   return loaded;
 }
 
@@ -790,7 +790,7 @@ TEST_P(LayoutReaderCounts, AccountsWhatWasDeliveredUpToTheShortRead) {
       LayoutReader(file.Handle(), kSmallDisk, c.type, c.track, buffer.data(), 192);
   EXPECT_EQ(result.ok, c.ok);
   EXPECT_EQ(result.accounted, c.accounted);
-  EXPECT_EQ(file.Remaining(), c.fileLeft);
+  EXPECT_EQ(file.ReadToEnd(), c.fileLeft);
 }
 
 INSTANTIATE_TEST_SUITE_P(ShortFiles, LayoutReaderCounts, ::testing::ValuesIn(kReadCases),
