@@ -1,0 +1,210 @@
+#include "ui/wx/wx_ui.h"
+
+#include <wx/app.h>
+#include <wx/choicdlg.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/progdlg.h>
+#include <wx/sound.h>
+#include <wx/utils.h>
+
+namespace sx::ui {
+namespace {
+
+wxString W(const std::string& s) { return wxString::FromUTF8(s); }
+
+class WxProgress final : public Progress {
+ public:
+  WxProgress(const ProgressSpec& spec, const wxIconBundle& icons) {
+    long style = wxPD_AUTO_HIDE;
+    if (spec.canStop) style |= wxPD_CAN_ABORT;
+    if (spec.appModal) style |= wxPD_APP_MODAL;
+    if (spec.showTimes) style |= wxPD_ELAPSED_TIME | wxPD_ESTIMATED_TIME | wxPD_REMAINING_TIME;
+    dialog_ = new wxProgressDialog(W(spec.title), W(spec.message), spec.maximum > 0 ? spec.maximum : 1,
+                                   ParentWindow(spec.parent), style);
+    if (spec.programIcon && icons.IsOk()) dialog_->SetIcons(icons);
+    maximum_ = spec.maximum > 0 ? spec.maximum : 1;
+  }
+  ~WxProgress() override { Close(); }
+
+  bool Update(int value, const std::string& message) override {
+    if (!dialog_) return false;
+    if (value > maximum_) value = maximum_;
+    if (value < 0) value = 0;
+    return dialog_->Update(value, W(message));
+  }
+  void SetTitle(const std::string& title) override {
+    if (dialog_) dialog_->SetTitle(W(title));
+  }
+  bool StopPressed() const override { return dialog_ && dialog_->WasCancelled(); }
+  void Resume() override {
+    if (dialog_) dialog_->Resume();
+  }
+  void ProcessEvents() override {
+    // Input goes only to the progress window while the rest waits.
+    if (dialog_) wxSafeYield(dialog_, true);
+  }
+  void Close() override {
+    if (!dialog_) return;
+    dialog_->Destroy();
+    dialog_ = nullptr;
+  }
+
+ private:
+  wxProgressDialog* dialog_ = nullptr;
+  int maximum_ = 1;
+};
+
+}  // namespace
+
+wxWindow* ParentWindow(const Parent& parent) {
+  switch (parent.kind) {
+    case Parent::Kind::None:
+      return nullptr;
+    case Parent::Kind::Top:
+      return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    case Parent::Kind::Window:
+      return static_cast<wxWindow*>(parent.window);
+  }
+  return nullptr;
+}
+
+long MessageStyle(const MessageBox& box) {
+  long style = 0;
+  switch (box.buttons) {
+    case Buttons::Ok: style |= wxOK; break;
+    case Buttons::OkCancel: style |= wxOK | wxCANCEL; break;
+    case Buttons::YesNo: style |= wxYES_NO; break;
+  }
+  switch (box.icon) {
+    case Icon::None: style |= wxICON_NONE; break;
+    case Icon::Exclamation: style |= wxICON_EXCLAMATION; break;
+    case Icon::Error: style |= wxICON_ERROR; break;
+    case Icon::Information: style |= wxICON_INFORMATION; break;
+    case Icon::Question: style |= wxICON_QUESTION; break;
+  }
+  if (box.defaultButton) {
+    switch (*box.defaultButton) {
+      case Answer::Ok: style |= wxOK_DEFAULT; break;
+      case Answer::Cancel: style |= wxCANCEL_DEFAULT; break;
+      case Answer::Yes: style |= wxYES_DEFAULT; break;
+      case Answer::No: style |= wxNO_DEFAULT; break;
+    }
+  }
+  if (box.centre) style |= wxCENTRE;
+  return style;
+}
+
+Answer AnswerFor(int returnCode, Buttons buttons) {
+  switch (returnCode) {
+    case wxID_OK: return Answer::Ok;
+    case wxID_YES: return Answer::Yes;
+    case wxID_NO: return Answer::No;
+    default:
+      // Closed without a button: the cautious answer.
+      return buttons == Buttons::YesNo ? Answer::No
+             : buttons == Buttons::Ok  ? Answer::Ok
+                                       : Answer::Cancel;
+  }
+}
+
+long FileDialogStyle(const FileDialog& dialog) {
+  long style = dialog.kind == FileDialogKind::Save ? wxFD_SAVE : wxFD_OPEN;
+  if (dialog.kind == FileDialogKind::Save && (dialog.flags & kOverwritePrompt)) {
+    style |= wxFD_OVERWRITE_PROMPT;
+  }
+  if (dialog.kind == FileDialogKind::Open && (dialog.flags & kFileMustExist)) {
+    style |= wxFD_FILE_MUST_EXIST;
+  }
+  if (dialog.flags & kChangeDir) style |= wxFD_CHANGE_DIR;
+  // The toolkit's dialogs have no read-only check box to hide.
+  return style;
+}
+
+bool IsOpenableUrl(const std::string& url) {
+  for (const char* scheme : {"https://", "http://", "mailto:"}) {
+    if (url.rfind(scheme, 0) == 0 && url.size() > std::char_traits<char>::length(scheme)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+WxUi::WxUi() = default;
+WxUi::~WxUi() = default;
+
+Answer WxUi::ShowMessage(const MessageBox& box) {
+  wxMessageDialog dialog(ParentWindow(box.parent), W(box.text), W(box.caption), MessageStyle(box));
+  return AnswerFor(dialog.ShowModal(), box.buttons);
+}
+
+int WxUi::ShowList(const ListDialog& list) {
+  wxArrayString items;
+  for (const std::string& item : list.items) items.Add(W(item));
+  // OK only: the list is there to be read.
+  wxSingleChoiceDialog dialog(ParentWindow(list.parent), W(list.message), W(list.caption), items,
+                              static_cast<void**>(nullptr),
+                              wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxOK);
+  dialog.ShowModal();
+  return dialog.GetSelection();
+}
+
+std::unique_ptr<Progress> WxUi::OpenProgress(const ProgressSpec& spec) {
+  return std::make_unique<WxProgress>(spec, icons_);
+}
+
+void WxUi::BeginBusy() { wxBeginBusyCursor(); }
+
+void WxUi::EndBusy() {
+  if (wxIsBusy()) wxEndBusyCursor();
+}
+
+std::optional<FileChoice> WxUi::ChooseFile(const FileDialog& request) {
+  wxFileDialog dialog(ParentWindow(request.parent), W(request.message), W(request.folder),
+                      W(request.name), W(request.wildcard), FileDialogStyle(request));
+  dialog.SetFilterIndex(request.filterIndex);
+  if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+  return FileChoice{dialog.GetPath().utf8_string(), dialog.GetFilterIndex()};
+}
+
+void WxUi::PlaySound(const std::string& name, SoundKind kind) {
+  // Named system sounds exist only on Windows; elsewhere they are skipped.
+  if (kind == SoundKind::System) return;
+  wxString path;
+  if (wxFileName(W(name)).GetDirCount() > 0 || wxFileName(W(name)).IsAbsolute()) {
+    path = W(name);
+  } else {
+    for (const std::string& folder : soundFolders_) {
+      wxFileName candidate(W(folder), W(name));
+      if (candidate.FileExists()) {
+        path = candidate.GetFullPath();
+        break;
+      }
+    }
+  }
+  if (path.empty() || !wxFileName::FileExists(path)) return;
+  // A machine without sound output only means no sound, never an error box.
+  wxLogNull quiet;
+  StopSound();
+  auto sound = std::make_unique<wxSound>();
+  if (!sound->Create(path) || !sound->IsOk()) return;
+  if (sound->Play(wxSOUND_ASYNC)) sound_ = std::move(sound);
+}
+
+void WxUi::StopSound() {
+  if (sound_) {
+    wxLogNull quiet;
+    wxSound::Stop();
+    sound_.reset();
+  }
+}
+
+bool WxUi::OpenUrl(const std::string& url) {
+  if (!IsOpenableUrl(url)) return false;
+  wxLogNull quiet;
+  return wxLaunchDefaultBrowser(W(url));
+}
+
+}  // namespace sx::ui

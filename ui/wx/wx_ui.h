@@ -1,0 +1,59 @@
+// The ui interface over wxWidgets: native message boxes, list and file
+// dialogs, the progress dialog, the busy cursor, wxSound and the platform's
+// URL handler.
+#pragma once
+
+#include "ui/ui.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/iconbndl.h>
+
+class wxWindow;
+class wxSound;
+
+namespace sx::ui {
+
+// The toolkit window a Parent stands for: null for none, the application's
+// top window for Top, the window itself otherwise.
+wxWindow* ParentWindow(const Parent& parent);
+
+// wxMessageDialog style bits for a box (buttons, icon, default, centring).
+long MessageStyle(const MessageBox& box);
+// The answer a dialog's return code stands for.
+Answer AnswerFor(int returnCode, Buttons buttons);
+// wxFileDialog style bits.
+long FileDialogStyle(const FileDialog& dialog);
+// URLs handed on: web pages and mail only.
+bool IsOpenableUrl(const std::string& url);
+
+class WxUi final : public Ui {
+ public:
+  WxUi();
+  ~WxUi() override;
+
+  // Carried by progress windows that ask for the program icon.
+  void SetProgramIcons(const wxIconBundle& icons) { icons_ = icons; }
+  // Where sound files are looked for, in order; a name with a folder part
+  // is taken as it is.
+  void SetSoundFolders(std::vector<std::string> folders) { soundFolders_ = std::move(folders); }
+
+  Answer ShowMessage(const MessageBox& box) override;
+  int ShowList(const ListDialog& dialog) override;
+  std::unique_ptr<Progress> OpenProgress(const ProgressSpec& spec) override;
+  void BeginBusy() override;
+  void EndBusy() override;
+  std::optional<FileChoice> ChooseFile(const FileDialog& dialog) override;
+  void PlaySound(const std::string& name, SoundKind kind) override;
+  void StopSound() override;
+  bool OpenUrl(const std::string& url) override;
+
+ private:
+  wxIconBundle icons_;
+  std::vector<std::string> soundFolders_;
+  std::unique_ptr<wxSound> sound_;
+};
+
+}  // namespace sx::ui
