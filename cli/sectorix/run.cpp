@@ -1,0 +1,351 @@
+#include "cli/sectorix/run.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <iomanip>
+#include <optional>
+#include <ostream>
+#include <system_error>
+
+#include "driver/session.h"
+#include "formats/catalog.h"
+#include "formats/layouts.h"
+#include "platform/device_io.h"
+
+namespace sx::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using formats::CustomFormat;
+
+constexpr const char* kDrivePaths[] = {"\\\\.\\A:", "\\\\.\\B:"};
+
+int Usage(std::ostream& err, const std::string& message) {
+  err << "sectorix: " << message << "\n";
+  return kExitUsage;
+}
+
+// The format page's confirmation before a physical format.
+constexpr const char* kFormatWarning =
+    "This will physically format the disk to the selected format.\n"
+    "This will NOT write the filing system to this disk, i.e. catalogues,\n"
+    "FAT tables, boot sectors etc.\n"
+    "\n"
+    "After formatting, you must use Sectorix to write a disk image of the\n"
+    "correct format to this disk to use it with a filing system such as DOS,\n"
+    "Acorn DFS/ADFS, Atari ST, CP/M, Amstrad DOS, or Spectrum MGT.\n"
+    "Use the Internet if you have problems finding images.\n"
+    "\n"
+    "WARNING: Formatting will erase ALL data on this disk.\n"
+    "To format the disk, click OK. To quit, click CANCEL.";
+
+std::optional<DISK_GEOMETRY> DriveGeometry(const std::string& devicePath, std::uint32_t id) {
+  for (const DISK_GEOMETRY& g : formats::QueryDriveFormats(devicePath))
+    if (static_cast<std::uint32_t>(g.MediaType) == id) return g;
+  return std::nullopt;
+}
+
+// The geometry of a format without a disk: given, or as a drive reports it.
+std::optional<DISK_GEOMETRY> AnyDriveGeometry(const Command& cmd) {
+  if (cmd.geometry) return cmd.geometry;
+  for (const char* path : kDrivePaths)
+    if (auto g = DriveGeometry(path, cmd.format->id)) return g;
+  return std::nullopt;
+}
+
+std::string LayoutRange(int group) {
+  const auto size = formats::LayoutGroupAt(group).size();
+  return "0 to " + std::to_string(size - 1);
+}
+
+void ShowCancelled() {
+  ui::MessageBox box;
+  box.caption = formats::kWizardTitle;
+  box.text = formats::kCancelledText;
+  box.icon = ui::Icon::Error;
+  box.centre = true;
+  ui::Current().ShowMessage(box);
+}
+
+bool ConfirmBox(const std::string& caption, const std::string& text) {
+  ui::MessageBox box;
+  box.caption = caption;
+  box.text = text;
+  box.buttons = ui::Buttons::OkCancel;
+  box.icon = ui::Icon::Exclamation;
+  return ui::Current().ShowMessage(box) == ui::Answer::Ok;
+}
+
+int RunFormats(const Command& cmd, std::ostream& out, std::ostream& err) {
+  const auto geometries = formats::QueryDriveFormats(cmd.devicePath);
+  if (geometries.empty())
+    err << "sectorix: drive " << cmd.driveName
+        << " reports no formats (is the driver installed and the drive present?)\n";
+  formats::FormatList list;
+  formats::AddDriveEntries(list, geometries);
+  formats::AddNameOnlyEntries(list, CustomFormat);
+  for (const auto& row : list) {
+    const std::string key = FormatIdText(row.identifier) + ":" + std::to_string(row.nameIndex);
+    out << std::left << std::setw(14) << key << ' ' << row.text << '\n';
+  }
+  return kExitOk;
+}
+
+int RunLayouts(const Command& cmd, std::ostream& out, std::ostream& err) {
+  const std::uint32_t id = cmd.format->id;
+  int group = formats::LayoutGroupFor(id, 1);
+  if (group != formats::LayoutGroupFor(id, 2)) {
+    // The general groups depend on the heads, which only a geometry knows.
+    const auto g = AnyDriveGeometry(cmd);
+    if (!g)
+      return Usage(err, "the drives do not report format " + FormatIdText(id) +
+                            ", so its heads are unknown; give --geometry C/H/SxB");
+    group = formats::LayoutGroupFor(id, g->TracksPerCylinder);
+  }
+  out << "Layout group " << group << '\n';
+  const auto layouts = formats::LayoutGroupAt(group);
+  for (std::size_t i = 0; i < layouts.size(); ++i)
+    out << std::right << std::setw(3) << i << "  " << formats::LayoutText(layouts[i]) << '\n';
+  return kExitOk;
+}
+
+int RunTransferCommand(const Command& cmd, std::ostream& err) {
+  const bool reading = cmd.kind == CommandKind::Read;
+  const std::uint32_t id = cmd.format->id;
+
+  if (cmd.kind == CommandKind::Write) {
+    std::error_code ec;
+    if (!fs::is_regular_file(cmd.file, ec))
+      return Usage(err, "'" + cmd.file + "' is not a file that can be written to a disk");
+  }
+
+  formats::TransferJob job;
+  job.function = reading ? 0 : 1;
+  job.driveName = cmd.driveName;
+  job.devicePath = cmd.devicePath;
+  job.nameIndex = cmd.format->nameIndex;
+  job.fileName = cmd.file;
+  job.skipBadSectors = cmd.skipBad;
+  job.markBadSectors = cmd.markBad;
+  job.slowStepRate = cmd.slowStep;
+
+  if (id == CustomFormat) {
+    // As the file page does: the disk itself tells the custom geometry.
+    job.geometry.MediaType = static_cast<MEDIA_TYPE>(CustomFormat);
+    ui::BusyCursor busy;
+    driver::SessionOptions options;
+    options.slowStepRate = cmd.slowStep;
+    driver::DriveSession detect(cmd.devicePath, true, job.nameIndex == 0, false, std::nullopt,
+                                options);
+    if (detect.QueryGeometry()) job.geometry = detect.Geometry();
+  } else {
+    const auto g = DriveGeometry(cmd.devicePath, id);
+    if (!g)
+      return Usage(err, "drive " + cmd.driveName + " does not offer format " + FormatIdText(id) +
+                            " (see 'sectorix formats " + cmd.driveName + "')");
+    job.geometry = *g;
+  }
+
+  const int group = formats::LayoutGroupFor(job.geometry);
+  if (*cmd.layout >= formats::LayoutGroupAt(group).size())
+    return Usage(err, "layout " + std::to_string(*cmd.layout) + " is not in layout group " +
+                          std::to_string(group) + " (" + LayoutRange(group) + ")");
+  job.layout = formats::LayoutChoice(group, *cmd.layout);
+
+  return ExitCodeFor(formats::RunTransfer(job).outcome);
+}
+
+int RunFormat(const Command& cmd, std::ostream& err) {
+  const std::uint32_t id = cmd.format->id;
+  if (id == CustomFormat)
+    return Usage(err, "the custom format is worked out from a disk and cannot be laid down");
+  const auto g = DriveGeometry(cmd.devicePath, id);
+  if (!g)
+    return Usage(err, "drive " + cmd.driveName + " does not offer format " + FormatIdText(id) +
+                          " (see 'sectorix formats " + cmd.driveName + "')");
+
+  if (!ConfirmBox("Format " + cmd.driveName, kFormatWarning)) {
+    ShowCancelled();
+    return kExitFailed;
+  }
+  if (const auto* notice = formats::FormatNoticeFor(id)) {
+    if (!ConfirmBox(std::string(notice->title), std::string(notice->text))) {
+      ShowCancelled();
+      return kExitFailed;
+    }
+  }
+
+  formats::TransferJob job;
+  job.function = 2;
+  job.driveName = cmd.driveName;
+  job.devicePath = cmd.devicePath;
+  job.geometry = *g;
+  job.nameIndex = cmd.format->nameIndex;
+  job.slowStepRate = cmd.slowStep;
+  job.layout = formats::LayoutChoice::ForFormat(&job.geometry, 0);
+  return ExitCodeFor(formats::RunTransfer(job).outcome);
+}
+
+// Closes a handle of the platform layer on leaving.
+class Handle {
+ public:
+  explicit Handle(HANDLE h) : h_(h) {}
+  ~Handle() {
+    if (Valid()) platform::Io().CloseHandle(h_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  bool Valid() const { return h_ != nullptr && h_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return h_; }
+
+ private:
+  HANDLE h_;
+};
+
+int RunConvert(const Command& cmd, std::ostream& err) {
+  auto geometry = AnyDriveGeometry(cmd);
+  if (!geometry)
+    return Usage(err, "the drives do not report format " + FormatIdText(cmd.format->id) +
+                          ", so its geometry is unknown; give --geometry C/H/SxB");
+  DISK_GEOMETRY g = *geometry;
+  g.MediaType = static_cast<MEDIA_TYPE>(cmd.format->id);
+  const std::uint32_t bytesPerTrack = formats::BytesPerTrack(g);
+  const std::uint32_t tracks = formats::TrackCount(g);
+  if (bytesPerTrack == 0 || tracks == 0)
+    return Usage(err, "format " + FormatIdText(cmd.format->id) + " has no known size");
+
+  const int group = formats::LayoutGroupFor(g);
+  for (const auto* index : {&cmd.fromLayout, &cmd.toLayout})
+    if (**index >= formats::LayoutGroupAt(group).size())
+      return Usage(err, "layout " + std::to_string(**index) + " is not in layout group " +
+                            std::to_string(group) + " (" + LayoutRange(group) + ")");
+  const formats::LayoutChoice from(group, *cmd.fromLayout);
+  const formats::LayoutChoice to(group, *cmd.toLayout);
+
+  std::error_code ec;
+  if (!fs::is_regular_file(cmd.input, ec))
+    return Usage(err, "'" + cmd.input + "' is not a file");
+  if (fs::exists(cmd.output, ec) && fs::equivalent(cmd.input, cmd.output, ec))
+    return Usage(err, "the input and the output are the same file");
+
+  auto& io = platform::Io();
+  Handle in(io.CreateFileA(cmd.input.c_str(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL));
+  if (!in.Valid()) return Usage(err, "'" + cmd.input + "' cannot be opened");
+
+  // The disk as the input layout holds it; what it does not hold stays 0.
+  std::vector<std::uint8_t> disk(std::size_t{bytesPerTrack} * tracks, 0);
+  std::vector<bool> held(tracks, false);
+  bool smaller = false;
+  const std::uint32_t inTracks = formats::FileTrackCount(from.Type(), tracks);
+  for (std::uint32_t n = 0; n < inTracks; ++n) {
+    const std::uint32_t t = formats::DiskTrackFor(from.Type(), n, tracks);
+    if (t >= tracks) continue;
+    const auto r = formats::LayoutReader(in.get(), g, from.Type(), t,
+                                         disk.data() + std::size_t{t} * bytesPerTrack,
+                                         bytesPerTrack);
+    if (!r.ok) {
+      ui::Refusal("Converting Failed", "The file could not be accessed." +
+                                           std::string(formats::kAbandonedTail));
+      return kExitFailed;
+    }
+    if (r.accounted > 0) held[t] = true;
+    if (r.accounted < bytesPerTrack) {
+      smaller = true;
+      break;
+    }
+  }
+  bool bigger = false;
+  if (!smaller) {
+    std::uint8_t byte = 0;
+    DWORD got = 0;
+    bigger = io.ReadFile(in.get(), &byte, 1, &got) && got == 1;
+  }
+
+  Handle out(io.CreateFileA(cmd.output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL));
+  if (!out.Valid()) {
+    ui::Refusal("Converting Failed",
+                "The file could not be accessed." + std::string(formats::kAbandonedTail));
+    return kExitFailed;
+  }
+  bool missing = false;
+  const std::uint32_t outTracks = formats::FileTrackCount(to.Type(), tracks);
+  for (std::uint32_t n = 0; n < outTracks; ++n) {
+    const std::uint32_t t = formats::DiskTrackFor(to.Type(), n, tracks);
+    if (t >= tracks) continue;
+    if (!held[t]) missing = true;
+    const auto w = formats::LayoutWriter(out.get(), g, to.Type(), t, 0,
+                                         disk.data() + std::size_t{t} * bytesPerTrack,
+                                         bytesPerTrack);
+    if (!w.ok || w.accounted != bytesPerTrack) {
+      ui::Refusal("Converting Failed",
+                  "Failed to write to the file." + std::string(formats::kAbandonedTail));
+      return kExitFailed;
+    }
+  }
+
+  std::string warning;
+  if (smaller)
+    warning = "The input file is smaller than its layout - the missing tracks are zero bytes.";
+  else if (bigger)
+    warning = "The input file is bigger than its layout - some data has been ignored.";
+  else if (missing)
+    warning = "The input layout does not hold every track the output needs - those tracks are "
+              "zero bytes.";
+  if (!warning.empty()) {
+    ui::MessageBox box;
+    box.caption = "Converting Completed with Warnings";
+    box.text = warning + formats::kWarningTail;
+    box.icon = ui::Icon::Exclamation;
+    ui::Current().ShowMessage(box);
+    return kExitWarnings;
+  }
+  ui::MessageBox box;
+  box.caption = formats::kWizardTitle;
+  box.text = "Converting completed successfully.";
+  box.icon = ui::Icon::Information;
+  box.centre = true;
+  ui::Current().ShowMessage(box);
+  return kExitOk;
+}
+
+}  // namespace
+
+int ExitCodeFor(formats::TransferOutcome outcome) {
+  switch (outcome) {
+    case formats::TransferOutcome::Succeeded: return kExitOk;
+    case formats::TransferOutcome::CompletedWithWarnings: return kExitWarnings;
+    case formats::TransferOutcome::Failed:
+    case formats::TransferOutcome::Cancelled: return kExitFailed;
+  }
+  return kExitFailed;
+}
+
+int RunCommand(const Command& cmd, std::ostream& out, std::ostream& err) {
+  switch (cmd.kind) {
+    case CommandKind::Help: out << UsageText(); return kExitOk;
+    case CommandKind::Formats: return RunFormats(cmd, out, err);
+    case CommandKind::Layouts: return RunLayouts(cmd, out, err);
+    case CommandKind::Read:
+    case CommandKind::Write: return RunTransferCommand(cmd, err);
+    case CommandKind::Format: return RunFormat(cmd, err);
+    case CommandKind::Convert: return RunConvert(cmd, err);
+  }
+  return kExitUsage;
+}
+
+int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+         std::istream& in, ui::ConsoleOptions console) {
+  const ParseResult parsed = ParseCommandLine(args);
+  if (!parsed.command) {
+    err << "sectorix: " << parsed.error << "\nTry 'sectorix help'.\n";
+    return kExitUsage;
+  }
+  console.policy = parsed.command->policy;
+  ui::ConsoleUi consoleUi(out, err, in, console);
+  ui::ScopedUi use(consoleUi);
+  return RunCommand(*parsed.command, out, err);
+}
+
+}  // namespace sx::cli

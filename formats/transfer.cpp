@@ -1,0 +1,328 @@
+#include "formats/transfer.h"
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "driver/requests.h"
+#include "formats/catalog.h"
+
+namespace sx::formats {
+namespace {
+
+using driver::DriveSession;
+using driver::SessionStatus;
+
+std::string OperationTitle(const TransferJob& job) {
+  return std::string(ProgressiveWord(job.function)) + " Floppy Disk " + job.driveName;
+}
+
+std::string TitleWithPercent(const TransferJob& job, std::uint64_t percent) {
+  char number[32];
+  std::snprintf(number, sizeof number, " (%llu%%)", static_cast<unsigned long long>(percent));
+  return OperationTitle(job) + number;
+}
+
+std::uint64_t Percent(std::uint32_t done, std::uint32_t g) {
+  if (g == 0) return 100;
+  return std::uint64_t{done} * 100 / g;
+}
+
+// Types 1 to 5 keep the tracks out of the disk's order.
+bool Repositions(LayoutType type) { return type >= 1 && type <= 5; }
+// Types 2 and 3 keep one head only.
+bool OneHead(LayoutType type) { return type == 2 || type == 3; }
+
+ui::Answer AskMediaQuestion(const TransferJob& job) {
+  ui::MessageBox box;
+  box.caption = "Floppy Disk Drive " + job.driveName + " Error";
+  box.text = MediaQuestionText();
+  box.buttons = ui::Buttons::OkCancel;
+  box.icon = ui::Icon::Error;
+  box.centre = true;
+  box.parent = job.parent;
+  return ui::Current().ShowMessage(box);
+}
+
+ui::Answer AskAccessMessage(const TransferJob& job, const std::string& statusText) {
+  ui::MessageBox box;
+  box.caption = "Access Error";
+  box.text = "Floppy Disk Drive " + job.driveName + "\nFile: " + job.fileName + "\n\n" +
+             statusText + "\n\nClick 'OK' to retry.";
+  box.buttons = ui::Buttons::OkCancel;
+  box.icon = ui::Icon::Error;
+  box.centre = true;
+  box.parent = job.parent;
+  return ui::Current().ShowMessage(box);
+}
+
+bool ConfirmStop(const TransferJob& job) {
+  ui::MessageBox box;
+  box.caption = OperationTitle(job);
+  box.text = kStopQuestion;
+  box.buttons = ui::Buttons::YesNo;
+  box.defaultButton = ui::Answer::No;
+  box.icon = ui::Icon::Exclamation;
+  box.centre = true;
+  box.parent = job.parent;
+  return ui::Current().ShowMessage(box) == ui::Answer::Yes;
+}
+
+// What one attempt left behind.
+struct Attempt {
+  bool goOn = false;
+  bool retry = false;
+  bool failure = false;
+  bool warning = false;
+  bool stopped = false;
+  bool reachedLoop = false;
+  SessionStatus status = SessionStatus::Ok;
+  std::string statusText;
+  std::uint32_t g = 0;
+  std::uint32_t done = 0;
+  std::uint32_t unreadable = 0;
+};
+
+Attempt RunAttempt(const TransferJob& job) {
+  Attempt a;
+  auto& ui = ui::Current();
+  const std::uint32_t id = job.FormatId();
+  const bool custom = id == CustomFormat;
+  const LayoutType type = job.layout.Type();
+
+  driver::SessionOptions options;
+  options.slowStepRate = job.slowStepRate;
+  options.image = &ImageLayoutTracks();
+  auto session = driver::OpenSession(job.devicePath, true, custom && job.nameIndex == 0, custom,
+                                     custom ? std::nullopt : std::optional<std::uint32_t>(id),
+                                     options);
+
+  if (job.Formatting()) session->SetGeometry(job.geometry);
+
+  ui.BeginBusy();
+  if (!job.Formatting()) {
+    if (!session->QueryGeometry() || session->Tracks() == 0) {
+      ui.EndBusy();
+      a.goOn = a.retry = AskMediaQuestion(job) == ui::Answer::Ok;
+      a.status = session->Status();
+      a.statusText = session->StatusText();
+      return a;
+    }
+  }
+  ui.EndBusy();
+
+  const bool prepared = job.Formatting() ? session->OpenForFormat(id)
+                                         : session->PrepareTransfer(job.fileName, job.Writing());
+  if (!prepared) {
+    a.status = session->Status();
+    a.statusText = session->StatusText();
+    a.goOn = a.retry = AskAccessMessage(job, a.statusText) == ui::Answer::Ok;
+    return a;
+  }
+
+  std::uint32_t g = 0;
+  if (job.Formatting()) {
+    g = TrackCount(job.geometry);
+  } else {
+    g = session->Tracks();
+    if (OneHead(type)) g /= 2;
+  }
+  a.g = g;
+  a.reachedLoop = true;
+
+  ui::ProgressSpec spec;
+  spec.title = OperationTitle(job);
+  spec.message = kProgressStartMessage;
+  spec.maximum = static_cast<int>(g);
+  spec.canStop = true;
+  spec.appModal = true;
+  spec.showTimes = true;
+  spec.programIcon = true;
+  spec.parent = ui::Parent::None();
+  auto progress = ui.OpenProgress(spec);
+
+  const std::uint32_t heads = job.geometry.TracksPerCylinder;
+  a.goOn = true;
+  while (session->TracksDone() < g) {
+    const std::uint32_t done = session->TracksDone();
+    progress->SetTitle(TitleWithPercent(job, Percent(done, g)));
+    progress->ProcessEvents();
+    const bool carryOn = progress->Update(static_cast<int>(done), ProgressText(job, *session, g));
+    if (!carryOn || progress->StopPressed()) {
+      if (ConfirmStop(job)) {
+        a.goOn = false;
+        a.stopped = true;
+        break;
+      }
+      a.goOn = true;
+      progress->Resume();
+    }
+
+    if (job.Formatting()) {
+      // g is 0 without heads, so the loop never gets here then; the guard
+      // only keeps the division visibly safe.
+      const std::uint32_t cylinder = heads ? done / heads : done;
+      const std::uint32_t head = heads ? done % heads : 0;
+      a.goOn = session->FormatTrack(id, cylinder, head);
+      if (!a.goOn) break;
+    } else {
+      if (Repositions(type)) session->SeekTrack(DiskTrackFor(type, done, session->Tracks()));
+      const bool moved = job.Writing()
+                             ? session->WriteTrackFromFile(type)
+                             : session->ReadTrackToFile(type, job.skipBadSectors,
+                                                        job.markBadSectors);
+      if (!moved) {
+        if (!session->EndOfData()) a.goOn = false;
+        break;
+      }
+    }
+  }
+
+  session->CloseSession();
+  a.done = session->TracksDone();
+  progress->SetTitle(TitleWithPercent(job, Percent(a.done, g)));
+
+  a.status = session->Status();
+  a.statusText = session->StatusText();
+  a.failure = driver::IsFailure(a.status);
+  // A write the user stopped leaves file data behind; that is the stop, not
+  // a warning about the file's size.
+  a.warning = driver::IsWarning(a.status) && !a.stopped;
+  if (!job.Formatting() && !job.Writing()) a.unreadable = session->UnreadableSectors();
+
+  progress->Close();
+  return a;
+}
+
+}  // namespace
+
+const char* OperationWord(int function) {
+  switch (function) {
+    case 1: return "write";
+    case 2: return "format";
+    case 3: return "test";
+    default: return "read";
+  }
+}
+
+const char* ProgressiveWord(int function) {
+  switch (function) {
+    case 1: return "Writing";
+    case 2: return "Formatting";
+    case 3: return "Testing";
+    default: return "Reading";
+  }
+}
+
+const char* OutcomeName(TransferOutcome outcome) {
+  switch (outcome) {
+    case TransferOutcome::Succeeded: return "succeeded";
+    case TransferOutcome::CompletedWithWarnings: return "completed with warnings";
+    case TransferOutcome::Failed: return "failed";
+    case TransferOutcome::Cancelled: return "cancelled";
+  }
+  return "cancelled";
+}
+
+std::string MediaQuestionText() {
+  return "The media in the drive cannot be read.\n\n"
+         "\u2022 Make sure anti-virus programs have removable media scanning turned off.\n"
+         "\u2022 Make sure you have closed all files on the floppy drive.\n"
+         "\u2022 Make sure no other program is using the floppy drive.\n"
+         "\u2022 Your floppy drive heads may be out-of-alignment.\n"
+         "\u2022 The media may be unreadable.\n\n"
+         "Click 'OK' to retry.\n\n"
+         "Try the Diagnostics (Test disk) if you cannot see anything wrong.";
+}
+
+std::string UnreadableSectorsText(std::uint32_t sectors, bool marked) {
+  std::string text = std::to_string(sectors) +
+                     (sectors == 1 ? " sector could not be read." : " sectors could not be read.");
+  if (marked) {
+    text += sectors == 1 ? " The image holds 0xFF bytes in its place."
+                         : " The image holds 0xFF bytes in their place.";
+  } else {
+    text += sectors == 1
+                ? " The image holds what the drive returned for it, and 0xFF bytes where it "
+                  "returned nothing."
+                : " The image holds what the drive returned for them, and 0xFF bytes where it "
+                  "returned nothing.";
+  }
+  return text;
+}
+
+std::string ProgressText(const TransferJob& job, std::uint32_t tracksDone,
+                         std::uint32_t bytesPerTrack, std::uint32_t g) {
+  const std::string diskLine = "Disk Format: " + FormatDescriptionAt(job.geometry, job.nameIndex);
+  if (job.Formatting()) return diskLine;
+  switch ((tracksDone / 8) % 3) {
+    case 0: return diskLine;
+    case 1: return "File Format: " + job.layout.Text();
+    default:
+      return "Amount copied: " + SizeText(std::uint64_t{bytesPerTrack} * tracksDone) + " of " +
+             SizeText(std::uint64_t{bytesPerTrack} * g);
+  }
+}
+
+std::string ProgressText(const TransferJob& job, const driver::DriveSession& session,
+                         std::uint32_t g) {
+  return ProgressText(job, session.TracksDone(), session.BytesPerTrack(), g);
+}
+
+TransferResult RunTransfer(const TransferJob& job) {
+  TransferResult result;
+  Attempt a;
+  do {
+    a = RunAttempt(job);
+    ++result.attempts;
+  } while (a.goOn && a.retry);
+
+  driver::EndExtendedAccess(job.devicePath);
+  driver::ReleaseFormat(job.devicePath);
+
+  const std::string op = ProgressiveWord(job.function);
+  result.goOn = a.goOn;
+  result.status = a.status;
+  result.statusText = a.statusText;
+  result.tracks = a.g;
+  result.tracksDone = a.done;
+  result.unreadableSectors = a.unreadable;
+  result.stoppedByUser = a.stopped;
+
+  ui::MessageBox& box = result.finalMessage;
+  box.buttons = ui::Buttons::Ok;
+  if (a.failure) {
+    result.outcome = TransferOutcome::Failed;
+    box.caption = op + " Failed";
+    box.text = a.statusText + kAbandonedTail;
+    box.icon = ui::Icon::Error;
+  } else if (a.warning) {
+    result.outcome = TransferOutcome::CompletedWithWarnings;
+    box.caption = op + " Completed with Warnings";
+    box.text = a.statusText + kWarningTail;
+    box.icon = ui::Icon::Exclamation;
+  } else if (a.goOn && a.unreadable > 0) {
+    // The sectors were stored and the read went on to the end: the image is
+    // complete apart from them, which the user has to know.
+    result.outcome = TransferOutcome::CompletedWithWarnings;
+    box.caption = op + " Completed with Warnings";
+    box.text = UnreadableSectorsText(a.unreadable, job.markBadSectors) + kWarningTail;
+    box.icon = ui::Icon::Exclamation;
+  } else if (a.goOn) {
+    result.outcome = TransferOutcome::Succeeded;
+    box.caption = kWizardTitle;
+    box.text = op + " completed successfully.";
+    box.icon = ui::Icon::Information;
+    box.centre = true;
+  } else {
+    result.outcome = TransferOutcome::Cancelled;
+    box.caption = kWizardTitle;
+    box.text = kCancelledText;
+    box.icon = ui::Icon::Error;
+    box.centre = true;
+  }
+  ui::Current().ShowMessage(box);
+  return result;
+}
+
+}  // namespace sx::formats

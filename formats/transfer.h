@@ -1,0 +1,95 @@
+// The transfer engine: reads the disk in a drive into an image file, writes an
+// image file onto the disk, or formats the disk, one track at a time under a
+// progress window the user can stop, and ends with one final message.
+//
+// The engine knows nothing of the wizard: the caller fills a TransferJob from
+// its selection and gets the outcome back as a TransferResult as well as in
+// the final message box.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "driver/session.h"
+#include "formats/layouts.h"
+#include "platform/win32_types.h"
+#include "ui/ui.h"
+
+namespace sx::formats {
+
+enum class TransferFunction : int { Read = 0, Write = 1, Format = 2, Test = 3 };
+
+// "read", "write", "format", "test"; any other value reads as "read".
+const char* OperationWord(int function);
+// "Reading", "Writing", "Formatting", "Testing"; any other value "Reading".
+const char* ProgressiveWord(int function);
+
+struct TransferJob {
+  // 0 read the disk into the file, 1 write the file onto the disk, 2 format.
+  int function = 0;
+  std::string driveName = "A:";
+  std::string devicePath = "\\\\.\\A:";
+  // The selected format: its identifier is geometry.MediaType; formatting
+  // lays down this geometry.
+  DISK_GEOMETRY geometry{};
+  std::uint32_t nameIndex = 0;
+  LayoutChoice layout;
+  std::string fileName;
+  bool skipBadSectors = false;
+  bool markBadSectors = false;
+  bool slowStepRate = false;
+  // The window the questions belong to (the wizard).
+  ui::Parent parent;
+
+  std::uint32_t FormatId() const { return geometry.MediaType; }
+  bool Formatting() const { return function == static_cast<int>(TransferFunction::Format); }
+  bool Writing() const { return function == static_cast<int>(TransferFunction::Write); }
+};
+
+enum class TransferOutcome {
+  Succeeded,
+  CompletedWithWarnings,
+  Failed,
+  Cancelled,
+};
+
+const char* OutcomeName(TransferOutcome outcome);
+
+struct TransferResult {
+  TransferOutcome outcome = TransferOutcome::Cancelled;
+  // The go-on flag of the last attempt.
+  bool goOn = false;
+  int attempts = 0;
+  // Of the last attempt that reached the track loop (or failed preparing).
+  driver::SessionStatus status = driver::SessionStatus::Ok;
+  std::string statusText;
+  std::uint32_t tracks = 0;      // g
+  std::uint32_t tracksDone = 0;
+  std::uint32_t unreadableSectors = 0;
+  bool stoppedByUser = false;
+  ui::MessageBox finalMessage;
+};
+
+// Runs the job through ui::Current() and returns how it ended.
+TransferResult RunTransfer(const TransferJob& job);
+
+// The progress window's message line after `tracksDone` of `g` tracks, for
+// a session moving `bytesPerTrack` bytes a track.
+std::string ProgressText(const TransferJob& job, std::uint32_t tracksDone,
+                         std::uint32_t bytesPerTrack, std::uint32_t g);
+std::string ProgressText(const TransferJob& job, const driver::DriveSession& session,
+                         std::uint32_t g);
+
+// Texts the engine shows, for callers and tests that compare against them.
+inline constexpr const char* kStopQuestion = "Are you sure you want to stop?";
+inline constexpr const char* kCancelledText = "The operation was cancelled.";
+inline constexpr const char* kAbandonedTail = "\n\nThe operation was abandoned.";
+inline constexpr const char* kWarningTail = "\n\nApart from this, the operation completed OK.";
+inline constexpr const char* kWizardTitle = "Sectorix Wizard";
+inline constexpr const char* kProgressStartMessage = "Just a small description";
+
+std::string MediaQuestionText();
+// What the warning says about sectors that could not be read.
+std::string UnreadableSectorsText(std::uint32_t sectors, bool marked);
+
+}  // namespace sx::formats

@@ -1,0 +1,322 @@
+#include "ui/console_ui.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <csignal>
+#include <cstdlib>
+#include <istream>
+#include <ostream>
+#include <sstream>
+
+#ifndef _WIN32
+#include <unistd.h>
+#else
+#include <io.h>
+#endif
+
+namespace sx::ui {
+namespace {
+
+// Set from a signal handler, taken by the progress window's event pass.
+volatile std::sig_atomic_t g_stopRequested = 0;
+
+extern "C" void OnStopSignal(int) { g_stopRequested = 1; }
+
+bool IsTty(int fd) {
+#ifndef _WIN32
+  return ::isatty(fd) != 0;
+#else
+  return ::_isatty(fd) != 0;
+#endif
+}
+
+std::string Trim(const std::string& s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+  return s.substr(b, e - b);
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+const char* AnswerName(Answer a) {
+  switch (a) {
+    case Answer::Ok: return "OK";
+    case Answer::Cancel: return "Cancel";
+    case Answer::Yes: return "Yes";
+    case Answer::No: return "No";
+  }
+  return "OK";
+}
+
+Answer Affirmative(Buttons b) { return b == Buttons::YesNo ? Answer::Yes : Answer::Ok; }
+Answer Negative(Buttons b) { return b == Buttons::YesNo ? Answer::No : Answer::Cancel; }
+
+// UTF-8 characters, so that the bar does not cut one in half.
+std::size_t Utf8Length(const std::string& s) {
+  std::size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+std::string Utf8Prefix(const std::string& s, std::size_t chars) {
+  std::size_t n = 0, i = 0;
+  for (; i < s.size(); ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+      if (n == chars) break;
+      ++n;
+    }
+  }
+  return s.substr(0, i);
+}
+
+}  // namespace
+
+struct ConsoleUi::StopOnSignal::Saved {
+#ifndef _WIN32
+  struct sigaction interrupt {};
+  struct sigaction terminate {};
+#else
+  void (*interrupt)(int) = nullptr;
+  void (*terminate)(int) = nullptr;
+#endif
+};
+
+ConsoleUi::StopOnSignal::StopOnSignal() : saved_(std::make_unique<Saved>()) {
+  g_stopRequested = 0;
+#ifndef _WIN32
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no restart: a prompt waiting for input gives up
+  sigaction(SIGINT, &action, &saved_->interrupt);
+  sigaction(SIGTERM, &action, &saved_->terminate);
+#else
+  saved_->interrupt = std::signal(SIGINT, OnStopSignal);
+  saved_->terminate = std::signal(SIGTERM, OnStopSignal);
+#endif
+}
+
+ConsoleUi::StopOnSignal::~StopOnSignal() {
+#ifndef _WIN32
+  sigaction(SIGINT, &saved_->interrupt, nullptr);
+  sigaction(SIGTERM, &saved_->terminate, nullptr);
+#else
+  std::signal(SIGINT, saved_->interrupt);
+  std::signal(SIGTERM, saved_->terminate);
+#endif
+}
+
+void ConsoleUi::RequestStop() { g_stopRequested = 1; }
+
+class ConsoleUi::ConsoleProgress final : public Progress {
+ public:
+  ConsoleProgress(ConsoleUi& ui, const ProgressSpec& spec)
+      : ui_(ui), title_(spec.title), message_(spec.message), maximum_(std::max(spec.maximum, 0)) {}
+  ~ConsoleProgress() override { Close(); }
+
+  bool Update(int value, const std::string& message) override {
+    if (closed_) return !stopped_;
+    value_ = std::clamp(value, 0, std::max(maximum_, value));
+    message_ = message;
+    Draw();
+    return !stopped_;
+  }
+  void SetTitle(const std::string& title) override {
+    title_ = title;
+  }
+  bool StopPressed() const override { return stopped_; }
+  void Resume() override {
+    stopped_ = false;
+    ui_.stopPending_ = false;
+  }
+  void ProcessEvents() override {
+    if (g_stopRequested) {
+      g_stopRequested = 0;
+      stopped_ = true;
+      ui_.stopPending_ = true;
+    }
+  }
+  void Close() override {
+    if (closed_) return;
+    closed_ = true;
+    ui_.stopPending_ = false;
+    if (ui_.options_.terminal) {
+      if (drawn_) ui_.err_ << '\r' << std::string(lastWidth_, ' ') << '\r';
+      ui_.err_ << title_ << '\n';
+    } else {
+      ui_.err_ << title_ << '\n';
+    }
+    ui_.err_.flush();
+  }
+
+ private:
+  int Percent() const {
+    if (maximum_ <= 0) return 100;
+    return static_cast<int>(static_cast<long long>(value_) * 100 / maximum_);
+  }
+
+  void Draw() {
+    if (ui_.options_.terminal) {
+      const int barWidth = 20;
+      const int filled = maximum_ > 0 ? static_cast<int>(static_cast<long long>(value_) *
+                                                          barWidth / maximum_)
+                                      : barWidth;
+      std::string line = title_ + " [" + std::string(static_cast<std::size_t>(filled), '#') +
+                         std::string(static_cast<std::size_t>(barWidth - filled), '.') + "] " +
+                         message_;
+      const std::size_t width = static_cast<std::size_t>(std::max(ui_.options_.width - 1, 10));
+      if (Utf8Length(line) > width) line = Utf8Prefix(line, width);
+      const std::size_t length = Utf8Length(line);
+      ui_.err_ << '\r' << line;
+      if (length < lastWidth_) ui_.err_ << std::string(lastWidth_ - length, ' ');
+      lastWidth_ = std::max(lastWidth_, length);
+      drawn_ = true;
+      ui_.err_.flush();
+      return;
+    }
+    // Plain lines: one when the message changes or another tenth is done.
+    const int tenth = Percent() / 10;
+    if (message_ != printedMessage_ || tenth != printedTenth_) {
+      ui_.err_ << title_ << ": " << message_ << '\n';
+      printedMessage_ = message_;
+      printedTenth_ = tenth;
+    }
+  }
+
+  ConsoleUi& ui_;
+  std::string title_;
+  std::string message_;
+  int maximum_;
+  int value_ = 0;
+  bool stopped_ = false;
+  bool closed_ = false;
+  bool drawn_ = false;
+  std::size_t lastWidth_ = 0;
+  std::string printedMessage_;
+  int printedTenth_ = -1;
+};
+
+ConsoleUi::ConsoleUi(std::ostream& out, std::ostream& err, std::istream& in,
+                     ConsoleOptions options)
+    : out_(out), err_(err), in_(in), options_(options) {}
+
+ConsoleUi::~ConsoleUi() = default;
+
+ConsoleOptions ConsoleUi::StandardOptions(AnswerPolicy policy) {
+  ConsoleOptions o;
+  o.policy = policy;
+  o.interactive = IsTty(0);
+  o.terminal = IsTty(2);
+  if (const char* columns = std::getenv("COLUMNS")) {
+    const int w = std::atoi(columns);
+    if (w >= 20 && w <= 1000) o.width = w;
+  }
+  return o;
+}
+
+std::string ConsoleUi::OneLine(const std::string& caption, const std::string& text) {
+  std::string joined;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    line = Trim(line);
+    if (line.empty()) continue;
+    if (!joined.empty()) joined += ' ';
+    joined += line;
+  }
+  if (caption.empty()) return joined;
+  if (joined.empty()) return caption;
+  return caption + ": " + joined;
+}
+
+std::optional<Answer> ConsoleUi::ReadAnswer(const MessageBox& box) {
+  const bool yesNo = box.buttons == Buttons::YesNo;
+  const Answer fallback = box.defaultButton ? DefaultAnswer(box) : Negative(box.buttons);
+  for (int tries = 0; tries < 5; ++tries) {
+    out_ << (yesNo ? "[Yes/No" : "[OK/Cancel") << ", default " << AnswerName(fallback) << "] "
+         << std::flush;
+    std::string line;
+    if (!std::getline(in_, line)) {
+      in_.clear();
+      return std::nullopt;
+    }
+    const std::string word = Lower(Trim(line));
+    if (word.empty()) return fallback;
+    if (word == "y" || word == "yes" || word == "o" || word == "ok") return Affirmative(box.buttons);
+    if (word == "n" || word == "no" || word == "c" || word == "cancel") return Negative(box.buttons);
+  }
+  return std::nullopt;
+}
+
+Answer ConsoleUi::Decide(const MessageBox& box) {
+  const Answer yes = Affirmative(box.buttons);
+  const Answer no = Negative(box.buttons);
+  std::optional<Answer> answer;
+  switch (options_.policy) {
+    case AnswerPolicy::Yes: answer = yes; break;
+    case AnswerPolicy::No: answer = no; break;
+    case AnswerPolicy::Ask:
+      if (options_.interactive) answer = ReadAnswer(box);
+      break;
+  }
+  if (!answer) {
+    // Nobody to ask: a stop the user asked for is confirmed, anything else
+    // declined, so the program never waits for input that cannot come.
+    answer = (box.buttons == Buttons::YesNo && stopPending_) ? yes : no;
+  }
+
+  const std::string key = box.caption + '\n' + box.text;
+  if (*answer == yes) {
+    repeats_ = key == lastQuestion_ ? repeats_ + 1 : 1;
+    if (repeats_ > options_.repeatLimit) {
+      out_ << "(asked " << repeats_ - 1 << " times already)\n";
+      answer = no;
+      repeats_ = 0;
+    }
+  } else {
+    repeats_ = 0;
+  }
+  lastQuestion_ = key;
+  return *answer;
+}
+
+Answer ConsoleUi::ShowMessage(const MessageBox& box) {
+  if (box.buttons == Buttons::Ok) {
+    out_ << OneLine(box.caption, box.text) << '\n' << std::flush;
+    return Answer::Ok;
+  }
+  out_ << box.caption << '\n' << box.text << '\n';
+  const Answer answer = Decide(box);
+  out_ << "-> " << AnswerName(answer) << '\n' << std::flush;
+  return answer;
+}
+
+int ConsoleUi::ShowList(const ListDialog& dialog) {
+  out_ << dialog.caption << '\n';
+  if (!dialog.message.empty()) out_ << dialog.message << '\n';
+  for (const auto& item : dialog.items) out_ << "  " << item << '\n';
+  out_.flush();
+  return 0;
+}
+
+std::unique_ptr<Progress> ConsoleUi::OpenProgress(const ProgressSpec& spec) {
+  return std::make_unique<ConsoleProgress>(*this, spec);
+}
+
+std::optional<FileChoice> ConsoleUi::ChooseFile(const FileDialog& dialog) {
+  // Files are named on the command line; there is no dialog to show.
+  out_ << "(no file dialog: " << dialog.message << ")\n";
+  return std::nullopt;
+}
+
+bool ConsoleUi::OpenUrl(const std::string& url) {
+  out_ << url << '\n';
+  return false;
+}
+
+}  // namespace sx::ui

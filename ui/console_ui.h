@@ -1,0 +1,90 @@
+// A Ui for the command line. Message boxes are printed; notices as one line
+// "Caption: text", questions as a block followed by the answer. Progress is
+// a bar redrawn in place on a terminal and plain lines otherwise.
+//
+// Questions are answered by the policy (--yes / --no), else read from the
+// input when it is interactive. Without a terminal nobody can answer, so
+// the work must not wait: a question gets its negative answer (Cancel, No),
+// except the confirmation of a stop the user asked for by signal, which is
+// Yes. The same question answered OK or Yes more than `repeatLimit` times in
+// a row gets the negative answer, so that "retry?" cannot loop for ever.
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "ui/ui.h"
+
+namespace sx::ui {
+
+enum class AnswerPolicy { Ask, Yes, No };
+
+struct ConsoleOptions {
+  AnswerPolicy policy = AnswerPolicy::Ask;
+  bool interactive = false;  // questions may be read from the input
+  bool terminal = false;     // progress may redraw one line in place
+  int repeatLimit = 3;
+  int width = 80;            // columns of the progress line
+};
+
+class ConsoleUi : public Ui {
+ public:
+  // Messages go to `out`, progress to `err`, answers come from `in`.
+  ConsoleUi(std::ostream& out, std::ostream& err, std::istream& in, ConsoleOptions options);
+  ~ConsoleUi() override;
+
+  // Interactive and terminal from the standard streams; width from COLUMNS.
+  static ConsoleOptions StandardOptions(AnswerPolicy policy);
+
+  // Stop for the open progress window, as its stop button. Safe to call from
+  // a signal handler; noticed at the next event pass.
+  static void RequestStop();
+  // SIGINT and SIGTERM request a stop instead of killing the program while
+  // it holds a drive. Restores the previous handlers on destruction.
+  class StopOnSignal {
+   public:
+    StopOnSignal();
+    ~StopOnSignal();
+    StopOnSignal(const StopOnSignal&) = delete;
+    StopOnSignal& operator=(const StopOnSignal&) = delete;
+
+   private:
+    struct Saved;
+    std::unique_ptr<Saved> saved_;
+  };
+
+  Answer ShowMessage(const MessageBox& box) override;
+  int ShowList(const ListDialog& dialog) override;
+  std::unique_ptr<Progress> OpenProgress(const ProgressSpec& spec) override;
+  void BeginBusy() override { ++busy_; }
+  void EndBusy() override {
+    if (busy_ > 0) --busy_;
+  }
+  std::optional<FileChoice> ChooseFile(const FileDialog& dialog) override;
+  void PlaySound(const std::string&, SoundKind) override {}
+  void StopSound() override {}
+  bool OpenUrl(const std::string& url) override;
+
+  int BusyDepth() const { return busy_; }
+
+  // "Caption: text" with the text's lines joined by single blanks.
+  static std::string OneLine(const std::string& caption, const std::string& text);
+
+ private:
+  class ConsoleProgress;
+
+  Answer Decide(const MessageBox& box);
+  std::optional<Answer> ReadAnswer(const MessageBox& box);
+
+  std::ostream& out_;
+  std::ostream& err_;
+  std::istream& in_;
+  ConsoleOptions options_;
+  int busy_ = 0;
+  bool stopPending_ = false;  // set by the open progress window
+  std::string lastQuestion_;
+  int repeats_ = 0;
+};
+
+}  // namespace sx::ui
