@@ -51,8 +51,9 @@ class FakeDrive : public platform::DeviceProvider {
   DISK_GEOMETRY geometry{};
   std::vector<std::uint8_t> data;
   std::set<std::uint32_t> badSectors;  // absolute sector indexes that fail to read
+  bool scribbleOnFailure = false;      // a failed read leaves 0xA5 in the buffer
   bool present = true;
-  bool failOpen = false;
+  bool failDataOpen = false;          // opens with access rights fail
   DWORD formatError = ERROR_SUCCESS;   // format requests fail with this when set
   UINT driveType = DRIVE_REMOVABLE;
 
@@ -110,7 +111,7 @@ class FakeDrive : public platform::DeviceProvider {
     e.share = share;
     e.creation = creation;
     e.flags = flags;
-    e.ok = present && !failOpen && path == "\\\\.\\A:";
+    e.ok = present && !(failDataOpen && access != 0) && path == "\\\\.\\A:";
     log.push_back(e);
     if (!e.ok) {
       error = present ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
@@ -142,6 +143,7 @@ class FakeDrive : public platform::DeviceProvider {
       const DWORD bps = d_.geometry.BytesPerSector ? d_.geometry.BytesPerSector : 512;
       for (std::uint64_t s = offset / bps; offset < end && s * bps < end; ++s) {
         if (d_.badSectors.count(static_cast<std::uint32_t>(s))) {
+          if (d_.scribbleOnFailure) std::memset(buffer, 0xA5, size);
           e.ok = false;
           d_.log.push_back(e);
           error = ERROR_CRC;
