@@ -44,11 +44,14 @@ DeviceIo& Io();
 void SetIo(DeviceIo* io);
 
 // One open handle on a device path, as the host backend sees it. The backend
-// keeps the byte position and passes it in.
+// keeps the byte position and passes it in, and destroys the object when the
+// handle is closed. Read and write access and the access a request code
+// demands are checked by the backend before these are called.
 class DeviceFile {
  public:
   virtual ~DeviceFile() = default;
-  // On failure return false with `error` set; `done` counts what moved.
+  // On failure return false with `error` set; `done` counts what moved, and
+  // the position advances by it either way.
   virtual bool Read(std::uint64_t offset, void* buffer, DWORD size, DWORD& done, DWORD& error) = 0;
   virtual bool Write(std::uint64_t offset, const void* buffer, DWORD size, DWORD& done,
                      DWORD& error) = 0;
@@ -61,10 +64,12 @@ class DeviceFile {
 class DeviceProvider {
  public:
   virtual ~DeviceProvider() = default;
-  // Null with `error` set when the open fails.
+  // `path` is "\\.\X:" with the letter in upper case. Null with `error`
+  // set when the open fails.
   virtual std::unique_ptr<DeviceFile> Open(std::string_view path, DWORD access, DWORD share,
                                            DWORD creation, DWORD flags, DWORD& error) = 0;
-  // Drive type of a root such as "A:\" or "\\.\A:\"; DRIVE_NO_ROOT_DIR for an absent drive.
+  // Drive type of a root such as "A:\" or "\\.\A:\" (letter in upper case);
+  // DRIVE_NO_ROOT_DIR for an absent drive.
   virtual UINT DriveType(std::string_view root) = 0;
   // Bit n set for each drive letter 'A' + n the provider has.
   virtual DWORD LogicalDrives() = 0;

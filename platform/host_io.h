@@ -2,6 +2,8 @@
 // open/pread/pwrite/ftruncate with Win32's dispositions, sharing, access
 // checks and error codes; the device paths "\\.\A:" to "\\.\Z:" go to the
 // DeviceProvider set with SetDeviceProvider. The default Io() off Windows.
+// Sharing modes are enforced among the handles of one instance; other
+// processes are not seen.
 #pragma once
 
 #include <atomic>

@@ -129,7 +129,7 @@ class FakeProvider : public DeviceProvider {
   DWORD refuseWith = ERROR_SUCCESS;
 };
 
-class DeviceRoutingTest : public ::testing::Test {
+class HostDeviceRouting : public ::testing::Test {
  protected:
   HANDLE Open(const char* path, DWORD access) {
     io_.SetLastError(kGarbage);
@@ -147,7 +147,7 @@ class DeviceRoutingTest : public ::testing::Test {
   FakeDrive& a_ = provider_.drives['A'];
 };
 
-TEST_F(DeviceRoutingTest, DevicePathsReachTheProviderWithTheLetterInUpperCase) {
+TEST_F(HostDeviceRouting, DevicePathsReachTheProviderWithTheLetterInUpperCase) {
   HANDLE h = io_.CreateFileA("\\\\.\\a:", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
                              FILE_FLAG_NO_BUFFERING | FILE_FLAG_RANDOM_ACCESS);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
@@ -164,7 +164,7 @@ TEST_F(DeviceRoutingTest, DevicePathsReachTheProviderWithTheLetterInUpperCase) {
   EXPECT_EQ(a_.openFiles, 0);
 }
 
-TEST_F(DeviceRoutingTest, OtherNamesNeverReachTheProvider) {
+TEST_F(HostDeviceRouting, OtherNamesNeverReachTheProvider) {
   for (const char* name : {"\\\\.\\A:\\", "\\\\.\\AB:", "\\\\.\\PhysicalDrive0", "\\\\.\\1:", "\\\\?\\A:"}) {
     EXPECT_EQ(Open(name, 0), INVALID_HANDLE_VALUE) << name;
     EXPECT_EQ(io_.GetLastError(), ERROR_FILE_NOT_FOUND) << name;
@@ -172,7 +172,7 @@ TEST_F(DeviceRoutingTest, OtherNamesNeverReachTheProvider) {
   EXPECT_TRUE(provider_.opens.empty());
 }
 
-TEST_F(DeviceRoutingTest, ProviderRefusalGivesItsError) {
+TEST_F(HostDeviceRouting, ProviderRefusalGivesItsError) {
   EXPECT_EQ(Open("\\\\.\\C:", GENERIC_READ), INVALID_HANDLE_VALUE);
   EXPECT_EQ(io_.GetLastError(), ERROR_FILE_NOT_FOUND);
   provider_.refuseWith = ERROR_NOT_READY;
@@ -181,7 +181,7 @@ TEST_F(DeviceRoutingTest, ProviderRefusalGivesItsError) {
   EXPECT_EQ(io_.OpenHandleCount(), 0u);
 }
 
-TEST_F(DeviceRoutingTest, ReadsAndWritesAreAtTheBackendsPosition) {
+TEST_F(HostDeviceRouting, ReadsAndWritesAreAtTheBackendsPosition) {
   for (std::size_t i = 0; i < a_.bytes.size(); ++i) a_.bytes[i] = static_cast<unsigned char>(i / 512);
   HANDLE h = Open("\\\\.\\A:", kReadWrite);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
@@ -211,7 +211,7 @@ TEST_F(DeviceRoutingTest, ReadsAndWritesAreAtTheBackendsPosition) {
   io_.CloseHandle(h);
 }
 
-TEST_F(DeviceRoutingTest, ShortAndFailedTransfersAdvanceByWhatMoved) {
+TEST_F(HostDeviceRouting, ShortAndFailedTransfersAdvanceByWhatMoved) {
   HANDLE h = Open("\\\\.\\A:", kReadWrite);
   std::vector<unsigned char> buffer(1024);
   DWORD n = 0;
@@ -237,7 +237,7 @@ TEST_F(DeviceRoutingTest, ShortAndFailedTransfersAdvanceByWhatMoved) {
   io_.CloseHandle(h);
 }
 
-TEST_F(DeviceRoutingTest, DeviceRequestsPassThroughWithTheirRecords) {
+TEST_F(HostDeviceRouting, DeviceRequestsPassThroughWithTheirRecords) {
   HANDLE h = Open("\\\\.\\A:", 0);
   DISK_GEOMETRY g{};
   DWORD returned = 0;
@@ -275,11 +275,11 @@ struct RequestAccess {
 
 void PrintTo(const RequestAccess& x, std::ostream* os) { *os << x.name; }
 
-class DeviceRequestAccess : public DeviceRoutingTest, public ::testing::WithParamInterface<RequestAccess> {};
+class HostDeviceRequestAccess : public HostDeviceRouting, public ::testing::WithParamInterface<RequestAccess> {};
 
 // A request whose code demands read or write access is refused on a handle
 // without it, before the driver sees it.
-TEST_P(DeviceRequestAccess, NeedsTheAccessItsCodeDemands) {
+TEST_P(HostDeviceRequestAccess, NeedsTheAccessItsCodeDemands) {
   const RequestAccess& r = GetParam();
   HANDLE h = Open("\\\\.\\A:", r.access);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
@@ -294,7 +294,7 @@ TEST_P(DeviceRequestAccess, NeedsTheAccessItsCodeDemands) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, DeviceRequestAccess,
+    Table, HostDeviceRequestAccess,
     ::testing::Values(RequestAccess{"FormatOnQueryHandle", 0, IOCTL_DISK_FORMAT_TRACKS, false},
                       RequestAccess{"FormatOnReadHandle", GENERIC_READ, IOCTL_DISK_FORMAT_TRACKS, false},
                       RequestAccess{"FormatOnReadWriteHandle", kReadWrite, IOCTL_DISK_FORMAT_TRACKS, true},
@@ -304,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RequestAccess{"DriverRequestOnQueryHandle", 0, 0x00073D40, true}),
     [](const ::testing::TestParamInfo<RequestAccess>& info) { return std::string(info.param.name); });
 
-TEST_F(DeviceRoutingTest, DataCallsOnAQueryHandleAndTruncationAreRefused) {
+TEST_F(HostDeviceRouting, DataCallsOnAQueryHandleAndTruncationAreRefused) {
   HANDLE h = Open("\\\\.\\A:", 0);
   char buffer[16];
   DWORD n = 0;
@@ -326,7 +326,7 @@ TEST_F(DeviceRoutingTest, DataCallsOnAQueryHandleAndTruncationAreRefused) {
   io_.CloseHandle(h);
 }
 
-TEST_F(DeviceRoutingTest, DriveTypesOfRoots) {
+TEST_F(HostDeviceRouting, DriveTypesOfRoots) {
   testing::TempDir dir;
   const std::string file = dir.File("plain");
   testing::WriteBytes(file, "x");
@@ -353,7 +353,7 @@ TEST_F(DeviceRoutingTest, DriveTypesOfRoots) {
   EXPECT_EQ(io_.GetLogicalDrives(), 0x3u);
 }
 
-TEST(DeviceRoutingNoProvider, DevicesAreAbsent) {
+TEST(HostDeviceRoutingNoProvider, DevicesAreAbsent) {
   ScopedDeviceProvider none(nullptr);
   HostIo io;
   io.SetLastError(kGarbage);

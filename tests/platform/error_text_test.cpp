@@ -16,7 +16,7 @@ namespace {
 
 constexpr DWORD kFromSystem = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
 
-class FormatMessageTest : public ::testing::Test {
+class HostFormatMessage : public ::testing::Test {
  protected:
   // The text, or the error code prefixed with '!' when the call failed.
   std::string Format(DWORD code, DWORD size = 512, DWORD flags = kFromSystem) {
@@ -31,7 +31,7 @@ class FormatMessageTest : public ::testing::Test {
   HostIo io_;
 };
 
-TEST_F(FormatMessageTest, EveryKnownCodeHasItsTextEndingInCrLf) {
+TEST_F(HostFormatMessage, EveryKnownCodeHasItsTextEndingInCrLf) {
   ASSERT_FALSE(KnownErrorCodes().empty());
   for (const ErrorCodeInfo& info : KnownErrorCodes()) {
     std::string text = Format(info.code);
@@ -42,7 +42,7 @@ TEST_F(FormatMessageTest, EveryKnownCodeHasItsTextEndingInCrLf) {
   }
 }
 
-TEST(ErrorTable, CodesAreUniqueAscendingAndNamed) {
+TEST(Win32ErrorTable, CodesAreUniqueAscendingAndNamed) {
   std::set<DWORD> codes;
   std::set<std::string_view> names;
   DWORD previous = 0;
@@ -71,14 +71,14 @@ struct Expected {
 
 void PrintTo(const Expected& x, std::ostream* os) { *os << x.code; }
 
-class WindowsWording : public FormatMessageTest, public ::testing::WithParamInterface<Expected> {};
+class Win32MessageWording : public HostFormatMessage, public ::testing::WithParamInterface<Expected> {};
 
-TEST_P(WindowsWording, MatchesByteForByte) {
+TEST_P(Win32MessageWording, MatchesByteForByte) {
   EXPECT_EQ(Format(GetParam().code), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Codes, WindowsWording,
+    Codes, Win32MessageWording,
     ::testing::Values(
         Expected{ERROR_SUCCESS, "The operation completed successfully.\r\n"},
         Expected{ERROR_FILE_NOT_FOUND, "The system cannot find the file specified.\r\n"},
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         Expected{ERROR_FLOPPY_ID_MARK_NOT_FOUND, "No ID address mark was found on the floppy disk.\r\n"},
         Expected{ERROR_UNRECOGNIZED_MEDIA, "The disk media is not recognized. It may not be formatted.\r\n"}));
 
-TEST_F(FormatMessageTest, BufferMustHoldTextAndTerminator) {
+TEST_F(HostFormatMessage, BufferMustHoldTextAndTerminator) {
   const std::string text = "The device is not ready.\r\n";  // 26 characters
   EXPECT_EQ(Format(ERROR_NOT_READY, 27), text);
   EXPECT_EQ(Format(ERROR_NOT_READY, 26), "!122");
@@ -112,14 +112,14 @@ TEST_F(FormatMessageTest, BufferMustHoldTextAndTerminator) {
   EXPECT_EQ(Format(ERROR_NOT_READY, 0), "!122");
 }
 
-TEST_F(FormatMessageTest, TooSmallBufferIsLeftUntouched) {
+TEST_F(HostFormatMessage, TooSmallBufferIsLeftUntouched) {
   char buffer[8];
   std::memset(buffer, '#', sizeof buffer);
   EXPECT_EQ(io_.FormatMessageA(kFromSystem, ERROR_CRC, 0, buffer, sizeof buffer), 0u);
   EXPECT_EQ(std::string(buffer, sizeof buffer), std::string(8, '#'));
 }
 
-TEST_F(FormatMessageTest, UnknownCodeAndUnsupportedFlagsFail) {
+TEST_F(HostFormatMessage, UnknownCodeAndUnsupportedFlagsFail) {
   EXPECT_EQ(Format(7), "!317");
   EXPECT_EQ(Format(99999), "!317");
   // Only the system table, with or without the insert flag.

@@ -25,7 +25,7 @@ constexpr DWORD kReadWrite = GENERIC_READ | GENERIC_WRITE;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE;
 constexpr DWORD kGarbage = 0xBADC0DE;
 
-class HostFileTest : public ::testing::Test {
+class HostFile : public ::testing::Test {
  protected:
   HANDLE Open(const std::string& path, DWORD access, DWORD creation, DWORD share = kShareAll) {
     io_.SetLastError(kGarbage);
@@ -70,9 +70,9 @@ struct Disposition {
 
 void PrintTo(const Disposition& x, std::ostream* os) { *os << x.name; }
 
-class Dispositions : public HostFileTest, public ::testing::WithParamInterface<Disposition> {};
+class HostDispositions : public HostFile, public ::testing::WithParamInterface<Disposition> {};
 
-TEST_P(Dispositions, CreateFileFollowsWin32) {
+TEST_P(HostDispositions, CreateFileFollowsWin32) {
   const Disposition& d = GetParam();
   if (d.exists) WriteBytes(file_, "old");
   HANDLE h = Open(file_, GENERIC_WRITE, d.creation);
@@ -90,7 +90,7 @@ TEST_P(Dispositions, CreateFileFollowsWin32) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, Dispositions,
+    Table, HostDispositions,
     ::testing::Values(
         Disposition{"CreateNewExisting", CREATE_NEW, true, false, ERROR_FILE_EXISTS, "old"},
         Disposition{"CreateNewMissing", CREATE_NEW, false, true, ERROR_SUCCESS, ""},
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         Disposition{"TruncateExistingMissing", TRUNCATE_EXISTING, false, false, ERROR_FILE_NOT_FOUND, nullptr}),
     [](const ::testing::TestParamInfo<Disposition>& info) { return std::string(info.param.name); });
 
-TEST_F(HostFileTest, MissingFolderIsPathNotFound) {
+TEST_F(HostFile, MissingFolderIsPathNotFound) {
   WriteBytes(dir_.File("plain"), "x");
   for (DWORD creation : {OPEN_EXISTING, CREATE_ALWAYS, CREATE_NEW}) {
     EXPECT_EQ(Open(dir_.File("no-such-folder/disk.img"), GENERIC_WRITE, creation), INVALID_HANDLE_VALUE);
@@ -116,7 +116,7 @@ TEST_F(HostFileTest, MissingFolderIsPathNotFound) {
   EXPECT_FALSE(std::filesystem::exists(dir_.File("no-such-folder")));
 }
 
-TEST_F(HostFileTest, BadArgumentsAndFoldersAreRefused) {
+TEST_F(HostFile, BadArgumentsAndFoldersAreRefused) {
   EXPECT_EQ(Open(dir_.Path().string(), GENERIC_READ, OPEN_EXISTING), INVALID_HANDLE_VALUE);
   EXPECT_EQ(io_.GetLastError(), ERROR_ACCESS_DENIED);
   EXPECT_EQ(Open("", GENERIC_READ, OPEN_EXISTING), INVALID_HANDLE_VALUE);
@@ -130,7 +130,7 @@ TEST_F(HostFileTest, BadArgumentsAndFoldersAreRefused) {
   EXPECT_FALSE(std::filesystem::exists(file_));
 }
 
-TEST_F(HostFileTest, PermissionDeniedIsAccessDenied) {
+TEST_F(HostFile, PermissionDeniedIsAccessDenied) {
   if (::geteuid() == 0) GTEST_SKIP() << "root is never denied";
   WriteBytes(file_, "secret");
   ASSERT_EQ(::chmod(file_.c_str(), 0), 0);
@@ -151,9 +151,9 @@ struct AccessCase {
 
 void PrintTo(const AccessCase& x, std::ostream* os) { *os << x.name; }
 
-class AccessRights : public HostFileTest, public ::testing::WithParamInterface<AccessCase> {};
+class HostAccessRights : public HostFile, public ::testing::WithParamInterface<AccessCase> {};
 
-TEST_P(AccessRights, DataCallsNeedTheRightAccess) {
+TEST_P(HostAccessRights, DataCallsNeedTheRightAccess) {
   const AccessCase& a = GetParam();
   HANDLE h = OpenWithContent("0123456789", a.access);
   char buffer[4] = {};
@@ -186,7 +186,7 @@ TEST_P(AccessRights, DataCallsNeedTheRightAccess) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, AccessRights,
+INSTANTIATE_TEST_SUITE_P(Table, HostAccessRights,
                          ::testing::Values(AccessCase{"Query", 0, false, false},
                                            AccessCase{"Read", GENERIC_READ, true, false},
                                            AccessCase{"Write", GENERIC_WRITE, false, true},
@@ -195,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(Table, AccessRights,
                            return std::string(info.param.name);
                          });
 
-TEST_F(HostFileTest, ReadAtEndSucceedsWithNothing) {
+TEST_F(HostFile, ReadAtEndSucceedsWithNothing) {
   HANDLE h = OpenWithContent("abcdef");
   EXPECT_EQ(Read(h, 4), "abcd");
   EXPECT_EQ(Read(h, 4), "ef");  // short at the end
@@ -208,7 +208,7 @@ TEST_F(HostFileTest, ReadAtEndSucceedsWithNothing) {
   io_.CloseHandle(h);
 }
 
-TEST_F(HostFileTest, WritesAtThePositionAndFillGapsWithZeros) {
+TEST_F(HostFile, WritesAtThePositionAndFillGapsWithZeros) {
   HANDLE h = OpenWithContent("abcdef");
   EXPECT_EQ(io_.SetFilePointer(h, 2, nullptr, FILE_BEGIN), 2u);
   DWORD n = 0;
@@ -228,7 +228,7 @@ TEST_F(HostFileTest, WritesAtThePositionAndFillGapsWithZeros) {
   io_.CloseHandle(h);
 }
 
-TEST_F(HostFileTest, SeeksUseTheHighPartAsOneSigned64BitDistance) {
+TEST_F(HostFile, SeeksUseTheHighPartAsOneSigned64BitDistance) {
   HANDLE h = OpenWithContent("");
   // 5 GiB + 3: high 1, low 0x40000003.
   LONG high = 1;
@@ -255,7 +255,7 @@ TEST_F(HostFileTest, SeeksUseTheHighPartAsOneSigned64BitDistance) {
   io_.CloseHandle(h);
 }
 
-TEST_F(HostFileTest, PositionWithLowHalfAllOnesIsToldApartByClearedError) {
+TEST_F(HostFile, PositionWithLowHalfAllOnesIsToldApartByClearedError) {
   HANDLE h = OpenWithContent("");
   LONG high = 0;
   io_.SetLastError(kGarbage);
@@ -267,7 +267,7 @@ TEST_F(HostFileTest, PositionWithLowHalfAllOnesIsToldApartByClearedError) {
   io_.CloseHandle(h);
 }
 
-TEST_F(HostFileTest, RefusedSeeksLeaveThePositionAlone) {
+TEST_F(HostFile, RefusedSeeksLeaveThePositionAlone) {
   HANDLE h = OpenWithContent("abcdef");
   ASSERT_EQ(io_.SetFilePointer(h, 3, nullptr, FILE_BEGIN), 3u);
 
@@ -301,7 +301,7 @@ TEST_F(HostFileTest, RefusedSeeksLeaveThePositionAlone) {
   io_.CloseHandle(h);
 }
 
-TEST_F(HostFileTest, StaleAndBogusHandlesAreInvalid) {
+TEST_F(HostFile, StaleAndBogusHandlesAreInvalid) {
   HostIo other;
   WriteBytes(file_, "abc");
   HANDLE stale = Open(file_, kReadWrite, OPEN_EXISTING);
@@ -342,7 +342,7 @@ TEST_F(HostFileTest, StaleAndBogusHandlesAreInvalid) {
   EXPECT_EQ(ReadBytes(file_), "abc");
 }
 
-TEST_F(HostFileTest, DeviceRequestOnAPlainFileIsInvalidFunction) {
+TEST_F(HostFile, DeviceRequestOnAPlainFileIsInvalidFunction) {
   HANDLE h = OpenWithContent("abc");
   DISK_GEOMETRY g{};
   DWORD returned = 5;
@@ -361,9 +361,9 @@ struct ShareCase {
 
 void PrintTo(const ShareCase& x, std::ostream* os) { *os << x.name; }
 
-class Sharing : public HostFileTest, public ::testing::WithParamInterface<ShareCase> {};
+class HostSharing : public HostFile, public ::testing::WithParamInterface<ShareCase> {};
 
-TEST_P(Sharing, SecondOpenRespectsTheFirst) {
+TEST_P(HostSharing, SecondOpenRespectsTheFirst) {
   const ShareCase& s = GetParam();
   WriteBytes(file_, "keep");
   HANDLE first = Open(file_, s.firstAccess, OPEN_EXISTING, s.firstShare);
@@ -385,7 +385,7 @@ TEST_P(Sharing, SecondOpenRespectsTheFirst) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, Sharing,
+    Table, HostSharing,
     ::testing::Values(
         // The image file as the drive session creates it: write, read sharing.
         ShareCase{"ReaderBesideSharedWriter", GENERIC_WRITE, FILE_SHARE_READ, GENERIC_READ, kShareAll, OPEN_EXISTING, true},

@@ -17,7 +17,7 @@ std::vector<unsigned char> Bytes(const void* p, std::size_t n) {
   return std::vector<unsigned char>(b, b + n);
 }
 
-TEST(RecordLayout, DiskGeometryFieldOffsets) {
+TEST(Win32RecordLayout, DiskGeometryFieldOffsets) {
   EXPECT_EQ(sizeof(DISK_GEOMETRY), 24u);
   EXPECT_EQ(offsetof(DISK_GEOMETRY, Cylinders), 0u);
   EXPECT_EQ(offsetof(DISK_GEOMETRY, MediaType), 8u);
@@ -26,7 +26,7 @@ TEST(RecordLayout, DiskGeometryFieldOffsets) {
   EXPECT_EQ(offsetof(DISK_GEOMETRY, BytesPerSector), 20u);
 }
 
-TEST(RecordLayout, DiskGeometryBytesAreLittleEndian) {
+TEST(Win32RecordLayout, DiskGeometryBytesAreLittleEndian) {
   DISK_GEOMETRY g{};
   g.Cylinders.QuadPart = 0x0102030405060708LL;
   g.MediaType = static_cast<MEDIA_TYPE>(0x0F10FFFFu);
@@ -45,14 +45,14 @@ TEST(RecordLayout, DiskGeometryBytesAreLittleEndian) {
   EXPECT_EQ(g.Cylinders.u.HighPart, 0x01020304);
 }
 
-TEST(RecordLayout, MediaTypesReplyIsAnArrayOf24ByteRecords) {
+TEST(Win32RecordLayout, MediaTypesReplyIsAnArrayOf24ByteRecords) {
   DISK_GEOMETRY list[3]{};
   EXPECT_EQ(sizeof list, 72u);
   EXPECT_EQ(reinterpret_cast<unsigned char*>(&list[2].MediaType) - reinterpret_cast<unsigned char*>(list),
             2 * 24 + 8);
 }
 
-TEST(RecordLayout, FormatParametersBytes) {
+TEST(Win32RecordLayout, FormatParametersBytes) {
   EXPECT_EQ(sizeof(FORMAT_PARAMETERS), 20u);
   FORMAT_PARAMETERS p{};
   p.MediaType = F3_1Pt44_512;
@@ -66,7 +66,7 @@ TEST(RecordLayout, FormatParametersBytes) {
   EXPECT_EQ(Bytes(&p, sizeof p), expected);
 }
 
-TEST(RecordLayout, FormatExParametersOffsets) {
+TEST(Win32RecordLayout, FormatExParametersOffsets) {
   EXPECT_EQ(offsetof(FORMAT_EX_PARAMETERS, MediaType), 0u);
   EXPECT_EQ(offsetof(FORMAT_EX_PARAMETERS, StartCylinderNumber), 4u);
   EXPECT_EQ(offsetof(FORMAT_EX_PARAMETERS, EndCylinderNumber), 8u);
@@ -83,7 +83,7 @@ TEST(RecordLayout, FormatExParametersOffsets) {
 
 // The sector list runs past the declared one-element array, as the
 // programs fill it; this must stay clean under the sanitizers too.
-TEST(RecordLayout, FormatExParametersWithTenSectorsSerialises) {
+TEST(Win32RecordLayout, FormatExParametersWithTenSectorsSerialises) {
   alignas(FORMAT_EX_PARAMETERS) unsigned char buffer[46] = {};
   auto* p = reinterpret_cast<FORMAT_EX_PARAMETERS*>(buffer);
   p->MediaType = static_cast<MEDIA_TYPE>(0x0F100800u);
@@ -119,9 +119,9 @@ struct RequestCode {
 
 void PrintTo(const RequestCode& x, std::ostream* os) { *os << x.name; }
 
-class StandardRequestCodes : public ::testing::TestWithParam<RequestCode> {};
+class Win32RequestCodes : public ::testing::TestWithParam<RequestCode> {};
 
-TEST_P(StandardRequestCodes, MatchTheirComposition) {
+TEST_P(Win32RequestCodes, MatchTheirComposition) {
   const RequestCode& c = GetParam();
   EXPECT_EQ(c.value, CTL_CODE(c.type, c.function, c.method, c.access)) << c.name;
   // The access bits are what the I/O layer checks against the handle.
@@ -130,7 +130,7 @@ TEST_P(StandardRequestCodes, MatchTheirComposition) {
 
 // Types, functions and access rights as Windows documents them.
 INSTANTIATE_TEST_SUITE_P(
-    All, StandardRequestCodes,
+    All, Win32RequestCodes,
     ::testing::Values(
         RequestCode{"IOCTL_DISK_GET_DRIVE_GEOMETRY", IOCTL_DISK_GET_DRIVE_GEOMETRY, 7, 0x000, 0, 0},
         RequestCode{"IOCTL_DISK_FORMAT_TRACKS", IOCTL_DISK_FORMAT_TRACKS, 7, 0x006, 0, 3},
