@@ -29,7 +29,7 @@ struct Sector {
   std::uint8_t record = 1;
   std::uint8_t sizeCode = 2;
   // The data field; normally 128 << sizeCode bytes. A sector whose data is
-  // shorter reads back padded with the track's fill byte.
+  // shorter reads back padded with zero bytes.
   std::vector<std::uint8_t> data;
   SectorFault fault = SectorFault::None;
   bool deleted = false;  // written with a deleted-data address mark
@@ -80,12 +80,18 @@ struct Medium {
   void Normalise();
 };
 
-// The track `format` lays down at disk cylinder `cylinder`, head `head`:
-// sectors numbered from the format's first sector with its skew, every byte
-// the fill byte. `sectorNumbers`, when not empty, gives the R of each sector
-// in rotation order instead (format-tracks with a sector list).
+// The track `format` lays down at disk cylinder `cylinder`, head `head`
+// (the format table's layout: sector numbers in rotation order, head IDs,
+// size codes), every data byte the fill byte. `sectorNumbers`, when not
+// empty, gives the R of each sector in rotation order instead (format-tracks
+// with a sector list).
 Track FormattedTrack(const PhysicalFormat& format, std::uint16_t cylinder, std::uint8_t head,
                      std::span<const std::uint16_t> sectorNumbers = {});
+// The R of the sector at byte position `index` (0-based) within the track
+// at (cylinder, head) of `format`: the sector numbers of its layout in
+// ascending order. Nothing past the track's last sector.
+std::optional<std::uint8_t> RecordAt(const PhysicalFormat& format, std::uint16_t cylinder,
+                                     std::uint8_t head, unsigned index);
 
 // A medium in `format` whose sectors hold `image`: a raw sector image, cylinder
 // by cylinder, head 0 then head 1, sectors in number order. Nothing when the
@@ -100,5 +106,9 @@ Medium FormattedMedium(const PhysicalFormat& format);
 // missing or unreadable.
 std::vector<std::uint8_t> RawFromMedium(const Medium& medium, const PhysicalFormat& format,
                                         std::uint8_t fill = 0xE5);
+// Whether RawFromMedium(medium, format) loses nothing: every track of the
+// format laid out as the format lays it, readable, and nothing else on the
+// medium.
+bool FitsRaw(const Medium& medium, const PhysicalFormat& format);
 
 }  // namespace sx::emulator

@@ -1,0 +1,106 @@
+// The emulated drives' configuration: one small text file that
+// `sectorix-drive` writes and every process reads when it first opens a
+// device path. Example:
+//
+//   [driver]
+//   installed = yes
+//   version = 0x02020003
+//   controller = standard
+//
+//   [A:]
+//   present = yes
+//   kind = 3.5hd
+//   bios = 4
+//   medium = disks/work.img      (relative to the file's folder)
+//   format = 0x0F101440          (raw images only)
+//   write-protected = no
+//   not-ready = no
+//   bad-sector = 0/0/3 crc       (cylinder/head/record, crc or missing)
+//   format-fails = 5/1           (cylinder/head)
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "emulator/medium.h"
+#include "emulator/physical_formats.h"
+
+namespace sx::emulator {
+
+struct BadSector {
+  std::uint16_t cylinder = 0;
+  std::uint8_t head = 0;
+  std::uint8_t record = 1;
+  SectorFault fault = SectorFault::DataError;
+  bool operator==(const BadSector&) const = default;
+};
+
+struct TrackPlace {
+  std::uint16_t cylinder = 0;
+  std::uint8_t head = 0;
+  bool operator==(const TrackPlace&) const = default;
+};
+
+enum class Controller : std::uint8_t { Standard = 0, NEC98 = 1 };
+
+struct DriveConfig {
+  bool present = true;
+  DriveKind kind = DriveKind::k35HD;
+  std::uint8_t biosType = 4;
+  std::string medium;       // file; empty: no medium in the drive
+  std::uint32_t format = 0;  // of a raw image; 0 for ImageDisk files and blank media
+  bool writeProtected = false;
+  bool notReady = false;
+  std::vector<BadSector> badSectors;
+  std::vector<TrackPlace> formatFailures;
+  bool operator==(const DriveConfig&) const = default;
+};
+
+struct DrivesConfig {
+  bool driverInstalled = true;
+  std::uint32_t driverVersion = 0x02020003;
+  Controller controller = Controller::Standard;
+  std::array<DriveConfig, 2> drives;  // A:, B:
+  bool operator==(const DrivesConfig&) const = default;
+
+  DriveConfig& Drive(char letter) { return drives[(letter & ~0x20) == 'B' ? 1 : 0]; }
+  const DriveConfig& Drive(char letter) const { return drives[(letter & ~0x20) == 'B' ? 1 : 0]; }
+};
+
+// A: a 3.5" HD drive, B: a 5.25" HD drive, both empty; the current driver.
+DrivesConfig DefaultDrivesConfig();
+// The BIOS drive type a drive of `kind` reports (1 to 4; 0 for 8").
+std::uint8_t BiosTypeOf(DriveKind kind);
+
+// Drive kinds as written in the file and on the command line: "3.5hd",
+// "3.5dd", "5.25hd", "5.25dd", "8in".
+std::string_view DriveKindToken(DriveKind kind);
+std::optional<DriveKind> ParseDriveKind(std::string_view token);
+// "0x0F101440" or decimal; nothing for anything else.
+std::optional<std::uint32_t> ParseNumber(std::string_view text);
+// "C/H/R" with an optional " crc" or " missing" (crc when absent).
+std::optional<BadSector> ParseBadSector(std::string_view text);
+std::optional<TrackPlace> ParseTrackPlace(std::string_view text);
+std::string BadSectorText(const BadSector& bad);
+std::string TrackPlaceText(const TrackPlace& place);
+
+std::optional<DrivesConfig> ParseDrivesConfig(std::string_view text, std::string* error = nullptr);
+std::string FormatDrivesConfig(const DrivesConfig& config);
+
+// SECTORIX_DRIVES, else $XDG_CONFIG_HOME/sectorix/drives.conf, else
+// $HOME/.config/sectorix/drives.conf.
+std::string DrivesConfigPath();
+// A missing file gives the defaults; an unreadable or malformed one fails.
+bool LoadDrivesConfig(const std::string& path, DrivesConfig& config, std::string* error = nullptr);
+// Written whole to a temporary file and renamed into place, so a reader never
+// sees half a file. Creates the folder when needed.
+bool SaveDrivesConfig(const std::string& path, const DrivesConfig& config,
+                      std::string* error = nullptr);
+// A medium path from the file made absolute against the file's folder.
+std::string ResolveMediumPath(const std::string& configPath, const std::string& medium);
+
+}  // namespace sx::emulator

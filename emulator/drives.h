@@ -1,0 +1,64 @@
+// The emulated floppy driver and its drives A: and B:, as a device provider
+// of the platform layer's host backend: "\\.\A:" opened through Io() lands
+// here, and every request on the handle is answered as the driver would.
+//
+// Driver state (extended access, selected format, switches, media
+// constants) belongs to the process, as each program has its own driver
+// here. The drives and their media come from the configuration file: read
+// when a drive is opened while this process holds no handle on it (and the
+// file or the medium changed since), written back when the last handle on
+// a drive whose medium changed is closed. A volume lock is an flock on a
+// file beside the configuration, so it holds against other processes too.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "emulator/config.h"
+#include "emulator/medium.h"
+#include "emulator/requests.h"
+#include "platform/device_io.h"
+
+namespace sx::emulator {
+
+class EmulatedDrives final : public platform::DeviceProvider {
+ public:
+  EmulatedDrives();
+  ~EmulatedDrives() override;
+  EmulatedDrives(const EmulatedDrives&) = delete;
+  EmulatedDrives& operator=(const EmulatedDrives&) = delete;
+
+  std::unique_ptr<platform::DeviceFile> Open(std::string_view path, DWORD access, DWORD share,
+                                             DWORD creation, DWORD flags, DWORD& error) override;
+  UINT DriveType(std::string_view root) override;
+  DWORD LogicalDrives() override;
+
+  // The configuration file: DrivesConfigPath() when first needed.
+  std::string ConfigPath();
+  // Saves changed media, then forgets the configuration, the media and the
+  // driver state, so that the next open starts as a new process would.
+  // Handles still open keep working on what they had.
+  void Reload();
+  // Writes every changed medium back now; false with `error` when one
+  // could not be written.
+  bool Flush(std::string* error = nullptr);
+  // The medium in the drive as this process sees it (unsaved changes
+  // included); nothing when the drive is empty or absent.
+  std::optional<Medium> MediumIn(char letter);
+  // Why the medium of the drive could not be loaded or saved; empty if fine.
+  std::string MediaError(char letter);
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// The process's instance, installed by InstallEmulatedDrives().
+EmulatedDrives& TheEmulatedDrives();
+
+}  // namespace sx::emulator

@@ -1,0 +1,43 @@
+// Which formats the driver offers and accepts in a given state, and which
+// of them it finds on a medium.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "emulator/medium.h"
+#include "emulator/physical_formats.h"
+
+namespace sx::emulator {
+
+struct FormatRules {
+  DriveKind kind = DriveKind::k35HD;
+  bool driverInstalled = true;
+  bool extendedAccess = false;
+  std::uint32_t driverVersion = 0;
+};
+
+// Whether the driver reports and accepts `format` under `rules`: the drive
+// must handle it; extended formats need the driver and extended access, and
+// the TI-99/4A ones a driver build that has them.
+bool FormatAllowed(const FormatRules& rules, const PhysicalFormat& format);
+// The media-types reply: every allowed format, in identifier order.
+std::vector<PhysicalFormat> AllowedFormats(const FormatRules& rules);
+
+// 250 and 300 kbit/s are the same double-density disk, read in 300 and
+// 360 rpm drives.
+bool SameDensity(DataRate a, DataRate b);
+
+// Whether the tracks of `medium` are laid out as `format` lays them: the
+// sectors of the first and last cylinder (every head of the format) carry the
+// format's numbers and size, at its density and encoding, and the medium has
+// no cylinders or heads beyond the format's.
+bool MediumMatches(const Medium& medium, const PhysicalFormat& format);
+
+// The allowed format the driver reports for `medium`: the medium's own format
+// when it is allowed and matches, else the first allowed format that
+// matches. Nothing for a blank medium or one no allowed format fits.
+std::optional<PhysicalFormat> IdentifyMedium(const Medium& medium, const FormatRules& rules);
+
+}  // namespace sx::emulator

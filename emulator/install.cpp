@@ -1,0 +1,10 @@
+#include "emulator/install.h"
+
+#include "emulator/drives.h"
+#include "platform/device_io.h"
+
+namespace sx::emulator {
+
+void InstallEmulatedDrives() { platform::SetDeviceProvider(&TheEmulatedDrives()); }
+
+}  // namespace sx::emulator

@@ -1,0 +1,116 @@
+#include "emulator/media_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "emulator/physical_formats.h"
+
+namespace sx::emulator {
+
+namespace {
+
+std::string Hex(std::uint32_t v) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%08X", v);
+  return buf;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (error) *error = path + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  std::ostringstream s;
+  s << in.rdbuf();
+  if (in.bad()) {
+    if (error) *error = path + ": read failed";
+    return std::nullopt;
+  }
+  return s.str();
+}
+
+bool WriteFileAtomically(const std::string& path, const void* bytes, std::size_t size,
+                         std::string* error) {
+  const std::string tmp = path + ".part." + std::to_string(::getpid());
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    if (error) *error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  const char* p = static_cast<const char*>(bytes);
+  std::size_t left = size;
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n <= 0) {
+      if (error) *error = path + ": " + std::strerror(errno);
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      return false;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0 || ::rename(tmp.c_str(), path.c_str()) != 0) {
+    if (error) *error = path + ": " + std::strerror(errno);
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::optional<Medium> LoadMediumFile(const std::string& path, std::uint32_t format,
+                                     std::string* error) {
+  std::string why;
+  auto bytes = ReadWholeFile(path, &why);
+  if (!bytes) {
+    if (error) *error = why;
+    return std::nullopt;
+  }
+  if (format == 0) {
+    if (bytes->empty()) return Medium{};
+    if (error) *error = path + ": a raw image needs its format identifier";
+    return std::nullopt;
+  }
+  const PhysicalFormat* f = FindPhysicalFormat(format);
+  if (f == nullptr) {
+    if (error) *error = path + ": format " + Hex(format) + " is not one the driver knows";
+    return std::nullopt;
+  }
+  auto medium = MediumFromRaw(
+      std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()), *f, &why);
+  if (!medium && error) *error = path + ": " + why;
+  return medium;
+}
+
+bool SaveMediumFile(const std::string& path, const Medium& medium, std::uint32_t& format,
+                    std::string* error) {
+  if (medium.Blank()) {
+    if (!WriteFileAtomically(path, "", 0, error)) return false;
+    format = 0;
+    return true;
+  }
+  for (std::uint32_t id : {format, medium.formatId}) {
+    const PhysicalFormat* f = id != 0 ? FindPhysicalFormat(id) : nullptr;
+    if (f == nullptr || !FitsRaw(medium, *f)) continue;
+    const std::vector<std::uint8_t> raw = RawFromMedium(medium, *f);
+    if (!WriteFileAtomically(path, raw.data(), raw.size(), error)) return false;
+    format = id;
+    return true;
+  }
+  if (error) {
+    *error = path + ": the medium no longer fits a raw image of format " + Hex(format) +
+             " (tracks of several formats, blank or unreadable tracks); the file is left as it was";
+  }
+  return false;
+}
+
+}  // namespace sx::emulator
