@@ -77,9 +77,11 @@ bool IsLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0;
 
 char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
-// "\\.\X:" exactly: the device itself, not a file on it.
+// "\\.\X:" exactly (or the "\\?\" spelling Windows also takes): the
+// device itself, not a file on it.
 bool DevicePathLetter(std::string_view name, char& letter) {
-  if (name.size() != 6 || name.substr(0, 4) != "\\\\.\\" || !IsLetter(name[4]) || name[5] != ':')
+  if (name.size() != 6 || (name.substr(0, 4) != "\\\\.\\" && name.substr(0, 4) != "\\\\?\\") ||
+      !IsLetter(name[4]) || name[5] != ':')
     return false;
   letter = Upper(name[4]);
   return true;
@@ -90,12 +92,13 @@ bool IsDeviceNamespace(std::string_view name) {
   return name.substr(0, 4) == "\\\\.\\" || name.substr(0, 4) == "\\\\?\\";
 }
 
-// Roots of lettered drives, "X:\" or "\\.\X:\"; Win32 insists on the
-// trailing backslash. Gives the root with its letter in upper case.
+// Roots of lettered drives: "X:\", "\\.\X:\" and "X:", which Windows
+// takes as the current folder of that drive. Gives the root in the form
+// with the backslash and the letter in upper case.
 bool DriveRoot(std::string_view root, std::string& normalised) {
-  if (root.size() == 3 && IsLetter(root[0]) && root[1] == ':' && root[2] == '\\') {
-    normalised = std::string(root);
-    normalised[0] = Upper(root[0]);
+  if ((root.size() == 2 || (root.size() == 3 && root[2] == '\\')) && IsLetter(root[0]) &&
+      root[1] == ':') {
+    normalised = std::string(1, Upper(root[0])) + ":\\";
     return true;
   }
   if (root.size() == 7 && root.substr(0, 4) == "\\\\.\\" && IsLetter(root[4]) && root[5] == ':' &&

@@ -162,10 +162,16 @@ TEST_F(HostDeviceRouting, DevicePathsReachTheProviderWithTheLetterInUpperCase) {
   EXPECT_TRUE(io_.CloseHandle(h));
   // Closing the handle ends the provider's file: media are saved on close.
   EXPECT_EQ(a_.openFiles, 0);
+
+  // Windows takes the "\\?\" spelling of the device too.
+  h = Open("\\\\?\\b:", GENERIC_READ);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(provider_.opens.back().path, "\\\\.\\B:");
+  EXPECT_TRUE(io_.CloseHandle(h));
 }
 
 TEST_F(HostDeviceRouting, OtherNamesNeverReachTheProvider) {
-  for (const char* name : {"\\\\.\\A:\\", "\\\\.\\AB:", "\\\\.\\PhysicalDrive0", "\\\\.\\1:", "\\\\?\\A:"}) {
+  for (const char* name : {"\\\\.\\A:\\", "\\\\.\\AB:", "\\\\.\\PhysicalDrive0", "\\\\.\\1:", "\\\\?\\A:\\x"}) {
     EXPECT_EQ(Open(name, 0), INVALID_HANDLE_VALUE) << name;
     EXPECT_EQ(io_.GetLastError(), ERROR_FILE_NOT_FOUND) << name;
   }
@@ -339,7 +345,7 @@ TEST_F(HostDeviceRouting, DriveTypesOfRoots) {
       {"b:\\", DRIVE_REMOVABLE},
       {"\\\\.\\A:\\", DRIVE_REMOVABLE},
       {"\\\\.\\A:", DRIVE_NO_ROOT_DIR},  // the trailing backslash is required
-      {"A:", DRIVE_NO_ROOT_DIR},
+      {"a:", DRIVE_REMOVABLE},  // the current folder of A:
       {"AB:\\", DRIVE_NO_ROOT_DIR},
       {dir.Path().string(), DRIVE_FIXED},
       {"/", DRIVE_FIXED},
@@ -349,7 +355,7 @@ TEST_F(HostDeviceRouting, DriveTypesOfRoots) {
       {"", DRIVE_NO_ROOT_DIR},
   };
   for (const Case& c : cases) EXPECT_EQ(io_.GetDriveTypeA(c.root.c_str()), c.type) << c.root;
-  EXPECT_EQ(provider_.roots, (std::vector<std::string>{"A:\\", "B:\\", "\\\\.\\A:\\"}));
+  EXPECT_EQ(provider_.roots, (std::vector<std::string>{"A:\\", "B:\\", "\\\\.\\A:\\", "A:\\"}));
   EXPECT_EQ(io_.GetLogicalDrives(), 0x3u);
 }
 
