@@ -40,7 +40,9 @@ struct TrackException {
   std::uint8_t sizeCode = 1;
   std::uint8_t firstSector = 1;
   Encoding encoding = Encoding::FM;
-  bool bothHeads = true;  // false: only head 0 of the cylinder differs
+  bool bothHeads = true;             // false: only head 0 of the cylinder differs
+  std::uint8_t side1FirstSector = 0;  // R of head 1's first sector there (0: firstSector)
+  std::uint8_t formatGap = 0x10;
 };
 
 struct PhysicalFormat {
@@ -65,9 +67,14 @@ struct PhysicalFormat {
   bool autoDoubleStep = false;
   std::uint8_t interleave = 1;   // positions between consecutive sector numbers
   SectorOrder order = SectorOrder::Interleaved;
-  // Head 1: the H its IDs carry, and the R of its first sector (0: as head 0).
+  // The H the IDs of each head carry (some machines write 0 on both sides,
+  // some swap them), and the R of head 1's first sector (0: as head 0).
+  std::uint8_t side0Head = 0;
   std::uint8_t side1Head = 1;
   std::uint8_t side1FirstSector = 0;
+  // A last sector of another size after the others on every track, numbered
+  // next (0xFF: none). Not part of the geometry the driver reports.
+  std::uint8_t tailSizeCode = 0xFF;
   TrackException track0{};       // cylinder 0 when it differs
   bool needsCorvane = false;     // only with the controller-replacement driver
   // Cylinder whose sectors the PC writes with a deleted-data mark (0xF8),
@@ -84,12 +91,13 @@ struct PhysicalFormat {
 
 // The layout of one track of a format: what the driver writes there.
 struct TrackLayout {
-  std::uint8_t sectors = 0;
-  std::uint8_t sizeCode = 2;
+  std::uint8_t sectors = 0;                 // all of them, a tail sector included
+  std::uint8_t sizeCode = 2;                // N of the track's regular sectors
   Encoding encoding = Encoding::MFM;
-  std::uint8_t headId = 0;                 // H of every ID on this track
-  bool deletedMarks = false;               // data written with the deleted-data mark
+  std::uint8_t headId = 0;                  // H of every ID on this track
+  bool deletedMarks = false;                // data written with the deleted-data mark
   std::vector<std::uint8_t> sectorNumbers;  // R in rotation order
+  std::vector<std::uint8_t> sizeCodes;      // N of each of those sectors
 };
 
 // Every physical format the driver knows, in identifier order.
@@ -109,8 +117,8 @@ TrackLayout LayoutOf(const PhysicalFormat& format, std::uint16_t cylinder, std::
 // The R of each sector of that track in rotation order.
 std::vector<std::uint8_t> SectorNumbers(const PhysicalFormat& format, std::uint16_t cylinder,
                                         std::uint8_t head);
-// Bytes a controller needs to write `layout` with `gap` after every sector,
-// counted in the encoding's bytes (index mark, gaps, IDs, data, CRCs).
+// Bytes from the first ID to the end of the last data field of `layout`
+// with `gap` between sectors, counted in the encoding's bytes.
 std::uint32_t TrackBytesNeeded(const TrackLayout& layout, std::uint8_t gap);
 // Bytes one revolution holds at `rate` in `encoding` at `rpm`.
 std::uint32_t TrackCapacity(DataRate rate, Encoding encoding, unsigned rpm);
