@@ -130,6 +130,10 @@ struct HostIo::Object {
   int fd = -1;
   std::unique_ptr<DeviceFile> device;
 
+  ~Object() {
+    if (fd >= 0) ::close(fd);
+  }
+
   bool HasDataAccess() const { return canRead || canWrite; }
 
   // Releases the descriptor or device; false with errno when close failed.
