@@ -964,18 +964,27 @@ std::string EmulatedDrives::ConfigPath() {
   return impl_->Path();
 }
 
-void EmulatedDrives::Reload() {
+void EmulatedDrives::Forget() {
   std::lock_guard lock(impl_->mutex);
-  for (auto& d : impl_->drives) impl_->SaveMedium(d);
-  impl_->configPath.clear();
-  impl_->configLoaded = false;
-  impl_->RefreshConfig();
   for (auto& d : impl_->drives) {
+    impl_->SaveMedium(d);
     d.ResetDriverState();
+    d.medium.reset();
     d.mediumLoaded = false;
     d.dirty = false;
-    impl_->RefreshDrive(d);
+    d.broken = false;
+    d.mediaError.clear();
   }
+  impl_->configPath.clear();
+  impl_->configLoaded = false;
+  impl_->config = DefaultDrivesConfig();
+}
+
+void EmulatedDrives::Reload() {
+  Forget();
+  std::lock_guard lock(impl_->mutex);
+  impl_->RefreshConfig();
+  for (auto& d : impl_->drives) impl_->RefreshDrive(d);
 }
 
 bool EmulatedDrives::Flush(std::string* error) {

@@ -43,6 +43,9 @@ class EmulatedDrives final : public platform::DeviceProvider {
   // driver state, so that the next open starts as a new process would.
   // Handles still open keep working on what they had.
   void Reload();
+  // Saves changed media and forgets everything, reading nothing until the
+  // next open.
+  void Forget();
   // Writes every changed medium back now; false with `error` when one
   // could not be written.
   bool Flush(std::string* error = nullptr);
