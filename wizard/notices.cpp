@@ -1,0 +1,39 @@
+#include "wizard/notices.h"
+
+#include "formats/transfer.h"
+#include "ui/ui.h"
+#include "wizard/contact.h"
+
+namespace sx::wizard {
+
+const char* const kIntroText =
+    "Welcome to Sectorix.\n"
+    "\n"
+    "• The Sectorix driver replaces the \"FLOPPY DISK DRIVE\" driver - NOT\n"
+    "the \"Floppy disk controller\" - YOU HAVE BEEN WARNED.\n"
+    "\n"
+    "• The Corvane driver replaces the \"Floppy disk controller\" if you\n"
+    "need to use the TRS-80 or TI-99/4A formats.\n"
+    "\n"
+    "• ANTI-VIRUS SOFTWARE CAN INTERFERE WITH THIS PROGRAM.\n"
+    "\n"
+    "• WINDOWS EXPLORER will interfere with this program if the floppy\n"
+    "drive is selected.\n"
+    "\n"
+    "If you have problems, TURN OFF YOUR ANTI-VIRUS SOFTWARE, or,\n"
+    "at least, TURN OFF REMOVABLE MEDIA SCANNING, and close all\n"
+    "Windows Explorer windows.\n";
+
+std::string NotAvailableText() {
+  return std::string("Sorry - this function is not currently available.\n\n"
+                     "Please get an update from:\n- ") +
+         kMakerWebAddress + ", or\n- " + kMakerWebAddress + ", or\n- " + kSupportEmail;
+}
+
+void ShowNotAvailableNotice() {
+  ui::Refusal(kNotAvailableCaption, NotAvailableText(), ui::Parent::None());
+}
+
+std::string OperationWord(int function) { return formats::OperationWord(function); }
+
+}  // namespace sx::wizard
