@@ -574,6 +574,7 @@ TEST_F(QueryDriveFormatsTest, RetriesWithRoomFor32AfterMoreData) {
   EXPECT_EQ(open->flags, FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL);
   const auto lastRequest = std::find_if(io_.requests.rbegin(), io_.requests.rend(),
                                         [&](const auto& r) { return r.handle == query; });
+  ASSERT_NE(lastRequest, io_.requests.rend());
   EXPECT_EQ(lastRequest->code, static_cast<DWORD>(IOCTL_STORAGE_GET_MEDIA_TYPES));
   EXPECT_NE(io_.requests.back().handle, query);
 }
