@@ -1,0 +1,43 @@
+// The drive summary and the BIOS drive types report: read-only lists about
+// drives A: and B:, whatever drive the wizard has selected.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "platform/win32_types.h"
+
+namespace sx::diagnostics {
+
+enum class DriveStatus { NotInstalled, ExtendedFormats, StandardOnly };
+
+// "Not installed", "Extended formats supported", "Standard formats only".
+const char* DriveStatusText(DriveStatus status);
+// None reported: not installed; any identifier in 0x0F100000 to 0x0F10FFFF:
+// extended.
+DriveStatus DriveStatusOf(std::span<const DISK_GEOMETRY> geometries);
+
+// GetControllerKind's result: "Unknown" (failed), "Standard", "NEC98";
+// any other answer reads as "Unknown".
+const char* ArchitectureName(unsigned kind);
+// BIOS drive type codes 0 to 5 ("Unknown/Invalid", "5.25\" 360kB", ...);
+// codes above 5 read as "Unknown/Invalid".
+const char* BiosDriveTypeText(unsigned code);
+
+// "Floppy Drive A: Extended formats supported (Standard arch)   ".
+std::string SummaryLine(const std::string& driveName, DriveStatus status, unsigned architecture);
+// The message over a drive's format list.
+std::string FormatListMessage(DriveStatus status, std::size_t rows);
+
+inline constexpr const char* kSummaryCaption = "Drive Summary";
+inline constexpr const char* kSummaryMessage =
+    "The following drives report their status as:                   ";
+inline constexpr const char* kBiosCaption = "BIOS Floppy Drives";
+inline constexpr const char* kBiosMessage = "The following drives are present according to the BIOS:";
+
+// The driver check, the format list of A: and of B:, then the summary.
+void DriveSummary();
+// One list with the BIOS drive type of A: and B:.
+void BiosDriveTypesReport();
+
+}  // namespace sx::diagnostics
