@@ -30,6 +30,7 @@ constexpr const char* kUsageText =
     "                                      (the drive reads and writes FILE itself)\n"
     "  eject A:                            take the medium out\n"
     "  blank A: FILE [--force]             make FILE a blank (unformatted) medium in the drive\n"
+    "  new FILE --format ID [--force]      write FILE as a freshly formatted raw image of format ID\n"
     "  export A: FILE [--format ID]        write the medium's sectors to FILE as a raw image\n"
     "  driver [--installed yes|no] [--version V] [--controller standard|nec98]\n"
     "  drive A: [--present yes|no] [--kind 3.5hd|3.5dd|5.25hd|5.25dd|8in] [--bios N]\n"
@@ -88,6 +89,7 @@ class Tool {
     if (cmd == "eject") return Eject();
     if (cmd == "blank") return Blank();
     if (cmd == "export") return Export();
+    if (cmd == "new") return New();
     if (cmd == "driver") return Driver();
     if (cmd == "drive") return Drive();
     if (cmd == "fault") return Fault();
@@ -246,7 +248,7 @@ class Tool {
     auto formatText = p->Get("format");
     if (!formatText) return Usage("insert needs --format ID for a raw image");
     auto f = FormatArg(*formatText);
-    if (!f) return *formatText == "" ? kUsage : (ParseNumber(*formatText) ? kFailed : kUsage);
+    if (!f) return ParseNumber(*formatText) ? kFailed : kUsage;
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) return Fail(file + ": no such file");
     const std::uint64_t size = fs::file_size(file, ec);
@@ -313,6 +315,24 @@ class Tool {
     d.format = 0;
     if (int r = Save(c); r != kOk) return r;
     out_ << *drive << ": blank medium " << d.medium << " inserted\n";
+    return kOk;
+  }
+
+  int New() {
+    auto p = Parse({"format"}, {"force"});
+    if (!p) return kUsage;
+    if (p->positional.size() != 1) return Usage("new takes one file");
+    const std::string file = p->positional[0];
+    auto formatText = p->Get("format");
+    if (!formatText) return Usage("new needs --format ID");
+    auto f = FormatArg(*formatText);
+    if (!f) return ParseNumber(*formatText) ? kFailed : kUsage;
+    std::error_code ec;
+    if (fs::exists(file, ec) && !p->Get("force")) return Fail(file + " exists; use --force to replace it");
+    const std::vector<std::uint8_t> raw = RawFromMedium(FormattedMedium(**f), **f);
+    std::string error;
+    if (!WriteFileAtomically(file, raw.data(), raw.size(), &error)) return Fail(error);
+    out_ << file << ": formatted as " << Hex((*f)->id) << " (" << ShapeText(**f) << ")\n";
     return kOk;
   }
 
