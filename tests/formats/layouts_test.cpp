@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -447,6 +448,8 @@ const TypeCase kTypeCases[] = {
     {14, [](std::uint32_t t, std::uint32_t) { return t > 1 ? kSmallSector : 0; }, 0},
 };
 
+void PrintTo(const TypeCase& c, std::ostream* os) { *os << "type " << c.type; }
+
 class LayoutRoundTrip : public ::testing::TestWithParam<TypeCase> {
  protected:
   TempDir dir_;
@@ -720,6 +723,8 @@ const WriteCase kWriteCases[] = {
     {"last sector three quarters cut short", 12, 159, 180, false, false, 176, 180},
 };
 
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.what; }
+
 class LayoutWriterCounts : public ::testing::TestWithParam<WriteCase> {};
 
 TEST_P(LayoutWriterCounts, AccountsWhatWasHandledUpToTheShortWrite) {
@@ -772,6 +777,8 @@ const ReadCase kReadCases[] = {
     {"left-out track reads nothing", 14, 0, 0, true, 192, 0},
     {"last sector half", 11, 0, 400, true, 192, 400 - 184},
 };
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.what; }
 
 class LayoutReaderCounts : public ::testing::TestWithParam<ReadCase> {};
 
