@@ -179,11 +179,10 @@ class ConsoleUi::ConsoleProgress final : public Progress {
       ui_.err_.flush();
       return;
     }
-    // Plain lines: one when the message changes or another tenth is done.
+    // Plain lines, for logs: one for each tenth of the work.
     const int tenth = Percent() / 10;
-    if (message_ != printedMessage_ || tenth != printedTenth_) {
+    if (tenth != printedTenth_) {
       ui_.err_ << title_ << ": " << message_ << '\n';
-      printedMessage_ = message_;
       printedTenth_ = tenth;
     }
   }
@@ -197,7 +196,6 @@ class ConsoleUi::ConsoleProgress final : public Progress {
   bool closed_ = false;
   bool drawn_ = false;
   std::size_t lastWidth_ = 0;
-  std::string printedMessage_;
   int printedTenth_ = -1;
 };
 

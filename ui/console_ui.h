@@ -1,6 +1,7 @@
 // A Ui for the command line. Message boxes are printed; notices as one line
 // "Caption: text", questions as a block followed by the answer. Progress is
-// a bar redrawn in place on a terminal and plain lines otherwise.
+// a bar redrawn in place on a terminal, and otherwise a plain line for each
+// tenth of the work.
 //
 // Questions are answered by the policy (--yes / --no), else read from the
 // input when it is interactive. Without a terminal nobody can answer, so

@@ -187,7 +187,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       out = arg.substr(eq + 1);
       return std::nullopt;
     }
-    if (i + 1 >= args.size()) return "option '" + arg + "' needs a value";
+    if (i + 1 >= args.size()) return "option '" + arg.substr(0, eq) + "' needs a value";
     out = args[++i];
     return std::nullopt;
   };
@@ -207,7 +207,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     seen |= opt->bit;
     std::string text;
     if (opt->takesValue) {
-      if (auto problem = value(text, i, name, eq)) return Error(*problem);
+      if (auto problem = value(text, i, arg, eq)) return Error(*problem);
     } else if (eq != std::string::npos) {
       return Error("option '" + name + "' takes no value");
     }

@@ -1,0 +1,22 @@
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/sectorix/run.h"
+#include "ui/console_ui.h"
+
+#ifndef _WIN32
+#include "emulator/install.h"
+#endif
+
+int main(int argc, char** argv) {
+#ifndef _WIN32
+  // No floppy driver here: the device paths go to the emulated drives.
+  sx::emulator::InstallEmulatedDrives();
+#endif
+  // Ctrl-C asks to stop between tracks instead of leaving the drive held.
+  sx::ui::ConsoleUi::StopOnSignal stopOnSignal;
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  return sx::cli::Main(args, std::cout, std::cerr, std::cin,
+                       sx::ui::ConsoleUi::StandardOptions(sx::ui::AnswerPolicy::Ask));
+}

@@ -1,0 +1,176 @@
+#include "ui/console_ui.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+namespace sx::ui {
+namespace {
+
+MessageBox Question(std::string caption, Buttons buttons,
+                    std::optional<Answer> defaultButton = std::nullopt) {
+  MessageBox box;
+  box.caption = std::move(caption);
+  box.text = "Line one.\n\nLine two.";
+  box.buttons = buttons;
+  box.defaultButton = defaultButton;
+  return box;
+}
+
+struct Console {
+  std::ostringstream out, err;
+  std::istringstream in;
+  ConsoleUi ui;
+  explicit Console(ConsoleOptions options, std::string input = {})
+      : in(std::move(input)), ui(out, err, in, options) {}
+};
+
+TEST(ConsoleUiTest, NoticeIsOneLineWithTheTextsLinesJoined) {
+  Console c({});
+  MessageBox box;
+  box.caption = "Writing Completed with Warnings";
+  box.text = "The file is bigger than the disk - some data has been ignored.\n\n"
+             "Apart from this, the operation completed OK.";
+  EXPECT_EQ(c.ui.ShowMessage(box), Answer::Ok);
+  EXPECT_EQ(c.out.str(),
+            "Writing Completed with Warnings: The file is bigger than the disk - some data has "
+            "been ignored. Apart from this, the operation completed OK.\n");
+}
+
+struct AnswerCase {
+  const char* name;
+  AnswerPolicy policy;
+  bool interactive;
+  const char* input;
+  Buttons buttons;
+  std::optional<Answer> defaultButton;
+  Answer expected;
+};
+
+class ConsoleAnswerTest : public ::testing::TestWithParam<AnswerCase> {};
+
+TEST_P(ConsoleAnswerTest, AnswersFromPolicyInputOrNobody) {
+  const AnswerCase& p = GetParam();
+  ConsoleOptions o;
+  o.policy = p.policy;
+  o.interactive = p.interactive;
+  Console c(o, p.input);
+  EXPECT_EQ(c.ui.ShowMessage(Question("Access Error", p.buttons, p.defaultButton)), p.expected);
+  // The question and its answer are shown, whoever answered.
+  EXPECT_NE(c.out.str().find("Access Error\nLine one.\n\nLine two.\n"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConsoleAnswerTest,
+    ::testing::Values(
+        AnswerCase{"YesPolicyOk", AnswerPolicy::Yes, false, "", Buttons::OkCancel, {}, Answer::Ok},
+        AnswerCase{"YesPolicyYes", AnswerPolicy::Yes, false, "", Buttons::YesNo, Answer::No,
+                   Answer::Yes},
+        AnswerCase{"NoPolicyCancel", AnswerPolicy::No, true, "ok\n", Buttons::OkCancel, {},
+                   Answer::Cancel},
+        // Nobody to ask: the negative answer, never a wait.
+        AnswerCase{"NoInputCancel", AnswerPolicy::Ask, false, "ok\n", Buttons::OkCancel, {},
+                   Answer::Cancel},
+        AnswerCase{"NoInputNo", AnswerPolicy::Ask, false, "", Buttons::YesNo, {}, Answer::No},
+        AnswerCase{"TypedOk", AnswerPolicy::Ask, true, "ok\n", Buttons::OkCancel, {}, Answer::Ok},
+        AnswerCase{"TypedY", AnswerPolicy::Ask, true, "Y\n", Buttons::YesNo, {}, Answer::Yes},
+        AnswerCase{"TypedCancel", AnswerPolicy::Ask, true, " cancel \n", Buttons::OkCancel, {},
+                   Answer::Cancel},
+        AnswerCase{"GarbageThenYes", AnswerPolicy::Ask, true, "maybe\nyes\n", Buttons::YesNo, {},
+                   Answer::Yes},
+        AnswerCase{"EnterTakesDefault", AnswerPolicy::Ask, true, "\n", Buttons::YesNo, Answer::No,
+                   Answer::No},
+        AnswerCase{"EndOfInputDeclines", AnswerPolicy::Ask, true, "", Buttons::OkCancel, {},
+                   Answer::Cancel}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConsoleUiTest, TheSameQuestionIsAcceptedOnlyUpToTheRepeatLimit) {
+  ConsoleOptions o;
+  o.policy = AnswerPolicy::Yes;
+  o.repeatLimit = 2;
+  Console c(o);
+  const auto retry = Question("Floppy Disk Drive A: Error", Buttons::OkCancel);
+  EXPECT_EQ(c.ui.ShowMessage(retry), Answer::Ok);
+  EXPECT_EQ(c.ui.ShowMessage(retry), Answer::Ok);
+  EXPECT_EQ(c.ui.ShowMessage(retry), Answer::Cancel);
+  // Another question starts a new count.
+  EXPECT_EQ(c.ui.ShowMessage(Question("Format A:", Buttons::OkCancel)), Answer::Ok);
+}
+
+TEST(ConsoleUiTest, SignalledStopIsNoticedAtTheEventPassAndConfirmedWithoutInput) {
+  ConsoleOptions o;  // nobody to ask
+  Console c(o);
+  ProgressSpec spec;
+  spec.title = "Reading Floppy Disk A:";
+  spec.maximum = 10;
+  auto progress = c.ui.OpenProgress(spec);
+  EXPECT_TRUE(progress->Update(1, "Disk Format: x"));
+  ConsoleUi::RequestStop();
+  // Not before the event pass: a track in progress completes first.
+  EXPECT_FALSE(progress->StopPressed());
+  progress->ProcessEvents();
+  EXPECT_TRUE(progress->StopPressed());
+  EXPECT_FALSE(progress->Update(2, "Disk Format: x"));
+  EXPECT_EQ(c.ui.ShowMessage(Question("Reading Floppy Disk A:", Buttons::YesNo, Answer::No)),
+            Answer::Yes);
+  progress->Resume();
+  EXPECT_FALSE(progress->StopPressed());
+  EXPECT_TRUE(progress->Update(3, "Disk Format: x"));
+  // With the stop taken back, a Yes/No question is declined again.
+  EXPECT_EQ(c.ui.ShowMessage(Question("Other", Buttons::YesNo)), Answer::No);
+}
+
+TEST(ConsoleUiTest, PlainProgressPrintsALineForEachTenth) {
+  Console c({});
+  ProgressSpec spec;
+  spec.title = "Reading Floppy Disk A:";
+  spec.maximum = 100;
+  auto progress = c.ui.OpenProgress(spec);
+  for (int i = 0; i < 100; ++i) {
+    progress->SetTitle("Reading Floppy Disk A: (" + std::to_string(i) + "%)");
+    progress->Update(i, i < 50 ? "first" : "second");
+  }
+  progress->SetTitle("Reading Floppy Disk A: (100%)");
+  progress->Close();
+  const std::string text = c.err.str();
+  std::size_t lines = 0;
+  for (char ch : text) lines += ch == '\n';
+  // Tenths 0 to 9, then the final title.
+  EXPECT_EQ(lines, 11u) << text;
+  EXPECT_NE(text.find("Reading Floppy Disk A: (50%): second\n"), std::string::npos) << text;
+  EXPECT_TRUE(text.ends_with("Reading Floppy Disk A: (100%)\n")) << text;
+  EXPECT_TRUE(c.out.str().empty());
+}
+
+TEST(ConsoleUiTest, TerminalProgressRedrawsOneLineWithinTheWidth) {
+  ConsoleOptions o;
+  o.terminal = true;
+  o.width = 60;
+  Console c(o);
+  ProgressSpec spec;
+  spec.title = "Writing Floppy Disk B:";
+  spec.maximum = 4;
+  auto progress = c.ui.OpenProgress(spec);
+  for (int i = 0; i < 4; ++i)
+    progress->Update(i, "File Format: TI-99/4A V9T9 dsk format (*.dsk) and a long tail \u2022\u2022");
+  progress->Close();
+  const std::string text = c.err.str();
+  // Redrawn in place: carriage returns, and only the final line feed.
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+  EXPECT_GE(std::count(text.begin(), text.end(), '\r'), 4) << text;
+  EXPECT_NE(text.find("[#####"), std::string::npos) << text;
+  std::size_t longest = 0, current = 0;
+  for (unsigned char ch : text) {
+    if (ch == '\r' || ch == '\n') {
+      longest = std::max(longest, current);
+      current = 0;
+    } else if ((ch & 0xC0) != 0x80) {
+      ++current;
+    }
+  }
+  EXPECT_LE(longest, 59u) << text;
+}
+
+}  // namespace
+}  // namespace sx::ui
