@@ -413,7 +413,7 @@ TEST(DiskTrackFor, EachReorderingTypeVisitsItsTracksOnce) {
 // ---------------------------------------------------------------------------
 // Every type, disk to file to disk.
 
-// A small disk with every track a type can treat specially: tracks 0 to 4
+// A small disk with every track some type treats apart: tracks 0 to 4
 // and 159, twelve sectors (more than ten) of 16 bytes (a quarter is 4).
 const DISK_GEOMETRY kSmallDisk = Geometry(0x0F10FFFF, 80, 2, 12, 16);
 constexpr std::uint32_t kSmallSectors = 12, kSmallSector = 16;
