@@ -1,0 +1,415 @@
+// What programs rely on from the floppy driver, checked against the
+// emulated driver through the platform layer, as a program would see it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "emulator/identify.h"
+#include "emulator/media_file.h"
+#include "emulator/testing.h"
+#include "tests/emulator/device.h"
+
+namespace sx::emulator {
+namespace {
+
+using test::Device;
+using test::kRead;
+using test::kReadWrite;
+
+constexpr std::uint32_t kDos144 = 2;
+constexpr std::uint32_t kDos144Ext = 0x0F101440;
+constexpr std::uint32_t kTiDsdd80 = 0x0F10995F;
+constexpr std::uint32_t kTiDsdd40Sng = 0x0F109946;
+constexpr std::uint32_t kTiDsdd40Dbl = 0x0F109947;
+constexpr std::uint32_t kDos800 = 0x0F100800;
+
+bool HasExtended(const std::vector<std::uint32_t>& ids) {
+  return std::any_of(ids.begin(), ids.end(), [](std::uint32_t id) { return id >= 0x0F100000u; });
+}
+bool Contains(const std::vector<std::uint32_t>& ids, std::uint32_t id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+class DriverContract : public ::testing::Test {
+ protected:
+  TestDrives drives;
+};
+
+// A program opens "\\.\A:", selects the disk's format and reads it track by
+// track: every byte is the medium's.
+TEST_F(DriverContract, ProgramReadsEveryTrackOfARawMedium) {
+  const PhysicalFormat& f = TestDrives::Format(kTiDsdd80);
+  const auto image = TestDrives::PatternImage(f, 3);
+  drives.InsertRaw('A', image, f.id);
+
+  Device query('A');
+  ASSERT_TRUE(query.Open());
+  ASSERT_TRUE(query.BeginExtended());
+  ASSERT_TRUE(query.SelectFormat(f.id));
+  DISK_GEOMETRY g;
+  ASSERT_TRUE(query.Geometry(g));
+  EXPECT_EQ(g.MediaType, f.id);
+
+  Device disk('A', kRead, FILE_ATTRIBUTE_NORMAL);
+  ASSERT_TRUE(disk.Open());
+  const DWORD track = g.SectorsPerTrack * g.BytesPerSector;
+  std::vector<std::uint8_t> whole;
+  std::vector<std::uint8_t> buffer(track);
+  DWORD done = 0;
+  for (;;) {
+    ASSERT_TRUE(platform::Io().ReadFile(disk.Handle(), buffer.data(), track, &done));
+    if (done == 0) break;
+    ASSERT_EQ(done, track);
+    whole.insert(whole.end(), buffer.begin(), buffer.end());
+  }
+  EXPECT_EQ(whole.size(), image.size());
+  EXPECT_TRUE(whole == image);
+}
+
+TEST_F(DriverContract, WithoutTheDriverEveryDriverRequestFails) {
+  drives.InsertRaw('A', TestDrives::PatternImage(TestDrives::Format(kDos144Ext)), kDos144Ext);
+  drives.SetDriverInstalled(false);
+  struct Request {
+    DWORD code;
+    DWORD in, out;
+  };
+  const Request requests[] = {
+      {kReqDriverVersion, 0, 4},      {kReqBiosDriveType, 0, 1},     {kReqControllerKind, 0, 1},
+      {kReqAllowDeduction, 1, 1},     {kReqCustomFormatMode, 1, 1},  {kReqEmptyTrackReset, 0, 0},
+      {kReqReadSectorIds, 2, 296},    {kReqGetMediaConstants, 0, 40}, {kReqSetMediaConstants, 40, 0},
+      {kReqBeginExtendedAccess, 4, 0}, {kReqEndExtendedAccess, 0, 0}, {kReqSelectFormat, 4, 0},
+      {kReqConfirmFormat, 0, 0},      {kReqReleaseFormat, 0, 0},     {kReqFormatTimeSwitch, 1, 1},
+      {kReqSetStepRate, 1, 0},        {kReqRestoreStepRate, 0, 0},
+  };
+  Device dev('A');
+  ASSERT_TRUE(dev.Open());
+  std::vector<std::uint8_t> in(64, 0), out(512, 0);
+  in[0] = 1;
+  for (const auto& r : requests) {
+    SCOPED_TRACE(r.code);
+    const auto c = ConstantsOf(TestDrives::Format(kDos144)).Encode();
+    if (r.code == kReqSetMediaConstants) std::copy(c.begin(), c.end(), in.begin());
+    EXPECT_FALSE(dev.Ioctl(r.code, in.data(), r.in, out.data(), r.out));
+    EXPECT_EQ(dev.error, ERROR_INVALID_FUNCTION);
+  }
+  // The standard driver still knows the DOS formats, and only those.
+  const auto ids = dev.MediaTypeIds();
+  EXPECT_TRUE(Contains(ids, kDos144));
+  EXPECT_FALSE(HasExtended(ids));
+  DISK_GEOMETRY g;
+  ASSERT_TRUE(dev.Geometry(g));
+  EXPECT_EQ(g.MediaType, kDos144) << "a DOS 1.44MB disk is the standard 1.44 MB type";
+}
+
+TEST_F(DriverContract, ExtendedFormatsOnlyBetweenBeginAndEndOfExtendedAccess) {
+  drives.InsertRaw('A', TestDrives::PatternImage(TestDrives::Format(kTiDsdd80)), kTiDsdd80);
+  Device dev('A');
+  ASSERT_TRUE(dev.Open());
+  DISK_GEOMETRY g;
+
+  EXPECT_FALSE(HasExtended(dev.MediaTypeIds()));
+  EXPECT_FALSE(dev.Geometry(g));
+  EXPECT_EQ(dev.error, ERROR_UNRECOGNIZED_MEDIA);
+  EXPECT_FALSE(dev.SelectFormat(kTiDsdd80));
+
+  ASSERT_TRUE(dev.BeginExtended());
+  const auto inside = dev.MediaTypeIds();
+  EXPECT_TRUE(Contains(inside, kTiDsdd80));
+  EXPECT_TRUE(Contains(inside, kDos144Ext));
+  ASSERT_TRUE(dev.Geometry(g));
+  EXPECT_EQ(g.MediaType, kTiDsdd80);
+  EXPECT_TRUE(dev.SelectFormat(kTiDsdd80));
+  EXPECT_TRUE(dev.ReleaseFormat());
+
+  ASSERT_TRUE(dev.EndExtended());
+  EXPECT_FALSE(HasExtended(dev.MediaTypeIds()));
+  EXPECT_FALSE(dev.Geometry(g));
+  EXPECT_FALSE(dev.SelectFormat(kTiDsdd80));
+  // A standard format needs no extended access.
+  EXPECT_TRUE(dev.SelectFormat(kDos144));
+}
+
+TEST_F(DriverContract, SelectFormatFailsInTheSecondRequestWhenTheFirstFailed) {
+  drives.InsertBlank('A');
+  Device dev('A');
+  ASSERT_TRUE(dev.BeginExtended());
+  EXPECT_FALSE(dev.Ioctl32(kReqSelectFormat, 0x0F10FFFE));
+  EXPECT_FALSE(dev.Ioctl(kReqConfirmFormat));
+  // A good first request is not carried over a failed one.
+  EXPECT_TRUE(dev.Ioctl32(kReqSelectFormat, kDos144));
+  EXPECT_FALSE(dev.Ioctl32(kReqSelectFormat, 0x0F10FFFE));
+  EXPECT_FALSE(dev.Ioctl(kReqConfirmFormat));
+}
+
+class MediaTypesPerDrive : public ::testing::TestWithParam<DriveKind> {
+ protected:
+  TestDrives drives;
+};
+
+TEST_P(MediaTypesPerDrive, ListExactlyTheFormatsTheDriveHandles) {
+  drives.SetDriveKind('A', GetParam());
+  Device dev('A');
+  ASSERT_TRUE(dev.Open());
+  ASSERT_TRUE(dev.BeginExtended());
+  const auto inside = dev.MediaTypes();
+  ASSERT_TRUE(dev.EndExtended());
+  const auto outside = dev.MediaTypeIds();
+
+  std::vector<std::uint32_t> all, standard;
+  for (const PhysicalFormat& f : PhysicalFormats()) {
+    if (!DriveCanHandle(GetParam(), f)) continue;
+    all.push_back(f.id);
+    if (!f.Extended()) standard.push_back(f.id);
+  }
+  ASSERT_FALSE(all.empty());
+  std::vector<std::uint32_t> insideIds;
+  for (const auto& g : inside) {
+    insideIds.push_back(g.MediaType);
+    const PhysicalFormat* f = FindPhysicalFormat(g.MediaType);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(g.Cylinders.QuadPart, f->cylinders);
+    EXPECT_EQ(g.TracksPerCylinder, f->heads);
+    EXPECT_EQ(g.SectorsPerTrack, f->sectors);
+    EXPECT_EQ(g.BytesPerSector, f->BytesPerSector());
+  }
+  EXPECT_EQ(insideIds, all);
+  EXPECT_EQ(outside, standard);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllKinds, MediaTypesPerDrive,
+                         ::testing::Values(DriveKind::k35HD, DriveKind::k35DD, DriveKind::k525HD,
+                                           DriveKind::k525DD40, DriveKind::k8inch));
+
+TEST_F(DriverContract, MediaTypesAsksForMoreRoomWhenTheBufferIsShort) {
+  Device dev('A');
+  ASSERT_TRUE(dev.BeginExtended());
+  const auto full = dev.MediaTypes();
+  ASSERT_GT(full.size(), 2u);
+
+  std::vector<DISK_GEOMETRY> two(2);
+  DWORD ret = 0;
+  EXPECT_FALSE(dev.Ioctl(IOCTL_STORAGE_GET_MEDIA_TYPES, nullptr, 0, two.data(),
+                         2 * sizeof(DISK_GEOMETRY), &ret));
+  EXPECT_EQ(dev.error, ERROR_MORE_DATA);
+  EXPECT_EQ(ret, 2 * sizeof(DISK_GEOMETRY));
+  EXPECT_EQ(two[1].MediaType, full[1].MediaType);
+
+  std::vector<DISK_GEOMETRY> exact(full.size());
+  EXPECT_TRUE(dev.Ioctl(IOCTL_STORAGE_GET_MEDIA_TYPES, nullptr, 0, exact.data(),
+                        static_cast<DWORD>(exact.size() * sizeof(DISK_GEOMETRY)), &ret));
+  EXPECT_EQ(ret, full.size() * sizeof(DISK_GEOMETRY));
+
+  EXPECT_FALSE(dev.Ioctl(IOCTL_STORAGE_GET_MEDIA_TYPES, nullptr, 0, exact.data(), 23, &ret));
+  EXPECT_EQ(dev.error, ERROR_INSUFFICIENT_BUFFER);
+}
+
+struct GeometryCase {
+  const char* name;
+  DriveKind kind;
+  std::uint32_t medium;
+  bool extended;
+  std::uint32_t reported;
+};
+
+class GeometryReportsTheDisk : public ::testing::TestWithParam<GeometryCase> {
+ protected:
+  TestDrives drives;
+};
+
+TEST_P(GeometryReportsTheDisk, WithItsIdentifierAndShape) {
+  const GeometryCase& c = GetParam();
+  drives.SetDriveKind('A', c.kind);
+  drives.InsertRaw('A', TestDrives::PatternImage(TestDrives::Format(c.medium)), c.medium);
+  Device dev('A');
+  if (c.extended) {
+    ASSERT_TRUE(dev.BeginExtended());
+  }
+  DISK_GEOMETRY g;
+  ASSERT_TRUE(dev.Geometry(g)) << dev.error;
+  const PhysicalFormat& f = TestDrives::Format(c.reported);
+  EXPECT_EQ(g.MediaType, c.reported);
+  EXPECT_EQ(g.Cylinders.QuadPart, f.cylinders);
+  EXPECT_EQ(g.TracksPerCylinder, f.heads);
+  EXPECT_EQ(g.SectorsPerTrack, f.sectors);
+  EXPECT_EQ(g.BytesPerSector, f.BytesPerSector());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Media, GeometryReportsTheDisk,
+    ::testing::Values(
+        GeometryCase{"Dos144", DriveKind::k35HD, kDos144, false, kDos144},
+        GeometryCase{"Dos144ExtOutside", DriveKind::k35HD, kDos144Ext, false, kDos144},
+        GeometryCase{"Dos144ExtInside", DriveKind::k35HD, kDos144Ext, true, kDos144Ext},
+        GeometryCase{"Dos360In40Track", DriveKind::k525DD40, 6, false, 6},
+        GeometryCase{"Dos360In80Track", DriveKind::k525HD, 6, false, 6},
+        GeometryCase{"TiSngStepIn40Track", DriveKind::k525DD40, kTiDsdd40Sng, true, kTiDsdd40Sng},
+        GeometryCase{"TiDblStepIn80Track", DriveKind::k525HD, kTiDsdd40Dbl, true, kTiDsdd40Dbl},
+        GeometryCase{"Ti40TrackDiskIn80TrackDrive", DriveKind::k525HD, kTiDsdd40Sng, true,
+                     kTiDsdd40Dbl},
+        GeometryCase{"Ti80TrackIn35", DriveKind::k35DD, kTiDsdd80, true, kTiDsdd80}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DriverContract, GeometryFailsWithoutAReadableDisk) {
+  Device dev('A');
+  ASSERT_TRUE(dev.BeginExtended());
+  DISK_GEOMETRY g;
+  EXPECT_FALSE(dev.Geometry(g));
+  EXPECT_EQ(dev.error, ERROR_NOT_READY);
+  dev.Close();
+
+  drives.InsertBlank('A');
+  Device blank('A');
+  ASSERT_TRUE(blank.BeginExtended());
+  EXPECT_FALSE(blank.Geometry(g));
+  EXPECT_EQ(blank.error, ERROR_UNRECOGNIZED_MEDIA);
+}
+
+TEST_F(DriverContract, FormatTracksUseTheSelectedFormatUntilItIsReleased) {
+  drives.InsertBlank('A');
+  Device query('A');
+  ASSERT_TRUE(query.BeginExtended());
+  ASSERT_TRUE(query.SelectFormat(kTiDsdd80));
+  Device disk('A', kReadWrite, FILE_FLAG_NO_BUFFERING);
+  // The request names another format: the selected one is laid down.
+  ASSERT_TRUE(disk.FormatTracks(kDos144, 0, 0, 0, 1)) << disk.error;
+  ASSERT_TRUE(query.ReleaseFormat());
+  ASSERT_TRUE(disk.FormatTracks(kDos144, 1, 1, 0, 0)) << disk.error;
+
+  auto m = drives.CurrentMedium('A');
+  ASSERT_TRUE(m);
+  for (std::uint8_t h = 0; h < 2; ++h) {
+    const Track* t = m->FindTrack(0, h);
+    ASSERT_NE(t, nullptr);
+    const Track expected = FormattedTrack(TestDrives::Format(kTiDsdd80), 0, h);
+    ASSERT_EQ(t->sectors.size(), expected.sectors.size());
+    for (std::size_t i = 0; i < t->sectors.size(); ++i) {
+      EXPECT_EQ(t->sectors[i].record, expected.sectors[i].record);
+      EXPECT_EQ(t->sectors[i].sizeCode, 1);
+    }
+    EXPECT_EQ(t->encoding, Encoding::MFM);
+  }
+  const Track* dos = m->FindTrack(1, 0);
+  ASSERT_NE(dos, nullptr);
+  ASSERT_EQ(dos->sectors.size(), 18u);
+  EXPECT_EQ(dos->sectors[0].sizeCode, 2);
+  EXPECT_EQ(dos->rate, DataRate::k500);
+}
+
+TEST_F(DriverContract, FormatWithASectorListNumbersTheSectorsAsGiven) {
+  drives.InsertBlank('A');
+  Device query('A');
+  ASSERT_TRUE(query.BeginExtended());
+  ASSERT_TRUE(query.SelectFormat(kDos800));
+  Device disk('A', kReadWrite);
+  const std::vector<std::uint16_t> order = {8, 9, 10, 1, 2, 3, 4, 5, 6, 7};
+  ASSERT_TRUE(disk.FormatTrackEx(kDos800, 6, 1, 50, order)) << disk.error;
+  const auto ids = query.SectorIds(6, 1);
+  ASSERT_EQ(ids.size(), order.size()) << query.error;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    EXPECT_EQ(ids[i].r, order[i]);
+    EXPECT_EQ(ids[i].c, 6);
+    EXPECT_EQ(ids[i].n, 2);
+  }
+  // A list whose length differs from the format's sectors is refused.
+  EXPECT_FALSE(disk.FormatTrackEx(kDos800, 7, 0, 50, {1, 2, 3}));
+  EXPECT_EQ(disk.error, ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(DriverContract, ReadingPastTheLastTrackReturnsNoBytes) {
+  const PhysicalFormat& f = TestDrives::Format(kDos144);
+  const auto image = TestDrives::PatternImage(f, 9);
+  drives.InsertRaw('A', image, f.id);
+  Device disk('A', kRead);
+  std::vector<std::uint8_t> buffer;
+  DWORD done = 1;
+  EXPECT_TRUE(disk.ReadAt(f.TotalBytes(), buffer, f.BytesPerTrack(), done));
+  EXPECT_EQ(done, 0u);
+  // A read that runs over the end gets what is left.
+  ASSERT_TRUE(disk.ReadAt(f.TotalBytes() - 512, buffer, 4096, done));
+  ASSERT_EQ(done, 512u);
+  EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + 512, image.end() - 512));
+}
+
+struct FaultCase {
+  const char* name;
+  SectorFault fault;
+  DWORD error;
+};
+
+class UnreadableSector : public ::testing::TestWithParam<FaultCase> {
+ protected:
+  TestDrives drives;
+};
+
+TEST_P(UnreadableSector, FailsTheWholeReadWithItsError) {
+  const PhysicalFormat& f = TestDrives::Format(kDos144);
+  const auto image = TestDrives::PatternImage(f, 1);
+  drives.InsertRaw('A', image, f.id);
+  drives.AddBadSector('A', 0, 1, 5, GetParam().fault);  // track 1, sector index 4
+  Device disk('A', kRead);
+  std::vector<std::uint8_t> buffer;
+  DWORD done = 99;
+  EXPECT_FALSE(disk.ReadAt(f.BytesPerTrack(), buffer, f.BytesPerTrack(), done));
+  EXPECT_EQ(disk.error, GetParam().error);
+  EXPECT_EQ(done, 0u);
+  EXPECT_FALSE(disk.ReadAt(f.BytesPerTrack() + 4 * 512, buffer, 512, done));
+  EXPECT_EQ(disk.error, GetParam().error);
+  // Its neighbours and the other tracks read.
+  ASSERT_TRUE(disk.ReadAt(f.BytesPerTrack() + 3 * 512, buffer, 512, done));
+  EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), image.begin() + f.BytesPerTrack() + 3 * 512));
+  EXPECT_TRUE(disk.ReadAt(0, buffer, f.BytesPerTrack(), done));
+  EXPECT_TRUE(disk.ReadAt(2 * f.BytesPerTrack(), buffer, f.BytesPerTrack(), done));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, UnreadableSector,
+                         ::testing::Values(FaultCase{"DataError", SectorFault::DataError, ERROR_CRC},
+                                           FaultCase{"Missing", SectorFault::Missing,
+                                                     ERROR_SECTOR_NOT_FOUND}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DriverContract, ReadsFailOnTracksOfAnotherDensityOrEncoding) {
+  // A TI single-density (FM) disk read as the double-density format of the
+  // same shape finds nothing.
+  const PhysicalFormat& sd = TestDrives::Format(0x0F10994D);  // DS/SD 80T, FM
+  drives.InsertRaw('A', TestDrives::PatternImage(sd), sd.id);
+  Device query('A');
+  ASSERT_TRUE(query.BeginExtended());
+  ASSERT_TRUE(query.SelectFormat(0x0F10995F));  // DS/DD 80T, MFM
+  Device disk('A', kRead);
+  std::vector<std::uint8_t> buffer;
+  DWORD done = 0;
+  EXPECT_FALSE(disk.ReadAt(0, buffer, 256, done));
+  EXPECT_EQ(disk.error, ERROR_SECTOR_NOT_FOUND);
+  ASSERT_TRUE(query.SelectFormat(sd.id));
+  EXPECT_TRUE(disk.ReadAt(0, buffer, 256, done));
+}
+
+TEST_F(DriverContract, WritesReachTheMediumFileWhenTheLastHandleCloses) {
+  const PhysicalFormat& f = TestDrives::Format(kDos144);
+  auto image = TestDrives::PatternImage(f, 5);
+  drives.InsertRaw('A', image, f.id);
+  const std::string file = drives.Config().Drive('A').medium;
+  std::vector<std::uint8_t> bytes(f.BytesPerTrack(), 0x5A);
+  // Unaligned too: part of one sector and the start of the next.
+  std::vector<std::uint8_t> odd(700, 0xC3);
+  {
+    Device disk('A', kReadWrite, FILE_FLAG_NO_BUFFERING | FILE_FLAG_RANDOM_ACCESS);
+    DWORD done = 0;
+    ASSERT_TRUE(disk.WriteAt(3 * f.BytesPerTrack(), bytes, done));
+    EXPECT_EQ(done, bytes.size());
+    ASSERT_TRUE(disk.WriteAt(100, odd, done));
+    Device other('A', kRead);
+    std::vector<std::uint8_t> back;
+    ASSERT_TRUE(other.ReadAt(3 * f.BytesPerTrack(), back, f.BytesPerTrack(), done));
+    EXPECT_TRUE(back == bytes) << "another handle sees the write at once";
+    EXPECT_TRUE(*ReadWholeFile(file) == std::string(image.begin(), image.end()))
+        << "the file is written when the last handle closes";
+  }
+  std::copy(bytes.begin(), bytes.end(), image.begin() + 3 * f.BytesPerTrack());
+  std::copy(odd.begin(), odd.end(), image.begin() + 100);
+  EXPECT_TRUE(*ReadWholeFile(file) == std::string(image.begin(), image.end()));
+  EXPECT_TRUE(drives.MediumBytes('A') == image);
+}
+
+}  // namespace
+}  // namespace sx::emulator
