@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/sectorix/run.h"
+#include "emulator/testing.h"
+
+namespace sx::cli {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint32_t kTiDsdd40 = 0x0F109946;
+constexpr std::uint32_t kDos144 = 2;
+
+Bytes ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string LastLine(const std::string& text) {
+  std::string t = text;
+  while (!t.empty() && t.back() == '\n') t.pop_back();
+  const auto nl = t.rfind('\n');
+  return nl == std::string::npos ? t : t.substr(nl + 1);
+}
+
+struct Outcome {
+  int code = -1;
+  std::string out, err;
+};
+
+class SectorixTest : public ::testing::Test {
+ protected:
+  SectorixTest() { drives.SetDriveKind('A', emulator::DriveKind::k525DD40); }
+
+  Outcome Sectorix(std::vector<std::string> args, const std::string& input = {}) {
+    std::ostringstream out, err;
+    std::istringstream in(input);
+    Outcome r;
+    r.code = Main(args, out, err, in, ui::ConsoleOptions{});
+    r.out = out.str();
+    r.err = err.str();
+    return r;
+  }
+  std::string Path(const std::string& name) const { return drives.Folder() + "/" + name; }
+
+  Bytes InsertTiPattern(std::uint32_t seed = 0) {
+    Bytes image = emulator::TestDrives::PatternImage(emulator::TestDrives::Format(kTiDsdd40), seed);
+    drives.InsertRaw('A', image, kTiDsdd40);
+    return image;
+  }
+
+  emulator::TestDrives drives;
+};
+
+// TI logical sector L of a 40-cylinder double-sided disk of 18 sectors: side
+// 0 from the outside in, then side 1 from the inside out.
+std::size_t RawSectorOfTiLogical(std::size_t logical) {
+  const std::size_t perSide = 40 * 18;
+  std::size_t cylinder, head, sector = logical % 18;
+  if (logical < perSide) {
+    cylinder = logical / 18;
+    head = 0;
+  } else {
+    cylinder = 39 - (logical - perSide) / 18;
+    head = 1;
+  }
+  return (cylinder * 2 + head) * 18 + sector;
+}
+
+TEST_F(SectorixTest, TiDiskReadInV9T9FormatHoldsTheSectorsInTiLogicalOrderAndWritesBackIdentically) {
+  const Bytes image = InsertTiPattern(5);
+  const std::string file = Path("ti.dsk");
+  const Outcome readRun = Sectorix({"read", "A:", file, "--format", "0x0F109946", "--layout", "17"});
+  EXPECT_EQ(readRun.code, kExitOk) << readRun.out << readRun.err;
+  EXPECT_EQ(LastLine(readRun.out), "Sectorix Wizard: Reading completed successfully.");
+
+  const Bytes dsk = ReadFile(file);
+  ASSERT_EQ(dsk.size(), image.size());
+  for (std::size_t l = 0; l < 1440; ++l) {
+    const std::size_t raw = RawSectorOfTiLogical(l);
+    ASSERT_TRUE(std::equal(dsk.begin() + l * 256, dsk.begin() + (l + 1) * 256,
+                           image.begin() + raw * 256))
+        << "logical sector " << l;
+  }
+
+  drives.InsertFormatted('A', kTiDsdd40);
+  const Outcome writeRun = Sectorix({"write", "A:", file, "--format", "0x0F109946", "--layout", "17"});
+  EXPECT_EQ(writeRun.code, kExitOk) << writeRun.out << writeRun.err;
+  EXPECT_EQ(LastLine(writeRun.out), "Sectorix Wizard: Writing completed successfully.");
+  EXPECT_EQ(drives.MediumBytes('A'), image);
+}
+
+TEST_F(SectorixTest, TiDiskWithUnreadableSectorsIsReadToTheEndWithTheWarning) {
+  const Bytes image = InsertTiPattern();
+  drives.AddBadSector('A', 2, 0, 4);
+  drives.AddBadSector('A', 30, 1, 17, emulator::SectorFault::Missing);
+  const std::string file = Path("ti.dsk");
+  const Outcome r = Sectorix(
+      {"read", "A:", file, "--format", "0x0F109946", "--layout", "17", "--skip-bad", "--mark-bad"});
+  EXPECT_EQ(r.code, kExitWarnings) << r.out << r.err;
+  EXPECT_EQ(LastLine(r.out),
+            "Reading Completed with Warnings: 2 sectors could not be read. The image holds 0xFF "
+            "bytes in their place. Apart from this, the operation completed OK.");
+  // The progress reached the end.
+  EXPECT_NE(r.err.find("Reading Floppy Disk A: (100%)"), std::string::npos) << r.err;
+
+  Bytes dsk = ReadFile(file);
+  ASSERT_EQ(dsk.size(), image.size());
+  // Logical sectors: cylinder 2 head 0 is side 0's third track; cylinder 30
+  // head 1 is side 1's track 39 - 30 = 9.
+  for (std::size_t l : {2u * 18 + 4, 720u + 9 * 18 + 17}) {
+    EXPECT_EQ(std::vector<std::uint8_t>(dsk.begin() + l * 256, dsk.begin() + (l + 1) * 256),
+              std::vector<std::uint8_t>(256, 0xFF))
+        << l;
+    const std::size_t raw = RawSectorOfTiLogical(l);
+    std::memcpy(dsk.data() + l * 256, image.data() + raw * 256, 256);
+  }
+  for (std::size_t l = 0; l < 1440; ++l)
+    ASSERT_TRUE(std::equal(dsk.begin() + l * 256, dsk.begin() + (l + 1) * 256,
+                           image.begin() + RawSectorOfTiLogical(l) * 256))
+        << l;
+}
+
+TEST_F(SectorixTest, ExitStatusesOfFailureCancelAndWarning) {
+  const Bytes image = InsertTiPattern();
+  const std::string file = Path("ti.dsk");
+
+  drives.AddBadSector('A', 3, 0, 1);
+  Outcome failed = Sectorix({"read", "A:", file, "--format", "0x0F109946", "--layout", "0"});
+  EXPECT_EQ(failed.code, kExitFailed);
+  EXPECT_EQ(LastLine(failed.out),
+            "Reading Failed: Failed to read from the disk. The operation was abandoned.");
+  drives.ClearFaults('A');
+
+  // Nobody to answer the media question: cancelled, not retried for ever.
+  drives.Eject('A');
+  Outcome cancelled = Sectorix({"read", "A:", file, "--format", "0x0F109946", "--layout", "0"});
+  EXPECT_EQ(cancelled.code, kExitFailed);
+  EXPECT_NE(cancelled.out.find("Floppy Disk Drive A: Error"), std::string::npos);
+  EXPECT_EQ(LastLine(cancelled.out), "Sectorix Wizard: The operation was cancelled.");
+
+  // --yes retries, but not without end.
+  Outcome retried =
+      Sectorix({"read", "A:", file, "--format", "0x0F109946", "--layout", "0", "--yes"});
+  EXPECT_EQ(retried.code, kExitFailed);
+  EXPECT_EQ(LastLine(retried.out), "Sectorix Wizard: The operation was cancelled.");
+
+  drives.InsertFormatted('A', kTiDsdd40);
+  Bytes longer = image;
+  longer.push_back(1);
+  WriteFile(file, longer);
+  Outcome warned = Sectorix({"write", "A:", file, "--format", "0x0F109946", "--layout", "0"});
+  EXPECT_EQ(warned.code, kExitWarnings);
+  EXPECT_EQ(LastLine(warned.out),
+            "Writing Completed with Warnings: The file is bigger than the disk - some data has been "
+            "ignored. Apart from this, the operation completed OK.");
+  EXPECT_EQ(drives.MediumBytes('A'), image);
+}
+
+struct UsageCase {
+  const char* name;
+  std::vector<std::string> args;  // FILE stands for a file in the folder
+  const char* saying;
+};
+
+class SectorixUsageTest : public SectorixTest, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(SectorixUsageTest, BadArgumentsExitTwoWithAMessageAndTouchNothing) {
+  const Bytes image = InsertTiPattern();
+  std::vector<std::string> args = GetParam().args;
+  for (auto& a : args)
+    if (a == "FILE") a = Path("out.dsk");
+  const Outcome r = Sectorix(args);
+  EXPECT_EQ(r.code, kExitUsage);
+  EXPECT_NE(r.err.find(GetParam().saying), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(std::filesystem::exists(Path("out.dsk")));
+  EXPECT_EQ(drives.MediumBytes('A'), image);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SectorixUsageTest,
+    ::testing::Values(
+        UsageCase{"NoCommand", {}, "no command"},
+        UsageCase{"Unknown", {"erase", "A:"}, "unknown command"},
+        UsageCase{"FormatNotOffered",
+                  {"read", "A:", "FILE", "--format", "0x0F10FF00", "--layout", "0"},
+                  "drive A: does not offer format 0x0F10FF00"},
+        UsageCase{"LayoutOutOfGroup",
+                  {"read", "A:", "FILE", "--format", "0x0F109946", "--layout", "24"},
+                  "layout 24 is not in layout group 0 (0 to 23)"},
+        UsageCase{"WriteMissingFile",
+                  {"write", "A:", "FILE", "--format", "0x0F109946", "--layout", "0"},
+                  "is not a file"},
+        UsageCase{"FormatCustom", {"format", "A:", "--format", "0x0F10FFFF", "--yes"},
+                  "cannot be laid down"},
+        UsageCase{"FormatNotOfferedForFormatting", {"format", "A:", "--format", "2", "--yes"},
+                  "does not offer format 2"},
+        UsageCase{"ConvertSameFile",
+                  {"convert", "FILE", "FILE", "--format", "0x0F109946", "--from", "0", "--to", "17"},
+                  "is not a file"},
+        UsageCase{"LayoutsUnknownHeads", {"layouts", "22"}, "give --geometry"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SectorixTest, FormatsListsTheDrivesRowsAndTheCustomRowLast) {
+  const Outcome r = Sectorix({"formats", "A:"});
+  EXPECT_EQ(r.code, kExitOk);
+  EXPECT_NE(r.out.find("0x0F109946:0   40/2/18x256 (TI-99/4A DS/DD 40T SngStep) 360kB\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(LastLine(r.out), "0x0F10FFFF:0   Unknown uniform custom format");
+  // A 5.25" 360 kB drive cannot take the 3.5" 1.44 MB disk.
+  EXPECT_EQ(r.out.find("1.44MB"), std::string::npos);
+}
+
+TEST_F(SectorixTest, LayoutsListTheGroupOfTheFormat) {
+  const Outcome ti = Sectorix({"layouts", "0x0F109946"});
+  EXPECT_EQ(ti.code, kExitOk);
+  EXPECT_TRUE(ti.out.starts_with("Layout group 0\n  0  Standard disk image (*.img)\n")) << ti.out;
+  EXPECT_NE(ti.out.find("\n 17  TI-99/4A V9T9 dsk format (*.dsk)\n"), std::string::npos);
+  EXPECT_EQ(LastLine(ti.out), " 23  Head 0 out, Head 1 back (*.fea)");
+
+  // Groups of their own need no heads; a geometry decides the general ones.
+  EXPECT_TRUE(Sectorix({"layouts", "0x0F10C0CF"}).out.starts_with("Layout group 13\n"));
+  EXPECT_TRUE(
+      Sectorix({"layouts", "0x0F10FF00", "--geometry", "80/1/9x512"}).out.starts_with(
+          "Layout group 1\n"));
+}
+
+TEST_F(SectorixTest, FormatAsksFirstAndOnlyYesFormats) {
+  drives.InsertBlank('A');
+  const Outcome declined = Sectorix({"format", "A:", "--format", "0x0F109946"});
+  EXPECT_EQ(declined.code, kExitFailed);
+  EXPECT_NE(declined.out.find("Format A:\nThis will physically format the disk"), std::string::npos);
+  EXPECT_EQ(LastLine(declined.out), "Sectorix Wizard: The operation was cancelled.");
+  EXPECT_TRUE(drives.CurrentMedium('A')->Blank());
+
+  const Outcome typed = Sectorix({"format", "A:", "--format", "0x0F109946"}, "\n");
+  EXPECT_EQ(typed.code, kExitFailed);  // nobody at a terminal: input is not read
+
+  const Outcome formatted = Sectorix({"format", "A:", "--format", "0x0F109946", "--yes"});
+  EXPECT_EQ(formatted.code, kExitOk) << formatted.out;
+  EXPECT_EQ(LastLine(formatted.out), "Sectorix Wizard: Formatting completed successfully.");
+  const Bytes disk = drives.MediumBytes('A', kTiDsdd40);
+  ASSERT_EQ(disk.size(), 368640u);
+  EXPECT_EQ(std::count(disk.begin(), disk.end(), emulator::TestDrives::Format(kTiDsdd40).fill),
+            static_cast<std::ptrdiff_t>(disk.size()));
+}
+
+TEST_F(SectorixTest, ConvertMovesAnImageBetweenLayoutsWithoutTheDrive) {
+  const Bytes image = InsertTiPattern(2);
+  const std::string dsk = Path("ti.dsk"), img = Path("ti.img"), back = Path("back.dsk");
+  ASSERT_EQ(Sectorix({"read", "A:", dsk, "--format", "0x0F109946", "--layout", "17"}).code, kExitOk);
+  drives.Eject('A');
+
+  const Outcome toStandard =
+      Sectorix({"convert", dsk, img, "--format", "0x0F109946", "--from", "17", "--to", "0"});
+  EXPECT_EQ(toStandard.code, kExitOk) << toStandard.out << toStandard.err;
+  EXPECT_EQ(LastLine(toStandard.out), "Sectorix Wizard: Converting completed successfully.");
+  EXPECT_EQ(ReadFile(img), image);
+
+  EXPECT_EQ(Sectorix({"convert", img, back, "--format", "0x0F109946", "--from", "0", "--to", "17"})
+                .code,
+            kExitOk);
+  EXPECT_EQ(ReadFile(back), ReadFile(dsk));
+
+  // One head cannot make a whole disk: the rest is zero and it says so.
+  const std::string head0 = Path("head0.0");
+  EXPECT_EQ(Sectorix({"convert", img, head0, "--format", "0x0F109946", "--from", "0", "--to", "20"})
+                .code,
+            kExitOk);
+  EXPECT_EQ(ReadFile(head0).size(), image.size() / 2);
+  const Outcome widened =
+      Sectorix({"convert", head0, back, "--format", "0x0F109946", "--from", "20", "--to", "0"});
+  EXPECT_EQ(widened.code, kExitWarnings);
+  EXPECT_NE(LastLine(widened.out).find("Converting Completed with Warnings"), std::string::npos);
+  EXPECT_EQ(ReadFile(back).size(), image.size());
+
+  // A short input is filled out and flagged.
+  WriteFile(dsk, Bytes(image.begin(), image.begin() + 1000));
+  EXPECT_EQ(Sectorix({"convert", dsk, img, "--format", "0x0F109946", "--from", "17", "--to", "0"})
+                .code,
+            kExitWarnings);
+}
+
+TEST_F(SectorixTest, HelpGoesToStandardOutput) {
+  const Outcome r = Sectorix({"help"});
+  EXPECT_EQ(r.code, kExitOk);
+  EXPECT_TRUE(r.out.starts_with("Usage: sectorix COMMAND"));
+  EXPECT_NE(r.out.find("sectorix read DRIVE FILE --format ID[:NAMEINDEX] --layout INDEX"),
+            std::string::npos);
+  EXPECT_TRUE(r.err.empty());
+}
+
+}  // namespace
+}  // namespace sx::cli
