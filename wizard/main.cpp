@@ -1,0 +1,3 @@
+#include "wizard/wizard_app.h"
+
+wxIMPLEMENT_APP(sx::wizard::WizardApp);
