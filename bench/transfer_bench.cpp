@@ -1,0 +1,180 @@
+// Reads and writes whole disks through the transfer engine on an emulated
+// drive and compares the time with copying the same bytes between two files,
+// measured in the same run; also counts the device requests per track.
+//
+//   transfer_bench [repetitions]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "emulator/testing.h"
+#include "formats/catalog.h"
+#include "formats/transfer.h"
+#include "platform/device_io.h"
+#include "platform/scoped_io.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using sx::platform::DeviceIo;
+
+// Forwards to the platform layer and counts the requests sent on device
+// handles (the drive), not those on the image file.
+class CountingIo final : public DeviceIo {
+ public:
+  CountingIo() : inner_(sx::platform::Io()) {}
+
+  long opens = 0, controls = 0, reads = 0, writes = 0, seeks = 0;
+  void Reset() { opens = controls = reads = writes = seeks = 0; }
+  long Total() const { return opens + controls + reads + writes + seeks; }
+
+  HANDLE CreateFileA(const char* name, DWORD access, DWORD share, DWORD creation,
+                     DWORD flags) override {
+    HANDLE h = inner_.CreateFileA(name, access, share, creation, flags);
+    if (std::string(name).rfind("\\\\.\\", 0) == 0) {
+      ++opens;
+      if (h != INVALID_HANDLE_VALUE) devices_.insert(h);
+    }
+    return h;
+  }
+  BOOL DeviceIoControl(HANDLE h, DWORD code, const void* in, DWORD inSize, void* out,
+                       DWORD outSize, DWORD* returned) override {
+    if (devices_.count(h)) ++controls;
+    return inner_.DeviceIoControl(h, code, in, inSize, out, outSize, returned);
+  }
+  BOOL ReadFile(HANDLE h, void* b, DWORD n, DWORD* r) override {
+    if (devices_.count(h)) ++reads;
+    return inner_.ReadFile(h, b, n, r);
+  }
+  BOOL WriteFile(HANDLE h, const void* b, DWORD n, DWORD* w) override {
+    if (devices_.count(h)) ++writes;
+    return inner_.WriteFile(h, b, n, w);
+  }
+  DWORD SetFilePointer(HANDLE h, LONG lo, LONG* hi, DWORD m) override {
+    if (devices_.count(h)) ++seeks;
+    return inner_.SetFilePointer(h, lo, hi, m);
+  }
+  BOOL SetEndOfFile(HANDLE h) override { return inner_.SetEndOfFile(h); }
+  BOOL CloseHandle(HANDLE h) override {
+    devices_.erase(h);
+    return inner_.CloseHandle(h);
+  }
+  DWORD GetLastError() override { return inner_.GetLastError(); }
+  void SetLastError(DWORD e) override { inner_.SetLastError(e); }
+  DWORD FormatMessageA(DWORD f, DWORD id, DWORD lang, char* b, DWORD n) override {
+    return inner_.FormatMessageA(f, id, lang, b, n);
+  }
+  UINT GetDriveTypeA(const char* root) override { return inner_.GetDriveTypeA(root); }
+  UINT SetErrorMode(UINT mode) override { return inner_.SetErrorMode(mode); }
+  DWORD GetLogicalDrives() override { return inner_.GetLogicalDrives(); }
+
+ private:
+  DeviceIo& inner_;
+  std::set<HANDLE> devices_;
+};
+
+// The baseline: the same bytes from one file into another, a track at a time.
+double CopySeconds(const std::string& from, const std::string& to, std::size_t chunk) {
+  const auto start = Clock::now();
+  std::FILE* in = std::fopen(from.c_str(), "rb");
+  std::FILE* out = std::fopen(to.c_str(), "wb");
+  if (!in || !out) {
+    std::fprintf(stderr, "cannot copy %s\n", from.c_str());
+    std::exit(1);
+  }
+  std::vector<char> buffer(chunk);
+  std::size_t n;
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0) std::fwrite(buffer.data(), 1, n, out);
+  std::fclose(in);
+  std::fclose(out);
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct Case {
+  const char* name;
+  std::uint32_t id;
+  sx::emulator::DriveKind kind;
+};
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+void Bench(const Case& c, int repetitions) {
+  sx::emulator::TestDrives drives;
+  drives.SetDriveKind('A', c.kind);
+  const auto& format = sx::emulator::TestDrives::Format(c.id);
+  const auto image = sx::emulator::TestDrives::PatternImage(format);
+  drives.InsertRaw('A', image, c.id);
+  const std::string source = drives.Folder() + "/source.img";
+  {
+    std::ofstream out(source, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  }
+
+  sx::formats::TransferJob job;
+  job.driveName = "A:";
+  job.devicePath = "\\\\.\\A:";
+  job.geometry.Cylinders.QuadPart = format.cylinders;
+  job.geometry.MediaType = static_cast<MEDIA_TYPE>(c.id);
+  job.geometry.TracksPerCylinder = format.heads;
+  job.geometry.SectorsPerTrack = format.sectors;
+  job.geometry.BytesPerSector = format.BytesPerSector();
+  job.layout = sx::formats::LayoutChoice::ForFormat(&job.geometry, 0);
+  const std::uint32_t tracks = sx::formats::TrackCount(job.geometry);
+
+  CountingIo io;
+  sx::platform::ScopedIo scoped(io);
+  for (int function : {0, 1}) {
+    job.function = function;
+    job.fileName = function == 0 ? drives.Folder() + "/read.img" : source;
+    std::vector<double> engine, copy;
+    long requests = 0, data = 0, seeks = 0, controls = 0, opens = 0;
+    for (int i = 0; i < repetitions; ++i) {
+      io.Reset();
+      const auto start = Clock::now();
+      const auto result = sx::formats::RunTransfer(job);
+      engine.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+      if (result.outcome != sx::formats::TransferOutcome::Succeeded) {
+        std::fprintf(stderr, "%s %s: %s\n", c.name, function ? "write" : "read",
+                     result.finalMessage.text.c_str());
+        std::exit(1);
+      }
+      requests = io.Total();
+      data = io.reads + io.writes;
+      seeks = io.seeks;
+      controls = io.controls;
+      opens = io.opens;
+      copy.push_back(CopySeconds(source, drives.Folder() + "/copy.img",
+                                 sx::formats::BytesPerTrack(job.geometry)));
+    }
+    const double e = Median(engine), b = Median(copy);
+    std::printf("%-22s %-5s engine %8.3f ms  file copy %7.3f ms  ratio %6.1f\n", c.name,
+                function ? "write" : "read", e * 1e3, b * 1e3, b > 0 ? e / b : 0.0);
+    std::printf("%-28s device requests %ld for %u tracks (%.2f a track): %ld data, %ld position, "
+                "%ld control, %ld opens\n",
+                "", requests, tracks, static_cast<double>(requests) / tracks, data, seeks,
+                controls, opens);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const Case cases[] = {
+      {"DOS 1.44MB (3.5\" HD)", 2, sx::emulator::DriveKind::k35HD},
+      {"TI-99/4A DS/DD 360kB", 0x0F109946, sx::emulator::DriveKind::k525DD40},
+  };
+  std::printf("median of %d runs; ratio = engine time / time to copy the same bytes between two "
+              "files\n",
+              repetitions);
+  for (const Case& c : cases) Bench(c, repetitions);
+  return 0;
+}
