@@ -10,7 +10,7 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-TEST(CommandLineTest, ReadTakesDriveFileFormatWithNameIndexLayoutAndFlags) {
+TEST(SectorixCommandLineTest, ReadTakesDriveFileFormatWithNameIndexLayoutAndFlags) {
   const auto r = ParseCommandLine({"read", "a:", "disk.dsk", "--format", "0x0F109946:0",
                                    "--layout=17", "--skip-bad", "--mark-bad", "--slow-step"});
   ASSERT_TRUE(r.command) << r.error;
@@ -29,7 +29,7 @@ TEST(CommandLineTest, ReadTakesDriveFileFormatWithNameIndexLayoutAndFlags) {
   EXPECT_EQ(c.policy, ui::AnswerPolicy::Ask);
 }
 
-TEST(CommandLineTest, OtherCommandsParse) {
+TEST(SectorixCommandLineTest, OtherCommandsParse) {
   auto w = ParseCommandLine({"write", "B:", "x.img", "--format", "2:5", "--layout", "0", "--yes"});
   ASSERT_TRUE(w.command) << w.error;
   EXPECT_EQ(w.command->devicePath, "\\\\.\\B:");
@@ -63,16 +63,16 @@ struct BadCase {
   const char* saying;  // part of the message
 };
 
-class BadUsageTest : public ::testing::TestWithParam<BadCase> {};
+class SectorixBadUsageTest : public ::testing::TestWithParam<BadCase> {};
 
-TEST_P(BadUsageTest, IsRefusedWithAClearMessage) {
+TEST_P(SectorixBadUsageTest, IsRefusedWithAClearMessage) {
   const auto r = ParseCommandLine(GetParam().args);
   EXPECT_FALSE(r.command);
   EXPECT_NE(r.error.find(GetParam().saying), std::string::npos) << r.error;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, BadUsageTest,
+    Cases, SectorixBadUsageTest,
     ::testing::Values(
         BadCase{"Nothing", {}, "no command"},
         BadCase{"UnknownCommand", {"copy", "A:"}, "unknown command 'copy'"},
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"HelpWithWords", {"help", "read"}, "takes no arguments"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CommandLineTest, FormatIdentifiersReadAndPrintBothWays) {
+TEST(SectorixCommandLineTest, FormatIdentifiersReadAndPrintBothWays) {
   EXPECT_EQ(FormatIdText(2), "2");
   EXPECT_EQ(FormatIdText(0x0F109946), "0x0F109946");
   for (std::uint32_t id : {2u, 22u, 0x0F100800u, 0x0F10FFFFu}) {

@@ -48,9 +48,9 @@ struct AnswerCase {
   Answer expected;
 };
 
-class ConsoleAnswerTest : public ::testing::TestWithParam<AnswerCase> {};
+class ConsoleUiAnswerTest : public ::testing::TestWithParam<AnswerCase> {};
 
-TEST_P(ConsoleAnswerTest, AnswersFromPolicyInputOrNobody) {
+TEST_P(ConsoleUiAnswerTest, AnswersFromPolicyInputOrNobody) {
   const AnswerCase& p = GetParam();
   ConsoleOptions o;
   o.policy = p.policy;
@@ -62,7 +62,7 @@ TEST_P(ConsoleAnswerTest, AnswersFromPolicyInputOrNobody) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ConsoleAnswerTest,
+    Cases, ConsoleUiAnswerTest,
     ::testing::Values(
         AnswerCase{"YesPolicyOk", AnswerPolicy::Yes, false, "", Buttons::OkCancel, {}, Answer::Ok},
         AnswerCase{"YesPolicyYes", AnswerPolicy::Yes, false, "", Buttons::YesNo, Answer::No,

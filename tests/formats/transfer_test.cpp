@@ -329,9 +329,9 @@ struct StopCase {
   bool mediumFirst;  // the disk holds the pattern (read) or is formatted
 };
 
-class StopTest : public TransferTest, public ::testing::WithParamInterface<StopCase> {};
+class TransferStopTest : public TransferTest, public ::testing::WithParamInterface<StopCase> {};
 
-TEST_P(StopTest, NoCarriesOnWithTheSameTrackAndYesKeepsWhatWasDoneAndEndsCancelled) {
+TEST_P(TransferStopTest, NoCarriesOnWithTheSameTrackAndYesKeepsWhatWasDoneAndEndsCancelled) {
   const StopCase& p = GetParam();
   const Bytes image = emulator::TestDrives::PatternImage(emulator::TestDrives::Format(kDos144), 9);
   if (p.function == 0) {
@@ -390,7 +390,7 @@ TEST_P(StopTest, NoCarriesOnWithTheSameTrackAndYesKeepsWhatWasDoneAndEndsCancell
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Functions, StopTest,
+INSTANTIATE_TEST_SUITE_P(Functions, TransferStopTest,
                          ::testing::Values(StopCase{"Read", 0, true}, StopCase{"Write", 1, true},
                                            StopCase{"Format", 2, false}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -484,7 +484,7 @@ TEST_F(TransferTest, ReadWithoutSkippingFailsAtTheBadTrack) {
   EXPECT_EQ(ReadFile(Path("disk.img")), Slice(image, 0, 6 * kTrack));
 }
 
-TEST(UnreadableSectorsTextTest, SaysHowManyAndWhatTheImageHolds) {
+TEST(TransferUnreadableTextTest, SaysHowManyAndWhatTheImageHolds) {
   EXPECT_EQ(UnreadableSectorsText(1, true),
             "1 sector could not be read. The image holds 0xFF bytes in its place.");
   EXPECT_EQ(UnreadableSectorsText(3, false),
@@ -492,7 +492,7 @@ TEST(UnreadableSectorsTextTest, SaysHowManyAndWhatTheImageHolds) {
             "0xFF bytes where it returned nothing.");
 }
 
-TEST(OperationWordTest, FunctionsAndOthers) {
+TEST(TransferWordsTest, FunctionsAndOthers) {
   const std::vector<std::pair<int, std::pair<std::string, std::string>>> table = {
       {0, {"read", "Reading"}},   {1, {"write", "Writing"}}, {2, {"format", "Formatting"}},
       {3, {"test", "Testing"}},   {4, {"read", "Reading"}},  {-1, {"read", "Reading"}}};
@@ -532,9 +532,9 @@ std::uint32_t Kept(int type, std::uint32_t t, std::uint32_t s) {
   }
 }
 
-class LayoutRoundTripTest : public TransferTest, public ::testing::WithParamInterface<LayoutCase> {};
+class TransferLayoutRoundTripTest : public TransferTest, public ::testing::WithParamInterface<LayoutCase> {};
 
-TEST_P(LayoutRoundTripTest, DiskToFileToDiskKeepsWhatTheLayoutHolds) {
+TEST_P(TransferLayoutRoundTripTest, DiskToFileToDiskKeepsWhatTheLayoutHolds) {
   const LayoutCase& p = GetParam();
   const LayoutChoice layout(p.group, p.index);
   ASSERT_EQ(layout.Type(), p.type);
@@ -572,7 +572,7 @@ TEST_P(LayoutRoundTripTest, DiskToFileToDiskKeepsWhatTheLayoutHolds) {
 constexpr std::size_t kDisk = 1474560;
 
 INSTANTIATE_TEST_SUITE_P(
-    EveryType, LayoutRoundTripTest,
+    EveryType, TransferLayoutRoundTripTest,
     ::testing::Values(
         LayoutCase{0, 0, 0, kDisk, [](std::uint32_t n) { return n; }},
         LayoutCase{1, 0, 3, kDisk, [](std::uint32_t n) { return n ^ 1; }},
