@@ -208,24 +208,32 @@ struct EmulatedDrives::Impl {
 
   bool SaveMedium(DriveState& d) {
     if (!d.dirty || !d.medium) return true;
+    std::string path = d.mediumPath;
     std::uint32_t format = d.mediumFormat;
     std::string error;
-    if (!SaveMediumFile(d.mediumPath, *d.medium, format, &error)) {
+    if (!SaveMediumFile(path, *d.medium, format, &error)) {
       d.mediaError = error;
       Report(std::string(1, d.Letter()) + ": " + error);
       return false;
     }
     d.dirty = false;
     d.mediaError.clear();
+    if (path != d.mediumPath) {
+      Report(std::string(1, d.Letter()) + ": " + d.mediumPath +
+             " cannot hold the medium as a raw image any more; it is now kept in " + path);
+    }
+    if (path != d.mediumPath || format != d.mediumFormat) RecordMedium(d, path, format);
     d.mediumStamp = StatFile(d.mediumPath);
-    if (format != d.mediumFormat) RecordFormat(d, format);
     return true;
   }
 
-  // A raw medium reformatted in another format: the file now holds that
-  // format, so the configuration must say so too.
-  void RecordFormat(DriveState& d, std::uint32_t format) {
+  // The medium now lives in another file or format: the configuration must
+  // say so too, or the next process would read the old one.
+  void RecordMedium(DriveState& d, const std::string& path, std::uint32_t format) {
+    const std::string oldPath = d.mediumPath;
+    d.mediumPath = path;
     d.mediumFormat = format;
+    d.cfg.medium = path;
     d.cfg.format = format;
     DrivesConfig fresh;
     std::string error;
@@ -234,7 +242,8 @@ struct EmulatedDrives::Impl {
       return;
     }
     DriveConfig& dc = fresh.drives[d.index];
-    if (ResolveMediumPath(Path(), dc.medium) != d.mediumPath) return;
+    if (ResolveMediumPath(Path(), dc.medium) != oldPath) return;
+    if (path != oldPath) dc.medium = path;
     dc.format = format;
     if (!SaveDrivesConfig(Path(), fresh, &error)) {
       Report(error);

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "emulator/imd.h"
 #include "emulator/physical_formats.h"
 
 namespace sx::emulator {
@@ -22,6 +23,13 @@ std::string Hex(std::uint32_t v) {
 }
 
 }  // namespace
+
+bool IsImdPath(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string ext = path.substr(path.size() - 4);
+  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return ext == ".imd";
+}
 
 std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error) {
   std::ifstream in(path, std::ios::binary);
@@ -69,6 +77,14 @@ bool WriteFileAtomically(const std::string& path, const void* bytes, std::size_t
 
 std::optional<Medium> LoadMediumFile(const std::string& path, std::uint32_t format,
                                      std::string* error) {
+  if (IsImdPath(path)) {
+    try {
+      return LoadImd(path);
+    } catch (const ImdError& e) {
+      if (error) *error = e.what();
+      return std::nullopt;
+    }
+  }
   std::string why;
   auto bytes = ReadWholeFile(path, &why);
   if (!bytes) {
@@ -91,8 +107,22 @@ std::optional<Medium> LoadMediumFile(const std::string& path, std::uint32_t form
   return medium;
 }
 
-bool SaveMediumFile(const std::string& path, const Medium& medium, std::uint32_t& format,
+bool SaveMediumFile(std::string& path, const Medium& medium, std::uint32_t& format,
                     std::string* error) {
+  auto saveImd = [&](const std::string& to) {
+    try {
+      SaveImd(medium, to);
+      return true;
+    } catch (const ImdError& e) {
+      if (error) *error = e.what();
+      return false;
+    }
+  };
+  if (IsImdPath(path)) {
+    if (!saveImd(path)) return false;
+    format = 0;
+    return true;
+  }
   if (medium.Blank()) {
     if (!WriteFileAtomically(path, "", 0, error)) return false;
     format = 0;
@@ -106,11 +136,11 @@ bool SaveMediumFile(const std::string& path, const Medium& medium, std::uint32_t
     format = id;
     return true;
   }
-  if (error) {
-    *error = path + ": the medium no longer fits a raw image of format " + Hex(format) +
-             " (tracks of several formats, blank or unreadable tracks); the file is left as it was";
-  }
-  return false;
+  const std::string imd = path + ".imd";
+  if (!saveImd(imd)) return false;
+  path = imd;
+  format = 0;
+  return true;
 }
 
 }  // namespace sx::emulator

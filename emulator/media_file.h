@@ -1,5 +1,5 @@
-// The files that hold the media of the emulated drives: raw sector images of
-// a known format, and blank media.
+// The files that hold the media of the emulated drives: ImageDisk files
+// (".imd", any case), raw sector images of a known format, and blank media.
 #pragma once
 
 #include <cstdint>
@@ -10,18 +10,24 @@
 
 namespace sx::emulator {
 
-// A raw image of `format` (a known identifier); with format 0 an empty file
-// is a blank medium. Nothing, with `error` naming the file and the cause,
-// when the file is missing, unreadable or does not fit.
+// An ImageDisk file; else a raw image of `format` (a known identifier), where
+// with format 0 an empty file is a blank medium. Nothing, with `error`
+// naming the file and the cause, when the file is missing, unreadable or
+// does not fit.
 std::optional<Medium> LoadMediumFile(const std::string& path, std::uint32_t format,
                                      std::string* error = nullptr);
 
-// Writes `medium` to `path`: as a raw image when it fits one (of `format`
-// first, then of the medium's own format; `format` becomes the one written),
-// an empty file with format 0 when blank. The file is replaced whole or not at
-// all; false with `error` when the medium fits no file this can write.
-bool SaveMediumFile(const std::string& path, const Medium& medium, std::uint32_t& format,
+// Writes `medium` to `path`: an ImageDisk file as such; else a raw image when
+// it fits one (of `format` first, then of the medium's own format; `format`
+// becomes the one written), an empty file with format 0 when blank. A medium
+// no raw image can hold (tracks of several formats, unreadable sectors) goes
+// to the ImageDisk file `path` + ".imd" instead, leaving `path` as it was:
+// `path` then names that file and `format` is 0. Files are replaced whole or
+// not at all; false with `error` when nothing could be written.
+bool SaveMediumFile(std::string& path, const Medium& medium, std::uint32_t& format,
                     std::string* error = nullptr);
+
+bool IsImdPath(const std::string& path);
 
 // Replaces `path` with `bytes` through a temporary file and a rename.
 bool WriteFileAtomically(const std::string& path, const void* bytes, std::size_t size,

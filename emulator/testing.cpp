@@ -53,8 +53,23 @@ TestDrives::~TestDrives() {
 std::string TestDrives::ConfigPath() const { return folder_ + "/drives.conf"; }
 
 void TestDrives::Apply() {
+  // The drives may have moved a medium to another file (a raw image that
+  // could no longer hold it): keep that unless the test changed the entry.
+  TheEmulatedDrives().Flush();
+  DrivesConfig onDisk;
+  if (written_ && LoadDrivesConfig(ConfigPath(), onDisk)) {
+    for (int i = 0; i < 2; ++i) {
+      DriveConfig& d = config_.drives[i];
+      const DriveConfig& w = written_->drives[i];
+      if (d.medium == w.medium && d.format == w.format) {
+        d.medium = onDisk.drives[i].medium;
+        d.format = onDisk.drives[i].format;
+      }
+    }
+  }
   std::string error;
   if (!SaveDrivesConfig(ConfigPath(), config_, &error)) throw std::runtime_error(error);
+  written_ = config_;
   TheEmulatedDrives().Reload();
 }
 

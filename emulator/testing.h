@@ -37,7 +37,8 @@ class TestDrives {
   // The temporary folder (removed at the end) and the configuration in it.
   const std::string& Folder() const { return folder_; }
   std::string ConfigPath() const;
-  // The configuration as written; change it and call Apply().
+  // The configuration as written (and as the drives changed it: a medium
+  // moved to an ImageDisk file); change it and call Apply().
   DrivesConfig& Config() { return config_; }
   // Writes the configuration and makes the drives read it afresh (driver
   // state too, as in a new process).
@@ -90,6 +91,7 @@ class TestDrives {
   std::string trace_;
   int traceCount_ = 0;
   DrivesConfig config_;
+  std::optional<DrivesConfig> written_;
   std::optional<std::string> savedDrives_;
   std::optional<std::string> savedTrace_;
   platform::DeviceProvider* savedProvider_ = nullptr;

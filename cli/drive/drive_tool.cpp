@@ -1,5 +1,6 @@
 #include "cli/drive/drive_tool.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -8,6 +9,7 @@
 
 #include "emulator/config.h"
 #include "emulator/identify.h"
+#include "emulator/imd.h"
 #include "emulator/media_file.h"
 #include "emulator/medium.h"
 #include "emulator/physical_formats.h"
@@ -27,11 +29,14 @@ constexpr const char* kUsageText =
     "usage: sectorix-drive COMMAND ...\n"
     "  status                              show the driver, the drives and their media\n"
     "  insert A: FILE --format ID          put a raw sector image of format ID in the drive\n"
+    "  insert A: FILE.imd                  put an ImageDisk file in the drive\n"
     "                                      (the drive reads and writes FILE itself)\n"
     "  eject A:                            take the medium out\n"
     "  blank A: FILE [--force]             make FILE a blank (unformatted) medium in the drive\n"
+    "                                      (an ImageDisk file when FILE ends in .imd)\n"
     "  new FILE --format ID [--force]      write FILE as a freshly formatted raw image of format ID\n"
     "  export A: FILE [--format ID]        write the medium's sectors to FILE as a raw image\n"
+    "  export A: FILE --imd                write the whole medium to FILE as an ImageDisk file\n"
     "  driver [--installed yes|no] [--version V] [--controller standard|nec98]\n"
     "  drive A: [--present yes|no] [--kind 3.5hd|3.5dd|5.25hd|5.25dd|8in] [--bios N]\n"
     "  fault A: [--not-ready yes|no] [--write-protect yes|no] [--bad-sector C/H/R[:crc|:missing]]...\n"
@@ -69,6 +74,19 @@ std::optional<char> ParseDrive(std::string_view s) {
 std::optional<bool> ParseYesNo(std::string_view s) {
   if (s == "yes" || s == "on") return true;
   if (s == "no" || s == "off") return false;
+  return std::nullopt;
+}
+
+// The format the driver would find on `m` in a drive of `kind`, else in a
+// drive of any kind, with every format allowed.
+std::optional<PhysicalFormat> IdentifyAnywhere(const Medium& m, DriveKind kind) {
+  FormatRules rules{kind, true, true, 0xFFFFFFFFu};
+  if (auto f = IdentifyMedium(m, rules)) return f;
+  for (DriveKind k : {DriveKind::k35HD, DriveKind::k35DD, DriveKind::k525HD, DriveKind::k525DD40,
+                      DriveKind::k8inch}) {
+    rules.kind = k;
+    if (auto f = IdentifyMedium(m, rules)) return f;
+  }
   return std::nullopt;
 }
 
@@ -222,6 +240,12 @@ class Tool {
           out_ << "    unreadable: " << error << "\n";
         } else if (m->Blank()) {
           out_ << "    blank (unformatted)\n";
+        } else if (IsImdPath(file)) {
+          out_ << "    ImageDisk, " << TrackCount(*m) << " tracks, " << m->Cylinders()
+               << " cylinders, " << static_cast<unsigned>(m->Heads()) << " heads";
+          if (auto found = IdentifyAnywhere(*m, d.kind)) out_ << ", format " << Hex(found->id);
+          out_ << "\n";
+          if (!m->comment.empty()) out_ << "    comment: " << FirstLine(m->comment) << "\n";
         } else if (const PhysicalFormat* f = FindPhysicalFormat(d.format)) {
           out_ << "    raw image, format " << Hex(f->id) << " (" << ShapeText(*f) << ")";
           if (!DriveCanHandle(d.kind, *f)) out_ << ", which this drive cannot read";
@@ -246,32 +270,55 @@ class Tool {
     if (!drive) return kUsage;
     const std::string file = p->positional[1];
     auto formatText = p->Get("format");
-    if (!formatText) return Usage("insert needs --format ID for a raw image");
-    auto f = FormatArg(*formatText);
-    if (!f) return ParseNumber(*formatText) ? kFailed : kUsage;
+    const bool imd = IsImdPath(file);
+    if (imd && formatText) return Usage("an ImageDisk file says its own format; drop --format");
+    if (!imd && !formatText) return Usage("insert needs --format ID for a raw image");
+    const PhysicalFormat* f = nullptr;
+    if (formatText) {
+      auto chosen = FormatArg(*formatText);
+      if (!chosen) return ParseNumber(*formatText) ? kFailed : kUsage;
+      f = *chosen;
+    }
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) return Fail(file + ": no such file");
-    const std::uint64_t size = fs::file_size(file, ec);
-    if (ec) return Fail(file + ": " + ec.message());
-    if (size != (*f)->TotalBytes()) {
-      return Fail(file + " is " + std::to_string(size) + " bytes, but format " + Hex((*f)->id) +
-                  " (" + ShapeText(**f) + ") holds " + std::to_string((*f)->TotalBytes()));
+    if (f != nullptr) {
+      const std::uint64_t size = fs::file_size(file, ec);
+      if (ec) return Fail(file + ": " + ec.message());
+      if (size != f->TotalBytes()) {
+        return Fail(file + " is " + std::to_string(size) + " bytes, but format " + Hex(f->id) +
+                    " (" + ShapeText(*f) + ") holds " + std::to_string(f->TotalBytes()));
+      }
     }
     std::string error;
-    if (!LoadMediumFile(file, (*f)->id, &error)) return Fail(error);
+    auto medium = LoadMediumFile(file, f ? f->id : 0, &error);
+    if (!medium) return Fail(error);
     DrivesConfig c;
     if (!Load(c)) return kFailed;
     DriveConfig& d = c.Drive(*drive);
     if (!d.present) return Fail(std::string(1, *drive) + ": there is no such drive");
     d.medium = fs::absolute(file).lexically_normal().string();
-    d.format = (*f)->id;
+    d.format = f ? f->id : 0;
     if (int r = Save(c); r != kOk) return r;
-    out_ << *drive << ": " << d.medium << " inserted, format " << Hex(d.format) << " ("
-         << ShapeText(**f) << ")\n";
-    if (!DriveCanHandle(d.kind, **f)) {
-      out_ << "note: a " << DriveKindName(d.kind) << " drive cannot read this format\n";
+    out_ << *drive << ": " << d.medium << " inserted";
+    if (f) {
+      out_ << ", format " << Hex(d.format) << " (" << ShapeText(*f) << ")\n";
+      if (!DriveCanHandle(d.kind, *f)) {
+        out_ << "note: a " << DriveKindName(d.kind) << " drive cannot read this format\n";
+      }
+    } else {
+      out_ << ", ImageDisk, " << TrackCount(*medium) << " tracks\n";
     }
     return kOk;
+  }
+
+  static std::size_t TrackCount(const Medium& m) {
+    return static_cast<std::size_t>(
+        std::count_if(m.tracks.begin(), m.tracks.end(), [](const Track& t) { return !t.Blank(); }));
+  }
+
+  static std::string FirstLine(const std::string& text) {
+    std::string line = text.substr(0, text.find_first_of("\r\n"));
+    return line.size() > 70 ? line.substr(0, 70) + "..." : line;
   }
 
   int Eject() {
@@ -310,7 +357,9 @@ class Tool {
     const fs::path parent = fs::absolute(file).parent_path();
     if (!fs::is_directory(parent, ec)) return Fail(parent.string() + ": no such folder");
     std::string error;
-    if (!WriteFileAtomically(file, "", 0, &error)) return Fail(error);
+    std::string written = file;
+    std::uint32_t format = 0;
+    if (!SaveMediumFile(written, Medium{}, format, &error)) return Fail(error);
     d.medium = fs::absolute(file).lexically_normal().string();
     d.format = 0;
     if (int r = Save(c); r != kOk) return r;
@@ -337,7 +386,7 @@ class Tool {
   }
 
   int Export() {
-    auto p = Parse({"format"}, {});
+    auto p = Parse({"format"}, {"imd"});
     if (!p) return kUsage;
     auto drive = DriveArg(*p, 2);
     if (!drive) return kUsage;
@@ -355,6 +404,16 @@ class Tool {
     std::string error;
     auto m = LoadMediumFile(source, d.format, &error);
     if (!m) return Fail(error);
+    if (p->Get("imd")) {
+      if (p->Get("format")) return Usage("--imd and --format do not go together");
+      try {
+        SaveImd(*m, file);
+      } catch (const ImdError& e) {
+        return Fail(e.what());
+      }
+      out_ << *drive << ": " << TrackCount(*m) << " tracks written to " << file << " (ImageDisk)\n";
+      return kOk;
+    }
     if (m->Blank()) return Fail(std::string(1, *drive) + ": the medium is blank");
     const PhysicalFormat* f = nullptr;
     if (auto text = p->Get("format")) {
@@ -364,8 +423,7 @@ class Tool {
     } else {
       f = FindPhysicalFormat(m->formatId);
       if (f == nullptr) {
-        FormatRules all{d.kind, true, true, 0xFFFFFFFFu};
-        if (auto found = IdentifyMedium(*m, all)) f = FindPhysicalFormat(found->id);
+        if (auto found = IdentifyAnywhere(*m, d.kind)) f = FindPhysicalFormat(found->id);
       }
       if (f == nullptr) return Fail("the medium's format is unknown; name one with --format ID");
     }
