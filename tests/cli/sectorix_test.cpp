@@ -295,6 +295,28 @@ TEST_F(SectorixTest, ConvertMovesAnImageBetweenLayoutsWithoutTheDrive) {
             kExitWarnings);
 }
 
+TEST_F(SectorixTest, CustomFormatTakesTheGeometryTheDriverWorksOutFromTheDisk) {
+  const Bytes image = InsertTiPattern(4);
+  const std::string file = Path("custom.img");
+  const Outcome r = Sectorix({"read", "A:", file, "--format", "0x0F10FFFF", "--layout", "0"});
+  EXPECT_EQ(r.code, kExitOk) << r.out << r.err;
+  EXPECT_EQ(ReadFile(file), image);
+  EXPECT_NE(r.err.find("Disk Format: 40/2/18x256"), std::string::npos) << r.err;
+}
+
+TEST_F(SectorixTest, AStopAskedForBySignalIsConfirmedWithoutInputAndEndsCancelled) {
+  InsertTiPattern();
+  const std::string file = Path("stopped.dsk");
+  ui::ConsoleUi::RequestStop();
+  const Outcome r = Sectorix({"read", "A:", file, "--format", "0x0F109946", "--layout", "17"});
+  EXPECT_EQ(r.code, kExitFailed);
+  EXPECT_NE(r.out.find("Reading Floppy Disk A:\nAre you sure you want to stop?\n-> Yes\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(LastLine(r.out), "Sectorix Wizard: The operation was cancelled.");
+  EXPECT_EQ(ReadFile(file).size(), 0u);
+}
+
 TEST_F(SectorixTest, HelpGoesToStandardOutput) {
   const Outcome r = Sectorix({"help"});
   EXPECT_EQ(r.code, kExitOk);
