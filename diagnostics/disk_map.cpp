@@ -1,0 +1,254 @@
+#include "diagnostics/disk_map.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "diagnostics/drive_reports.h"
+
+namespace sx::diagnostics {
+namespace {
+
+constexpr const char* kProgramLine = "Sectorix Wizard v2.2c";
+
+template <typename... Args>
+std::string Printf(const char* format, Args... args) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, args...);
+  return text;
+}
+
+bool SameGroup(const driver::SectorId& a, const driver::SectorId& b) {
+  return a.cylinder == b.cylinder && a.head == b.head && a.sizeCode == b.sizeCode;
+}
+
+// The map file: bytes as they are, no line-end translation. A write that
+// fails is let go, as the scan must go on.
+class MapFile {
+ public:
+  explicit MapFile(const std::string& path) : file_(std::fopen(path.c_str(), "wb")) {}
+  ~MapFile() { Close(); }
+  MapFile(const MapFile&) = delete;
+  MapFile& operator=(const MapFile&) = delete;
+
+  bool Open() const { return file_ != nullptr; }
+  void Line(const std::string& text) {
+    if (!file_) return;
+    std::fwrite(text.data(), 1, text.size(), file_);
+    std::fputc('\n', file_);
+  }
+  void Flush() {
+    if (file_) std::fflush(file_);
+  }
+  void Close() {
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+  }
+
+ private:
+  std::FILE* file_;
+};
+
+bool ConfirmStop(const DiskMapOptions& options) {
+  ui::MessageBox box;
+  box.caption = "Mapping Floppy Disk " + options.driveName;
+  box.text = kMapStopQuestion;
+  box.buttons = ui::Buttons::YesNo;
+  box.defaultButton = ui::Answer::No;
+  box.icon = ui::Icon::Exclamation;
+  box.centre = true;
+  box.parent = options.parent;
+  return ui::Current().ShowMessage(box) == ui::Answer::Yes;
+}
+
+void ShowOutcome(bool succeeded) {
+  ui::MessageBox box;
+  box.caption = kMapCaption;
+  box.text = succeeded ? kMapSucceeded : kMapFailed;
+  box.buttons = ui::Buttons::Ok;
+  box.icon = succeeded ? ui::Icon::Information : ui::Icon::Error;
+  box.parent = ui::Parent::None();
+  ui::Current().ShowMessage(box);
+}
+
+}  // namespace
+
+std::string DriverVersionLine(const std::optional<driver::DriverVersion>& version) {
+  if (!version) return "Sectorix Driver - unknown";
+  return Printf("Sectorix Driver v%02X.%02X.%04X", version->Major(), version->Minor(),
+                version->Build());
+}
+
+std::string ScanHeaderLine(unsigned controllerKind, unsigned biosType, unsigned cylinders,
+                           unsigned heads) {
+  return Printf("A%c D%02X #%02X H%01X", ArchitectureName(controllerKind)[0], biosType, cylinders,
+                heads);
+}
+
+std::string TrackLinePrefix(unsigned cylinder, unsigned head, unsigned dataRate,
+                            driver::Encoding encoding) {
+  return Printf("c%02Xh%02Xx%02X%s ", cylinder, head, dataRate,
+                encoding == driver::Encoding::Fm ? "FM" : "MFM");
+}
+
+std::string NothingFoundLine(unsigned cylinder, unsigned head) {
+  return Printf("c%02Xh%02X - Nothing found", cylinder, head);
+}
+
+std::string IdItems(std::span<const driver::SectorId> ids) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < ids.size()) {
+    const driver::SectorId& first = ids[i];
+    if (i + 1 < ids.size() && SameGroup(ids[i + 1], first)) {
+      out += Printf("C%02X H%02X R{%02X", unsigned{first.cylinder}, unsigned{first.head},
+                    unsigned{first.sector});
+      std::size_t j = i + 1;
+      for (; j < ids.size() && SameGroup(ids[j], ids[j - 1]); ++j)
+        out += Printf(" %02X", unsigned{ids[j].sector});
+      out += Printf("} N%02X ", unsigned{ids[j - 1].sizeCode});
+      i = j;
+    } else {
+      out += Printf("C%02X H%02X R%02X N%02X ", unsigned{first.cylinder}, unsigned{first.head},
+                    unsigned{first.sector}, unsigned{first.sizeCode});
+      ++i;
+    }
+  }
+  return out;
+}
+
+unsigned ScanLastCylinder(std::uint8_t formatLastCylinder) {
+  // A one-byte sum would wrap for 253 and up, and a one-byte counter could
+  // never pass 255: stop at the last cylinder a request can name.
+  return std::min(unsigned{formatLastCylinder} + 3u, 255u);
+}
+
+DiskMapOutcome WriteDiskMap(const DiskMapOptions& options) {
+  const std::string& path = options.devicePath;
+  MapFile file(options.file);
+  if (!file.Open()) {
+    ui::Refusal(kMapCreateCaption, kMapCreateText, ui::Parent::None());
+    return DiskMapOutcome::NoFile;
+  }
+
+  // Preparing the driver.
+  const bool savedCustomMode = driver::SetCustomFormatMode(path, true);
+  if (options.slowStepRate) driver::SetStepRate(path, driver::kSlowStepRate);
+  driver::SelectFormat(path, driver::kCustomFormat);
+  driver::MediaConstants constants = driver::DefaultMediaConstants();
+  driver::GetMediaConstants(path, constants);
+  const unsigned lastCylinder = ScanLastCylinder(constants.lastCylinder);
+  constants.lastCylinder = static_cast<std::uint8_t>(lastCylinder);
+  const unsigned cylinders = lastCylinder + 1;
+  const unsigned heads = constants.heads;
+
+  file.Line(kProgramLine);
+  file.Line(DriverVersionLine(driver::GetDriverVersion(path)));
+  file.Line(ScanHeaderLine(driver::GetControllerKind(path), driver::GetBiosDriveType(path),
+                           cylinders, heads));
+  file.Flush();
+
+  ui::Ui& ui = ui::Current();
+  const std::string title = "Mapping Floppy Disk " + options.driveName;
+  auto message = [&](unsigned cylinder) {
+    return Printf("Scanning cylinder %u of %u", cylinder, cylinders);
+  };
+  ui::ProgressSpec spec;
+  spec.title = title;
+  spec.message = message(0);
+  spec.maximum = static_cast<int>(cylinders);
+  spec.canStop = true;
+  spec.appModal = true;
+  spec.showTimes = true;
+  spec.programIcon = true;
+  spec.parent = ui::Parent::None();
+  std::unique_ptr<ui::Progress> progress = ui.OpenProgress(spec);
+  progress->SetTitle(title);
+
+  bool goOn = true;
+  driver::SectorId ids[kMapIdRoom];
+  for (unsigned cylinder = 0; goOn && cylinder <= lastCylinder; ++cylinder) {
+    // The one point where the user can stop: between cylinders.
+    progress->ProcessEvents();
+    if (!progress->Update(static_cast<int>(cylinder), message(cylinder)) ||
+        progress->StopPressed()) {
+      if (ConfirmStop(options)) {
+        goOn = false;
+        break;
+      }
+      progress->Resume();
+    }
+
+    ui::BusyCursor busy;
+    unsigned head = 0;
+    do {
+      unsigned rate = 0;
+      driver::Encoding encoding = driver::Encoding::Mfm;
+      bool found = false;
+      while (goOn && rate <= 3) {
+        constants.dataRate = static_cast<std::uint8_t>(rate);
+        constants.encoding = static_cast<std::uint32_t>(encoding);
+        goOn = driver::SetMediaConstants(path, constants) && goOn;
+        DWORD count = kMapIdRoom;
+        driver::ReadSectorIds(path, static_cast<std::uint8_t>(cylinder),
+                              static_cast<std::uint8_t>(head), ids, count);
+        count = std::min<DWORD>(count, kMapIdRoom);
+        if (count > 0) {
+          file.Line(TrackLinePrefix(cylinder, head, rate, encoding) +
+                    IdItems(std::span(ids, count)));
+          file.Flush();
+          found = true;
+        }
+        if (encoding == driver::Encoding::Mfm) {
+          encoding = driver::Encoding::Fm;
+        } else {
+          encoding = driver::Encoding::Mfm;
+          ++rate;
+        }
+      }
+      if (!found) {
+        file.Line(NothingFoundLine(cylinder, head));
+        file.Flush();
+        driver::EmptyTrackReset(path);
+      }
+      ++head;
+    } while (goOn && head < heads);
+  }
+
+  progress->Close();
+  if (!goOn) file.Line(kMapAborted);
+  file.Close();
+
+  const bool released = driver::ReleaseFormat(path);
+  const bool customModeBack = driver::SetCustomFormatMode(path, savedCustomMode);
+  if (options.slowStepRate) driver::RestoreStepRate(path);
+
+  const bool succeeded = goOn && released && customModeBack;
+  ShowOutcome(succeeded);
+  return succeeded ? DiskMapOutcome::Succeeded : DiskMapOutcome::Errors;
+}
+
+void GetDiskMap(const std::string& devicePath, const std::string& driveName, std::string& mapFile,
+                bool slowStepRate, ui::Parent parent) {
+  ui::FileDialog dialog;
+  dialog.kind = ui::FileDialogKind::Save;
+  dialog.parent = parent;
+  dialog.message = kMapDialogMessage;
+  dialog.folder = ".";
+  dialog.name = mapFile;
+  dialog.wildcard = kMapWildcard;
+  dialog.flags = ui::kOverwritePrompt | ui::kHideReadOnly | ui::kChangeDir;
+  const std::optional<ui::FileChoice> chosen = ui::Current().ChooseFile(dialog);
+  if (!chosen) return;
+  mapFile = chosen->path;
+
+  DiskMapOptions options;
+  options.devicePath = devicePath;
+  options.driveName = driveName;
+  options.file = mapFile;
+  options.slowStepRate = slowStepRate;
+  options.parent = parent;
+  WriteDiskMap(options);
+}
+
+}  // namespace sx::diagnostics
