@@ -8,6 +8,7 @@ packages=(
   libwxgtk3.2-dev
   xvfb xauth xdotool imagemagick
   g++-mingw-w64-x86-64
+  libdsk-utils mame-tools
 )
 
 missing=()

@@ -480,5 +480,60 @@ TEST_F(ImdFiles, MissingFileIsAnErrorNamingIt) {
   }
 }
 
+bool HaveTool(const std::string& name) {
+  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string Replace(std::string text, const std::string& key, const std::string& value) {
+  for (std::size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, key.size(), value);
+  return text;
+}
+
+struct OracleCase {
+  const char* tool;
+  std::uint32_t format;
+  const char* command;  // {imd} and {out} stand for the files
+};
+
+// Other tools read the files written here into the same sectors: MAME's
+// floptool and LibDsk's dsktrans, each converting to a plain sector image.
+TEST_F(ImdFiles, OtherToolsReadTheSameSectors) {
+  const OracleCase cases[] = {
+      {"floptool", 2, "floptool flopconvert imd pc '{imd}' '{out}'"},
+      {"floptool", 5, "floptool flopconvert imd pc '{imd}' '{out}'"},
+      {"floptool", 6, "floptool flopconvert imd pc '{imd}' '{out}'"},
+      {"dsktrans", 5, "dsktrans -itype imd '{imd}' -otype raw -format ibm720 '{out}'"},
+      {"dsktrans", 6, "dsktrans -itype imd '{imd}' -otype raw -format ibm360 '{out}'"},
+      {"dsktrans", 0x0F10A5D1, "dsktrans -itype imd '{imd}' -otype raw -format cpcdata '{out}'"},
+  };
+  bool ran = false;
+  for (const OracleCase& c : cases) {
+    if (!HaveTool(c.tool)) continue;
+    ran = true;
+    SCOPED_TRACE(testing::Message() << c.tool << " " << std::hex << c.format);
+    const PhysicalFormat* f = FindPhysicalFormat(c.format);
+    ASSERT_NE(f, nullptr);
+    Medium m = FormattedMedium(*f);
+    for (Track& t : m.tracks) {
+      for (Sector& s : t.sectors) {
+        for (std::size_t i = 0; i < s.data.size(); ++i)
+          s.data[i] = static_cast<std::uint8_t>(t.cylinder * 7 + t.head * 3 + s.record * 11 + i / 3);
+      }
+    }
+    m.tracks[3].sectors[2].data.assign(512, 0x42);  // stored compressed
+    m.tracks[5].sectors[4].deleted = true;
+
+    const std::string imd = Path("oracle.imd"), out = Path("oracle.out");
+    SaveImd(m, imd);
+    const std::string command =
+        Replace(Replace(c.command, "{imd}", imd), "{out}", out) + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_EQ(Read(out), RawFromMedium(m, *f));
+    fs::remove(imd);
+    fs::remove(out);
+  }
+  if (!ran) GTEST_SKIP() << "neither floptool nor dsktrans is installed";
+}
+
 }  // namespace
 }  // namespace sx::emulator
