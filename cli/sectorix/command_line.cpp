@@ -8,6 +8,12 @@
 
 #include "formats/catalog.h"
 
+// GCC 12 at -O3 warns wrongly about overlapping copies inside std::string
+// concatenation (its bug 105651); the messages below are plain concatenations.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
+
 namespace sx::cli {
 namespace {
 
