@@ -70,6 +70,8 @@ class RecordingIo final : public platform::DeviceIo {
   std::vector<std::string> opened;
   std::string refuseName;  // CreateFileA of this name fails ...
   int refuseCount = 0;     // ... this many times
+  int refuseFormatAt = -1;  // this format-tracks request (0, 1, ...) fails ...
+  DWORD formatError = 0;    // ... with this error
 
   HANDLE CreateFileA(const char* name, DWORD access, DWORD share, DWORD creation,
                      DWORD flags) override {
@@ -85,6 +87,10 @@ class RecordingIo final : public platform::DeviceIo {
                        DWORD outSize, DWORD* returned) override {
     const auto* p = static_cast<const std::uint8_t*>(in);
     controls.push_back({code, p ? Bytes(p, p + inSize) : Bytes{}});
+    if (code == IOCTL_DISK_FORMAT_TRACKS && refuseFormatAt >= 0 && formats_++ == refuseFormatAt) {
+      inner_.SetLastError(formatError);
+      return FALSE;
+    }
     return inner_.DeviceIoControl(h, code, in, inSize, out, outSize, returned);
   }
   BOOL ReadFile(HANDLE h, void* b, DWORD n, DWORD* r) override { return inner_.ReadFile(h, b, n, r); }
@@ -113,6 +119,7 @@ class RecordingIo final : public platform::DeviceIo {
 
  private:
   platform::DeviceIo& inner_;
+  int formats_ = 0;
 };
 
 class TransferTest : public ::testing::Test {
@@ -321,6 +328,21 @@ TEST_F(TransferTest, RefusedFormatRequestEndsWithFormattingFailedAndTheSystemsTe
   EXPECT_EQ(m.text, r.statusText + "\n\nThe operation was abandoned.");
   EXPECT_FALSE(r.statusText.empty());
   EXPECT_NE(r.statusText, "The drive and media are OK.");
+}
+
+TEST_F(TransferTest, FormatRequestRefusedAsNotReadyEndsWithTheNotReadyText) {
+  drives.InsertBlank('A');
+  RecordingIo io;
+  platform::ScopedIo scoped(io);
+  io.refuseFormatAt = 3;
+  io.formatError = ERROR_NOT_READY;
+  const TransferResult r = RunTransfer(Job(2));
+  EXPECT_EQ(r.outcome, TransferOutcome::Failed);
+  EXPECT_EQ(r.tracksDone, 3u);
+  ExpectFinal("Formatting Failed",
+              "The device is not ready.\n\nThis usually means the drive door is open,\n"
+              "the media is invalid (e.g. wrong density),\nor the media is damaged."
+              "\n\nThe operation was abandoned.");
 }
 
 struct StopCase {
