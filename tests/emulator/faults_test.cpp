@@ -1,0 +1,181 @@
+// The faults tests and users can set on the emulated drives.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "emulator/testing.h"
+#include "tests/emulator/device.h"
+
+namespace sx::emulator {
+namespace {
+
+using test::Device;
+using test::kRead;
+using test::kReadWrite;
+
+constexpr std::uint32_t kDos144 = 2;
+
+class Faults : public ::testing::Test {
+ protected:
+  void InsertDos() {
+    image = TestDrives::PatternImage(TestDrives::Format(kDos144), 11);
+    drives.InsertRaw('A', image, kDos144);
+  }
+  TestDrives drives;
+  std::vector<std::uint8_t> image;
+};
+
+TEST_F(Faults, AnAbsentDriveCannotBeOpenedAndIsNoDrive) {
+  drives.SetDrivePresent('B', false);
+  Device b('B');
+  EXPECT_FALSE(b.Open());
+  EXPECT_EQ(b.OpenError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(platform::Io().GetDriveTypeA("B:\\"), DRIVE_NO_ROOT_DIR);
+  EXPECT_EQ(platform::Io().GetDriveTypeA("A:\\"), DRIVE_REMOVABLE);
+  EXPECT_EQ(platform::Io().GetLogicalDrives() & 3u, 1u);
+  drives.SetDrivePresent('B', true);
+  EXPECT_EQ(platform::Io().GetLogicalDrives() & 3u, 3u);
+  EXPECT_TRUE(Device('B').Open());
+}
+
+// Every request that needs the disk, and what it must give when the drive
+// has none or is not ready.
+struct MediumRequest {
+  const char* name;
+  std::function<bool(Device&)> send;
+};
+
+const MediumRequest kMediumRequests[] = {
+    {"Geometry", [](Device& d) { DISK_GEOMETRY g; return d.Geometry(g); }},
+    {"CheckVerify", [](Device& d) { return d.Ioctl(IOCTL_STORAGE_CHECK_VERIFY); }},
+    {"DiskCheckVerify", [](Device& d) { return d.Ioctl(IOCTL_DISK_CHECK_VERIFY); }},
+    {"Read", [](Device& d) { std::vector<std::uint8_t> b; DWORD n; return d.ReadAt(0, b, 512, n); }},
+    {"Write", [](Device& d) { DWORD n; return d.WriteAt(0, std::vector<std::uint8_t>(512), n); }},
+    {"Format", [](Device& d) { return d.FormatTracks(kDos144, 0, 0, 0, 0); }},
+    {"SectorIds", [](Device& d) { d.SectorIds(0, 0); return d.error == 0; }},
+};
+
+class WithoutAReadyDisk : public ::testing::TestWithParam<MediumRequest> {
+ protected:
+  TestDrives drives;
+};
+
+TEST_P(WithoutAReadyDisk, RequestsNeedingTheDiskFailNotReady) {
+  {
+    Device d('A', kReadWrite);
+    ASSERT_TRUE(d.Open()) << "a drive without a disk still opens";
+    EXPECT_FALSE(GetParam().send(d));
+    EXPECT_EQ(d.error, ERROR_NOT_READY);
+  }
+  drives.InsertFormatted('A', kDos144);
+  drives.SetNotReady('A', true);
+  {
+    Device d('A', kReadWrite);
+    EXPECT_FALSE(GetParam().send(d));
+    EXPECT_EQ(d.error, ERROR_NOT_READY);
+    // The driver itself still answers.
+    std::uint32_t version = 0;
+    EXPECT_TRUE(d.Ioctl(kReqDriverVersion, nullptr, 0, &version, 4));
+  }
+  drives.SetNotReady('A', false);
+  Device d('A', kReadWrite);
+  EXPECT_TRUE(GetParam().send(d)) << d.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, WithoutAReadyDisk, ::testing::ValuesIn(kMediumRequests),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Faults, AWriteProtectedDiskReadsButTakesNoWritesOrFormats) {
+  InsertDos();
+  drives.SetWriteProtected('A', true);
+  {
+    Device d('A', kReadWrite);
+    DWORD n = 7;
+    EXPECT_FALSE(d.WriteAt(0, std::vector<std::uint8_t>(512, 0), n));
+    EXPECT_EQ(d.error, ERROR_WRITE_PROTECT);
+    EXPECT_EQ(n, 0u);
+    EXPECT_FALSE(d.FormatTracks(kDos144, 0, 0, 0, 0));
+    EXPECT_EQ(d.error, ERROR_WRITE_PROTECT);
+    std::vector<std::uint8_t> b;
+    EXPECT_TRUE(d.ReadAt(0, b, 512, n));
+  }
+  EXPECT_TRUE(drives.MediumBytes('A') == image);
+}
+
+TEST_F(Faults, AnOldDriverReportsItsVersionAndLacksTheTiFormats) {
+  drives.InsertFormatted('A', 0x0F10995F);
+  drives.SetDriverVersion(0x02020002);
+  Device d('A');
+  std::uint32_t version = 0;
+  DWORD ret = 0;
+  ASSERT_TRUE(d.Ioctl(kReqDriverVersion, nullptr, 0, &version, 4, &ret));
+  EXPECT_EQ(ret, 4u);
+  EXPECT_EQ(version, 0x02020002u);
+  ASSERT_TRUE(d.BeginExtended());
+  const auto ids = d.MediaTypeIds();
+  EXPECT_TRUE(std::find(ids.begin(), ids.end(), 0x0F101440u) != ids.end());
+  EXPECT_TRUE(std::none_of(ids.begin(), ids.end(),
+                           [](std::uint32_t id) { return id >= 0x0F109940u && id <= 0x0F10995Fu; }));
+  EXPECT_FALSE(d.SelectFormat(0x0F10995F));
+  // The disk is taken for the one non-TI format of the same layout.
+  DISK_GEOMETRY g;
+  ASSERT_TRUE(d.Geometry(g));
+  EXPECT_EQ(g.MediaType, 0x0F10DD59u);
+}
+
+TEST_F(Faults, ATrackThatFailsToFormatStopsTheRequestThere) {
+  drives.InsertBlank('A');
+  drives.AddFormatFailure('A', 2, 0);
+  {
+    Device d('A', kReadWrite);
+    ASSERT_TRUE(d.SelectFormat(kDos144));
+    EXPECT_TRUE(d.FormatTracks(kDos144, 0, 1, 0, 1));
+    EXPECT_FALSE(d.FormatTracks(kDos144, 2, 3, 0, 0));
+    EXPECT_EQ(d.error, ERROR_WRITE_FAULT);
+    EXPECT_TRUE(d.FormatTracks(kDos144, 2, 2, 1, 1)) << "the other head of the cylinder formats";
+  }
+  auto m = drives.CurrentMedium('A');
+  ASSERT_TRUE(m);
+  EXPECT_NE(m->FindTrack(1, 1), nullptr);
+  EXPECT_NE(m->FindTrack(2, 1), nullptr);
+  EXPECT_EQ(m->FindTrack(2, 0), nullptr);
+  EXPECT_EQ(m->FindTrack(3, 0), nullptr);
+}
+
+struct KindCase {
+  DriveKind kind;
+  std::uint8_t bios;
+};
+
+class BiosType : public ::testing::TestWithParam<KindCase> {
+ protected:
+  TestDrives drives;
+};
+
+TEST_P(BiosType, FollowsTheDriveKind) {
+  drives.SetDriveKind('B', GetParam().kind);
+  Device d('B');
+  std::uint8_t type = 0xEE;
+  DWORD ret = 0;
+  ASSERT_TRUE(d.Ioctl(kReqBiosDriveType, nullptr, 0, &type, 1, &ret));
+  EXPECT_EQ(ret, 1u);
+  EXPECT_EQ(type, GetParam().bios);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, BiosType,
+                         ::testing::Values(KindCase{DriveKind::k525DD40, 1}, KindCase{DriveKind::k525HD, 2},
+                                           KindCase{DriveKind::k35DD, 3}, KindCase{DriveKind::k35HD, 4},
+                                           KindCase{DriveKind::k8inch, 0}));
+
+TEST_F(Faults, ControllerKindIsTheConfiguredOne) {
+  std::uint8_t kind = 0xEE;
+  ASSERT_TRUE(Device('A').Ioctl(kReqControllerKind, nullptr, 0, &kind, 1));
+  EXPECT_EQ(kind, 0);
+  drives.SetController(Controller::NEC98);
+  ASSERT_TRUE(Device('A').Ioctl(kReqControllerKind, nullptr, 0, &kind, 1));
+  EXPECT_EQ(kind, 1);
+}
+
+}  // namespace
+}  // namespace sx::emulator
