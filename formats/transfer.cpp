@@ -75,7 +75,6 @@ struct Attempt {
   bool failure = false;
   bool warning = false;
   bool stopped = false;
-  bool reachedLoop = false;
   SessionStatus status = SessionStatus::Ok;
   std::string statusText;
   std::uint32_t g = 0;
@@ -128,7 +127,6 @@ Attempt RunAttempt(const TransferJob& job) {
     if (OneHead(type)) g /= 2;
   }
   a.g = g;
-  a.reachedLoop = true;
 
   ui::ProgressSpec spec;
   spec.title = OperationTitle(job);
