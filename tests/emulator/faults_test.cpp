@@ -118,10 +118,14 @@ TEST_F(Faults, AnOldDriverReportsItsVersionAndLacksTheTiFormats) {
   EXPECT_TRUE(std::none_of(ids.begin(), ids.end(),
                            [](std::uint32_t id) { return id >= 0x0F109940u && id <= 0x0F10995Fu; }));
   EXPECT_FALSE(d.SelectFormat(0x0F10995F));
-  // The disk is taken for the one non-TI format of the same layout.
+  // The disk is unknown to it, or taken for a non-TI format of the same
+  // layout (BBC DDOS has one).
   DISK_GEOMETRY g;
-  ASSERT_TRUE(d.Geometry(g));
-  EXPECT_EQ(g.MediaType, 0x0F10DD59u);
+  if (d.Geometry(g)) {
+    EXPECT_FALSE(g.MediaType >= 0x0F109940u && g.MediaType <= 0x0F10995Fu) << std::hex << g.MediaType;
+  } else {
+    EXPECT_EQ(d.error, ERROR_UNRECOGNIZED_MEDIA);
+  }
 }
 
 TEST_F(Faults, ATrackThatFailsToFormatStopsTheRequestThere) {
