@@ -128,16 +128,16 @@ Attempt RunAttempt(const TransferJob& job) {
   }
   a.g = g;
 
-  ui::ProgressSpec spec;
-  spec.title = OperationTitle(job);
-  spec.message = kProgressStartMessage;
-  spec.maximum = static_cast<int>(g);
-  spec.canStop = true;
-  spec.appModal = true;
-  spec.showTimes = true;
-  spec.programIcon = true;
-  spec.parent = ui::Parent::None();
-  auto progress = ui.OpenProgress(spec);
+  ui::ProgressSpec window;
+  window.title = OperationTitle(job);
+  window.message = kProgressStartMessage;
+  window.maximum = static_cast<int>(g);
+  window.canStop = true;
+  window.appModal = true;
+  window.showTimes = true;
+  window.programIcon = true;
+  window.parent = ui::Parent::None();
+  auto progress = ui.OpenProgress(window);
 
   const std::uint32_t heads = job.geometry.TracksPerCylinder;
   a.goOn = true;

@@ -115,8 +115,11 @@ void ConsoleUi::RequestStop() { g_stopRequested = 1; }
 
 class ConsoleUi::ConsoleProgress final : public Progress {
  public:
-  ConsoleProgress(ConsoleUi& ui, const ProgressSpec& spec)
-      : ui_(ui), title_(spec.title), message_(spec.message), maximum_(std::max(spec.maximum, 0)) {}
+  ConsoleProgress(ConsoleUi& ui, const ProgressSpec& window)
+      : ui_(ui),
+        title_(window.title),
+        message_(window.message),
+        maximum_(std::max(window.maximum, 0)) {}
   ~ConsoleProgress() override { Close(); }
 
   bool Update(int value, const std::string& message) override {
@@ -302,8 +305,8 @@ int ConsoleUi::ShowList(const ListDialog& dialog) {
   return 0;
 }
 
-std::unique_ptr<Progress> ConsoleUi::OpenProgress(const ProgressSpec& spec) {
-  return std::make_unique<ConsoleProgress>(*this, spec);
+std::unique_ptr<Progress> ConsoleUi::OpenProgress(const ProgressSpec& window) {
+  return std::make_unique<ConsoleProgress>(*this, window);
 }
 
 std::optional<FileChoice> ConsoleUi::ChooseFile(const FileDialog& dialog) {

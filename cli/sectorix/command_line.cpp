@@ -30,13 +30,13 @@ enum Opt : unsigned {
   kNo = 1u << 9,
 };
 
-struct OptionSpec {
+struct OptionForm {
   const char* name;
   Opt bit;
   bool takesValue;
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionForm kOptions[] = {
     {"--format", kFormat, true},     {"--layout", kLayout, true},
     {"--from", kFrom, true},         {"--to", kTo, true},
     {"--geometry", kGeometry, true}, {"--skip-bad", kSkipBad, false},
@@ -44,7 +44,7 @@ constexpr OptionSpec kOptions[] = {
     {"--yes", kYes, false},          {"--no", kNo, false},
 };
 
-struct CommandSpec {
+struct CommandForm {
   const char* word;
   CommandKind kind;
   int positionals;     // words after the command
@@ -53,7 +53,7 @@ struct CommandSpec {
   const char* synopsis;
 };
 
-constexpr CommandSpec kCommands[] = {
+constexpr CommandForm kCommands[] = {
     {"formats", CommandKind::Formats, 1, 0, 0, "formats DRIVE"},
     {"layouts", CommandKind::Layouts, 1, kGeometry, 0, "layouts FORMAT [--geometry C/H/SxB]"},
     {"read", CommandKind::Read, 2, kFormat | kLayout | kSkipBad | kMarkBad | kSlowStep | kYes | kNo,
@@ -89,7 +89,7 @@ std::optional<T> ParseUnsigned(const std::string& text) {
 
 ParseResult Error(std::string message) { return {std::nullopt, std::move(message)}; }
 
-const OptionSpec* FindOption(const std::string& name) {
+const OptionForm* FindOption(const std::string& name) {
   for (const auto& o : kOptions)
     if (name == o.name) return &o;
   return nullptr;
@@ -177,13 +177,13 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     if (args.size() > 1) return Error("'" + word + "' takes no arguments");
     return {Command{}, {}};
   }
-  const CommandSpec* spec = nullptr;
+  const CommandForm* form = nullptr;
   for (const auto& c : kCommands)
-    if (word == c.word) spec = &c;
-  if (!spec) return Error("unknown command '" + word + "'");
+    if (word == c.word) form = &c;
+  if (!form) return Error("unknown command '" + word + "'");
 
   Command cmd;
-  cmd.kind = spec->kind;
+  cmd.kind = form->kind;
   std::vector<std::string> positionals;
   unsigned seen = 0;
   // The value of an option, as "--opt=value" or "--opt value".
@@ -206,9 +206,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     }
     const auto eq = arg.find('=');
     const std::string name = arg.substr(0, eq);
-    const OptionSpec* opt = FindOption(name);
-    if (!opt || !(spec->allowed & opt->bit))
-      return Error("'" + std::string(spec->word) + "' has no option '" + name + "'");
+    const OptionForm* opt = FindOption(name);
+    if (!opt || !(form->allowed & opt->bit))
+      return Error("'" + std::string(form->word) + "' has no option '" + name + "'");
     if (seen & opt->bit) return Error("option '" + name + "' given twice");
     seen |= opt->bit;
     std::string text;
@@ -248,10 +248,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
   if ((seen & kMarkBad) && !(seen & kSkipBad))
     return Error("--mark-bad needs --skip-bad: without it a bad sector ends the read");
   for (const auto& o : kOptions)
-    if ((spec->required & o.bit) && !(seen & o.bit))
-      return Error("'" + std::string(spec->word) + "' needs " + o.name);
-  if (positionals.size() != static_cast<std::size_t>(spec->positionals))
-    return Error("usage: sectorix " + std::string(spec->synopsis));
+    if ((form->required & o.bit) && !(seen & o.bit))
+      return Error("'" + std::string(form->word) + "' needs " + o.name);
+  if (positionals.size() != static_cast<std::size_t>(form->positionals))
+    return Error("usage: sectorix " + std::string(form->synopsis));
 
   switch (cmd.kind) {
     case CommandKind::Formats:

@@ -101,10 +101,10 @@ TEST(ConsoleUiTest, TheSameQuestionIsAcceptedOnlyUpToTheRepeatLimit) {
 TEST(ConsoleUiTest, SignalledStopIsNoticedAtTheEventPassAndConfirmedWithoutInput) {
   ConsoleOptions o;  // nobody to ask
   Console c(o);
-  ProgressSpec spec;
-  spec.title = "Reading Floppy Disk A:";
-  spec.maximum = 10;
-  auto progress = c.ui.OpenProgress(spec);
+  ProgressSpec window;
+  window.title = "Reading Floppy Disk A:";
+  window.maximum = 10;
+  auto progress = c.ui.OpenProgress(window);
   EXPECT_TRUE(progress->Update(1, "Disk Format: x"));
   ConsoleUi::RequestStop();
   // Not before the event pass: a track in progress completes first.
@@ -123,10 +123,10 @@ TEST(ConsoleUiTest, SignalledStopIsNoticedAtTheEventPassAndConfirmedWithoutInput
 
 TEST(ConsoleUiTest, PlainProgressPrintsALineForEachTenth) {
   Console c({});
-  ProgressSpec spec;
-  spec.title = "Reading Floppy Disk A:";
-  spec.maximum = 100;
-  auto progress = c.ui.OpenProgress(spec);
+  ProgressSpec window;
+  window.title = "Reading Floppy Disk A:";
+  window.maximum = 100;
+  auto progress = c.ui.OpenProgress(window);
   for (int i = 0; i < 100; ++i) {
     progress->SetTitle("Reading Floppy Disk A: (" + std::to_string(i) + "%)");
     progress->Update(i, i < 50 ? "first" : "second");
@@ -148,10 +148,10 @@ TEST(ConsoleUiTest, TerminalProgressRedrawsOneLineWithinTheWidth) {
   o.terminal = true;
   o.width = 60;
   Console c(o);
-  ProgressSpec spec;
-  spec.title = "Writing Floppy Disk B:";
-  spec.maximum = 4;
-  auto progress = c.ui.OpenProgress(spec);
+  ProgressSpec window;
+  window.title = "Writing Floppy Disk B:";
+  window.maximum = 4;
+  auto progress = c.ui.OpenProgress(window);
   for (int i = 0; i < 4; ++i)
     progress->Update(i, "File Format: TI-99/4A V9T9 dsk format (*.dsk) and a long tail \u2022\u2022");
   progress->Close();
