@@ -114,7 +114,7 @@ constexpr Row kRows[] = {
   {0x0F100180,  40, 1,  9, 2, 1,    R250, MFM, Auto, M525,  0x2A, 0x50, 0xF6},               // PC: as 9
   {0x0F100320,  40, 2,  8, 2, 1,    R250, MFM, Auto, M525,  0x2A, 0x50, 0xF6},               // PC: as 7
   {0x0F100328,  82, 1,  8, 2, 1,    R250, MFM, Sng,  M35,   0x2A, 0x50, 0xE5},               // id: 328 kB on 3.5" DD (assumed layout)
-  {0x0F100360,  80, 1,  9, 2, 1,    R250, MFM, Sng,  M35,   0x2A, 0x50, 0xF6},               // PC: 3.5" single-sided 360 kB
+  {0x0F100360,  40, 2,  9, 2, 1,    R250, MFM, Auto, M3or5, 0x2A, 0x50, 0xF6},               // id and aliases (Didaktik D40, Torch): 360 kB as 6, also on 3.5"
   {0x0F100640,  80, 2,  8, 2, 1,    R250, MFM, Sng,  M3or5, 0x2A, 0x50, 0xF6},               // PC: as 14 / 15
   {0x0F100720,  80, 2,  9, 2, 1,    R250, MFM, Sng,  M3or5, 0x2A, 0x50, 0xF6},               // PC: as 5 / 16
   {0x0F100729,  81, 2,  9, 2, 1,    R250, MFM, Sng,  M3or5, 0x2A, 0x50, 0xF6},               // id: 81 cylinders of 720 kB
@@ -147,7 +147,7 @@ constexpr Row kRows[] = {
   {0x0F102D5C,  40, 2,  8, 2, 1,    R250, MFM, Auto, M525,  0x2A, 0x50, 0xE5},               // fdutils ZEN320
   {0x0F103030,  80, 2,  9, 2, 1,    R250, MFM, Sng,  M3or5, 0x2A, 0x50, 0xE5},               // assumed: DD 720 kB
   {0x0F103102,  80, 2,  9, 2, 1,    R250, MFM, Sng,  M3or5, 0x2A, 0x50, 0xE5},               // assumed: DD 720 kB
-  {0x0F103200,  40, 2, 16, 1, 1,    R250, MFM, Auto, M3or5, 0x20, 0x32, 0xE5},               // machine: Timex TOS, 3" 40 x 16 x 256
+  {0x0F103200,  40, 2, 16, 1, 0,    R250, MFM, Auto, M3or5, 0x20, 0x32, 0xE5},               // machine: Timex TOS, 3" 40 x 16 x 256 (numbered as its SS alias of 0x0F10ADF3)
   {0x0F103201,  40, 2, 16, 1, 1,    R250, MFM, Auto, M3or5, 0x20, 0x32, 0xE5},               // machine: Fujitsu FM-7 family 2D
   {0x0F104151,  80, 2,  9, 2, 1,    R250, MFM, Sng,  M35,   0x2A, 0x50, 0xE5},               // assumed: 3.5" DD 720 kB
   {0x0F104152,  80, 2,  9, 2, 1,    R250, MFM, Sng,  M35,   0x2A, 0x50, 0xE5},               // assumed: 3.5" DD 720 kB
