@@ -281,14 +281,24 @@ struct EmulatedDrives::Impl {
   MediaConstants CurrentConstants(const DriveState& d) const {
     if (d.constants) return *d.constants;
     if (d.selected && *d.selected != kCustomFormat) {
-      if (const PhysicalFormat* f = FindPhysicalFormat(*d.selected)) return ConstantsOf(*f);
+      if (const PhysicalFormat* f = FindPhysicalFormat(*d.selected)) return ConstantsOn(d, *f);
     }
-    if (d.mounted) return ConstantsOf(*d.mounted);
+    if (d.mounted) return ConstantsOn(d, *d.mounted);
     DWORD error = 0;
     if (MediumReady(d, error)) {
-      if (auto f = IdentifyMedium(*d.medium, Rules(d))) return ConstantsOf(*f);
+      if (auto f = IdentifyMedium(*d.medium, Rules(d))) return ConstantsOn(d, *f);
     }
     return MediaConstants{};
+  }
+
+  // As the controller is set for `f` in this drive: double density is
+  // 300 kbit/s in a 360 rpm drive.
+  static MediaConstants ConstantsOn(const DriveState& d, const PhysicalFormat& f) {
+    MediaConstants c = ConstantsOf(f);
+    if (f.rate == DataRate::k250 || f.rate == DataRate::k300) {
+      c.rate = static_cast<std::uint8_t>(DriveRpm(d.cfg.kind) == 360 ? DataRate::k300 : DataRate::k250);
+    }
+    return c;
   }
 
   std::optional<PhysicalFormat> SelectedFormat(const DriveState& d) const {
@@ -758,9 +768,9 @@ struct EmulatedDrives::Impl {
     // is the double-density 250 of a 300 rpm one.
     const bool fast = DriveRpm(d.cfg.kind) == 360;
     auto reads = [&](DataRate recorded) {
-      if (recorded == setting) return true;
       const bool dd = recorded == DataRate::k250 || recorded == DataRate::k300;
-      return dd && setting == (fast ? DataRate::k300 : DataRate::k250);
+      if (dd) return setting == (fast ? DataRate::k300 : DataRate::k250);
+      return recorded == setting;
     };
     if (!t || t->Blank() || !reads(t->rate) || static_cast<std::uint32_t>(t->encoding) != c.encoding) {
       error = ERROR_SECTOR_NOT_FOUND;
