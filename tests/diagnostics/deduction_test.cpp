@@ -1,0 +1,498 @@
+#include "diagnostics/deduction.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "driver/requests.h"
+#include "emulator/testing.h"
+#include "formats/catalog.h"
+#include "platform/device_io.h"
+#include "platform/scoped_io.h"
+#include "ui/scripted_ui.h"
+#include "wizard/contact.h"
+
+namespace sx::diagnostics {
+namespace {
+
+const std::string kA = "\\\\.\\A:";
+
+// The advice as the user reads it, in full.
+std::string Advice() {
+  const std::string web = wizard::kMakerWebAddress;
+  const std::string mail = wizard::kSupportEmail;
+  return "• Get the latest version from " + web +
+         ".\n"
+         "• Check the drive specification (ED, HD, QD, DD, 40-track, 80-track).\n"
+         "• Check the media (disk) - ED, HD, QD, DD, SD.\n"
+         "• YOUR PC DRIVE MAY BE FAULTY. Check it using DOS/Windows.\n"
+         "• Your PC drive may be out-of-alignment with the disks you're using.\n"
+         "• Try Diag/Test installation to make sure the driver is installed.\n"
+         "• Try Diag/Test BIOS drive types and correct the BIOS if incorrect.\n"
+         "• Try Diag/Get disk map and send to " +
+         mail +
+         ".\n"
+         "• Submit a request via " +
+         web +
+         ".\n"
+         "• Try Platterix (" +
+         wizard::kDiskToolWebAddress +
+         ").\n"
+         "• Contact " +
+         mail + " for further help.";
+}
+
+DISK_GEOMETRY Geometry(std::int64_t cylinders, std::uint32_t id, DWORD heads, DWORD sectors,
+                       DWORD bytes) {
+  DISK_GEOMETRY g{};
+  g.Cylinders.QuadPart = cylinders;
+  g.MediaType = static_cast<MEDIA_TYPE>(id);
+  g.TracksPerCylinder = heads;
+  g.SectorsPerTrack = sectors;
+  g.BytesPerSector = bytes;
+  return g;
+}
+
+// ---- Texts ------------------------------------------------------------------
+
+TEST(DeductionTexts, ParameterReportPrintsTheRecordFieldsInUpperCaseHex) {
+  const driver::MediaConstants defaults = driver::DefaultMediaConstants();
+  EXPECT_EQ(ParameterReport(1, 4, defaults), "AS D04 N02 <00 R00 H2 MFM {0,1} 10101 I1");
+
+  driver::MediaConstants odd = defaults;
+  odd.sizeCode = 0x0B;
+  odd.cylinderShift = 1;
+  odd.dataRate = 2;
+  odd.heads = 1;
+  odd.driverByte27 = 0xE;
+  odd.driverByte32 = 0xA;
+  odd.driverByte33 = 0xF;
+  odd.driverByte34 = 0xAB;
+  odd.driverByte35 = 0x0C;
+  struct Case {
+    unsigned kind;
+    unsigned bios;
+    std::uint32_t encoding;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {0, 0, 0, "AU D00 N0B <01 R02 H1 FM {A,F} 1AB0C IE"},
+      {2, 5, 1, "AN D05 N0B <01 R02 H1 MFM {A,F} 1AB0C IE"},
+      {1, 3, 2, "AS D03 N0B <01 R02 H1 GCR {A,F} 1AB0C IE"},
+      {7, 0x1F, 3, "AU D1F N0B <01 R02 H1 E?? {A,F} 1AB0C IE"},
+  };
+  for (const Case& c : cases) {
+    odd.encoding = c.encoding;
+    EXPECT_EQ(ParameterReport(c.kind, c.bios, odd), c.expected) << c.kind << " " << c.encoding;
+  }
+}
+
+TEST(DeductionTexts, EscapingReplacesEachCharacterOnceInTheGivenOrder) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Format name: <Unknown>", "Format%20name:%20%3CUnknown%3E"},
+      // The escapes added for later characters are not escaped again.
+      {"100%", "100%25"},
+      {"%20", "%2520"},
+      {"% %", "%25%20%25"},
+      {"a&b|c?d^e", "a%26b%7Cc%3Fd%5Ee"},
+      {"E?? {0,1} 80/2/18x512 I1", "E%3F%3F%20{0,1}%2080/2/18x512%20I1"},
+      {"", ""},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(EscapeForUrl(in), out) << in;
+}
+
+TEST(DeductionTexts, MailAddressCarriesTheEscapedBody) {
+  const std::string body = MailBody("80/2/10x512", "AS D04 N02 <00 R02 H2 MFM {0,1} 10101 I1");
+  EXPECT_EQ(body,
+            "Sectorix v2.2c Format: 80/2/10x512 AS D04 N02 <00 R02 H2 MFM {0,1} 10101 I1 "
+            "Format name: <Unknown>");
+  EXPECT_EQ(MailAddress(body),
+            std::string("mailto:") + wizard::kSupportEmail +
+                "?body=Sectorix%20v2.2c%20Format:%2080/2/10x512%20AS%20D04%20N02%20%3C00%20R02"
+                "%20H2%20MFM%20{0,1}%2010101%20I1%20Format%20name:%20%3CUnknown%3E");
+}
+
+TEST(DeductionReports, EachCaseHasItsCaptionIconAndText) {
+  Detection catalog;
+  catalog.detected = true;
+  catalog.geometry = Geometry(80, 2, 2, 18, 512);
+  catalog.description = "D1";
+
+  Detection customWithout = catalog;
+  customWithout.geometry.MediaType = static_cast<MEDIA_TYPE>(driver::kCustomFormat);
+  customWithout.description = "D2";
+  customWithout.shortGeometry = "80/2/10x512";
+
+  Detection customWith = customWithout;
+  customWith.haveParameters = true;
+
+  DeductionReport r = ReportFor(catalog, 1, 4);
+  EXPECT_EQ(r.kind, DeductionReport::Kind::Detected);
+  EXPECT_EQ(r.box.caption, "Testing Succeeded");
+  EXPECT_EQ(r.box.text,
+            "Format: D1\n\nThis format is recognised. You can read, write, or re-format\n"
+            "this disk using the normal Read/Write/Format options.\n\nIf you have problems:\n" +
+                Advice());
+  EXPECT_TRUE(r.mailAddress.empty());
+
+  r = ReportFor(customWithout, 1, 4);
+  EXPECT_EQ(r.kind, DeductionReport::Kind::Detected);
+  EXPECT_EQ(r.box.text,
+            "Format: D2\n\nThis format is unknown - but still readable. You can read or\n"
+            "write it using 'Read/Write' and selecting a custom format.\n\n"
+            "If you have problems:\n" +
+                Advice());
+  EXPECT_TRUE(r.mailAddress.empty());
+
+  r = ReportFor(customWith, 1, 4);
+  EXPECT_EQ(r.kind, DeductionReport::Kind::NewFormat);
+  EXPECT_EQ(r.box.caption, "Testing Succeeded");
+  EXPECT_EQ(r.parameterReport, "AS D04 N02 <00 R00 H2 MFM {0,1} 10101 I1");
+  EXPECT_EQ(r.box.text,
+            std::string("Format: D2\n\n"
+                        "This format is unknown - but still readable. You can read or\n"
+                        "write it using 'Read/Write' and selecting a custom format.\n\n"
+                        "YOU'VE DISCOVERED A NEW FORMAT!\n"
+                        "Please register it so proper support can be added for it in\n"
+                        "Sectorix - you'll get credit.\n\n"
+                        "Send the following information to ") +
+                wizard::kSupportEmail +
+                ":\n"
+                "• Name of format (+ your name if you want credit)\n"
+                "• 80/2/10x512 AS D04 N02 <00 R00 H2 MFM {0,1} 10101 I1\n");
+
+  r = ReportFor(Detection{}, 1, 4);
+  EXPECT_EQ(r.kind, DeductionReport::Kind::NotDetected);
+  EXPECT_EQ(r.box.caption, "Testing Complete");
+  EXPECT_EQ(r.box.text, "Unable to deduce format.\n\n" + Advice());
+
+  for (const Detection* d : {&catalog, &customWithout, &customWith}) {
+    r = ReportFor(*d, 1, 4);
+    EXPECT_EQ(r.box.icon, ui::Icon::Information);
+    EXPECT_EQ(r.box.buttons, ui::Buttons::Ok);
+    EXPECT_EQ(r.box.parent, ui::Parent::None());
+  }
+}
+
+// ---- Through the driver -------------------------------------------------------
+
+// The emulated driver with some answers of its own: what the emulator does
+// not model (deducing a uniform custom format), or a refusal. Records every
+// request on the way.
+class FakeDriver : public platform::DeviceIo {
+ public:
+  struct Request {
+    DWORD code;
+    std::vector<std::uint8_t> in;
+  };
+  // An answer of its own (the request's success), or nothing to pass it on.
+  using Hook = std::function<std::optional<bool>(DWORD code, std::span<const std::uint8_t> in,
+                                                 void* out, DWORD outSize, DWORD* returned)>;
+
+  FakeDriver() : inner_(platform::Io()) {}
+
+  Hook hook;
+  std::vector<Request> requests;
+
+  std::vector<DWORD> Codes() const {
+    std::vector<DWORD> codes;
+    for (const Request& r : requests) codes.push_back(r.code);
+    return codes;
+  }
+  // Position of the first / last request with that code; -1 when none.
+  int First(DWORD code) const {
+    for (std::size_t i = 0; i < requests.size(); ++i)
+      if (requests[i].code == code) return static_cast<int>(i);
+    return -1;
+  }
+  int Last(DWORD code) const {
+    for (std::size_t i = requests.size(); i-- > 0;)
+      if (requests[i].code == code) return static_cast<int>(i);
+    return -1;
+  }
+
+  HANDLE CreateFileA(const char* name, DWORD access, DWORD share, DWORD creation,
+                     DWORD flags) override {
+    return inner_.CreateFileA(name, access, share, creation, flags);
+  }
+  BOOL DeviceIoControl(HANDLE h, DWORD code, const void* in, DWORD inSize, void* out,
+                       DWORD outSize, DWORD* returned) override {
+    const auto* bytes = static_cast<const std::uint8_t*>(in);
+    requests.push_back({code, std::vector<std::uint8_t>(bytes, bytes + (in ? inSize : 0))});
+    if (hook) {
+      if (auto answer = hook(code, std::span(bytes, in ? inSize : 0), out, outSize, returned)) {
+        if (!*answer) inner_.SetLastError(ERROR_INVALID_FUNCTION);
+        return *answer ? TRUE : FALSE;
+      }
+    }
+    return inner_.DeviceIoControl(h, code, in, inSize, out, outSize, returned);
+  }
+  BOOL ReadFile(HANDLE h, void* b, DWORD n, DWORD* r) override { return inner_.ReadFile(h, b, n, r); }
+  BOOL WriteFile(HANDLE h, const void* b, DWORD n, DWORD* w) override {
+    return inner_.WriteFile(h, b, n, w);
+  }
+  DWORD SetFilePointer(HANDLE h, LONG lo, LONG* hi, DWORD m) override {
+    return inner_.SetFilePointer(h, lo, hi, m);
+  }
+  BOOL SetEndOfFile(HANDLE h) override { return inner_.SetEndOfFile(h); }
+  BOOL CloseHandle(HANDLE h) override { return inner_.CloseHandle(h); }
+  DWORD GetLastError() override { return inner_.GetLastError(); }
+  void SetLastError(DWORD e) override { inner_.SetLastError(e); }
+  DWORD FormatMessageA(DWORD f, DWORD id, DWORD lang, char* b, DWORD n) override {
+    return inner_.FormatMessageA(f, id, lang, b, n);
+  }
+  UINT GetDriveTypeA(const char* root) override { return inner_.GetDriveTypeA(root); }
+  UINT SetErrorMode(UINT mode) override { return inner_.SetErrorMode(mode); }
+  DWORD GetLogicalDrives() override { return inner_.GetLogicalDrives(); }
+
+ private:
+  platform::DeviceIo& inner_;
+};
+
+template <typename T>
+bool Reply(const T& value, void* out, DWORD outSize, DWORD* returned) {
+  if (outSize < sizeof value) return false;
+  std::memcpy(out, &value, sizeof value);
+  if (returned) *returned = sizeof value;
+  return true;
+}
+
+class TestDiskTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    deducedConstants_ = driver::DefaultMediaConstants();
+    deducedConstants_.formatId = driver::kCustomFormat;
+    deducedConstants_.sectorsPerTrack = 10;
+    deducedConstants_.dataRate = 2;
+  }
+
+  // A driver that, with deduction allowed, works out a uniform custom
+  // format of `geometry` and then describes it with `deducedConstants_`.
+  void DeduceCustom(DISK_GEOMETRY geometry, bool constantsRefused = false) {
+    fake_.hook = [this, geometry, constantsRefused](DWORD code, std::span<const std::uint8_t> in,
+                                                    void* out, DWORD outSize,
+                                                    DWORD* returned) -> std::optional<bool> {
+      if (code == driver::kIoctlSetFormatDeduction && !in.empty()) deducing_ = in[0] != 0;
+      if (code == IOCTL_DISK_GET_DRIVE_GEOMETRY && deducing_) {
+        deduced_ = true;
+        return Reply(geometry, out, outSize, returned);
+      }
+      if (code == driver::kIoctlGetMediaConstants && deduced_) {
+        if (constantsRefused) return false;
+        return Reply(deducedConstants_, out, outSize, returned);
+      }
+      return std::nullopt;
+    };
+  }
+
+  // The deduction and custom-mode switches as the driver holds them now.
+  std::pair<bool, bool> Switches() {
+    const bool deduction = driver::SetFormatDeduction(kA, false);
+    driver::SetFormatDeduction(kA, deduction);
+    const bool custom = driver::SetCustomFormatMode(kA, false);
+    driver::SetCustomFormatMode(kA, custom);
+    return {deduction, custom};
+  }
+
+  emulator::TestDrives drives_;
+  ui::ScriptedUi ui_;
+  ui::ScopedUi useUi_{ui_};
+  FakeDriver fake_;
+  platform::ScopedIo useIo_{fake_};
+  driver::MediaConstants deducedConstants_{};
+  bool deducing_ = false;
+  bool deduced_ = false;
+};
+
+TEST_F(TestDiskTest, CatalogDiskIsRecognisedUnderItsFirstName) {
+  drives_.InsertFormatted('A', 2);
+  drives_.Apply();
+  TestDisk(kA);
+
+  EXPECT_TRUE(ui_.CallsOf(ui::CallKind::OpenUrl).empty());
+  const auto boxes = ui_.Messages();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Testing Succeeded");
+  EXPECT_EQ(boxes[0].icon, ui::Icon::Information);
+  const DISK_GEOMETRY g = Geometry(80, 2, 2, 18, 512);
+  const std::string first = "Format: " + formats::FormatDescriptionAt(g, 0) + "\n";
+  EXPECT_EQ(first.rfind("Format: 80/2/18x512 (", 0), 0u) << first;
+  EXPECT_EQ(boxes[0].text.rfind(first + "\nThis format is recognised.", 0), 0u) << boxes[0].text;
+  EXPECT_NE(boxes[0].text.find("\nIf you have problems:\n" + Advice()), std::string::npos);
+  // The detection ran under the busy cursor, which is gone again.
+  EXPECT_FALSE(ui_.CallsOf(ui::CallKind::BusyBegin).empty());
+  EXPECT_EQ(ui_.BusyDepth(), 0);
+  // A catalog format needs no parameters and no drive report.
+  EXPECT_EQ(fake_.First(driver::kIoctlGetMediaConstants), -1);
+  EXPECT_EQ(fake_.First(driver::kIoctlGetControllerKind), -1);
+}
+
+TEST_F(TestDiskTest, DisksWithoutAFormatCannotBeDeduced) {
+  struct Case {
+    const char* name;
+    std::function<void(emulator::TestDrives&)> setUp;
+  };
+  const Case cases[] = {
+      {"blank disk", [](emulator::TestDrives& d) { d.InsertBlank('A'); }},
+      {"no disk", [](emulator::TestDrives& d) { d.Eject('A'); }},
+      {"no driver",
+       [](emulator::TestDrives& d) {
+         // Only the standard DOS formats are known without the driver.
+         d.InsertFormatted('A', 0x0F10E514);
+         d.SetDriverInstalled(false);
+       }},
+      {"drive not ready",
+       [](emulator::TestDrives& d) {
+         d.InsertFormatted('A', 2);
+         d.SetNotReady('A', true);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    drives_.SetDriverInstalled(true);
+    drives_.SetNotReady('A', false);
+    c.setUp(drives_);
+    drives_.Apply();
+    ui_.ClearCalls();
+    TestDisk(kA);
+    const auto boxes = ui_.Messages();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Testing Complete");
+    EXPECT_EQ(boxes[0].icon, ui::Icon::Information);
+    EXPECT_EQ(boxes[0].text, "Unable to deduce format.\n\n" + Advice());
+    EXPECT_TRUE(ui_.CallsOf(ui::CallKind::OpenUrl).empty());
+  }
+}
+
+TEST_F(TestDiskTest, GeometryWithoutTracksCountsAsNotDetected) {
+  drives_.InsertFormatted('A', 2);
+  drives_.Apply();
+  for (const DISK_GEOMETRY& g : {Geometry(0, 2, 2, 18, 512), Geometry(80, 2, 0, 18, 512)}) {
+    fake_.hook = [g](DWORD code, std::span<const std::uint8_t>, void* out, DWORD outSize,
+                     DWORD* returned) -> std::optional<bool> {
+      if (code == IOCTL_DISK_GET_DRIVE_GEOMETRY) return Reply(g, out, outSize, returned);
+      return std::nullopt;
+    };
+    ui_.ClearCalls();
+    TestDisk(kA);
+    ASSERT_EQ(ui_.Messages().size(), 1u);
+    EXPECT_EQ(ui_.Messages()[0].caption, "Testing Complete");
+  }
+}
+
+TEST_F(TestDiskTest, NewUniformFormatGetsItsReportAndAMailOpenedFirst) {
+  drives_.InsertFormatted('A', 2);
+  drives_.Apply();
+  DeduceCustom(Geometry(80, driver::kCustomFormat, 2, 10, 512));
+  TestDisk(kA);
+
+  const std::string report = "AS D04 N02 <00 R02 H2 MFM {0,1} 10101 I1";
+  const auto& calls = ui_.Calls();
+  std::vector<ui::Call> shown;
+  for (const ui::Call& c : calls)
+    if (c.kind == ui::CallKind::OpenUrl || c.kind == ui::CallKind::Message) shown.push_back(c);
+  ASSERT_EQ(shown.size(), 2u);
+  // The mail program is started before the box is shown.
+  EXPECT_EQ(shown[0].kind, ui::CallKind::OpenUrl);
+  EXPECT_EQ(shown[0].text, MailAddress(MailBody("80/2/10x512", report)));
+  EXPECT_NE(shown[0].text.find("Format%20name:%20%3CUnknown%3E"), std::string::npos);
+  EXPECT_EQ(shown[0].text.find(' '), std::string::npos);
+  EXPECT_EQ(shown[1].kind, ui::CallKind::Message);
+  EXPECT_EQ(shown[1].caption, "Testing Succeeded");
+  const DISK_GEOMETRY g = Geometry(80, driver::kCustomFormat, 2, 10, 512);
+  EXPECT_EQ(shown[1].text.rfind("Format: " + formats::FormatDescriptionAt(g, 0) + "\n", 0), 0u);
+  EXPECT_NE(shown[1].text.find("(Unknown uniform custom format)"), std::string::npos);
+  EXPECT_NE(shown[1].text.find("\n• 80/2/10x512 " + report + "\n"), std::string::npos);
+
+  // The session allowed deduction without custom mode or a format; the
+  // controller kind and BIOS type were asked after it had closed.
+  ASSERT_NE(fake_.First(driver::kIoctlSetFormatDeduction), -1);
+  EXPECT_EQ(fake_.requests[fake_.First(driver::kIoctlSetFormatDeduction)].in,
+            std::vector<std::uint8_t>{1});
+  EXPECT_EQ(fake_.requests[fake_.First(driver::kIoctlSetCustomFormatMode)].in,
+            std::vector<std::uint8_t>{0});
+  EXPECT_EQ(fake_.First(driver::kIoctlSelectFormat), -1);
+  EXPECT_LT(fake_.First(driver::kIoctlBeginExtendedAccess),
+            fake_.First(IOCTL_DISK_GET_DRIVE_GEOMETRY));
+  EXPECT_LT(fake_.Last(driver::kIoctlEndExtendedAccess),
+            fake_.First(driver::kIoctlGetControllerKind));
+  EXPECT_LT(fake_.Last(driver::kIoctlSetFormatDeduction),
+            fake_.First(driver::kIoctlGetBiosDriveType));
+}
+
+TEST_F(TestDiskTest, DriverReportsRefusedReadAsUnknownArchitectureAndNoBiosType) {
+  drives_.InsertFormatted('A', 2);
+  drives_.Apply();
+  deducedConstants_.encoding = 7;
+  DeduceCustom(Geometry(80, driver::kCustomFormat, 2, 10, 512));
+  auto deduce = fake_.hook;
+  fake_.hook = [deduce](DWORD code, std::span<const std::uint8_t> in, void* out, DWORD outSize,
+                        DWORD* returned) -> std::optional<bool> {
+    if (code == driver::kIoctlGetControllerKind || code == driver::kIoctlGetBiosDriveType)
+      return false;
+    return deduce(code, in, out, outSize, returned);
+  };
+  const DeductionReport r = DeduceFormat(kA);
+  EXPECT_EQ(r.kind, DeductionReport::Kind::NewFormat);
+  EXPECT_EQ(r.parameterReport, "AU D00 N02 <00 R02 H2 E?? {0,1} 10101 I1");
+  EXPECT_NE(r.mailAddress.find("%20E%3F%3F%20"), std::string::npos);
+}
+
+TEST_F(TestDiskTest, CustomFormatWithoutParametersIsReadableButSendsNoMail) {
+  drives_.InsertFormatted('A', 2);
+  drives_.Apply();
+  DeduceCustom(Geometry(80, driver::kCustomFormat, 2, 10, 512), /*constantsRefused=*/true);
+  TestDisk(kA);
+  EXPECT_TRUE(ui_.CallsOf(ui::CallKind::OpenUrl).empty());
+  ASSERT_EQ(ui_.Messages().size(), 1u);
+  EXPECT_EQ(ui_.Messages()[0].caption, "Testing Succeeded");
+  EXPECT_NE(ui_.Messages()[0].text.find("\n\nThis format is unknown - but still readable."),
+            std::string::npos);
+  EXPECT_NE(ui_.Messages()[0].text.find("If you have problems:"), std::string::npos);
+  EXPECT_EQ(fake_.First(driver::kIoctlGetControllerKind), -1);
+}
+
+TEST_F(TestDiskTest, MailProgramThatCannotStartChangesNothingShown) {
+  drives_.InsertFormatted('A', 2);
+  drives_.Apply();
+  DeduceCustom(Geometry(80, driver::kCustomFormat, 2, 10, 512));
+  ui_.SetUrlResult(false);
+  TestDisk(kA);
+  ASSERT_EQ(ui_.Messages().size(), 1u);
+  EXPECT_NE(ui_.Messages()[0].text.find("YOU'VE DISCOVERED A NEW FORMAT!"), std::string::npos);
+}
+
+TEST_F(TestDiskTest, DriverSwitchesAreBackAfterTheTest) {
+  drives_.InsertFormatted('A', 2);
+  drives_.Apply();
+  DeduceCustom(Geometry(80, driver::kCustomFormat, 2, 10, 512));
+  for (bool earlier : {false, true}) {
+    driver::SetFormatDeduction(kA, earlier);
+    driver::SetCustomFormatMode(kA, earlier);
+    deducing_ = earlier;
+    deduced_ = false;
+    TestDisk(kA);
+    EXPECT_EQ(Switches(), std::make_pair(earlier, earlier));
+    // Extended access was given back as well.
+    EXPECT_GT(fake_.Last(driver::kIoctlEndExtendedAccess),
+              fake_.Last(driver::kIoctlBeginExtendedAccess));
+  }
+}
+
+TEST_F(TestDiskTest, SlowStepRateStepsTheHeadSlowlyForTheQuery) {
+  drives_.InsertFormatted('A', 2);
+  drives_.Apply();
+  TestDisk(kA, /*slowStepRate=*/true);
+  const int set = fake_.First(driver::kIoctlSetStepRate);
+  ASSERT_NE(set, -1);
+  EXPECT_EQ(fake_.requests[set].in, std::vector<std::uint8_t>{driver::kSlowStepRate});
+  EXPECT_LT(set, fake_.First(IOCTL_DISK_GET_DRIVE_GEOMETRY));
+  EXPECT_GT(fake_.Last(driver::kIoctlRestoreStepRate), fake_.Last(IOCTL_DISK_GET_DRIVE_GEOMETRY));
+}
+
+}  // namespace
+}  // namespace sx::diagnostics
