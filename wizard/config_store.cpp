@@ -48,8 +48,16 @@ class WxConfigStore final : public SettingsStore {
 }  // namespace
 
 std::unique_ptr<SettingsStore> OpenDefaultStore() {
+#if defined(_WIN32)
+  // The per-user registry; no machine-wide branch.
+  const long style = 0;
+#else
+  // Without this flag the file store keeps nothing at all: the user's own
+  // file is the counterpart of the per-user registry key.
+  const long style = wxCONFIG_USE_LOCAL_FILE;
+#endif
   auto config = std::make_unique<wxConfig>(wxString::FromUTF8(kStoreAppName), wxEmptyString,
-                                           wxEmptyString, wxEmptyString, 0);
+                                           wxEmptyString, wxEmptyString, style);
   return std::make_unique<WxConfigStore>(std::move(config));
 }
 

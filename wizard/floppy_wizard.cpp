@@ -130,6 +130,9 @@ wxWizardPage* FunctionPage::GetPrev() const { return wizard_->Welcome(); }
 wxWizardPage* FunctionPage::GetNext() const { return wizard_->Drive(); }
 
 void FunctionPage::OnChanged(wxWizardEvent&) {
+  // The toolkit disables Back on the page a run starts from; from the second
+  // run on that is this page, whose Back still leads to the welcome page.
+  if (wxWindow* back = wizard_->FindWindow(wxID_BACKWARD)) back->Enable(GetPrev() != nullptr);
   choice_->SetSelection(logic_.ShownChoice());
   description_->SetLabel(W(FunctionPageLogic::DescriptionOf(choice_->GetSelection())));
   Layout();

@@ -1,0 +1,84 @@
+#include "tests/wizard/gui_driver.h"
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/msgdlg.h>
+#include <wx/radiobox.h>
+
+namespace sx::testing {
+
+GuiDriver::GuiDriver() { Register(); }
+
+GuiDriver::~GuiDriver() {
+  Stop();
+  Unregister();
+}
+
+void GuiDriver::Attach(wizard::FloppyWizard& wizard) {
+  wizard_ = &wizard;
+  step_ = 0;
+  if (!IsRunning()) Start(20);
+}
+
+std::size_t GuiDriver::StepsLeft() const {
+  std::size_t left = 0;
+  for (std::size_t r = 0; r < runs_.size(); ++r) {
+    if (r > run_ || (r == run_ && wizard_ == nullptr)) left += runs_[r].size();
+  }
+  return left;
+}
+
+int GuiDriver::Enter(wxDialog* dialog) {
+  if (auto* box = wxDynamicCast(dialog, wxMessageDialog)) {
+    boxes_.push_back({box->GetTitle().utf8_string(), box->GetMessage().utf8_string(),
+                      box->GetMessageDialogStyle()});
+    log_.push_back("box: " + boxes_.back().caption);
+    const long style = box->GetMessageDialogStyle();
+    return (style & wxYES_NO) ? wxID_YES : wxID_OK;
+  }
+  return wxID_NONE;  // everything else is shown for real
+}
+
+void GuiDriver::Notify() {
+  if (!wizard_ || !wizard_->IsShown() || !wizard_->GetCurrentPage()) return;
+  if (run_ >= runs_.size()) {
+    Cancel(*wizard_);
+    return;
+  }
+  std::vector<Step>& steps = runs_[run_];
+  if (step_ >= steps.size()) return;
+  if (steps[step_](*wizard_)) {
+    ++step_;
+    if (step_ == steps.size()) {
+      // The last step ended the run (Finish or Cancel).
+      ++run_;
+      wizard_ = nullptr;
+    }
+  }
+}
+
+void GuiDriver::Press(wizard::FloppyWizard& wizard, int id) {
+  auto* button = wxDynamicCast(wizard.FindWindow(id), wxButton);
+  if (!button) return;
+  wxCommandEvent event(wxEVT_BUTTON, id);
+  event.SetEventObject(button);
+  button->ProcessWindowEvent(event);
+}
+
+void GuiDriver::Choose(wxWindow* control, int selection) {
+  if (auto* choice = wxDynamicCast(control, wxChoice)) {
+    choice->SetSelection(selection);
+    wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
+    event.SetEventObject(choice);
+    event.SetInt(selection);
+    choice->ProcessWindowEvent(event);
+  } else if (auto* radio = wxDynamicCast(control, wxRadioBox)) {
+    radio->SetSelection(selection);
+    wxCommandEvent event(wxEVT_RADIOBOX, radio->GetId());
+    event.SetEventObject(radio);
+    event.SetInt(selection);
+    radio->ProcessWindowEvent(event);
+  }
+}
+
+}  // namespace sx::testing

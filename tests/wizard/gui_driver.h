@@ -1,0 +1,63 @@
+// Drives the real wizard from inside its modal loop: a timer runs the steps
+// of a run one by one, and a modal hook answers the message boxes (keeping
+// what they said) while letting the wizard itself be shown.
+#pragma once
+
+#include "wizard/floppy_wizard.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <wx/modalhook.h>
+#include <wx/timer.h>
+
+namespace sx::testing {
+
+struct SeenBox {
+  std::string caption;
+  std::string text;
+  long style = 0;
+};
+
+class GuiDriver : public wxModalDialogHook, public wxTimer {
+ public:
+  // A step returns true when it has done its work; the next one then runs.
+  using Step = std::function<bool(wizard::FloppyWizard&)>;
+
+  GuiDriver();
+  ~GuiDriver() override;
+
+  // Steps for the next wizard run; a run without steps is cancelled.
+  void AddRun(std::vector<Step> steps) { runs_.push_back(std::move(steps)); }
+  // The program's beforeRun hook.
+  void Attach(wizard::FloppyWizard& wizard);
+
+  const std::vector<SeenBox>& Boxes() const { return boxes_; }
+  // Steps not run when the program ended (0 when everything ran).
+  std::size_t StepsLeft() const;
+  std::vector<std::string> Log() const { return log_; }
+
+  // Helpers for steps.
+  static void Press(wizard::FloppyWizard& wizard, int id);
+  static void Next(wizard::FloppyWizard& w) { Press(w, wxID_FORWARD); }
+  static void Cancel(wizard::FloppyWizard& w) { Press(w, wxID_CANCEL); }
+  static void Back(wizard::FloppyWizard& w) { Press(w, wxID_BACKWARD); }
+  // Puts a choice's or radio box's selection and sends the user's event.
+  static void Choose(wxWindow* control, int selection);
+
+ protected:
+  int Enter(wxDialog* dialog) override;
+  void Exit(wxDialog*) override {}
+  void Notify() override;
+
+ private:
+  std::vector<std::vector<Step>> runs_;
+  std::size_t run_ = 0;
+  std::size_t step_ = 0;
+  wizard::FloppyWizard* wizard_ = nullptr;
+  std::vector<SeenBox> boxes_;
+  std::vector<std::string> log_;
+};
+
+}  // namespace sx::testing

@@ -1,0 +1,292 @@
+// The real wizard program on emulated drives, driven from inside its modal
+// loop: settings in a temporary home, the introduction warning, a TI-99/4A
+// disk read into a V9T9 image with automatic detection.
+#include "emulator/testing.h"
+#include "formats/catalog.h"
+#include "tests/wizard/gui_driver.h"
+#include "tests/wizard/temp_dir.h"
+#include "ui/wx/wx_ui.h"
+#include "wizard/notices.h"
+#include "wizard/program.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/listbox.h>
+#include <wx/msgdlg.h>
+#include <wx/radiobox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+namespace sx::wizard {
+namespace {
+
+using testing::GuiDriver;
+constexpr std::uint32_t kTiDsSd40 = 0x0F109942;
+
+std::vector<std::uint8_t> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class WizardProgramTest : public ::testing::Test {
+ protected:
+  WizardProgramTest() {
+    const char* home = std::getenv("HOME");
+    if (home) savedHome_ = home;
+    ::setenv("HOME", home_.Path().c_str(), 1);
+    ui::SetCurrent(&ui_);
+    drives_.SetDriveKind('A', emulator::DriveKind::k525DD40);
+    disk_ = emulator::TestDrives::PatternImage(emulator::TestDrives::Format(kTiDsSd40), 7);
+    drives_.InsertRaw('A', disk_, kTiDsSd40);
+    drives_.Apply();
+  }
+  ~WizardProgramTest() override {
+    ui::SetCurrent(nullptr);
+    if (savedHome_) ::setenv("HOME", savedHome_->c_str(), 1);
+  }
+
+  // The program as sectorix-wizard runs it, over the default store.
+  void RunProgram(const std::vector<std::string>& args = {"sectorix-wizard"}) {
+    WizardProgram program(OpenDefaultStore());
+    program.beforeRun = [this](FloppyWizard& w) {
+      pagesSeen_.push_back(w.GetCurrentPage());
+      driver_.Attach(w);
+    };
+    program.afterTransfer = [this](const formats::TransferResult& r) { results_.push_back(r); };
+    program.Run(args);
+  }
+
+  std::optional<std::int32_t> Stored(const std::string& key) {
+    auto store = OpenFileStore(StoreFile());
+    store->SetPath(kSettingsPath);
+    std::int32_t v = 0;
+    if (!store->ReadNumber(key, v)) return std::nullopt;
+    return v;
+  }
+  std::optional<std::string> StoredText(const std::string& key) {
+    auto store = OpenFileStore(StoreFile());
+    store->SetPath(kSettingsPath);
+    std::string v;
+    if (!store->ReadText(key, v)) return std::nullopt;
+    return v;
+  }
+  std::string StoreFile() const { return home_.File(std::string(".") + kStoreAppName); }
+
+  sx::testing::TempDir home_;
+  std::optional<std::string> savedHome_;
+  emulator::TestDrives drives_;
+  std::vector<std::uint8_t> disk_;
+  ui::WxUi ui_;
+  GuiDriver driver_;
+  std::vector<wxWindow*> pagesSeen_;
+  std::vector<formats::TransferResult> results_;
+};
+
+TEST_F(WizardProgramTest, ReadsTiDiskIntoV9T9ImageWithDetection) {
+  const std::string image = home_.File("disk.img");
+  std::string fieldAfterLayout;
+  std::vector<std::string> formatRows;
+  bool finishOnFilePage = false;
+
+  driver_.AddRun({
+      [](FloppyWizard& w) {
+        if (w.GetCurrentPage() != w.Welcome()) return false;
+        GuiDriver::Next(w);
+        return true;
+      },
+      [](FloppyWizard& w) {
+        if (w.GetCurrentPage() != w.Function()) return false;
+        GuiDriver::Choose(w.Function()->Choice(), 0);
+        GuiDriver::Next(w);
+        return true;
+      },
+      [](FloppyWizard& w) {
+        if (w.GetCurrentPage() != w.Drive()) return false;
+        w.Drive()->Drives()->SetSelection(0);
+        w.Drive()->Option(kAutoDetect)->SetValue(true);
+        GuiDriver::Next(w);
+        return true;
+      },
+      [&](FloppyWizard& w) {
+        if (w.GetCurrentPage() != w.Format()) return false;
+        for (unsigned i = 0; i < w.Format()->List()->GetCount(); ++i) {
+          formatRows.push_back(w.Format()->List()->GetString(i).utf8_string());
+        }
+        GuiDriver::Next(w);
+        return true;
+      },
+      [&](FloppyWizard& w) {
+        if (w.GetCurrentPage() != w.File()) return false;
+        w.File()->File()->ChangeValue(wxString::FromUTF8(image));
+        wxChoice* layouts = w.File()->Layouts();
+        const int v9t9 = layouts->FindString("TI-99/4A V9T9 dsk format (*.dsk)");
+        if (v9t9 == wxNOT_FOUND) return false;
+        GuiDriver::Choose(layouts, v9t9);
+        fieldAfterLayout = w.File()->File()->GetValue().utf8_string();
+        auto* forward = wxDynamicCast(w.FindWindow(wxID_FORWARD), wxButton);
+        finishOnFilePage = forward && forward->GetLabel().Contains("Finish");
+        GuiDriver::Next(w);  // Finish
+        return true;
+      },
+  });
+  driver_.AddRun({[](FloppyWizard& w) {
+    if (w.GetCurrentPage() != w.Function()) return false;
+    GuiDriver::Cancel(w);
+    return true;
+  }});
+
+  RunProgram();
+  EXPECT_EQ(driver_.StepsLeft(), 0u);
+
+  // The introduction warning came first, then only the final message.
+  ASSERT_EQ(driver_.Boxes().size(), 2u);
+  EXPECT_EQ(driver_.Boxes()[0].caption, "Welcome to Sectorix");
+  EXPECT_EQ(driver_.Boxes()[0].text, kIntroText);
+  EXPECT_TRUE(driver_.Boxes()[0].style & wxICON_EXCLAMATION);
+  EXPECT_EQ(driver_.Boxes()[1].caption, "Sectorix Wizard");
+  EXPECT_EQ(driver_.Boxes()[1].text, "Reading completed successfully.");
+  EXPECT_TRUE(driver_.Boxes()[1].style & wxICON_INFORMATION);
+
+  // Detection named the disk; the user's layout choice set the extension.
+  EXPECT_EQ(formatRows, std::vector<std::string>{"TI-99/4A DS/SD 40T SngStep"});
+  const std::string dsk = home_.File("disk.dsk");
+  EXPECT_EQ(fieldAfterLayout, dsk);
+  EXPECT_TRUE(finishOnFilePage);
+  ASSERT_EQ(results_.size(), 1u);
+  EXPECT_EQ(results_[0].outcome, formats::TransferOutcome::Succeeded);
+
+  // V9T9 order: head 0 outwards, then head 1 inwards from the last cylinder.
+  const std::vector<std::uint8_t> file = ReadFile(dsk);
+  ASSERT_EQ(file.size(), disk_.size());
+  const std::size_t track = 9 * 256;
+  for (std::size_t n = 0; n < 80; ++n) {
+    const std::size_t cylinder = n < 40 ? n : 79 - n;
+    const std::size_t head = n < 40 ? 0 : 1;
+    const std::size_t diskTrack = cylinder * 2 + head;
+    ASSERT_TRUE(std::equal(file.begin() + n * track, file.begin() + (n + 1) * track,
+                           disk_.begin() + diskTrack * track))
+        << "file track " << n;
+  }
+
+  // Both runs: the welcome page first, then the function page.
+  ASSERT_EQ(pagesSeen_.size(), 2u);
+
+  // What the program left in the store at exit.
+  EXPECT_EQ(Stored("Options/DisplayIntroWarning"), 0);
+  EXPECT_EQ(Stored("Options/DisplayFormatWarning"), 1);
+  EXPECT_EQ(Stored("Options/SaveSettingsOnExit"), 1);
+  EXPECT_EQ(Stored("Options/RestoreSettingsOnStartup"), 1);
+  EXPECT_EQ(Stored("Defaults/Function"), 0);
+  EXPECT_EQ(Stored("Defaults/Drive"), 0);
+  EXPECT_EQ(Stored("Defaults/FormatID"), static_cast<std::int32_t>(kTiDsSd40));
+  EXPECT_EQ(Stored("Defaults/FormatDescrIndex"), 0);
+  EXPECT_EQ(StoredText("Defaults/Filename"), dsk);
+  EXPECT_EQ(StoredText("Defaults/FileFormat"), "TI-99/4A V9T9 dsk format (*.dsk)");
+  EXPECT_EQ(Stored("Defaults/AutoDetectFormat"), 1);
+}
+
+TEST_F(WizardProgramTest, SecondStartSkipsTheWarningAndBackLeadsToWelcome) {
+  {
+    auto store = OpenDefaultStore();
+    store->SetPath(kSettingsPath);
+    store->WriteNumber("Options/DisplayIntroWarning", 0);
+    store->WriteNumber("Defaults/Function", 3);
+    store->Flush();
+  }
+  bool backEnabled = false;
+  std::string forwardLabel;
+  driver_.AddRun({
+      [&](FloppyWizard& w) {
+        if (w.GetCurrentPage() != w.Welcome()) return false;
+        GuiDriver::Next(w);
+        return true;
+      },
+      [&](FloppyWizard& w) {
+        if (w.GetCurrentPage() != w.Function()) return false;
+        EXPECT_EQ(w.Function()->Choice()->GetSelection(), 3);
+        GuiDriver::Next(w);
+        return true;
+      },
+      [&](FloppyWizard& w) {
+        if (w.GetCurrentPage() != w.Drive()) return false;
+        EXPECT_EQ(w.Drive()->Bottom()->GetLabel(), "Click 'Next' to choose a diagnostic function.");
+        GuiDriver::Next(w);
+        return true;
+      },
+      [&](FloppyWizard& w) {
+        if (w.GetCurrentPage() != w.Diagnostics()) return false;
+        forwardLabel = w.FindWindow(wxID_FORWARD)->GetLabel().utf8_string();
+        GuiDriver::Choose(w.Diagnostics()->Choice(), 5);  // not available
+        GuiDriver::Next(w);  // runs it and stays
+        EXPECT_EQ(w.GetCurrentPage(), w.Diagnostics());
+        GuiDriver::Back(w);
+        GuiDriver::Back(w);
+        GuiDriver::Back(w);
+        backEnabled = w.FindWindow(wxID_BACKWARD)->IsEnabled();
+        return true;
+      },
+      [](FloppyWizard& w) {
+        if (w.GetCurrentPage() != w.Welcome()) return false;
+        GuiDriver::Cancel(w);
+        return true;
+      },
+  });
+  // Started at the function page only from the second run on; the first
+  // run of a program always starts at the welcome page.
+  RunProgram({"sectorix-wizard", "-w"});
+  EXPECT_EQ(driver_.StepsLeft(), 0u);
+  ASSERT_EQ(driver_.Boxes().size(), 1u);
+  EXPECT_EQ(driver_.Boxes()[0].caption, "Invalid Function");
+  EXPECT_NE(forwardLabel.find("Finish"), std::string::npos);
+  EXPECT_FALSE(backEnabled);  // the welcome page has no previous page
+  EXPECT_EQ(Stored("Options/DisplayFormatWarning"), 0);
+  EXPECT_EQ(Stored("Defaults/DiagFunction"), 5);
+  EXPECT_EQ(Stored("Defaults/Function"), 3);
+}
+
+TEST_F(WizardProgramTest, AfterAReadTheNextRunStartsAtTheFunctionPageWithBackEnabled) {
+  bool backEnabled = false;
+  int shownFunction = -1;
+  const std::string image = home_.File("again.img");
+  auto toFinish = [&](FloppyWizard& w) {
+    if (w.GetCurrentPage() == w.Welcome() || w.GetCurrentPage() == w.Function() ||
+        w.GetCurrentPage() == w.Drive() || w.GetCurrentPage() == w.Format()) {
+      GuiDriver::Next(w);
+      return false;
+    }
+    if (w.GetCurrentPage() != w.File()) return false;
+    w.File()->File()->ChangeValue(wxString::FromUTF8(image));
+    GuiDriver::Next(w);
+    return true;
+  };
+  driver_.AddRun({toFinish});
+  driver_.AddRun({
+      [&](FloppyWizard& w) {
+        if (w.GetCurrentPage() != w.Function()) return false;
+        backEnabled = w.FindWindow(wxID_BACKWARD)->IsEnabled();
+        shownFunction = w.Function()->Choice()->GetSelection();
+        GuiDriver::Back(w);
+        return true;
+      },
+      [](FloppyWizard& w) {
+        if (w.GetCurrentPage() != w.Welcome()) return false;
+        GuiDriver::Cancel(w);
+        return true;
+      },
+  });
+  RunProgram();
+  EXPECT_EQ(driver_.StepsLeft(), 0u);
+  EXPECT_TRUE(backEnabled);
+  EXPECT_EQ(shownFunction, 0);
+  EXPECT_EQ(ReadFile(image), disk_);  // the first layout keeps the disk's order
+}
+
+}  // namespace
+}  // namespace sx::wizard
