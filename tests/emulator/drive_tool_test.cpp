@@ -1,0 +1,216 @@
+// sectorix-drive on good and bad input: what it writes into the drives
+// configuration, what a program then sees, and that a failed command
+// changes nothing.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "cli/drive/drive_tool.h"
+#include "emulator/drives.h"
+#include "emulator/imd.h"
+#include "emulator/media_file.h"
+#include "emulator/testing.h"
+#include "tests/emulator/device.h"
+
+namespace sx::emulator {
+namespace {
+
+using test::Device;
+
+struct Result {
+  int code;
+  std::string out, err;
+};
+
+class DriveTool : public ::testing::Test {
+ protected:
+  Result Run(std::vector<std::string> args) {
+    std::ostringstream out, err;
+    const int code = cli::RunDriveTool(args, out, err);
+    // The drives read the file afresh, as the next program would.
+    TheEmulatedDrives().Forget();
+    return {code, out.str(), err.str()};
+  }
+  std::string File(const std::string& name) const { return drives.Folder() + "/" + name; }
+  std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    const std::string path = File(name);
+    EXPECT_TRUE(WriteFileAtomically(path, bytes.data(), bytes.size()));
+    return path;
+  }
+  std::string ConfigText() { return ReadWholeFile(drives.ConfigPath()).value_or("<none>"); }
+
+  TestDrives drives;
+};
+
+TEST_F(DriveTool, InsertedRawImageIsWhatAProgramReads) {
+  const PhysicalFormat& f = TestDrives::Format(0x0F101440);
+  const auto image = TestDrives::PatternImage(f, 8);
+  const std::string file = Write("dos.img", image);
+  Result r = Run({"insert", "A:", file, "--format", "0x0F101440"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  Device d('A');
+  ASSERT_TRUE(d.BeginExtended());
+  DISK_GEOMETRY g;
+  ASSERT_TRUE(d.Geometry(g));
+  EXPECT_EQ(g.MediaType, 0x0F101440u);
+  std::vector<std::uint8_t> track;
+  DWORD done = 0;
+  Device disk('A', GENERIC_READ);
+  ASSERT_TRUE(disk.ReadAt(f.BytesPerTrack() * 5, track, f.BytesPerTrack(), done));
+  EXPECT_TRUE(std::equal(track.begin(), track.end(), image.begin() + f.BytesPerTrack() * 5));
+
+  r = Run({"status"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find(file), std::string::npos);
+  EXPECT_NE(r.out.find("0x0F101440"), std::string::npos);
+
+  const std::string out = File("out.img");
+  r = Run({"export", "a:", out});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(*ReadWholeFile(out) == std::string(image.begin(), image.end()));
+
+  r = Run({"eject", "A:"});
+  ASSERT_EQ(r.code, 0);
+  EXPECT_FALSE(Device('A').Geometry(g));
+}
+
+TEST_F(DriveTool, ImageDiskFilesGoInAndOutWhole) {
+  const PhysicalFormat& f = TestDrives::Format(0x0F109946);
+  drives.SetDriveKind('B', DriveKind::k525DD40);
+  const auto image = TestDrives::PatternImage(f, 1);
+  const std::string raw = Write("ti.img", image);
+  ASSERT_EQ(Run({"insert", "B:", raw, "--format", "0x0F109946"}).code, 0);
+  const std::string imd = File("ti.imd");
+  Result r = Run({"export", "B:", imd, "--imd"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_EQ(Run({"insert", "A:", imd}).code, 0);
+  ASSERT_EQ(Run({"drive", "A:", "--kind", "5.25dd"}).code, 0);
+  Device d('A');
+  ASSERT_TRUE(d.BeginExtended());
+  DISK_GEOMETRY g;
+  ASSERT_TRUE(d.Geometry(g)) << d.error;
+  EXPECT_EQ(g.MediaType, f.id) << "identified from its tracks";
+  const std::string back = File("back.img");
+  ASSERT_EQ(Run({"export", "A:", back}).code, 0);
+  EXPECT_TRUE(*ReadWholeFile(back) == std::string(image.begin(), image.end()));
+}
+
+TEST_F(DriveTool, BlankMediaTakeAFormatAndExportIt) {
+  const std::string blank = File("new.img");
+  ASSERT_EQ(Run({"blank", "A:", blank}).code, 0);
+  EXPECT_EQ(Run({"export", "A:", File("x.img")}).code, 1) << "nothing to export from a blank disk";
+  {
+    Device d('A', GENERIC_READ | GENERIC_WRITE);
+    ASSERT_TRUE(d.SelectFormat(2));
+    ASSERT_TRUE(d.FormatTracks(2, 0, 79, 0, 1));
+  }
+  TheEmulatedDrives().Forget();
+  const Result r = Run({"export", "A:", File("x.img")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(std::filesystem::file_size(File("x.img")), 1474560u);
+  EXPECT_EQ(Run({"blank", "A:", blank}).code, 1) << "an existing file is not replaced";
+  EXPECT_EQ(Run({"blank", "A:", blank, "--force"}).code, 0);
+}
+
+TEST_F(DriveTool, DriverDriveAndFaultSettingsReachTheDriver) {
+  ASSERT_EQ(Run({"driver", "--version", "0x02020002", "--controller", "nec98"}).code, 0);
+  ASSERT_EQ(Run({"fault", "A:", "--write-protect", "yes", "--bad-sector", "1/0/4:missing",
+                 "--format-fails", "2/1"}).code, 0);
+  ASSERT_EQ(Run({"drive", "B:", "--present", "no"}).code, 0);
+  DrivesConfig c;
+  ASSERT_TRUE(LoadDrivesConfig(drives.ConfigPath(), c));
+  EXPECT_EQ(c.driverVersion, 0x02020002u);
+  EXPECT_EQ(c.controller, Controller::NEC98);
+  EXPECT_TRUE(c.Drive('A').writeProtected);
+  EXPECT_EQ(c.Drive('A').badSectors, (std::vector<BadSector>{{1, 0, 4, SectorFault::Missing}}));
+  EXPECT_EQ(c.Drive('A').formatFailures, (std::vector<TrackPlace>{{2, 1}}));
+  EXPECT_FALSE(Device('B').Open());
+  ASSERT_EQ(Run({"fault", "A:", "--clear"}).code, 0);
+  ASSERT_EQ(Run({"driver", "--installed", "no"}).code, 0);
+  ASSERT_TRUE(LoadDrivesConfig(drives.ConfigPath(), c));
+  EXPECT_FALSE(c.Drive('A').writeProtected);
+  EXPECT_TRUE(c.Drive('A').badSectors.empty());
+  EXPECT_FALSE(c.driverInstalled);
+  std::uint32_t v;
+  EXPECT_FALSE(Device('A').Ioctl(kReqDriverVersion, nullptr, 0, &v, 4));
+}
+
+struct BadCase {
+  const char* name;
+  std::vector<std::string> args;  // "@" stands for the test's folder
+  int code;
+  const char* message;  // part of what goes to the error stream
+};
+
+class DriveToolRefuses : public DriveTool, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(DriveToolRefuses, WithAMessageAndChangesNothing) {
+  const auto image = TestDrives::PatternImage(TestDrives::Format(2));
+  Write("dos.img", image);
+  Write("short.img", std::vector<std::uint8_t>(1000, 0));
+  Write("bad.imd", std::vector<std::uint8_t>{'I', 'M', 'D', ' ', '1'});
+  Write("existing.img", std::vector<std::uint8_t>(10, 1));
+  drives.InsertRaw('A', image, 2);
+  const std::string before = ConfigText();
+  std::vector<std::string> args;
+  for (std::string a : GetParam().args) {
+    if (auto at = a.find('@'); at != std::string::npos) a.replace(at, 1, drives.Folder());
+    args.push_back(a);
+  }
+  const Result r = Run(args);
+  EXPECT_EQ(r.code, GetParam().code);
+  EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+  EXPECT_EQ(ConfigText(), before);
+  EXPECT_EQ(ReadWholeFile(File("existing.img"))->size(), 10u);
+  EXPECT_TRUE(drives.MediumBytes('A') == image);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DriveToolRefuses,
+    ::testing::Values(
+        BadCase{"NoCommand", {}, 2, "no command"},
+        BadCase{"UnknownCommand", {"spin"}, 2, "unknown command"},
+        BadCase{"BadDrive", {"eject", "C:"}, 2, "not a drive"},
+        BadCase{"MissingFile", {"insert", "A:", "@/none.img", "--format", "2"}, 1, "no such file"},
+        BadCase{"NoFormat", {"insert", "A:", "@/dos.img"}, 2, "--format"},
+        BadCase{"NotANumber", {"insert", "A:", "@/dos.img", "--format", "dos"}, 2, "not a format"},
+        BadCase{"UnknownFormat", {"insert", "A:", "@/dos.img", "--format", "0x0F10FFFE"}, 1,
+                "knows no format"},
+        BadCase{"WrongSize", {"insert", "A:", "@/short.img", "--format", "2"}, 1, "1000 bytes"},
+        BadCase{"BrokenImageDisk", {"insert", "B:", "@/bad.imd"}, 1, "bad.imd"},
+        BadCase{"FormatWithImageDisk", {"insert", "B:", "@/bad.imd", "--format", "2"}, 2, "drop --format"},
+        BadCase{"OptionWithoutValue", {"insert", "A:", "@/dos.img", "--format"}, 2, "needs a value"},
+        BadCase{"UnknownOption", {"eject", "A:", "--now"}, 2, "unknown option"},
+        BadCase{"BlankOverExisting", {"blank", "B:", "@/existing.img"}, 1, "--force"},
+        BadCase{"ExportOntoItself", {"export", "A:", "@/A.img"}, 1, "medium itself"},
+        BadCase{"ExportEmptyDrive", {"export", "B:", "@/out.img"}, 1, "no medium"},
+        BadCase{"BadYesNo", {"driver", "--installed", "maybe"}, 2, "yes or no"},
+        BadCase{"BadController", {"driver", "--controller", "amiga"}, 2, "standard or nec98"},
+        BadCase{"BadKind", {"drive", "A:", "--kind", "3inch"}, 2, "--kind"},
+        BadCase{"BadSector", {"fault", "A:", "--bad-sector", "1/2/3"}, 2, "--bad-sector"},
+        BadCase{"BadTrack", {"fault", "A:", "--format-fails", "x"}, 2, "--format-fails"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DriveTool, TheProgramExitsWithTheToolsCode) {
+  // The real program, as another process, on the same configuration.
+  const std::string tool = SECTORIX_DRIVE_TOOL;
+  const std::string file = Write("dos.img", TestDrives::PatternImage(TestDrives::Format(2)));
+  auto run = [&](const std::string& args) {
+    const std::string cmd = "'" + tool + "' " + args + " >/dev/null 2>&1";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(run("insert A: '" + file + "' --format 2"), 0);
+  EXPECT_EQ(run("insert A: '" + file + "' --format 6"), 1);
+  EXPECT_EQ(run("frobnicate"), 2);
+  DISK_GEOMETRY g;
+  ASSERT_TRUE(Device('A').Geometry(g));
+  EXPECT_EQ(g.MediaType, 2u);
+}
+
+}  // namespace
+}  // namespace sx::emulator
