@@ -29,7 +29,7 @@ std::size_t GuiDriver::StepsLeft() const {
 }
 
 int GuiDriver::Enter(wxDialog* dialog) {
-  if (auto* box = wxDynamicCast(dialog, wxMessageDialog)) {
+  if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
     boxes_.push_back({box->GetTitle().utf8_string(), box->GetMessage().utf8_string(),
                       box->GetMessageDialogStyle()});
     log_.push_back("box: " + boxes_.back().caption);
@@ -58,7 +58,7 @@ void GuiDriver::Notify() {
 }
 
 void GuiDriver::Press(wizard::FloppyWizard& wizard, int id) {
-  auto* button = wxDynamicCast(wizard.FindWindow(id), wxButton);
+  auto* button = dynamic_cast<wxButton*>(wizard.FindWindow(id));
   if (!button) return;
   wxCommandEvent event(wxEVT_BUTTON, id);
   event.SetEventObject(button);
@@ -66,13 +66,13 @@ void GuiDriver::Press(wizard::FloppyWizard& wizard, int id) {
 }
 
 void GuiDriver::Choose(wxWindow* control, int selection) {
-  if (auto* choice = wxDynamicCast(control, wxChoice)) {
+  if (auto* choice = dynamic_cast<wxChoice*>(control)) {
     choice->SetSelection(selection);
     wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
     event.SetEventObject(choice);
     event.SetInt(selection);
     choice->ProcessWindowEvent(event);
-  } else if (auto* radio = wxDynamicCast(control, wxRadioBox)) {
+  } else if (auto* radio = dynamic_cast<wxRadioBox*>(control)) {
     radio->SetSelection(selection);
     wxCommandEvent event(wxEVT_RADIOBOX, radio->GetId());
     event.SetEventObject(radio);

@@ -130,7 +130,7 @@ TEST_F(WizardProgramTest, ReadsTiDiskIntoV9T9ImageWithDetection) {
         if (v9t9 == wxNOT_FOUND) return false;
         GuiDriver::Choose(layouts, v9t9);
         fieldAfterLayout = w.File()->File()->GetValue().utf8_string();
-        auto* forward = wxDynamicCast(w.FindWindow(wxID_FORWARD), wxButton);
+        auto* forward = dynamic_cast<wxButton*>(w.FindWindow(wxID_FORWARD));
         finishOnFilePage = forward && forward->GetLabel().Contains("Finish");
         GuiDriver::Next(w);  // Finish
         return true;
