@@ -1,0 +1,137 @@
+// The medium model's raw images and the drives configuration file.
+#include <gtest/gtest.h>
+
+#include "emulator/config.h"
+#include "emulator/medium.h"
+#include "emulator/testing.h"
+
+namespace sx::emulator {
+namespace {
+
+class RawImages : public ::testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(RawImages, RoundTripThroughTheMediumSectorBySector) {
+  const PhysicalFormat& f = TestDrives::Format(GetParam());
+  const auto image = TestDrives::PatternImage(f, GetParam());
+  auto m = MediumFromRaw(image, f);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->formatId, f.id);
+  EXPECT_EQ(m->Cylinders(), f.cylinders);
+  EXPECT_EQ(m->Heads(), f.heads);
+  EXPECT_TRUE(FitsRaw(*m, f));
+  EXPECT_TRUE(RawFromMedium(*m, f) == image);
+  // Byte offset ((c x heads + h) x sectors + s) x size is the s-th sector
+  // number of that track, whatever the rotation order.
+  const std::uint16_t c = static_cast<std::uint16_t>(f.cylinders - 1);
+  const std::uint8_t h = static_cast<std::uint8_t>(f.heads - 1);
+  const unsigned s = f.sectors - 1;
+  auto r = RecordAt(f, c, h, s);
+  ASSERT_TRUE(r);
+  const Sector* sector = m->FindTrack(c, h)->FindRecord(*r);
+  ASSERT_NE(sector, nullptr);
+  const std::size_t offset = ((std::size_t{c} * f.heads + h) * f.sectors + s) * f.BytesPerSector();
+  EXPECT_TRUE(std::equal(sector->data.begin(), sector->data.end(), image.begin() + offset));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, RawImages,
+                         ::testing::Values(2u, 6u, 22u, 0x0F101440u, 0x0F100800u, 0x0F109940u,
+                                           0x0F109947u, 0x0F10995Fu, 0x0F109957u));
+
+TEST(RawImage, OfTheWrongSizeIsRefusedWithTheReason) {
+  const PhysicalFormat& f = TestDrives::Format(2);
+  std::string error;
+  std::vector<std::uint8_t> image(f.TotalBytes() - 1);
+  EXPECT_FALSE(MediumFromRaw(image, f, &error));
+  EXPECT_NE(error.find("1474559"), std::string::npos) << error;
+  EXPECT_NE(error.find("1474560"), std::string::npos) << error;
+}
+
+TEST(RawImage, NoLongerFitsOnceATrackDiffersOrASectorFails) {
+  const PhysicalFormat& f = TestDrives::Format(2);
+  Medium m = FormattedMedium(f);
+  ASSERT_TRUE(FitsRaw(m, f));
+  Medium bad = m;
+  bad.TrackAt(4, 1).sectors[3].fault = SectorFault::DataError;
+  EXPECT_FALSE(FitsRaw(bad, f));
+  Medium other = m;
+  other.TrackAt(4, 1) = FormattedTrack(TestDrives::Format(5), 4, 1);
+  EXPECT_FALSE(FitsRaw(other, f));
+  Medium partial = m;
+  partial.TrackAt(79, 1).sectors.clear();
+  EXPECT_FALSE(FitsRaw(partial, f));
+  // Unreadable sectors come out as fill bytes.
+  const auto raw = RawFromMedium(bad, f);
+  const std::size_t at = (4 * 2 + 1) * f.BytesPerTrack();
+  const std::uint8_t r = bad.TrackAt(4, 1).sectors[3].record;
+  const std::size_t sectorAt = at + (r - f.firstSector) * f.BytesPerSector();
+  EXPECT_EQ(raw[sectorAt], 0xE5);
+}
+
+TEST(FormattedTrackTest, TakesTheSectorNumbersGiven) {
+  const PhysicalFormat& f = TestDrives::Format(0x0F100800);
+  const std::vector<std::uint16_t> order = {6, 7, 8, 9, 10, 1, 2, 3, 4, 5};
+  const Track t = FormattedTrack(f, 2, 1, order);
+  ASSERT_EQ(t.sectors.size(), order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    EXPECT_EQ(t.sectors[i].record, order[i]);
+    EXPECT_EQ(t.sectors[i].cylinder, 2);
+    EXPECT_EQ(t.sectors[i].data.size(), 512u);
+    EXPECT_EQ(t.sectors[i].data[0], f.fill);
+  }
+}
+
+TEST(DrivesConfigFile, RoundTripsEverySetting) {
+  DrivesConfig c = DefaultDrivesConfig();
+  c.driverInstalled = false;
+  c.driverVersion = 0x02010005;
+  c.controller = Controller::NEC98;
+  c.drives[0] = DriveConfig{true, DriveKind::k8inch, 0, "media/eight.imd", 0, true, true,
+                            {{3, 1, 7, SectorFault::Missing}, {0, 0, 1, SectorFault::DataError}},
+                            {{76, 0}}};
+  c.drives[1].present = false;
+  c.drives[1].medium = "/abs/path with spaces.img";
+  c.drives[1].format = 0x0F109947;
+  auto back = ParseDrivesConfig(FormatDrivesConfig(c));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, c);
+}
+
+struct ConfigError {
+  const char* text;
+  const char* message;
+};
+
+class DrivesConfigErrors : public ::testing::TestWithParam<ConfigError> {};
+
+TEST_P(DrivesConfigErrors, NameTheLine) {
+  std::string error;
+  EXPECT_FALSE(ParseDrivesConfig(GetParam().text, &error));
+  EXPECT_NE(error.find(GetParam().message), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DrivesConfigErrors,
+    ::testing::Values(ConfigError{"[driver]\ninstalled = perhaps\n", "line 2: bad value for installed"},
+                      ConfigError{"[C:]\n", "line 1: unknown section"},
+                      ConfigError{"kind = 3.5hd\n", "line 1: setting outside a section"},
+                      ConfigError{"[A:]\n\nkind = 3inch\n", "line 3: bad value for kind"},
+                      ConfigError{"[A:]\nbad-sector = 1/2/3\n", "line 2: bad value for bad-sector"},
+                      ConfigError{"[A:]\nbad-sector = 1/0/3 smudge\n", "line 2"},
+                      ConfigError{"[B:]\ncolour = blue\n", "line 2: unknown key colour"},
+                      ConfigError{"[driver]\nversion\n", "line 2: expected key = value"}));
+
+TEST(DrivesConfigFile, KindSetsTheBiosTypeUnlessGiven) {
+  auto c = ParseDrivesConfig("[A:]\nkind = 5.25dd\n[B:]\nbios = 9\nkind = 3.5dd\n");
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->drives[0].biosType, 1);
+  EXPECT_EQ(c->drives[1].biosType, 9);
+}
+
+TEST(DrivesConfigFile, RelativeMediaAreFoundBesideTheFile) {
+  EXPECT_EQ(ResolveMediumPath("/x/y/drives.conf", "disks/a.img"), "/x/y/disks/a.img");
+  EXPECT_EQ(ResolveMediumPath("/x/y/drives.conf", "/abs.img"), "/abs.img");
+  EXPECT_EQ(ResolveMediumPath("/x/y/drives.conf", ""), "");
+}
+
+}  // namespace
+}  // namespace sx::emulator
