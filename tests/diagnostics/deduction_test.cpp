@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <optional>
 #include <span>
@@ -10,8 +9,8 @@
 
 #include "driver/requests.h"
 #include "emulator/testing.h"
+#include "tests/diagnostics/fake_driver.h"
 #include "formats/catalog.h"
-#include "platform/device_io.h"
 #include "platform/scoped_io.h"
 #include "ui/scripted_ui.h"
 #include "wizard/contact.h"
@@ -179,87 +178,6 @@ TEST(DeductionReports, EachCaseHasItsCaptionIconAndText) {
 }
 
 // ---- Through the driver -------------------------------------------------------
-
-// The emulated driver with some answers of its own: what the emulator does
-// not model (deducing a uniform custom format), or a refusal. Records every
-// request on the way.
-class FakeDriver : public platform::DeviceIo {
- public:
-  struct Request {
-    DWORD code;
-    std::vector<std::uint8_t> in;
-  };
-  // An answer of its own (the request's success), or nothing to pass it on.
-  using Hook = std::function<std::optional<bool>(DWORD code, std::span<const std::uint8_t> in,
-                                                 void* out, DWORD outSize, DWORD* returned)>;
-
-  FakeDriver() : inner_(platform::Io()) {}
-
-  Hook hook;
-  std::vector<Request> requests;
-
-  std::vector<DWORD> Codes() const {
-    std::vector<DWORD> codes;
-    for (const Request& r : requests) codes.push_back(r.code);
-    return codes;
-  }
-  // Position of the first / last request with that code; -1 when none.
-  int First(DWORD code) const {
-    for (std::size_t i = 0; i < requests.size(); ++i)
-      if (requests[i].code == code) return static_cast<int>(i);
-    return -1;
-  }
-  int Last(DWORD code) const {
-    for (std::size_t i = requests.size(); i-- > 0;)
-      if (requests[i].code == code) return static_cast<int>(i);
-    return -1;
-  }
-
-  HANDLE CreateFileA(const char* name, DWORD access, DWORD share, DWORD creation,
-                     DWORD flags) override {
-    return inner_.CreateFileA(name, access, share, creation, flags);
-  }
-  BOOL DeviceIoControl(HANDLE h, DWORD code, const void* in, DWORD inSize, void* out,
-                       DWORD outSize, DWORD* returned) override {
-    const auto* bytes = static_cast<const std::uint8_t*>(in);
-    requests.push_back({code, std::vector<std::uint8_t>(bytes, bytes + (in ? inSize : 0))});
-    if (hook) {
-      if (auto answer = hook(code, std::span(bytes, in ? inSize : 0), out, outSize, returned)) {
-        if (!*answer) inner_.SetLastError(ERROR_INVALID_FUNCTION);
-        return *answer ? TRUE : FALSE;
-      }
-    }
-    return inner_.DeviceIoControl(h, code, in, inSize, out, outSize, returned);
-  }
-  BOOL ReadFile(HANDLE h, void* b, DWORD n, DWORD* r) override { return inner_.ReadFile(h, b, n, r); }
-  BOOL WriteFile(HANDLE h, const void* b, DWORD n, DWORD* w) override {
-    return inner_.WriteFile(h, b, n, w);
-  }
-  DWORD SetFilePointer(HANDLE h, LONG lo, LONG* hi, DWORD m) override {
-    return inner_.SetFilePointer(h, lo, hi, m);
-  }
-  BOOL SetEndOfFile(HANDLE h) override { return inner_.SetEndOfFile(h); }
-  BOOL CloseHandle(HANDLE h) override { return inner_.CloseHandle(h); }
-  DWORD GetLastError() override { return inner_.GetLastError(); }
-  void SetLastError(DWORD e) override { inner_.SetLastError(e); }
-  DWORD FormatMessageA(DWORD f, DWORD id, DWORD lang, char* b, DWORD n) override {
-    return inner_.FormatMessageA(f, id, lang, b, n);
-  }
-  UINT GetDriveTypeA(const char* root) override { return inner_.GetDriveTypeA(root); }
-  UINT SetErrorMode(UINT mode) override { return inner_.SetErrorMode(mode); }
-  DWORD GetLogicalDrives() override { return inner_.GetLogicalDrives(); }
-
- private:
-  platform::DeviceIo& inner_;
-};
-
-template <typename T>
-bool Reply(const T& value, void* out, DWORD outSize, DWORD* returned) {
-  if (outSize < sizeof value) return false;
-  std::memcpy(out, &value, sizeof value);
-  if (returned) *returned = sizeof value;
-  return true;
-}
 
 class TestDiskTest : public ::testing::Test {
  protected:
