@@ -225,55 +225,6 @@ void DrivePage::OnChanging(wxWizardEvent& event) {
   event.Skip();
 }
 
-// ---- Diagnostics page -----------------------------------------------------
-
-wxBEGIN_EVENT_TABLE(DiagnosticsPage, wxWizardPage)
-  EVT_WIZARD_PAGE_CHANGED(wxID_ANY, DiagnosticsPage::OnChanged)
-  EVT_WIZARD_PAGE_CHANGING(wxID_ANY, DiagnosticsPage::OnChanging)
-  EVT_RADIOBOX(kIdDiagnosticChoice, DiagnosticsPage::OnChoice)
-wxEND_EVENT_TABLE()
-
-DiagnosticsPage::DiagnosticsPage(FloppyWizard* wizard) : PageBase(wizard) {
-  top_->Add(new wxStaticText(this, wxID_ANY, W(kDiagnosticQuestion)), 0, wxEXPAND);
-  top_->Add(new wxStaticLine(this), 0, wxEXPAND);
-  top_->Add(6, 1, 1, wxEXPAND);
-  wxArrayString labels;
-  for (const DiagnosticChoice& c : DiagnosticChoices()) labels.Add(W(c.label));
-  choice_ = new wxRadioBox(this, kIdDiagnosticChoice, wxEmptyString, wxDefaultPosition,
-                           wxDefaultSize, labels, 3, wxRA_SPECIFY_ROWS);
-  top_->Add(choice_, 0, wxEXPAND);
-  top_->Add(6, 1, 1, wxEXPAND);
-  description_ = new wxStaticText(this, wxID_ANY, W(kDiagnosticInitialDescription));
-  top_->Add(description_, 0, wxEXPAND);
-  top_->Add(6, 1, 1, wxEXPAND);
-}
-
-wxWizardPage* DiagnosticsPage::GetPrev() const { return wizard_->Drive(); }
-
-void DiagnosticsPage::OnChanged(wxWizardEvent&) {
-  if (auto shown = DiagnosticShownChoice(wizard_->Settings().diagFunction)) {
-    choice_->SetSelection(*shown);
-  }
-  description_->SetLabel(W(DiagnosticChoices()[choice_->GetSelection()].description));
-  Layout();
-}
-
-void DiagnosticsPage::OnChoice(wxCommandEvent&) {
-  description_->SetLabel(W(DiagnosticChoices()[choice_->GetSelection()].description));
-  Layout();
-}
-
-void DiagnosticsPage::OnChanging(wxWizardEvent& event) {
-  wizard_->Settings().diagFunction = choice_->GetSelection();
-  if (!event.GetDirection()) {
-    event.Skip();
-    return;
-  }
-  RunDiagnostic(choice_->GetSelection());
-  // The page never ends the run.
-  event.Veto();
-}
-
 // ---- Format page ----------------------------------------------------------
 
 wxBEGIN_EVENT_TABLE(FormatPage, wxWizardPage)
@@ -450,7 +401,7 @@ FloppyWizard::FloppyWizard(const std::string& title, WizardSettings& settings,
   welcome_ = new WelcomePage(this);
   function_ = new FunctionPage(this);
   drive_ = new DrivePage(this);
-  diagnostics_ = new DiagnosticsPage(this);
+  diagnostics_ = new DiagnosticsPage(this, Sel(), drive_);
   format_ = new FormatPage(this);
   file_ = new FilePage(this);
 

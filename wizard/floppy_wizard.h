@@ -2,6 +2,7 @@
 // the logic classes of wizard/page_logic.h.
 #pragma once
 
+#include "diagnostics/diagnostics_page.h"
 #include "wizard/page_logic.h"
 #include "wizard/settings.h"
 
@@ -84,21 +85,8 @@ class DrivePage : public PageBase {
   wxDECLARE_EVENT_TABLE();
 };
 
-class DiagnosticsPage : public PageBase {
- public:
-  explicit DiagnosticsPage(FloppyWizard* wizard);
-  wxWizardPage* GetPrev() const override;
-  wxWizardPage* GetNext() const override { return nullptr; }
-  wxRadioBox* Choice() const { return choice_; }
-
- private:
-  void OnChanged(wxWizardEvent& event);
-  void OnChanging(wxWizardEvent& event);
-  void OnChoice(wxCommandEvent& event);
-  wxRadioBox* choice_;
-  wxStaticText* description_;
-  wxDECLARE_EVENT_TABLE();
-};
+// The diagnostics page lives with the diagnostics it runs.
+using diagnostics::DiagnosticsPage;
 
 class FormatPage : public PageBase {
  public:
