@@ -65,7 +65,8 @@ DiagnosticTarget DiagnosticsPage::Target() {
   t.driveName = sel_.run.driveName;
   t.devicePath = sel_.run.devicePath;
   t.slowStepRate = sel_.settings.slowStepRate;
-  t.parent = ui::Parent::Of(this);
+  // The ui side takes the address back as a wxWindow.
+  t.parent = ui::Parent::Of(static_cast<wxWindow*>(this));
   return t;
 }
 

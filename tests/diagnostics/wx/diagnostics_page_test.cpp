@@ -1,0 +1,202 @@
+// The diagnostics page window, driven by the toolkit events the wizard sends
+// it. The diagnostics themselves are stand-ins; their own tests lie beside.
+#include "diagnostics/diagnostics_page.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ui/scripted_ui.h"
+#include "wizard/notices.h"
+
+#include <wx/app.h>
+#include <wx/init.h>
+#include <wx/radiobox.h>
+#include <wx/stattext.h>
+#include <wx/wizard.h>
+
+namespace sx::diagnostics {
+namespace {
+
+class DiagnosticsPageTest : public ::testing::Test {
+ protected:
+  DiagnosticsPageTest() : settings_(nullptr) {
+    wizard_ = new wxWizard(nullptr, wxID_ANY, "Sectorix Wizard");
+    drivePage_ = new wxWizardPageSimple(wizard_);
+  }
+  ~DiagnosticsPageTest() override {
+    wizard_->Destroy();
+    wxTheApp->ProcessIdle();
+  }
+
+  DiagnosticsPage* MakePage() {
+    DiagnosticActions a;
+    a.driveSummary = [this] { ran_.push_back("summary"); };
+    a.biosDriveTypes = [this] { ran_.push_back("bios"); };
+    a.testDisk = [this](const DiagnosticTarget& t) {
+      ran_.push_back("test");
+      targets_.push_back(t);
+    };
+    a.diskMap = [this](const DiagnosticTarget& t, std::string& mapFile) {
+      ran_.push_back("map " + mapFile);
+      targets_.push_back(t);
+      mapFile = "chosen.sxm";
+    };
+    a.notAvailable = [this] { ran_.push_back("not available"); };
+    return new DiagnosticsPage(wizard_, Sel(), drivePage_, std::move(a));
+  }
+  wizard::Selection Sel() { return {settings_, chosen_, run_}; }
+
+  static void Show(DiagnosticsPage* page) {
+    wxWizardEvent ev(wxEVT_WIZARD_PAGE_CHANGED, wxID_ANY, true, page);
+    page->ProcessWindowEvent(ev);
+  }
+  // True when the page lets the wizard move.
+  static bool Leave(DiagnosticsPage* page, bool forward) {
+    wxWizardEvent ev(wxEVT_WIZARD_PAGE_CHANGING, wxID_ANY, forward, page);
+    page->ProcessWindowEvent(ev);
+    return ev.IsAllowed();
+  }
+  static void Click(DiagnosticsPage* page, int choice) {
+    page->Choice()->SetSelection(choice);
+    wxCommandEvent ev(wxEVT_RADIOBOX, page->Choice()->GetId());
+    ev.SetInt(choice);
+    ev.SetEventObject(page->Choice());
+    page->Choice()->ProcessWindowEvent(ev);
+  }
+  static std::string Description(DiagnosticsPage* page) {
+    return page->Description()->GetLabel().utf8_string();
+  }
+
+  wizard::WizardSettings settings_;
+  wizard::ChosenFormat chosen_;
+  wizard::RunState run_;
+  wxWizard* wizard_;
+  wxWizardPageSimple* drivePage_;
+  std::vector<std::string> ran_;
+  std::vector<DiagnosticTarget> targets_;
+};
+
+TEST_F(DiagnosticsPageTest, BuiltWithSixFunctionsInTwoColumns) {
+  DiagnosticsPage* page = MakePage();
+  wxRadioBox* box = page->Choice();
+  EXPECT_EQ(box->GetId(), 113);
+  ASSERT_EQ(box->GetCount(), 6u);
+  for (unsigned i = 0; i < 6; ++i)
+    EXPECT_EQ(box->GetString(i).utf8_string(), DiagnosticChoices()[i].label);
+  // Three rows, so indices 0 to 2 fill the first column.
+  EXPECT_TRUE(box->HasFlag(wxRA_SPECIFY_ROWS));
+  EXPECT_EQ(box->GetRowCount(), 3u);
+  EXPECT_EQ(Description(page),
+            "Test the installation of the Sectorix driver.\nLook for 'Extended formats supported'.");
+  EXPECT_EQ(page->GetPrev(), drivePage_);
+  EXPECT_EQ(page->GetNext(), nullptr);
+  EXPECT_NE(page->GetSizer(), nullptr);
+}
+
+TEST_F(DiagnosticsPageTest, ShownWithTheStoredFunctionAndItsDescription) {
+  DiagnosticsPage* page = MakePage();
+  const std::pair<std::int32_t, int> cases[] = {{4, 4}, {9, 0}, {5, 5}};
+  for (const auto& [stored, selected] : cases) {
+    settings_.diagFunction = stored;
+    Show(page);
+    EXPECT_EQ(page->Choice()->GetSelection(), selected) << stored;
+    EXPECT_EQ(Description(page), DiagnosticChoices()[selected].description) << stored;
+  }
+  // A negative value leaves the box as it was.
+  Click(page, 2);
+  settings_.diagFunction = -3;
+  Show(page);
+  EXPECT_EQ(page->Choice()->GetSelection(), 2);
+  EXPECT_EQ(Description(page), DiagnosticChoices()[2].description);
+}
+
+TEST_F(DiagnosticsPageTest, ChoosingAFunctionShowsItsDescription) {
+  DiagnosticsPage* page = MakePage();
+  Show(page);
+  for (int choice : {3, 5, 0}) {
+    Click(page, choice);
+    EXPECT_EQ(Description(page), DiagnosticChoices()[choice].description);
+  }
+  EXPECT_TRUE(ran_.empty());
+}
+
+TEST_F(DiagnosticsPageTest, ForwardRunsTheFunctionAndStaysBackLeaves) {
+  DiagnosticsPage* page = MakePage();
+  Show(page);
+  Click(page, 3);
+  run_.driveName = "B:";
+  run_.devicePath = "\\\\.\\B:";
+  settings_.slowStepRate = true;
+  EXPECT_FALSE(Leave(page, true));
+  EXPECT_FALSE(Leave(page, true));
+  EXPECT_EQ(ran_, (std::vector<std::string>{"test", "test"}));
+  EXPECT_EQ(settings_.diagFunction, 3);
+  ASSERT_EQ(targets_.size(), 2u);
+  EXPECT_EQ(targets_[0].driveName, "B:");
+  EXPECT_EQ(targets_[0].devicePath, "\\\\.\\B:");
+  EXPECT_TRUE(targets_[0].slowStepRate);
+  EXPECT_EQ(targets_[0].parent, ui::Parent::Of(static_cast<wxWindow*>(page)));
+
+  Click(page, 4);
+  EXPECT_FALSE(Leave(page, true));
+  EXPECT_FALSE(Leave(page, true));
+  EXPECT_EQ(ran_[2], "map Disk.sxm");
+  EXPECT_EQ(ran_[3], "map chosen.sxm");
+
+  ran_.clear();
+  Click(page, 1);
+  EXPECT_TRUE(Leave(page, false));
+  EXPECT_TRUE(ran_.empty());
+  EXPECT_EQ(settings_.diagFunction, 1);
+}
+
+TEST_F(DiagnosticsPageTest, DriverPageShowsTheSharedNoticeForMissingFunctions) {
+  ui::ScriptedUi ui;
+  ui::ScopedUi use(ui);
+  auto* page = new DiagnosticsPage(wizard_, Sel(), drivePage_);
+  Show(page);
+  Click(page, 5);
+  EXPECT_FALSE(Leave(page, true));
+  const auto boxes = ui.Messages();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Invalid Function");
+  EXPECT_EQ(boxes[0].text, wizard::NotAvailableText());
+  EXPECT_EQ(boxes[0].icon, ui::Icon::Error);
+  EXPECT_EQ(boxes[0].parent, ui::Parent::None());
+}
+
+// Debian's wx has asserts on; the default handler opens a modal box.
+void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                  const wxString& msg) {
+  std::fprintf(stderr, "wx assert %s:%d %s: %s %s\n", file.utf8_str().data(), line,
+               func.utf8_str().data(), cond.utf8_str().data(), msg.utf8_str().data());
+  ADD_FAILURE() << "wx assert: " << cond.utf8_string() << " " << msg.utf8_string();
+}
+
+class TestApp : public wxApp {
+ public:
+  bool OnInit() override { return true; }
+};
+
+}  // namespace
+}  // namespace sx::diagnostics
+
+wxIMPLEMENT_APP_NO_MAIN(sx::diagnostics::TestApp);
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+  if (!wxEntryStart(argc, argv)) {
+    std::fprintf(stderr, "cannot start the toolkit (no display?)\n");
+    return 1;
+  }
+  wxSetAssertHandler(sx::diagnostics::FailOnAssert);
+  wxTheApp->CallOnInit();
+  const int rc = RUN_ALL_TESTS();
+  wxTheApp->OnExit();
+  wxEntryCleanup();
+  return rc;
+}
