@@ -48,7 +48,7 @@ AboutBox::AboutBox(wxWindow* parent, const std::string& product, const std::stri
   auto* ok = new wxButton(this, wxID_OK, "&OK");
   header->Add(ok, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
   top->Add(header, 0, wxEXPAND);
-  top->AddStretchSpacer();
+  top->Add(0, 12, 1);  // stretching, with a little room when fitted
 
   for (const std::string& line : lines) {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
@@ -60,7 +60,7 @@ AboutBox::AboutBox(wxWindow* parent, const std::string& product, const std::stri
     row->AddStretchSpacer();
     top->Add(row, 0, wxEXPAND | wxRIGHT, 16);
   }
-  top->AddStretchSpacer();
+  top->Add(0, 8, 1);
   auto* noticeText = new wxStaticText(this, wxID_ANY, wxEmptyString);
   noticeText->SetLabelText(wxString::FromUTF8(notice));
   top->Add(noticeText, 0, wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT | wxTOP, 8);

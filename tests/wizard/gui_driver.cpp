@@ -36,10 +36,27 @@ int GuiDriver::Enter(wxDialog* dialog) {
     const long style = box->GetMessageDialogStyle();
     return (style & wxYES_NO) ? wxID_YES : wxID_OK;
   }
-  return wxID_NONE;  // everything else is shown for real
+  if (!dynamic_cast<wxWizard*>(dialog)) {
+    dialog_ = dialog;
+    dialogTicks_ = 0;
+    log_.push_back("dialog: " + dialog->GetTitle().utf8_string());
+  }
+  return wxID_NONE;  // shown for real
+}
+
+void GuiDriver::Exit(wxDialog* dialog) {
+  if (dialog == dialog_) dialog_ = nullptr;
 }
 
 void GuiDriver::Notify() {
+  if (dialog_) {
+    // A few ticks so that it is laid out and painted.
+    if (!dialog_->IsShown() || ++dialogTicks_ < 4) return;
+    wxDialog* dialog = dialog_;
+    if (onDialog) onDialog(*dialog);
+    dialog->EndModal(wxID_OK);
+    return;
+  }
   if (!wizard_ || !wizard_->IsShown() || !wizard_->GetCurrentPage()) return;
   if (run_ >= runs_.size()) {
     Cancel(*wizard_);
@@ -63,6 +80,10 @@ void GuiDriver::Press(wizard::FloppyWizard& wizard, int id) {
   wxCommandEvent event(wxEVT_BUTTON, id);
   event.SetEventObject(button);
   button->ProcessWindowEvent(event);
+}
+
+void GuiDriver::PressLater(wizard::FloppyWizard& wizard, int id) {
+  wizard.CallAfter([&wizard, id] { Press(wizard, id); });
 }
 
 void GuiDriver::Choose(wxWindow* control, int selection) {

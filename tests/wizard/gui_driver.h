@@ -33,6 +33,10 @@ class GuiDriver : public wxModalDialogHook, public wxTimer {
   // The program's beforeRun hook.
   void Attach(wizard::FloppyWizard& wizard);
 
+  // Other modal dialogs (About box, lists) are shown for real; this is
+  // called once each is up, then the dialog is ended with OK.
+  std::function<void(wxDialog&)> onDialog;
+
   const std::vector<SeenBox>& Boxes() const { return boxes_; }
   // Steps not run when the program ended (0 when everything ran).
   std::size_t StepsLeft() const;
@@ -40,6 +44,9 @@ class GuiDriver : public wxModalDialogHook, public wxTimer {
 
   // Helpers for steps.
   static void Press(wizard::FloppyWizard& wizard, int id);
+  // For a button that opens a modal dialog: pressed from the event loop
+  // after the step, since the timer cannot fire inside its own handler.
+  static void PressLater(wizard::FloppyWizard& wizard, int id);
   static void Next(wizard::FloppyWizard& w) { Press(w, wxID_FORWARD); }
   static void Cancel(wizard::FloppyWizard& w) { Press(w, wxID_CANCEL); }
   static void Back(wizard::FloppyWizard& w) { Press(w, wxID_BACKWARD); }
@@ -48,7 +55,7 @@ class GuiDriver : public wxModalDialogHook, public wxTimer {
 
  protected:
   int Enter(wxDialog* dialog) override;
-  void Exit(wxDialog*) override {}
+  void Exit(wxDialog* dialog) override;
   void Notify() override;
 
  private:
@@ -56,6 +63,8 @@ class GuiDriver : public wxModalDialogHook, public wxTimer {
   std::size_t run_ = 0;
   std::size_t step_ = 0;
   wizard::FloppyWizard* wizard_ = nullptr;
+  wxDialog* dialog_ = nullptr;
+  int dialogTicks_ = 0;
   std::vector<SeenBox> boxes_;
   std::vector<std::string> log_;
 };

@@ -1,0 +1,171 @@
+// A tour of the wizard for docs/screenshots: the real program on emulated
+// drives, driven like the GUI tests, saving a picture of every page and
+// dialog on the way. Run by scripts/screenshots.sh under Xvfb:
+//   wizard_tour OUTPUT_FOLDER
+#include "emulator/testing.h"
+#include "tests/wizard/gui_driver.h"
+#include "tests/wizard/temp_dir.h"
+#include "ui/wx/wx_ui.h"
+#include "wizard/program.h"
+#include "wizard/program_icon.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <wx/app.h>
+#include <wx/choice.h>
+#include <wx/utils.h>
+#include <wx/init.h>
+#include <wx/listbox.h>
+#include <wx/radiobox.h>
+#include <wx/textctrl.h>
+
+namespace {
+
+using sx::testing::GuiDriver;
+using sx::wizard::FloppyWizard;
+
+class TourApp : public wxApp {
+ public:
+  bool OnInit() override { return true; }
+};
+
+std::string g_folder;
+int g_shots = 0;
+int g_failures = 0;
+
+std::string Slug(const std::string& text) {
+  std::string s;
+  for (char c : text) {
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) s += c;
+    else if (c >= 'A' && c <= 'Z') s += static_cast<char>(c - 'A' + 'a');
+    else if (!s.empty() && s.back() != '-') s += '-';
+  }
+  while (!s.empty() && s.back() == '-') s.pop_back();
+  return s;
+}
+
+// The X server's picture of the window, taken by ImageMagick's import.
+void Shoot(wxWindow& window, const std::string& name) {
+  window.Raise();
+  window.Update();
+  const wxRect r = window.GetScreenRect();
+  char prefix[8];
+  std::snprintf(prefix, sizeof prefix, "%02d-", ++g_shots);
+  const std::string path = g_folder + "/" + prefix + name + ".png";
+  const std::string crop = std::to_string(r.width) + "x" + std::to_string(r.height) + "+" +
+                           std::to_string(r.x) + "+" + std::to_string(r.y);
+  const char* const args[] = {"import", "-window", "root", "-crop", crop.c_str(), "+repage",
+                              path.c_str(), nullptr};
+  if (wxExecute(args, wxEXEC_SYNC | wxEXEC_BLOCK) != 0) {
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    ++g_failures;
+    return;
+  }
+  std::printf("%s\n", path.c_str());
+}
+
+// Waits a few ticks on `page` so that it is painted, then shoots it (unless
+// `name` is empty) and runs `then`.
+GuiDriver::Step At(wxWindow* (*page)(FloppyWizard&), std::string name,
+                   std::function<void(FloppyWizard&)> then) {
+  auto ticks = std::make_shared<int>(0);
+  return [=](FloppyWizard& w) {
+    if (w.GetCurrentPage() != page(w)) return false;
+    if (++*ticks < 4) return false;
+    if (!name.empty()) Shoot(w, name);
+    then(w);
+    return true;
+  };
+}
+
+wxWindow* Welcome(FloppyWizard& w) { return w.Welcome(); }
+wxWindow* Function(FloppyWizard& w) { return w.Function(); }
+wxWindow* Drive(FloppyWizard& w) { return w.Drive(); }
+wxWindow* Format(FloppyWizard& w) { return w.Format(); }
+wxWindow* File(FloppyWizard& w) { return w.File(); }
+wxWindow* Diagnostics(FloppyWizard& w) { return w.Diagnostics(); }
+
+}  // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(TourApp);
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: wizard_tour OUTPUT_FOLDER\n");
+    return 2;
+  }
+  g_folder = std::filesystem::absolute(argv[1]).string();
+  sx::testing::TempDir home;
+  ::setenv("HOME", home.Path().c_str(), 1);
+  // The image is made here and named relative to it, so no machine's path
+  // shows in the pictures.
+  std::filesystem::current_path(home.Path());
+  if (!wxEntryStart(argc, argv)) return 1;
+  wxTheApp->CallOnInit();
+  {
+    sx::emulator::TestDrives drives;
+    drives.SetDriveKind('A', sx::emulator::DriveKind::k525DD40);
+    const std::uint32_t ti = 0x0F109942;
+    drives.InsertRaw('A', sx::emulator::TestDrives::PatternImage(sx::emulator::TestDrives::Format(ti)), ti);
+    drives.InsertFormatted('B', 0x0F101440);
+    drives.Apply();
+
+    sx::ui::WxUi ui;
+    ui.SetProgramIcons(sx::wizard::ProgramIcons());
+    sx::ui::SetCurrent(&ui);
+    GuiDriver driver;
+    driver.onDialog = [](wxDialog& d) { Shoot(d, "dialog-" + Slug(d.GetTitle().utf8_string())); };
+    const std::string image = "tour.img";
+
+    driver.AddRun({
+        At(Welcome, "welcome", [](FloppyWizard& w) { GuiDriver::PressLater(w, 101); }),  // About box
+        At(Welcome, "", [](FloppyWizard& w) { GuiDriver::Next(w); }),
+        At(Function, "function-read", [](FloppyWizard& w) {
+          GuiDriver::Choose(w.Function()->Choice(), 0);
+          GuiDriver::Next(w);
+        }),
+        At(Drive, "drive-read", [](FloppyWizard& w) { GuiDriver::Next(w); }),
+        At(Format, "format-detected", [](FloppyWizard& w) { GuiDriver::Next(w); }),
+        At(File, "file", [&](FloppyWizard& w) {
+          w.File()->File()->ChangeValue(wxString::FromUTF8(image));
+          wxChoice* layouts = w.File()->Layouts();
+          GuiDriver::Choose(layouts, layouts->FindString("TI-99/4A V9T9 dsk format (*.dsk)"));
+        }),
+        At(File, "file-v9t9", [](FloppyWizard& w) { GuiDriver::Next(w); }),
+    });
+    driver.AddRun({
+        At(Function, "function-format", [](FloppyWizard& w) {
+          GuiDriver::Choose(w.Function()->Choice(), 2);
+          GuiDriver::Next(w);
+        }),
+        At(Drive, "drive-format", [](FloppyWizard& w) {
+          w.Drive()->Drives()->SetSelection(1);
+          GuiDriver::Next(w);
+        }),
+        At(Format, "format-list", [](FloppyWizard& w) { GuiDriver::Back(w); }),
+        At(Drive, "", [](FloppyWizard& w) { GuiDriver::Back(w); }),
+        At(Function, "function-diagnostics", [](FloppyWizard& w) {
+          GuiDriver::Choose(w.Function()->Choice(), 3);
+          GuiDriver::Next(w);
+        }),
+        At(Drive, "drive-diagnostics", [](FloppyWizard& w) { GuiDriver::Next(w); }),
+        At(Diagnostics, "diagnostics", [](FloppyWizard& w) { GuiDriver::PressLater(w, wxID_FORWARD); }),  // drive summary
+        At(Diagnostics, "", [](FloppyWizard& w) { GuiDriver::Cancel(w); }),
+    });
+
+    sx::wizard::WizardProgram program(sx::wizard::OpenDefaultStore());
+    program.beforeRun = [&](FloppyWizard& w) { driver.Attach(w); };
+    program.Run({"sectorix-wizard"});
+    if (driver.StepsLeft() != 0) {
+      std::fprintf(stderr, "the tour stopped early (%zu steps left)\n", driver.StepsLeft());
+      ++g_failures;
+    }
+    sx::ui::SetCurrent(nullptr);
+  }
+  wxTheApp->OnExit();
+  wxEntryCleanup();
+  return g_failures == 0 ? 0 : 1;
+}
