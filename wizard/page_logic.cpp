@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "diagnostics/drive_reports.h"
 #include "driver/session.h"
 #include "formats/layouts.h"
 #include "wizard/notices.h"
@@ -371,47 +370,6 @@ void FilePageLogic::Leaving(const std::string& fileName, int layout, const std::
   sel_.settings.fileName = fileName;
   if (sel_.run.layouts && layout >= 0) sel_.run.layouts->Select(static_cast<std::size_t>(layout));
   sel_.settings.fileLayout = layoutText;
-}
-
-}  // namespace sx::wizard
-
-// ---- Diagnostics page -----------------------------------------------------
-
-
-namespace sx::wizard {
-namespace {
-constexpr DiagnosticChoice kDiagnosticChoices[] = {
-    {"Test installation",
-     "Test the installation of the Sectorix driver.\nLook for 'Extended formats supported' in the Summary."},
-    {"Test densities",
-     "Test the hardware supports the various disk densities.\nYou will need reliable disks of the correct densities."},
-    {"Test BIOS drive types",
-     "Get the types of floppy drives as reported by Windows.\nTo change these, change your BIOS settings."},
-    {"Test disk",
-     "Try to work out the format of a floppy disk.\nThis should be sent to the author to add format support."},
-    {"Get disk map",
-     "Scan the disk map to a file.\nNote that this can take some time (i.e. 18 mins)."},
-    {"Dump disk", "Record the format and data of a disk to a file."},
-};
-}  // namespace
-
-std::span<const DiagnosticChoice> DiagnosticChoices() { return kDiagnosticChoices; }
-
-std::optional<int> DiagnosticShownChoice(int stored) {
-  if (stored < 0) return std::nullopt;
-  return stored >= 6 ? 0 : stored;
-}
-
-void RunDiagnostic(int index) {
-  switch (index) {
-    case 0: diagnostics::DriveSummary(); break;
-    case 2: diagnostics::BiosDriveTypesReport(); break;
-    case 1:
-    case 3:  // format deduction and disk map: not in this program yet
-    case 4:
-    case 5: ShowNotAvailableNotice(); break;
-    default: break;
-  }
 }
 
 }  // namespace sx::wizard

@@ -226,23 +226,3 @@ class FilePageLogic {
 };
 
 }  // namespace sx::wizard
-
-namespace sx::wizard {
-
-// ---- Diagnostics page -----------------------------------------------------
-
-struct DiagnosticChoice {
-  const char* label;
-  const char* description;
-};
-std::span<const DiagnosticChoice> DiagnosticChoices();
-inline constexpr const char* kDiagnosticQuestion = "Please choose a diagnostic function:\n";
-inline constexpr const char* kDiagnosticInitialDescription =
-    "Test the installation of the Sectorix driver.\nLook for 'Extended formats supported'.";
-// The entry to select when shown: the stored one, 0 for 6 or more; none for
-// a negative value (the box keeps its selection).
-std::optional<int> DiagnosticShownChoice(int stored);
-// Runs diagnostic `index`; those not built yet show the not-available notice.
-void RunDiagnostic(int index);
-
-}  // namespace sx::wizard
