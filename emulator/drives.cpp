@@ -111,6 +111,7 @@ struct DriveState {
   std::optional<std::uint32_t> selected;  // format forced by select format
   std::optional<PhysicalFormat> mounted;  // format last found or laid down
   std::optional<MediaConstants> constants;
+  std::uint8_t customFirstSector = 1;  // of the custom format last worked out
   std::uint8_t formatTimeSwitch = 1;
   std::uint8_t stepRate = kDefaultStepRate;
 
@@ -129,6 +130,7 @@ struct DriveState {
     selected.reset();
     mounted.reset();
     constants.reset();
+    customFirstSector = 1;
     formatTimeSwitch = 1;
     stepRate = kDefaultStepRate;
   }
@@ -306,7 +308,7 @@ struct EmulatedDrives::Impl {
     if (*d.selected == kCustomFormat) {
       MediaConstants c = CurrentConstants(d);
       c.formatId = kCustomFormat;
-      return FormatOf(c);
+      return FormatOf(c, d.customFirstSector);
     }
     const PhysicalFormat* f = FindPhysicalFormat(*d.selected);
     return f ? std::optional<PhysicalFormat>(*f) : std::nullopt;
@@ -700,6 +702,17 @@ struct EmulatedDrives::Impl {
     if (!f) {
       f = IdentifyMedium(*d.medium, Rules(d));
       d.mounted = f;
+      if (f && d.constants && d.constants->formatId == kCustomFormat) d.constants.reset();
+      if (!f && d.deduction && Rules(d).extendedAccess) {
+        // No catalog format fits: describe what the disk holds, and keep
+        // that description as the current media constants.
+        f = DeduceUniformFormat(*d.medium, d.cfg.kind);
+        if (f) {
+          d.mounted = f;
+          d.customFirstSector = f->firstSector;
+          d.constants = ConstantsOn(d, *f);
+        }
+      }
     }
     if (!f) {
       error = ERROR_UNRECOGNIZED_MEDIA;

@@ -69,4 +69,52 @@ std::optional<PhysicalFormat> IdentifyMedium(const Medium& medium, const FormatR
   return std::nullopt;
 }
 
+std::optional<PhysicalFormat> DeduceUniformFormat(const Medium& medium, DriveKind kind) {
+  const std::uint16_t cylinders = medium.Cylinders();
+  const std::uint8_t heads = medium.Heads();
+  const Track* first = medium.FindTrack(0, 0);
+  if (cylinders == 0 || first == nullptr || first->Blank()) return std::nullopt;
+
+  PhysicalFormat f;
+  f.id = kCustomFormat;
+  f.cylinders = cylinders;
+  f.heads = heads;
+  f.sectors = static_cast<std::uint8_t>(first->sectors.size());
+  f.sizeCode = first->sectors.front().sizeCode;
+  f.encoding = first->encoding;
+  f.rate = first->rate == DataRate::k300 ? DataRate::k250 : first->rate;
+  std::uint8_t lowest = 0xFF;
+  for (const Sector& s : first->sectors) lowest = std::min(lowest, s.record);
+  f.firstSector = lowest;
+  if (f.sizeCode > 6 || first->sectors.size() > 255) return std::nullopt;
+
+  for (std::uint16_t c = 0; c < cylinders; ++c) {
+    for (std::uint8_t h = 0; h < heads; ++h) {
+      const Track* t = medium.FindTrack(c, h);
+      if (t == nullptr || t->sectors.size() != f.sectors || !SameDensity(t->rate, f.rate) ||
+          t->encoding != f.encoding)
+        return std::nullopt;
+      std::vector<bool> seen(f.sectors, false);
+      for (const Sector& s : t->sectors) {
+        const int index = s.record - f.firstSector;
+        if (s.sizeCode != f.sizeCode || index < 0 || index >= f.sectors || seen[index]) {
+          return std::nullopt;
+        }
+        seen[index] = true;
+      }
+    }
+  }
+  switch (kind) {
+    case DriveKind::k35HD:
+    case DriveKind::k35DD: f.media = MediaSize::k35; break;
+    case DriveKind::k525HD:
+    case DriveKind::k525DD40: f.media = MediaSize::k525; break;
+    case DriveKind::k8inch: f.media = MediaSize::k8; break;
+  }
+  f.doubleStep = kind == DriveKind::k525HD && medium.wideTracks;
+  f.interleave = 1;
+  if (!DriveCanHandle(kind, f)) return std::nullopt;
+  return f;
+}
+
 }  // namespace sx::emulator

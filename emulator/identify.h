@@ -40,4 +40,12 @@ bool MediumMatches(const Medium& medium, const PhysicalFormat& format);
 // matches. Nothing for a blank medium or one no allowed format fits.
 std::optional<PhysicalFormat> IdentifyMedium(const Medium& medium, const FormatRules& rules);
 
+// The uniform custom format (identifier 0x0F10FFFF) a driver works out from a
+// disk no catalog format fits: every track of the disk formatted alike (one
+// density and encoding, the same count of sectors of one size, numbered
+// consecutively from the same first number) and readable by a drive of
+// `kind`. A 40-track disk in an 80-track drive is double-stepped. Nothing
+// for a blank disk or one whose tracks differ.
+std::optional<PhysicalFormat> DeduceUniformFormat(const Medium& medium, DriveKind kind);
+
 }  // namespace sx::emulator

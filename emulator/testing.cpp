@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "emulator/drives.h"
+#include "emulator/imd.h"
 #include "emulator/media_file.h"
 #include "emulator/trace.h"
 
@@ -101,6 +102,16 @@ void TestDrives::InsertBlank(char drive) {
   const std::string path = folder_ + "/" + static_cast<char>(drive & ~0x20) + ".img";
   std::string error;
   if (!WriteFileAtomically(path, "", 0, &error)) throw std::runtime_error(error);
+  InsertRawFile(drive, path, 0);
+}
+
+void TestDrives::InsertMedium(char drive, const Medium& medium) {
+  const std::string path = folder_ + "/" + static_cast<char>(drive & ~0x20) + ".imd";
+  try {
+    SaveImd(medium, path);
+  } catch (const ImdError& e) {
+    throw std::runtime_error(e.what());
+  }
   InsertRawFile(drive, path, 0);
 }
 

@@ -50,6 +50,8 @@ class TestDrives {
   // A medium formatted in `formatId` throughout, every byte the fill byte.
   void InsertFormatted(char drive, std::uint32_t formatId);
   void InsertBlank(char drive);
+  // Any medium, kept in the folder as the ImageDisk file "<drive>.imd".
+  void InsertMedium(char drive, const Medium& medium);
   void Eject(char drive);
 
   // Driver and drives.

@@ -1,0 +1,168 @@
+// What the geometry request reports for media that carry no format of their
+// own (ImageDisk archives): the catalog format found from the tracks, else,
+// with deduction allowed, the uniform custom format with its parameters.
+#include <gtest/gtest.h>
+
+#include "emulator/identify.h"
+#include "emulator/testing.h"
+#include "tests/emulator/device.h"
+
+namespace sx::emulator {
+namespace {
+
+using test::Device;
+using test::kRead;
+
+std::optional<DriveKind> KindFor(const PhysicalFormat& f) {
+  for (DriveKind k : {DriveKind::k35HD, DriveKind::k35DD, DriveKind::k525HD, DriveKind::k525DD40,
+                      DriveKind::k8inch}) {
+    if (DriveCanHandle(k, f)) return k;
+  }
+  return std::nullopt;
+}
+
+class IdentifiedFromTracks : public ::testing::TestWithParam<std::uint32_t> {
+ protected:
+  TestDrives drives;
+};
+
+TEST_P(IdentifiedFromTracks, AsAFormatThatReadsItBackWhole) {
+  const PhysicalFormat& f = TestDrives::Format(GetParam());
+  const auto kind = KindFor(f);
+  ASSERT_TRUE(kind) << "no drive takes format " << std::hex << f.id;
+  const auto image = TestDrives::PatternImage(f, 13);
+  auto m = MediumFromRaw(image, f);
+  ASSERT_TRUE(m);
+  m->formatId = 0;  // as an archive: nothing but its tracks
+  drives.SetDriveKind('A', *kind);
+  drives.InsertMedium('A', *m);
+
+  Device d('A');
+  ASSERT_TRUE(d.BeginExtended());
+  DISK_GEOMETRY g;
+  ASSERT_TRUE(d.Geometry(g)) << d.error;
+  const PhysicalFormat* found = FindPhysicalFormat(g.MediaType);
+  ASSERT_NE(found, nullptr);
+  EXPECT_TRUE(RawFromMedium(*m, *found) == image)
+      << std::hex << f.id << " taken for " << g.MediaType;
+  Device disk('A', kRead);
+  std::vector<std::uint8_t> back;
+  DWORD done = 0;
+  const std::uint64_t last = f.TotalBytes() - f.BytesPerTrack();
+  ASSERT_TRUE(disk.ReadAt(last, back, f.BytesPerTrack(), done)) << disk.error;
+  EXPECT_TRUE(std::equal(back.begin(), back.end(), image.begin() + static_cast<std::ptrdiff_t>(last)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalog, IdentifiedFromTracks,
+                         ::testing::Values(2u, 6u, 22u, 0x0F109940u, 0x0F109947u, 0x0F10995Fu,
+                                           0x0F10BBC9u, 0x0F10ADF2u, 0x0F10A5D1u, 0x0F100800u),
+                         [](const auto& info) {
+                           char name[16];
+                           std::snprintf(name, sizeof name, "Id%08X", info.param);
+                           return std::string(name);
+                         });
+
+class Deduction : public ::testing::Test {
+ protected:
+  // 80/2/7x512 MFM at 250 kbit/s, sectors 1 to 7: no catalog format.
+  static PhysicalFormat Odd(std::uint16_t cylinders = 80) {
+    PhysicalFormat f = TestDrives::Format(5);
+    f.id = 0;
+    f.cylinders = cylinders;
+    f.sectors = 7;
+    return f;
+  }
+  static void ExpectNoCatalogFormat(const Medium& m) {
+    for (const PhysicalFormat& f : PhysicalFormats()) {
+      ASSERT_FALSE(MediumMatches(m, f)) << "the catalog has it: " << std::hex << f.id;
+    }
+  }
+  bool Switch(Device& d, DWORD code, bool on) {
+    std::uint8_t in = on ? 1 : 0, previous = 0;
+    return d.Ioctl(code, &in, 1, &previous, 1);
+  }
+  TestDrives drives;
+};
+
+TEST_F(Deduction, WorksOutAUniformDiskOfNoCatalogFormat) {
+  const PhysicalFormat odd = Odd();
+  const auto image = TestDrives::PatternImage(odd, 2);
+  const Medium m = *MediumFromRaw(image, odd);
+  ExpectNoCatalogFormat(m);
+  drives.InsertMedium('A', m);
+  Device d('A');
+  ASSERT_TRUE(d.BeginExtended());
+  DISK_GEOMETRY g;
+  EXPECT_FALSE(d.Geometry(g)) << "without deduction the disk is unknown";
+  EXPECT_EQ(d.error, ERROR_UNRECOGNIZED_MEDIA);
+
+  ASSERT_TRUE(Switch(d, kReqAllowDeduction, true));
+  ASSERT_TRUE(d.Geometry(g)) << d.error;
+  EXPECT_EQ(g.MediaType, kCustomFormat);
+  EXPECT_EQ(g.Cylinders.QuadPart, 80);
+  EXPECT_EQ(g.TracksPerCylinder, 2u);
+  EXPECT_EQ(g.SectorsPerTrack, 7u);
+  EXPECT_EQ(g.BytesPerSector, 512u);
+  const MediaConstants c = d.GetConstants();
+  EXPECT_EQ(c.formatId, kCustomFormat);
+  EXPECT_EQ(c.sizeCode, 2);
+  EXPECT_EQ(c.sectors, 7);
+  EXPECT_EQ(c.heads, 2);
+  EXPECT_EQ(c.lastCylinder, 79);
+  EXPECT_EQ(c.cylinderShift, 0);
+  EXPECT_EQ(c.rate, static_cast<std::uint8_t>(DataRate::k250));
+  EXPECT_EQ(c.encoding, 1u);
+
+  // And the disk reads in what was worked out.
+  Device disk('A', kRead);
+  std::vector<std::uint8_t> back;
+  DWORD done = 0;
+  ASSERT_TRUE(disk.ReadAt(3584 * 7, back, 3584, done)) << disk.error;
+  EXPECT_TRUE(std::equal(back.begin(), back.end(), image.begin() + 3584 * 7));
+}
+
+TEST_F(Deduction, DoubleStepsAFortyTrackDiskInAnEightyTrackDrive) {
+  const PhysicalFormat odd = Odd(40);
+  auto m = MediumFromRaw(TestDrives::PatternImage(odd), odd);
+  ASSERT_TRUE(m);
+  m->wideTracks = true;
+  ExpectNoCatalogFormat(*m);
+  drives.SetDriveKind('A', DriveKind::k525HD);
+  drives.InsertMedium('A', *m);
+  Device d('A');
+  ASSERT_TRUE(d.BeginExtended());
+  ASSERT_TRUE(Switch(d, kReqAllowDeduction, true));
+  DISK_GEOMETRY g;
+  ASSERT_TRUE(d.Geometry(g)) << d.error;
+  EXPECT_EQ(g.Cylinders.QuadPart, 40);
+  const MediaConstants c = d.GetConstants();
+  EXPECT_EQ(c.cylinderShift, 1);
+  EXPECT_EQ(c.rate, static_cast<std::uint8_t>(DataRate::k300)) << "double density at 360 rpm";
+}
+
+TEST_F(Deduction, FailsForADiskWhoseTracksDiffer) {
+  const PhysicalFormat odd = Odd();
+  auto m = MediumFromRaw(TestDrives::PatternImage(odd), odd);
+  ASSERT_TRUE(m);
+  m->TrackAt(30, 1) = FormattedTrack(TestDrives::Format(5), 30, 1);
+  drives.InsertMedium('A', *m);
+  Device d('A');
+  ASSERT_TRUE(d.BeginExtended());
+  ASSERT_TRUE(Switch(d, kReqAllowDeduction, true));
+  DISK_GEOMETRY g;
+  EXPECT_FALSE(d.Geometry(g));
+  EXPECT_EQ(d.error, ERROR_UNRECOGNIZED_MEDIA);
+}
+
+TEST_F(Deduction, LeavesACatalogFormatToIdentification) {
+  drives.InsertFormatted('A', 5);
+  Device d('A');
+  ASSERT_TRUE(d.BeginExtended());
+  ASSERT_TRUE(Switch(d, kReqAllowDeduction, true));
+  DISK_GEOMETRY g;
+  ASSERT_TRUE(d.Geometry(g));
+  EXPECT_EQ(g.MediaType, 5u);
+}
+
+}  // namespace
+}  // namespace sx::emulator
