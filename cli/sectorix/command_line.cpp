@@ -67,6 +67,8 @@ constexpr CommandForm kCommands[] = {
     {"convert", CommandKind::Convert, 2, kFormat | kFrom | kTo | kGeometry, kFormat | kFrom | kTo,
      "convert INPUT OUTPUT --format ID[:NAMEINDEX] --from INDEX --to INDEX "
      "[--geometry C/H/SxB]"},
+    {"detect", CommandKind::Detect, 1, kSlowStep, 0, "detect DRIVE [--slow-step]"},
+    {"map", CommandKind::Map, 2, kSlowStep | kYes | kNo, 0, "map DRIVE FILE [--slow-step]"},
 };
 
 template <typename T>
@@ -160,6 +162,8 @@ std::string UsageText() {
       "DRIVE is A: or B:. FORMAT and ID are format identifiers, decimal or 0x hexadecimal;\n"
       "NAMEINDEX picks one of the identifier's names (0 when left out). 'sectorix formats A:'\n"
       "lists what drive A: offers, 'sectorix layouts ID' the image layouts of a format.\n"
+      "'sectorix detect A:' works out the format of the disk in A:, 'sectorix map A: FILE'\n"
+      "writes the sector IDs of every track to a disk map file.\n"
       "\n"
       "  --skip-bad    read unreadable sectors one by one and go on\n"
       "  --mark-bad    store unreadable sectors as 0xFF bytes (with --skip-bad)\n"
@@ -257,12 +261,15 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     case CommandKind::Formats:
     case CommandKind::Read:
     case CommandKind::Write:
-    case CommandKind::Format: {
+    case CommandKind::Format:
+    case CommandKind::Detect:
+    case CommandKind::Map: {
       const auto drive = ParseDriveArg(positionals[0]);
       if (!drive) return Error("'" + positionals[0] + "' is not a drive (A: or B:)");
       cmd.driveName = *drive;
       cmd.devicePath = "\\\\.\\" + *drive;
-      if (cmd.kind == CommandKind::Read || cmd.kind == CommandKind::Write) {
+      if (cmd.kind == CommandKind::Read || cmd.kind == CommandKind::Write ||
+          cmd.kind == CommandKind::Map) {
         cmd.file = positionals[1];
         if (cmd.file.empty()) return Error("the file name is empty");
       }

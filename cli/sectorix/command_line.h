@@ -18,7 +18,7 @@ inline constexpr int kExitFailed = 1;  // failed or cancelled
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitWarnings = 3;
 
-enum class CommandKind { Help, Formats, Layouts, Read, Write, Format, Convert };
+enum class CommandKind { Help, Formats, Layouts, Read, Write, Format, Convert, Detect, Map };
 
 struct FormatArg {
   std::uint32_t id = 0;
@@ -29,7 +29,7 @@ struct Command {
   CommandKind kind = CommandKind::Help;
   std::string driveName;   // "A:"
   std::string devicePath;  // "\\.\A:"
-  std::string file;        // read, write
+  std::string file;        // read, write, map
   std::string input;       // convert
   std::string output;      // convert
   std::optional<FormatArg> format;

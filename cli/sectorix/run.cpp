@@ -7,6 +7,8 @@
 #include <ostream>
 #include <system_error>
 
+#include "diagnostics/deduction.h"
+#include "diagnostics/disk_map.h"
 #include "driver/session.h"
 #include "formats/catalog.h"
 #include "formats/layouts.h"
@@ -310,6 +312,27 @@ int RunConvert(const Command& cmd, std::ostream& err) {
   return kExitOk;
 }
 
+// The report of Test disk as text. The mail for a new format is shown, not
+// sent: the user's mail program is no business of a command line.
+int RunDetect(const Command& cmd, std::ostream& out) {
+  const diagnostics::DeductionReport r = diagnostics::DeduceFormat(cmd.devicePath, cmd.slowStep);
+  out << r.box.caption << "\n\n" << r.box.text;
+  if (r.box.text.empty() || r.box.text.back() != '\n') out << '\n';
+  if (r.kind == diagnostics::DeductionReport::Kind::NewFormat)
+    out << "\nMail address: " << r.mailAddress << '\n';
+  return r.kind == diagnostics::DeductionReport::Kind::NotDetected ? kExitFailed : kExitOk;
+}
+
+int RunMap(const Command& cmd) {
+  diagnostics::DiskMapOptions options;
+  options.devicePath = cmd.devicePath;
+  options.driveName = cmd.driveName;
+  options.file = cmd.file;
+  options.slowStepRate = cmd.slowStep;
+  return diagnostics::WriteDiskMap(options) == diagnostics::DiskMapOutcome::Succeeded ? kExitOk
+                                                                                     : kExitFailed;
+}
+
 }  // namespace
 
 int ExitCodeFor(formats::TransferOutcome outcome) {
@@ -331,6 +354,8 @@ int RunCommand(const Command& cmd, std::ostream& out, std::ostream& err) {
     case CommandKind::Write: return RunTransferCommand(cmd, err);
     case CommandKind::Format: return RunFormat(cmd, err);
     case CommandKind::Convert: return RunConvert(cmd, err);
+    case CommandKind::Detect: return RunDetect(cmd, out);
+    case CommandKind::Map: return RunMap(cmd);
   }
   return kExitUsage;
 }
