@@ -647,7 +647,7 @@ struct EmulatedDrives::Impl {
         return LockVolume(d, handle, error);
       case FSCTL_UNLOCK_VOLUME:
         if (d.lockOwner != handle) {
-          error = kErrorNotLocked;
+          error = ERROR_NOT_LOCKED;
           return false;
         }
         ReleaseLock(d);

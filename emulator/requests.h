@@ -31,9 +31,6 @@ inline constexpr DWORD kReqFormatTimeSwitch = 0x00073D50;
 inline constexpr DWORD kReqSetStepRate = 0x00073D54;
 inline constexpr DWORD kReqRestoreStepRate = 0x00073D58;
 
-// Windows' code for unlocking a volume nobody locked.
-inline constexpr DWORD kErrorNotLocked = 158;
-
 // The uniform custom format the driver works out from the disk.
 inline constexpr std::uint32_t kCustomFormat = 0x0F10FFFF;
 // The first driver build that knows the TI-99/4A formats.

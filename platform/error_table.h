@@ -46,6 +46,7 @@
   X(ERROR_INSUFFICIENT_BUFFER, 122, "The data area passed to a system call is too small.\r\n") \
   X(ERROR_INVALID_NAME, 123, "The filename, directory name, or volume label syntax is incorrect.\r\n") \
   X(ERROR_NEGATIVE_SEEK, 131, "An attempt was made to move the file pointer before the beginning of the file.\r\n") \
+  X(ERROR_NOT_LOCKED, 158, "The segment is already unlocked.\r\n") \
   X(ERROR_BUSY, 170, "The requested resource is in use.\r\n") \
   X(ERROR_ALREADY_EXISTS, 183, "Cannot create a file when that file already exists.\r\n") \
   X(ERROR_FILENAME_EXCED_RANGE, 206, "The filename or extension is too long.\r\n") \

@@ -38,7 +38,7 @@ TEST_F(Sharing, AVolumeLockedByOneHandleCannotBeLockedByAnother) {
   EXPECT_FALSE(second.Ioctl(FSCTL_LOCK_VOLUME));
   EXPECT_EQ(second.error, ERROR_ACCESS_DENIED);
   EXPECT_FALSE(second.Ioctl(FSCTL_UNLOCK_VOLUME));
-  EXPECT_EQ(second.error, kErrorNotLocked);
+  EXPECT_EQ(second.error, ERROR_NOT_LOCKED);
   EXPECT_FALSE(second.Ioctl(FSCTL_DISMOUNT_VOLUME));
   EXPECT_EQ(second.error, ERROR_ACCESS_DENIED);
   // Closing the holder releases the lock.
