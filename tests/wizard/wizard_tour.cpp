@@ -52,7 +52,7 @@ void Shoot(wxWindow& window, const std::string& name) {
   window.Raise();
   window.Update();
   const wxRect r = window.GetScreenRect();
-  char prefix[8];
+  char prefix[16];
   std::snprintf(prefix, sizeof prefix, "%02d-", ++g_shots);
   const std::string path = g_folder + "/" + prefix + name + ".png";
   const std::string crop = std::to_string(r.width) + "x" + std::to_string(r.height) + "+" +
