@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/requests.h"
+#include "emulator/medium.h"
 #include "emulator/testing.h"
 #include "tests/diagnostics/fake_driver.h"
 #include "formats/catalog.h"
@@ -340,6 +341,70 @@ TEST_F(TestDiskTest, NewUniformFormatGetsItsReportAndAMailOpenedFirst) {
             fake_.First(driver::kIoctlGetControllerKind));
   EXPECT_LT(fake_.Last(driver::kIoctlSetFormatDeduction),
             fake_.First(driver::kIoctlGetBiosDriveType));
+}
+
+// A disk whose every track holds seven 1024-byte sectors: uniform, but no
+// catalog format lays a disk out so.
+emulator::Medium UniformMedium() {
+  emulator::Medium m;
+  for (std::uint16_t c = 0; c < 80; ++c) {
+    for (std::uint8_t h = 0; h < 2; ++h) {
+      emulator::Track& t = m.TrackAt(c, h);
+      t.rate = emulator::DataRate::k500;
+      t.encoding = emulator::Encoding::MFM;
+      for (std::uint8_t r = 1; r <= 7; ++r) {
+        emulator::Sector s;
+        s.cylinder = static_cast<std::uint8_t>(c);
+        s.head = h;
+        s.record = r;
+        s.sizeCode = 3;
+        s.data.assign(1024, 0xE5);
+        t.sectors.push_back(s);
+      }
+    }
+  }
+  return m;
+}
+
+// Undoes EscapeForUrl's replacements, last first.
+std::string Unescape(std::string text) {
+  const std::pair<std::string, std::string> escapes[] = {
+      {"%5E", "^"}, {"%3F", "?"}, {"%7C", "|"}, {"%3E", ">"},
+      {"%3C", "<"}, {"%26", "&"}, {"%20", " "}, {"%25", "%"},
+  };
+  for (const auto& [from, to] : escapes) {
+    for (std::size_t at; (at = text.find(from)) != std::string::npos;) text.replace(at, 3, to);
+  }
+  return text;
+}
+
+TEST_F(TestDiskTest, UniformDiskOfNoCatalogFormatIsDeducedByTheEmulatedDriver) {
+  drives_.InsertMedium('A', UniformMedium());
+  drives_.Apply();
+  TestDisk(kA);
+
+  const std::string report = "AS D04 N03 <00 R00 H2 MFM {0,1} 10101 I1";
+  const auto urls = ui_.CallsOf(ui::CallKind::OpenUrl);
+  ASSERT_EQ(urls.size(), 1u);
+  const std::string mail = urls[0].text;
+  const std::string prefix = std::string("mailto:") + wizard::kSupportEmail + "?body=";
+  ASSERT_EQ(mail.rfind(prefix, 0), 0u) << mail;
+  const std::string escaped = mail.substr(prefix.size());
+  EXPECT_NE(escaped.find("Format%20name:%20%3CUnknown%3E"), std::string::npos);
+  // Escaped once: nothing to escape is left, and undoing it gives the body.
+  for (char c : std::string(" &<>|?^")) EXPECT_EQ(escaped.find(c), std::string::npos) << c;
+  EXPECT_EQ(escaped.find("%25"), std::string::npos);
+  EXPECT_EQ(Unescape(escaped), "Sectorix v2.2c Format: 80/2/7x1024 " + report +
+                                   " Format name: <Unknown>");
+
+  const auto boxes = ui_.Messages();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Testing Succeeded");
+  EXPECT_EQ(boxes[0].text.rfind("Format: 80/2/7x1024 (Unknown uniform custom format) ", 0), 0u)
+      << boxes[0].text;
+  EXPECT_NE(boxes[0].text.find("\n• 80/2/7x1024 " + report + "\n"), std::string::npos);
+  // The driver is no longer deducing.
+  EXPECT_FALSE(Switches().first);
 }
 
 TEST_F(TestDiskTest, DriverReportsRefusedReadAsUnknownArchitectureAndNoBiosType) {

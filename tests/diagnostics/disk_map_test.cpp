@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "driver/requests.h"
-#include "emulator/imd.h"
 #include "emulator/medium.h"
 #include "emulator/physical_formats.h"
 #include "emulator/testing.h"
@@ -110,15 +109,6 @@ class DiskMapTest : public ::testing::Test {
     for (std::size_t at; (at = bytes.find('\n', start)) != std::string::npos; start = at + 1)
       lines.push_back(bytes.substr(start, at - start));
     return lines;
-  }
-
-  // Puts `medium` in drive A: as an ImageDisk file.
-  void InsertMedium(const emulator::Medium& medium) {
-    const std::string file = drives_.Folder() + "/disk.imd";
-    emulator::SaveImd(medium, file);
-    drives_.Config().Drive('A').medium = file;
-    drives_.Config().Drive('A').format = 0;
-    drives_.Apply();
   }
 
   // The line a track of `format` gives when read at its own rate and method.
@@ -262,7 +252,8 @@ TEST_F(DiskMapTest, BlankTrackAndMixedSizesAmongOrdinaryTracks) {
     s.data.assign(s.SizeFromCode(), 0xE5);
     mixed.sectors.push_back(s);
   }
-  InsertMedium(medium);
+  drives_.InsertMedium('A', medium);
+  drives_.Apply();
   EXPECT_EQ(Scan(), DiskMapOutcome::Succeeded);
 
   const std::vector<std::string> lines = MapLines();
