@@ -10,6 +10,9 @@
 #include "emulator/config.h"
 #include "emulator/identify.h"
 #include "emulator/imd.h"
+#include "emulator/install.h"
+#include "emulator/requests.h"
+#include "platform/device_io.h"
 #include "emulator/media_file.h"
 #include "emulator/medium.h"
 #include "emulator/physical_formats.h"
@@ -41,6 +44,8 @@ constexpr const char* kUsageText =
     "  drive A: [--present yes|no] [--kind 3.5hd|3.5dd|5.25hd|5.25dd|8in] [--bios N]\n"
     "  fault A: [--not-ready yes|no] [--write-protect yes|no] [--bad-sector C/H/R[:crc|:missing]]...\n"
     "           [--format-fails C/H]... [--clear]\n"
+    "  identify A: [--deduce]              what the driver reports for the disk in the drive\n"
+    "                                      (with --deduce: a uniform disk of no known format too)\n"
     "  formats [A:]                        list the formats the driver knows (that the drive takes)\n"
     "Format identifiers are hexadecimal (0x0F101440) or decimal (2).\n";
 
@@ -112,6 +117,7 @@ class Tool {
     if (cmd == "drive") return Drive();
     if (cmd == "fault") return Fault();
     if (cmd == "formats") return Formats();
+    if (cmd == "identify") return Identify();
     return Usage("unknown command '" + cmd + "'");
   }
 
@@ -536,6 +542,65 @@ class Tool {
     if (int r = Save(c); r != kOk) return r;
     out_ << *drive << ": faults set\n";
     return kOk;
+  }
+
+  // Asks the emulated driver through the platform layer, as a program would.
+  int Identify() {
+    auto p = Parse({}, {"deduce"});
+    if (!p) return kUsage;
+    auto drive = DriveArg(*p, 1);
+    if (!drive) return kUsage;
+    InstallEmulatedDrives();
+    platform::DeviceIo& io = platform::Io();
+    const std::string path = std::string("\\\\.\\") + *drive + ":";
+    HANDLE h = io.CreateFileA(path.c_str(), 0, 0, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
+    if (h == INVALID_HANDLE_VALUE) return Fail(path + ": " + ErrorText(io.GetLastError()));
+    auto ask = [&](const char* how) {
+      DISK_GEOMETRY g{};
+      DWORD ret = 0;
+      out_ << *drive << ": " << how << ": ";
+      if (!io.DeviceIoControl(h, IOCTL_DISK_GET_DRIVE_GEOMETRY, nullptr, 0, &g, sizeof g, &ret)) {
+        out_ << ErrorText(io.GetLastError()) << "\n";
+        return;
+      }
+      out_ << Hex(g.MediaType) << ", " << g.Cylinders.QuadPart << "/" << g.TracksPerCylinder << "/"
+           << g.SectorsPerTrack << "x" << g.BytesPerSector << "\n";
+      if (g.MediaType == kCustomFormat) {
+        std::uint8_t b[kMediaConstantsSize] = {};
+        if (io.DeviceIoControl(h, kReqGetMediaConstants, nullptr, 0, b, sizeof b, &ret)) {
+          const MediaConstants c = MediaConstants::Decode(b);
+          out_ << "    size code " << unsigned{c.sizeCode} << ", rate code " << unsigned{c.rate}
+               << ", " << (c.encoding == 0 ? "FM" : c.encoding == 1 ? "MFM" : "GCR")
+               << (c.cylinderShift ? ", double step" : "") << "\n";
+        }
+      }
+    };
+    ask("standard driver view");
+    const std::uint32_t tag = 0x53584452;  // "SXDR"
+    DWORD ret = 0;
+    if (io.DeviceIoControl(h, kReqBeginExtendedAccess, &tag, 4, nullptr, 0, &ret)) {
+      std::uint8_t on = p->Get("deduce") ? 1 : 0, previous = 0;
+      io.DeviceIoControl(h, kReqAllowDeduction, &on, 1, &previous, 1, &ret);
+      ask("in extended access");
+      io.DeviceIoControl(h, kReqAllowDeduction, &previous, 1, &on, 1, &ret);
+      io.DeviceIoControl(h, kReqEndExtendedAccess, nullptr, 0, nullptr, 0, &ret);
+    } else {
+      out_ << *drive << ": the driver is not installed\n";
+    }
+    io.CloseHandle(h);
+    return kOk;
+  }
+
+  static std::string ErrorText(DWORD error) {
+    char text[256] = {};
+    std::string s = "error " + std::to_string(error);
+    if (platform::Io().FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      error, 0, text, sizeof text) > 0) {
+      std::string t(text);
+      while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
+      s += " (" + t + ")";
+    }
+    return s;
   }
 
   int Formats() {

@@ -139,6 +139,17 @@ TEST_F(DriveTool, DriverDriveAndFaultSettingsReachTheDriver) {
   EXPECT_FALSE(Device('A').Ioctl(kReqDriverVersion, nullptr, 0, &v, 4));
 }
 
+TEST_F(DriveTool, IdentifyTellsWhatTheDriverReports) {
+  drives.InsertFormatted('A', 0x0F10995F);
+  Result r = Run({"identify", "A:"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("A: standard driver view: error 1785"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("A: in extended access: 0x0F10995F, 80/2/18x256"), std::string::npos) << r.out;
+  drives.SetDriverInstalled(false);
+  r = Run({"identify", "A:"});
+  EXPECT_NE(r.out.find("not installed"), std::string::npos) << r.out;
+}
+
 struct BadCase {
   const char* name;
   std::vector<std::string> args;  // "@" stands for the test's folder
@@ -192,7 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"BadController", {"driver", "--controller", "amiga"}, 2, "standard or nec98"},
         BadCase{"BadKind", {"drive", "A:", "--kind", "3inch"}, 2, "--kind"},
         BadCase{"BadSector", {"fault", "A:", "--bad-sector", "1/2/3"}, 2, "--bad-sector"},
-        BadCase{"BadTrack", {"fault", "A:", "--format-fails", "x"}, 2, "--format-fails"}),
+        BadCase{"BadTrack", {"fault", "A:", "--format-fails", "x"}, 2, "--format-fails"},
+        BadCase{"IdentifyNoDrive", {"identify"}, 2, "takes 1 argument"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DriveTool, TheProgramExitsWithTheToolsCode) {
