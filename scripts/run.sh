@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The main job for now: installs what is missing, builds, puts a freshly
-# formatted DOS 1.44 MB disk (made by sectorix-drive itself) in emulated
-# drive A: and a TI-99/4A DS/DD 40-track disk in B:, and shows the drives.
+# The main job: installs what is missing, builds, puts sample disks made by
+# sectorix-drive itself in the emulated drives (a TI-99/4A DS/DD 40-track
+# disk in A:, a DOS 1.44 MB disk in B:) and starts the wizard on them.
 # The media live in $HOME/.local/share/sectorix; the drives configuration in
 # SECTORIX_DRIVES, else the user's configuration folder.
 set -euo pipefail
@@ -14,14 +14,21 @@ tool="$BUILD_DIR/cli/drive/sectorix-drive"
 media="${XDG_DATA_HOME:-$HOME/.local/share}/sectorix"
 mkdir -p "$media"
 
-if [ ! -f "$media/sample-dos-1440k.img" ]; then
-  "$tool" new "$media/sample-dos-1440k.img" --format 0x0F101440
-fi
 if [ ! -f "$media/sample-ti-dsdd40.img" ]; then
   "$tool" new "$media/sample-ti-dsdd40.img" --format 0x0F109947
 fi
-"$tool" drive A: --present yes --kind 3.5hd
-"$tool" drive B: --present yes --kind 5.25hd
-"$tool" insert A: "$media/sample-dos-1440k.img" --format 0x0F101440
-"$tool" insert B: "$media/sample-ti-dsdd40.img" --format 0x0F109947
+if [ ! -f "$media/sample-dos-1440k.img" ]; then
+  "$tool" new "$media/sample-dos-1440k.img" --format 0x0F101440
+fi
+"$tool" driver --installed yes
+"$tool" drive A: --present yes --kind 5.25hd
+"$tool" drive B: --present yes --kind 3.5hd
+"$tool" insert A: "$media/sample-ti-dsdd40.img" --format 0x0F109947
+"$tool" insert B: "$media/sample-dos-1440k.img" --format 0x0F101440
 "$tool" status
+
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display: the wizard needs one (run this in a desktop session)." >&2
+  exit 1
+fi
+exec "$BUILD_DIR/wizard/sectorix-wizard" "$@"
