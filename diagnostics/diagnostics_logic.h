@@ -10,6 +10,9 @@
 #include <span>
 #include <string>
 
+// The system headers first, so that their macros (MessageBox on Windows)
+// read alike in every header that follows.
+#include "platform/win32_types.h"
 #include "ui/ui.h"
 
 namespace sx::diagnostics {

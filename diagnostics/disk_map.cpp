@@ -6,6 +6,12 @@
 
 #include "diagnostics/drive_reports.h"
 
+// GCC 12 at -O3 warns wrongly about overlapping copies inside std::string
+// assignments (its bug 105651).
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
+
 namespace sx::diagnostics {
 namespace {
 
