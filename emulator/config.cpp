@@ -198,10 +198,13 @@ std::optional<DrivesConfig> ParseDrivesConfig(std::string_view text, std::string
     } else if (section == kDriveA || section == kDriveB) {
       const int index = section == kDriveA ? 0 : 1;
       DriveConfig& d = c.drives[index];
-      if (key == "present" || key == "write-protected" || key == "not-ready") {
+      if (key == "present" || key == "write-protected" || key == "not-ready" || key == "clock") {
         auto b = ParseYesNo(value);
         if (!b) return bad();
-        (key == "present" ? d.present : key == "not-ready" ? d.notReady : d.writeProtected) = *b;
+        (key == "present"     ? d.present
+         : key == "not-ready" ? d.notReady
+         : key == "clock"     ? d.clock
+                              : d.writeProtected) = *b;
       } else if (key == "kind") {
         auto k = ParseDriveKind(value);
         if (!k) return bad();
@@ -255,6 +258,7 @@ std::string FormatDrivesConfig(const DrivesConfig& c) {
     o << "not-ready = " << YesNo(d.notReady) << "\n";
     for (const auto& b : d.badSectors) o << "bad-sector = " << BadSectorText(b) << "\n";
     for (const auto& p : d.formatFailures) o << "format-fails = " << TrackPlaceText(p) << "\n";
+    if (d.clock) o << "clock = yes\n";
   }
   return o.str();
 }

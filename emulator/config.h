@@ -17,6 +17,7 @@
 //   not-ready = no
 //   bad-sector = 0/0/3 crc       (cylinder/head/record, crc or missing)
 //   format-fails = 5/1           (cylinder/head)
+//   clock = no                   (yes: simulated rotation and step times)
 #pragma once
 
 #include <array>
@@ -57,6 +58,7 @@ struct DriveConfig {
   bool notReady = false;
   std::vector<BadSector> badSectors;
   std::vector<TrackPlace> formatFailures;
+  bool clock = false;  // simulate rotation and stepping time
   bool operator==(const DriveConfig&) const = default;
 };
 

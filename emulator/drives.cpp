@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "emulator/clock.h"
 #include "emulator/identify.h"
 #include "emulator/media_file.h"
 #include "emulator/trace.h"
@@ -115,6 +116,8 @@ struct DriveState {
   std::uint8_t formatTimeSwitch = 1;
   std::uint8_t stepRate = kDefaultStepRate;
 
+  std::optional<DriveClock> clock;
+
   int handles = 0;
   std::uint64_t lockOwner = 0;
   int lockFd = -1;
@@ -178,6 +181,14 @@ struct EmulatedDrives::Impl {
 
   void RefreshDrive(DriveState& d) {
     d.cfg = config.drives[d.index];
+    if (!d.cfg.clock) {
+      d.clock.reset();
+    } else if (!d.clock) {
+      const std::uint32_t step = d.cfg.kind == DriveKind::k8inch                                   ? 8000
+                                 : d.cfg.kind == DriveKind::k35HD || d.cfg.kind == DriveKind::k35DD ? 3000
+                                                                                                   : 6000;
+      d.clock.emplace(DriveRpm(d.cfg.kind), step, 15000);
+    }
     const std::string path = ResolveMediumPath(Path(), d.cfg.medium);
     const Stamp stamp = StatFile(path);
     if (d.mediumLoaded && path == d.mediumPath && d.cfg.format == d.mediumFormat &&
@@ -355,6 +366,9 @@ struct EmulatedDrives::Impl {
   struct Slot {
     Sector* sector = nullptr;
     SectorFault fault = SectorFault::None;  // the fault the sector reads with
+    unsigned position = 0;                  // of the head
+    unsigned rotation = 0;                  // place on the track, in rotation order
+    unsigned perTrack = 0;                  // sectors on the track
   };
 
   // Finds the sectors covering [first, last] sector indexes of `f`.
@@ -371,18 +385,23 @@ struct EmulatedDrives::Impl {
       std::vector<std::uint8_t> numbers = layout.sectorNumbers;
       std::sort(numbers.begin(), numbers.end());
       Track* t = nullptr;
-      if (auto place = DiskTrack(d, Position(d, f, c))) t = d.medium->FindTrack(*place, h);
+      const unsigned position = Position(d, f, c);
+      if (auto place = DiskTrack(d, position)) t = d.medium->FindTrack(*place, h);
       const bool readable = t && !t->Blank() && SameDensity(t->rate, f.rate) &&
                             t->encoding == layout.encoding;
       const std::uint64_t trackEnd = std::min(last, (trackIndex + 1) * perTrack - 1);
       for (; k <= trackEnd; ++k) {
         Slot slot;
+        slot.position = position;
         const std::uint64_t s = k % perTrack;
         Sector* sector = nullptr;
         if (readable && s < numbers.size()) {
-          for (auto& candidate : t->sectors) {
+          slot.perTrack = static_cast<unsigned>(t->sectors.size());
+          for (std::size_t at = 0; at < t->sectors.size(); ++at) {
+            Sector& candidate = t->sectors[at];
             if (candidate.record == numbers[s] && candidate.sizeCode == layout.sizeCode) {
               sector = &candidate;
+              slot.rotation = static_cast<unsigned>(at);
               break;
             }
           }
@@ -398,6 +417,30 @@ struct EmulatedDrives::Impl {
       }
     }
     return true;
+  }
+
+  // What moving these sectors costs on the clock: the head goes to each
+  // track in turn, each sector is waited for; a sector that is not there
+  // costs the two revolutions a controller looks for it.
+  static void Charge(DriveState& d, const std::vector<Slot>& slots) {
+    if (!d.clock) return;
+    std::vector<unsigned> run;
+    std::size_t i = 0;
+    while (i < slots.size()) {
+      d.clock->Seek(slots[i].position, d.stepRate * 1000u);
+      run.clear();
+      const unsigned position = slots[i].position;
+      const unsigned perTrack = slots[i].perTrack;
+      for (; i < slots.size() && slots[i].position == position && slots[i].perTrack == perTrack; ++i) {
+        if (!slots[i].sector) {
+          d.clock->Transfer(run, perTrack);
+          d.clock->Revolutions(2);
+          return;
+        }
+        run.push_back(slots[i].rotation);
+      }
+      d.clock->Transfer(run, perTrack);
+    }
   }
 
   static DWORD ErrorOf(SectorFault fault) {
@@ -416,6 +459,7 @@ struct EmulatedDrives::Impl {
     const std::uint64_t bps = f->BytesPerSector();
     std::vector<Slot> slots;
     Locate(d, *f, offset / bps, (offset + n - 1) / bps, slots);
+    Charge(d, slots);
     for (const Slot& s : slots) {
       if (s.fault != SectorFault::None) {
         error = ErrorOf(s.fault);
@@ -459,6 +503,7 @@ struct EmulatedDrives::Impl {
     const std::uint64_t bps = f->BytesPerSector();
     std::vector<Slot> slots;
     Locate(d, *f, offset / bps, (offset + n - 1) / bps, slots);
+    Charge(d, slots);
     // All or nothing: a sector that cannot be found stops the write before
     // anything is changed.
     for (const Slot& s : slots) {
@@ -758,6 +803,10 @@ struct EmulatedDrives::Impl {
           error = ERROR_WRITE_FAULT;
           return false;
         }
+        if (d.clock) {
+          d.clock->Seek(Position(d, *f, c), d.stepRate * 1000u);
+          d.clock->FromIndex(1);
+        }
         Track t = FormattedTrack(*f, static_cast<std::uint16_t>(c), static_cast<std::uint8_t>(h), numbers);
         t.cylinder = *place;
         m.TrackAt(*place, static_cast<std::uint8_t>(h)) = std::move(t);
@@ -785,7 +834,13 @@ struct EmulatedDrives::Impl {
       if (dd) return setting == (fast ? DataRate::k300 : DataRate::k250);
       return recorded == setting;
     };
-    if (!t || t->Blank() || !reads(t->rate) || static_cast<std::uint32_t>(t->encoding) != c.encoding) {
+    const bool found =
+        t && !t->Blank() && reads(t->rate) && static_cast<std::uint32_t>(t->encoding) == c.encoding;
+    if (d.clock) {
+      d.clock->Seek(position, d.stepRate * 1000u);
+      d.clock->Revolutions(found ? 1 : 2);
+    }
+    if (!found) {
       error = ERROR_SECTOR_NOT_FOUND;
       return false;
     }
@@ -909,7 +964,7 @@ class DriveFile final : public platform::DeviceFile {
     if (TraceEnabled()) {
       std::string line = std::string(1, d.Letter()) + ": ioctl " + Hex32(code) +
                          " in=" + std::to_string(inSize) + " out=" + std::to_string(outSize) +
-                         " ret=" + std::to_string(returned) + TraceResult(ok, error);
+                         " ret=" + std::to_string(returned) + TraceResult(ok, error) + Time();
       const std::string_view name = RequestName(code);
       if (!name.empty()) line += "  # " + std::string(name);
       TraceLine(line);
@@ -922,7 +977,13 @@ class DriveFile final : public platform::DeviceFile {
     if (!TraceEnabled()) return;
     TraceLine(std::string(1, static_cast<char>('A' + index_)) + ": " + what +
               " offset=" + std::to_string(offset) + " size=" + std::to_string(size) +
-              " ret=" + std::to_string(done) + TraceResult(ok, error));
+              " ret=" + std::to_string(done) + TraceResult(ok, error) + Time());
+  }
+
+  // " t=<microseconds>" when the drive keeps a clock.
+  std::string Time() const {
+    const DriveState& d = impl_.drives[index_];
+    return d.clock ? " t=" + std::to_string(d.clock->Now()) : std::string();
   }
 
   EmulatedDrives::Impl& impl_;
@@ -1001,6 +1062,7 @@ void EmulatedDrives::Forget() {
   for (auto& d : impl_->drives) {
     impl_->SaveMedium(d);
     d.ResetDriverState();
+    d.clock.reset();
     d.medium.reset();
     d.mediumLoaded = false;
     d.dirty = false;
@@ -1042,6 +1104,19 @@ std::optional<Medium> EmulatedDrives::MediumIn(char letter) {
   }
   if (!d.cfg.present) return std::nullopt;
   return d.medium;
+}
+
+std::optional<std::uint64_t> EmulatedDrives::ClockMicros(char letter) {
+  std::lock_guard lock(impl_->mutex);
+  const int index = LetterIndex(letter);
+  if (index < 0) return std::nullopt;
+  DriveState& d = impl_->drives[index];
+  if (d.handles == 0) {
+    impl_->RefreshConfig();
+    impl_->RefreshDrive(d);
+  }
+  if (!d.clock) return std::nullopt;
+  return d.clock->Now();
 }
 
 std::string EmulatedDrives::MediaError(char letter) {

@@ -52,6 +52,9 @@ class EmulatedDrives final : public platform::DeviceProvider {
   // The medium in the drive as this process sees it (unsaved changes
   // included); nothing when the drive is empty or absent.
   std::optional<Medium> MediumIn(char letter);
+  // The drive's simulated time in microseconds since this process first
+  // used it; nothing when its clock is off.
+  std::optional<std::uint64_t> ClockMicros(char letter);
   // Why the medium of the drive could not be loaded or saved; empty if fine.
   std::string MediaError(char letter);
 

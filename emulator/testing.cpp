@@ -148,6 +148,15 @@ void TestDrives::SetDrivePresent(char drive, bool present) {
   Apply();
 }
 
+void TestDrives::SetClock(char drive, bool on) {
+  config_.Drive(drive).clock = on;
+  Apply();
+}
+
+std::optional<std::uint64_t> TestDrives::ClockMicros(char drive) {
+  return TheEmulatedDrives().ClockMicros(drive);
+}
+
 void TestDrives::SetNotReady(char drive, bool notReady) {
   config_.Drive(drive).notReady = notReady;
   Apply();

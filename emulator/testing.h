@@ -60,6 +60,10 @@ class TestDrives {
   void SetController(Controller controller);
   void SetDriveKind(char drive, DriveKind kind);  // the BIOS type follows the kind
   void SetDrivePresent(char drive, bool present);
+  // The simulated clock of the drive (off by default), and its time in
+  // microseconds (nothing while off).
+  void SetClock(char drive, bool on);
+  std::optional<std::uint64_t> ClockMicros(char drive);
 
   // Faults.
   void SetNotReady(char drive, bool notReady);

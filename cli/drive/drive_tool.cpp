@@ -42,6 +42,7 @@ constexpr const char* kUsageText =
     "  export A: FILE --imd                write the whole medium to FILE as an ImageDisk file\n"
     "  driver [--installed yes|no] [--version V] [--controller standard|nec98]\n"
     "  drive A: [--present yes|no] [--kind 3.5hd|3.5dd|5.25hd|5.25dd|8in] [--bios N]\n"
+    "           [--clock yes|no]               (simulated rotation and step times, in the trace)\n"
     "  fault A: [--not-ready yes|no] [--write-protect yes|no] [--bad-sector C/H/R[:crc|:missing]]...\n"
     "           [--format-fails C/H]... [--clear]\n"
     "  identify A: [--deduce]              what the driver reports for the disk in the drive\n"
@@ -475,7 +476,7 @@ class Tool {
   }
 
   int Drive() {
-    auto p = Parse({"present", "kind", "bios"}, {});
+    auto p = Parse({"present", "kind", "bios", "clock"}, {});
     if (!p) return kUsage;
     auto drive = DriveArg(*p, 1);
     if (!drive) return kUsage;
@@ -492,6 +493,11 @@ class Tool {
       if (!k) return Usage("--kind takes 3.5hd, 3.5dd, 5.25hd, 5.25dd or 8in");
       d.kind = *k;
       d.biosType = BiosTypeOf(*k);
+    }
+    if (auto v = p->Get("clock")) {
+      auto b = ParseYesNo(*v);
+      if (!b) return Usage("--clock takes yes or no");
+      d.clock = *b;
     }
     if (auto v = p->Get("bios")) {
       auto n = ParseNumber(*v);

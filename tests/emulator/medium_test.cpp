@@ -87,7 +87,7 @@ TEST(DrivesConfigFile, RoundTripsEverySetting) {
   c.controller = Controller::NEC98;
   c.drives[0] = DriveConfig{true, DriveKind::k8inch, 0, "media/eight.imd", 0, true, true,
                             {{3, 1, 7, SectorFault::Missing}, {0, 0, 1, SectorFault::DataError}},
-                            {{76, 0}}};
+                            {{76, 0}}, true};
   c.drives[1].present = false;
   c.drives[1].medium = "/abs/path with spaces.img";
   c.drives[1].format = 0x0F109947;
