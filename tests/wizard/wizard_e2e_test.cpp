@@ -5,6 +5,7 @@
 #include "formats/catalog.h"
 #include "tests/wizard/gui_driver.h"
 #include "tests/wizard/temp_dir.h"
+#include "ui/scripted_ui.h"
 #include "ui/wx/wx_ui.h"
 #include "wizard/notices.h"
 #include "wizard/program.h"
@@ -21,6 +22,7 @@
 #include <wx/listbox.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobox.h>
+#include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -286,6 +288,211 @@ TEST_F(WizardProgramTest, AfterAReadTheNextRunStartsAtTheFunctionPageWithBackEna
   EXPECT_TRUE(backEnabled);
   EXPECT_EQ(shownFunction, 0);
   EXPECT_EQ(ReadFile(image), disk_);  // the first layout keeps the disk's order
+}
+
+
+// Steps up to a page, pressing Next on the way.
+GuiDriver::Step NextUntil(wxWindow* (*page)(FloppyWizard&), std::function<void(FloppyWizard&)> then) {
+  return [=](FloppyWizard& w) {
+    if (w.GetCurrentPage() == page(w)) {
+      then(w);
+      return true;
+    }
+    GuiDriver::Next(w);
+    return false;
+  };
+}
+wxWindow* FunctionOf(FloppyWizard& w) { return w.Function(); }
+wxWindow* DriveOf(FloppyWizard& w) { return w.Drive(); }
+wxWindow* FormatOf(FloppyWizard& w) { return w.Format(); }
+wxWindow* FileOf(FloppyWizard& w) { return w.File(); }
+GuiDriver::Step CancelRun() {
+  return [](FloppyWizard& w) {
+    GuiDriver::Cancel(w);
+    return true;
+  };
+}
+
+TEST_F(WizardProgramTest, WritesAV9T9ImageBackOntoTheDisk) {
+  // The image: the disk's own bytes in V9T9 order, with a different pattern.
+  const std::vector<std::uint8_t> wanted =
+      emulator::TestDrives::PatternImage(emulator::TestDrives::Format(kTiDsSd40), 99);
+  const std::size_t track = 9 * 256;
+  std::vector<std::uint8_t> v9t9;
+  for (std::size_t n = 0; n < 80; ++n) {
+    const std::size_t diskTrack = n < 40 ? 2 * n : 2 * (79 - n) + 1;
+    v9t9.insert(v9t9.end(), wanted.begin() + diskTrack * track,
+                wanted.begin() + (diskTrack + 1) * track);
+  }
+  const std::string image = home_.File("back.dsk");
+  {
+    std::ofstream out(image, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(v9t9.data()), static_cast<std::streamsize>(v9t9.size()));
+  }
+  driver_.AddRun({
+      NextUntil(FunctionOf, [](FloppyWizard& w) {
+        GuiDriver::Choose(w.Function()->Choice(), 1);
+        GuiDriver::Next(w);
+      }),
+      NextUntil(FileOf, [&](FloppyWizard& w) {
+        w.File()->File()->ChangeValue(wxString::FromUTF8(image));
+        wxChoice* layouts = w.File()->Layouts();
+        w.File()->Layouts()->SetSelection(layouts->FindString("TI-99/4A V9T9 dsk format (*.dsk)"));
+        GuiDriver::Next(w);
+      }),
+  });
+  driver_.AddRun({CancelRun()});
+  RunProgram();
+  EXPECT_EQ(driver_.StepsLeft(), 0u);
+  ASSERT_EQ(results_.size(), 1u);
+  EXPECT_EQ(results_[0].outcome, formats::TransferOutcome::Succeeded);
+  ASSERT_FALSE(driver_.Boxes().empty());
+  EXPECT_EQ(driver_.Boxes().back().text, "Writing completed successfully.");
+  EXPECT_EQ(drives_.MediumBytes('A', kTiDsSd40), wanted);
+}
+
+TEST_F(WizardProgramTest, FormatsTheDiskAfterTheConfirmation) {
+  drives_.InsertBlank('A');
+  drives_.Apply();
+  std::string forwardLabel;
+  driver_.AddRun({
+      NextUntil(FunctionOf, [](FloppyWizard& w) {
+        GuiDriver::Choose(w.Function()->Choice(), 2);
+        GuiDriver::Next(w);
+      }),
+      NextUntil(FormatOf, [&](FloppyWizard& w) {
+        wxListBox* list = w.Format()->List();
+        const int row = list->FindString("40/2/9x256 (TI-99/4A DS/SD 40T SngStep) 180kB");
+        ASSERT_NE(row, wxNOT_FOUND);
+        list->SetSelection(row);
+        forwardLabel = w.FindWindow(wxID_FORWARD)->GetLabel().utf8_string();
+        EXPECT_FALSE(w.Format()->Hint()->IsShown());
+        GuiDriver::Next(w);  // Finish, after "Format A:"
+      }),
+  });
+  driver_.AddRun({CancelRun()});
+  RunProgram();
+  EXPECT_EQ(driver_.StepsLeft(), 0u);
+  EXPECT_NE(forwardLabel.find("Finish"), std::string::npos);
+  std::vector<std::string> captions;
+  for (const auto& box : driver_.Boxes()) captions.push_back(box.caption);
+  EXPECT_EQ(captions, (std::vector<std::string>{"Welcome to Sectorix", "Format A:", "Sectorix Wizard"}));
+  EXPECT_EQ(driver_.Boxes().back().text, "Formatting completed successfully.");
+  ASSERT_EQ(results_.size(), 1u);
+  EXPECT_EQ(results_[0].tracksDone, 80u);
+  // The disk now reads as the chosen format, every sector filled.
+  EXPECT_EQ(drives_.MediumBytes('A', kTiDsSd40).size(), 80u * 9 * 256);
+}
+
+TEST_F(WizardProgramTest, WelcomePageChecksTheDriverOnAOnEveryLeaving) {
+  drives_.SetDriverInstalled(false);
+  drives_.Apply();
+  {
+    auto store = OpenDefaultStore();
+    store->SetPath(kSettingsPath);
+    store->WriteNumber("Options/DisplayIntroWarning", 0);
+    store->WriteNumber("Defaults/Drive", 1);
+    store->Flush();
+  }
+  int listsWhileOnWelcome = 0;
+  driver_.onDialog = [&](wxDialog&) { ++listsWhileOnWelcome; };
+  bool stayed = false;
+  driver_.AddRun({
+      [](FloppyWizard& w) {
+        GuiDriver::PressLater(w, 103);  // "&Test installation..."
+        return true;
+      },
+      [&](FloppyWizard& w) {
+        if (listsWhileOnWelcome < 3) return false;
+        stayed = w.GetCurrentPage() == w.Welcome();
+        GuiDriver::Next(w);
+        return true;
+      },
+      [](FloppyWizard& w) {
+        if (w.GetCurrentPage() != w.Function()) return false;
+        GuiDriver::Back(w);
+        return true;
+      },
+      [](FloppyWizard& w) {
+        if (w.GetCurrentPage() != w.Welcome()) return false;
+        GuiDriver::Next(w);
+        return true;
+      },
+      [](FloppyWizard& w) {
+        if (w.GetCurrentPage() != w.Function()) return false;
+        GuiDriver::Cancel(w);
+        return true;
+      },
+  });
+  RunProgram();
+  EXPECT_EQ(driver_.StepsLeft(), 0u);
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(listsWhileOnWelcome, 3);  // A:, B:, the summary
+  std::vector<std::string> captions;
+  for (const auto& box : driver_.Boxes()) captions.push_back(box.caption);
+  // One from the installation test, one for each leaving of the welcome page.
+  EXPECT_EQ(captions, (std::vector<std::string>{"No Sectorix Driver", "No Sectorix Driver",
+                                                "No Sectorix Driver"}));
+}
+
+TEST_F(WizardProgramTest, PageAreaIsTheLargestPageAndKeepsItsSize) {
+  std::vector<wxSize> sizes;
+  wxSize largest(50, 100);
+  auto record = [&](FloppyWizard& w) { sizes.push_back(w.GetCurrentPage()->GetSize()); };
+  driver_.AddRun({
+      [&](FloppyWizard& w) {
+        for (wxWindow* page : std::initializer_list<wxWindow*>{w.Welcome(), w.Function(), w.Drive(),
+                                                               w.Diagnostics(), w.Format(), w.File()}) {
+          largest.IncTo(page->GetSizer()->GetMinSize());
+        }
+        record(w);
+        GuiDriver::Next(w);
+        return true;
+      },
+      NextUntil(FunctionOf, [&](FloppyWizard& w) { record(w); GuiDriver::Next(w); }),
+      NextUntil(DriveOf, [&](FloppyWizard& w) { record(w); GuiDriver::Next(w); }),
+      NextUntil(FormatOf, [&](FloppyWizard& w) { record(w); GuiDriver::Next(w); }),
+      NextUntil(FileOf, [&](FloppyWizard& w) { record(w); GuiDriver::Cancel(w); }),
+  });
+  RunProgram();
+  EXPECT_EQ(driver_.StepsLeft(), 0u);
+  ASSERT_EQ(sizes.size(), 5u);
+  for (const wxSize& size : sizes) {
+    EXPECT_EQ(size, sizes[0]);
+    EXPECT_GE(size.x, largest.x);
+    EXPECT_GE(size.y, largest.y);
+  }
+}
+
+TEST_F(WizardProgramTest, AboutBoxStartsItsChimeAndShowsTheProgram) {
+  ui::ScriptedUi scripted;
+  ui::ScopedUi use(scripted);
+  std::string title;
+  bool hasOk = false;
+  driver_.onDialog = [&](wxDialog& d) {
+    title = d.GetTitle().utf8_string();
+    auto* ok = dynamic_cast<wxButton*>(d.FindWindow(wxID_OK));
+    hasOk = ok && ok->GetLabel() == "&OK";
+  };
+  driver_.AddRun({
+      [](FloppyWizard& w) {
+        GuiDriver::PressLater(w, 101);  // "&About/Donate..."
+        return true;
+      },
+      [&](FloppyWizard& w) {
+        if (title.empty()) return false;
+        GuiDriver::Cancel(w);
+        return true;
+      },
+  });
+  RunProgram();
+  EXPECT_EQ(driver_.StepsLeft(), 0u);
+  EXPECT_EQ(title, "About Sectorix Wizard");
+  EXPECT_TRUE(hasOk);
+  const auto sounds = scripted.CallsOf(ui::CallKind::Sound);
+  ASSERT_EQ(sounds.size(), 1u);
+  EXPECT_EQ(sounds[0].text, "ding.wav");
+  EXPECT_EQ(sounds[0].sound, ui::SoundKind::File);
 }
 
 }  // namespace
