@@ -17,6 +17,11 @@
 #endif
 #include <windows.h>
 #include <winioctl.h>
+// The ui's MessageBox record shares the name; code that wants the Win32 call
+// names MessageBoxA itself.
+#ifdef MessageBox
+#undef MessageBox
+#endif
 
 // The error table must agree with the system's values.
 #define SX_CHECK_ERROR_CODE(name, value, text) static_assert((name) == (value), #name);

@@ -52,8 +52,8 @@ void Shoot(wxWindow& window, const std::string& name) {
   window.Raise();
   window.Update();
   const wxRect r = window.GetScreenRect();
-  char prefix[16];
-  std::snprintf(prefix, sizeof prefix, "%02d-", ++g_shots);
+  const int shot = ++g_shots;
+  const std::string prefix = (shot < 10 ? "0" : "") + std::to_string(shot) + "-";
   const std::string path = g_folder + "/" + prefix + name + ".png";
   const std::string crop = std::to_string(r.width) + "x" + std::to_string(r.height) + "+" +
                            std::to_string(r.x) + "+" + std::to_string(r.y);
