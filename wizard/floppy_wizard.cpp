@@ -23,6 +23,9 @@ namespace {
 
 wxString W(const std::string& s) { return wxString::FromUTF8(s); }
 
+// The ui side turns the address back into a wxWindow*, so it must be one.
+ui::Parent AsParent(wxWindow* window) { return ui::Parent::Of(window); }
+
 enum ControlId {
   kIdAbout = 101,
   kIdTestInstallation = 103,
@@ -312,7 +315,7 @@ void FormatPage::OnFilter(wxCommandEvent&) {
 
 void FormatPage::OnChanging(wxWizardEvent& event) {
   TakeSelection();
-  if (!logic_.Leaving(event.GetDirection(), ui::Parent::Of(this))) {
+  if (!logic_.Leaving(event.GetDirection(), AsParent(this))) {
     event.Veto();
     return;
   }
@@ -376,7 +379,7 @@ void FilePage::OnLayout(wxCommandEvent&) {
 
 void FilePage::OnBrowse(wxCommandEvent&) {
   const auto result =
-      logic_.Browse(file_->GetValue().utf8_string(), layouts_->GetSelection(), ui::Parent::Of(this));
+      logic_.Browse(file_->GetValue().utf8_string(), layouts_->GetSelection(), AsParent(this));
   if (!result) return;
   file_->ChangeValue(W(result->fileName));
   layouts_->SetSelection(result->layout);

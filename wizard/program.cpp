@@ -22,7 +22,8 @@ formats::TransferJob TransferJobFor(const FloppyWizard& wizard, const WizardSett
   job.skipBadSectors = settings.skipBadSectors;
   job.markBadSectors = settings.markBadSectors;
   job.slowStepRate = settings.slowStepRate;
-  job.parent = ui::Parent::Of(const_cast<FloppyWizard*>(&wizard));
+  // The ui side turns the address back into a wxWindow*.
+  job.parent = ui::Parent::Of(static_cast<wxWindow*>(const_cast<FloppyWizard*>(&wizard)));
   return job;
 }
 
