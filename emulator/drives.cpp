@@ -369,6 +369,7 @@ struct EmulatedDrives::Impl {
     unsigned position = 0;                  // of the head
     unsigned rotation = 0;                  // place on the track, in rotation order
     unsigned perTrack = 0;                  // sectors on the track
+    bool deletedMark = false;               // the format writes it with a deleted-data mark
   };
 
   // Finds the sectors covering [first, last] sector indexes of `f`.
@@ -393,6 +394,7 @@ struct EmulatedDrives::Impl {
       for (; k <= trackEnd; ++k) {
         Slot slot;
         slot.position = position;
+        slot.deletedMark = layout.deletedMarks;
         const std::uint64_t s = k % perTrack;
         Sector* sector = nullptr;
         if (readable && s < numbers.size()) {
@@ -521,9 +523,9 @@ struct EmulatedDrives::Impl {
       if (s.data.size() < s.SizeFromCode()) s.data.resize(s.SizeFromCode(), 0);
       const std::uint64_t fit = std::min<std::uint64_t>(take, s.data.size() - std::min<std::uint64_t>(inSector, s.data.size()));
       std::memcpy(s.data.data() + inSector, buffer + (pos - offset), fit);
-      // A fresh data field: its CRC is good again.
+      // A fresh data field: its CRC is good again, its mark the format's.
       if (s.fault == SectorFault::DataError) s.fault = SectorFault::None;
-      s.deleted = false;
+      s.deleted = slots[i].deletedMark;
       pos += take;
       ++i;
     }
