@@ -7,6 +7,7 @@
 #include "tests/wizard/temp_dir.h"
 #include "ui/scripted_ui.h"
 #include "ui/wx/wx_ui.h"
+#include "wizard/command_line.h"
 #include "wizard/notices.h"
 #include "wizard/program.h"
 
@@ -493,6 +494,22 @@ TEST_F(WizardProgramTest, AboutBoxStartsItsChimeAndShowsTheProgram) {
   ASSERT_EQ(sounds.size(), 1u);
   EXPECT_EQ(sounds[0].text, "ding.wav");
   EXPECT_EQ(sounds[0].sound, ui::SoundKind::File);
+}
+
+TEST_F(WizardProgramTest, HelpShowsTheUsageAndEndsWithoutWarningOrWizard) {
+  for (const char* help : {"-?", "-h", "--help", "--bogus"}) {
+    RunProgram({"sectorix-wizard", help});
+  }
+  EXPECT_TRUE(pagesSeen_.empty());
+  ASSERT_EQ(driver_.Boxes().size(), 4u);
+  for (const auto& box : driver_.Boxes()) {
+    EXPECT_EQ(box.caption, "Sectorix Wizard");
+    EXPECT_EQ(box.text.rfind(CommandLineLogo(), 0), 0u) << box.text;
+  }
+  EXPECT_NE(driver_.Boxes()[3].text.find("bogus"), std::string::npos);
+  // The settings are still saved at the end; the warning is still to come.
+  EXPECT_EQ(Stored("Options/DisplayIntroWarning"), 1);
+  EXPECT_EQ(Stored("Defaults/FormatID"), -1);
 }
 
 }  // namespace
