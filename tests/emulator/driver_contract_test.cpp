@@ -411,5 +411,28 @@ TEST_F(DriverContract, WritesReachTheMediumFileWhenTheLastHandleCloses) {
   EXPECT_TRUE(drives.MediumBytes('A') == image);
 }
 
+TEST_F(DriverContract, WritesUseTheDataMarkOfTheFormat) {
+  // TRSDOS 2.3 marks its directory cylinder, 17, with deleted-data marks.
+  constexpr std::uint32_t kTrsdos = 0x0F10C0B1;
+  const PhysicalFormat& f = TestDrives::Format(kTrsdos);
+  drives.SetDriveKind('A', DriveKind::k525DD40);
+  drives.InsertFormatted('A', kTrsdos);
+  {
+    Device query('A');
+    ASSERT_TRUE(query.BeginExtended());
+    ASSERT_TRUE(query.SelectFormat(kTrsdos));
+    Device disk('A', kReadWrite);
+    DWORD done = 0;
+    const std::vector<std::uint8_t> bytes(f.BytesPerTrack(), 0x42);
+    ASSERT_TRUE(disk.WriteAt(17 * f.BytesPerTrack(), bytes, done)) << disk.error;
+    ASSERT_TRUE(disk.WriteAt(16 * f.BytesPerTrack(), bytes, done)) << disk.error;
+  }
+  auto m = drives.CurrentMedium('A');
+  ASSERT_TRUE(m);
+  for (const Sector& s : m->FindTrack(17, 0)->sectors) EXPECT_TRUE(s.deleted);
+  for (const Sector& s : m->FindTrack(16, 0)->sectors) EXPECT_FALSE(s.deleted);
+  EXPECT_EQ(m->FindTrack(17, 0)->sectors[0].data[0], 0x42);
+}
+
 }  // namespace
 }  // namespace sx::emulator
