@@ -44,7 +44,8 @@ constexpr const char* kUsageText =
     "  drive A: [--present yes|no] [--kind 3.5hd|3.5dd|5.25hd|5.25dd|8in] [--bios N]\n"
     "           [--clock yes|no]               (simulated rotation and step times, in the trace)\n"
     "  fault A: [--not-ready yes|no] [--write-protect yes|no] [--bad-sector C/H/R[:crc|:missing]]...\n"
-    "           [--format-fails C/H]... [--clear]\n"
+    "           [--format-fails C/H]... [--absent yes|no] [--clear]\n"
+    "  (no driver: driver --installed no; old driver: driver --version V; no medium: eject)\n"
     "  identify A: [--deduce]              what the driver reports for the disk in the drive\n"
     "                                      (with --deduce: a uniform disk of no known format too)\n"
     "  formats [A:]                        list the formats the driver knows (that the drive takes)\n"
@@ -515,7 +516,7 @@ class Tool {
   }
 
   int Fault() {
-    auto p = Parse({"not-ready", "write-protect", "bad-sector", "format-fails"}, {"clear"});
+    auto p = Parse({"not-ready", "write-protect", "bad-sector", "format-fails", "absent"}, {"clear"});
     if (!p) return kUsage;
     auto drive = DriveArg(*p, 1);
     if (!drive) return kUsage;
@@ -529,10 +530,14 @@ class Tool {
       d.formatFailures.clear();
     }
     for (const auto& [key, value] : p->options) {
-      if (key == "not-ready" || key == "write-protect") {
+      if (key == "not-ready" || key == "write-protect" || key == "absent") {
         auto b = ParseYesNo(value);
         if (!b) return Usage("--" + key + " takes yes or no");
-        (key == "not-ready" ? d.notReady : d.writeProtected) = *b;
+        if (key == "absent") {
+          d.present = !*b;
+        } else {
+          (key == "not-ready" ? d.notReady : d.writeProtected) = *b;
+        }
       } else if (key == "bad-sector") {
         std::string text = value;
         if (auto colon = text.find(':'); colon != std::string::npos) text[colon] = ' ';

@@ -120,7 +120,7 @@ TEST_F(DriveTool, DriverDriveAndFaultSettingsReachTheDriver) {
   ASSERT_EQ(Run({"driver", "--version", "0x02020002", "--controller", "nec98"}).code, 0);
   ASSERT_EQ(Run({"fault", "A:", "--write-protect", "yes", "--bad-sector", "1/0/4:missing",
                  "--format-fails", "2/1"}).code, 0);
-  ASSERT_EQ(Run({"drive", "B:", "--present", "no"}).code, 0);
+  ASSERT_EQ(Run({"fault", "B:", "--absent", "yes"}).code, 0);
   DrivesConfig c;
   ASSERT_TRUE(LoadDrivesConfig(drives.ConfigPath(), c));
   EXPECT_EQ(c.driverVersion, 0x02020002u);
