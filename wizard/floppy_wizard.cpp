@@ -174,10 +174,10 @@ DrivePage::DrivePage(FloppyWizard* wizard) : PageBase(wizard), logic_(wizard->Se
   drives_->SetFirstItem(0);
   top_->Add(drives_, 1, wxEXPAND | wxBOTTOM, 6);
 
-  const auto specs = DriveOptionSpecs();
+  const auto boxes = DriveCheckBoxes();
   for (int i = 0; i < kDriveOptionCount; ++i) {
     options_[i] = new wxCheckBox(this, i == kSkipBadSectors ? static_cast<int>(kIdSkipBadSectors) : static_cast<int>(wxID_ANY),
-                                 W(specs[i].label));
+                                 W(boxes[i].label));
   }
   auto* row1 = new wxBoxSizer(wxHORIZONTAL);
   row1->Add(options_[kSkipBadSectors], 1, wxRIGHT, 6);

@@ -52,7 +52,7 @@ std::string FunctionPageLogic::DescriptionOf(int choice) {
 
 namespace {
 constexpr unsigned Fn(int f) { return 1u << f; }
-constexpr DriveOptionSpec kDriveOptions[kDriveOptionCount] = {
+constexpr DriveCheckBox kDriveOptions[kDriveOptionCount] = {
     {"Skip &bad sectors", &WizardSettings::skipBadSectors, Fn(0) | Fn(3)},
     {"&Write bad sectors as 0xFF", &WizardSettings::markBadSectors, Fn(0) | Fn(3)},
     {"&Automatically detect format", &WizardSettings::autoDetectFormat, Fn(0) | Fn(1)},
@@ -60,14 +60,14 @@ constexpr DriveOptionSpec kDriveOptions[kDriveOptionCount] = {
     {"Verify while formatting", &WizardSettings::verifyWhileFormat, Fn(2)},
 };
 
-bool VisibleFor(const DriveOptionSpec& spec, int function) {
+bool VisibleFor(const DriveCheckBox& box, int function) {
   // A stored function outside 0 to 3 counts as read, as on the function page.
   if (function < 0 || function > 3) function = 0;
-  return (spec.visibleFor & Fn(function)) != 0;
+  return (box.visibleFor & Fn(function)) != 0;
 }
 }  // namespace
 
-std::span<const DriveOptionSpec> DriveOptionSpecs() { return kDriveOptions; }
+std::span<const DriveCheckBox> DriveCheckBoxes() { return kDriveOptions; }
 
 std::string DrivePageLogic::InitialHeading(int function) {
   return "Select a drive to " + OperationWord(function) + ":\n";

@@ -77,12 +77,12 @@ class FunctionPageLogic {
 enum DriveOption { kSkipBadSectors, kMarkBadSectors, kAutoDetect, kSlowStepRate, kVerifyWhileFormat };
 inline constexpr int kDriveOptionCount = 5;
 
-struct DriveOptionSpec {
+struct DriveCheckBox {
   const char* label;
   bool WizardSettings::*setting;
   unsigned visibleFor;  // bit f: visible for function f
 };
-std::span<const DriveOptionSpec> DriveOptionSpecs();
+std::span<const DriveCheckBox> DriveCheckBoxes();
 
 inline constexpr std::array<const char*, 2> kDriveRows = {"Floppy Disk Drive A:",
                                                           "Floppy Disk Drive B:"};

@@ -17,15 +17,15 @@ wxString W(const std::string& s) { return wxString::FromUTF8(s); }
 
 class WxProgress final : public Progress {
  public:
-  WxProgress(const ProgressSpec& spec, const wxIconBundle& icons) {
+  WxProgress(const ProgressSpec& asked, const wxIconBundle& icons) {
     long style = wxPD_AUTO_HIDE;
-    if (spec.canStop) style |= wxPD_CAN_ABORT;
-    if (spec.appModal) style |= wxPD_APP_MODAL;
-    if (spec.showTimes) style |= wxPD_ELAPSED_TIME | wxPD_ESTIMATED_TIME | wxPD_REMAINING_TIME;
-    dialog_ = new wxProgressDialog(W(spec.title), W(spec.message), spec.maximum > 0 ? spec.maximum : 1,
-                                   ParentWindow(spec.parent), style);
-    if (spec.programIcon && icons.IsOk()) dialog_->SetIcons(icons);
-    maximum_ = spec.maximum > 0 ? spec.maximum : 1;
+    if (asked.canStop) style |= wxPD_CAN_ABORT;
+    if (asked.appModal) style |= wxPD_APP_MODAL;
+    if (asked.showTimes) style |= wxPD_ELAPSED_TIME | wxPD_ESTIMATED_TIME | wxPD_REMAINING_TIME;
+    dialog_ = new wxProgressDialog(W(asked.title), W(asked.message), asked.maximum > 0 ? asked.maximum : 1,
+                                   ParentWindow(asked.parent), style);
+    if (asked.programIcon && icons.IsOk()) dialog_->SetIcons(icons);
+    maximum_ = asked.maximum > 0 ? asked.maximum : 1;
   }
   ~WxProgress() override { Close(); }
 
@@ -151,8 +151,8 @@ int WxUi::ShowList(const ListDialog& list) {
   return dialog.GetSelection();
 }
 
-std::unique_ptr<Progress> WxUi::OpenProgress(const ProgressSpec& spec) {
-  return std::make_unique<WxProgress>(spec, icons_);
+std::unique_ptr<Progress> WxUi::OpenProgress(const ProgressSpec& asked) {
+  return std::make_unique<WxProgress>(asked, icons_);
 }
 
 void WxUi::BeginBusy() { wxBeginBusyCursor(); }
