@@ -73,20 +73,24 @@ Track FormattedTrack(const PhysicalFormat& format, std::uint16_t cylinder, std::
   t.head = head;
   t.rate = format.rate;
   t.encoding = layout.encoding;
-  auto add = [&](std::uint8_t record) {
+  auto add = [&](std::uint8_t record, std::uint8_t sizeCode) {
     Sector s;
     s.cylinder = static_cast<std::uint8_t>(cylinder);
     s.head = layout.headId;
     s.record = record;
-    s.sizeCode = layout.sizeCode;
+    s.sizeCode = sizeCode;
     s.deleted = layout.deletedMarks;
     s.data.assign(s.SizeFromCode(), format.fill);
     t.sectors.push_back(std::move(s));
   };
   if (!sectorNumbers.empty()) {
-    for (std::uint16_t r : sectorNumbers) add(static_cast<std::uint8_t>(r));
+    for (std::uint16_t r : sectorNumbers) add(static_cast<std::uint8_t>(r), layout.sizeCode);
   } else {
-    for (std::uint8_t r : layout.sectorNumbers) add(r);
+    // A short tail sector (five of 1024 and one of 512) keeps its own size.
+    for (std::size_t i = 0; i < layout.sectorNumbers.size(); ++i) {
+      add(layout.sectorNumbers[i],
+          i < layout.sizeCodes.size() ? layout.sizeCodes[i] : layout.sizeCode);
+    }
   }
   return t;
 }

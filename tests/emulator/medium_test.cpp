@@ -80,6 +80,18 @@ TEST(FormattedTrackTest, TakesTheSectorNumbersGiven) {
   }
 }
 
+TEST(FormattedTrackTest, KeepsTheShortTailSectorItsOwnSize) {
+  // Five sectors of 1024 bytes and a sixth of 512 on every track.
+  const PhysicalFormat& f = TestDrives::Format(0x0F10E514);
+  const Track t = FormattedTrack(f, 3, 0);
+  ASSERT_EQ(t.sectors.size(), 6u);
+  std::size_t bytes = 0;
+  for (const Sector& s : t.sectors) bytes += s.data.size();
+  EXPECT_EQ(bytes, 5u * 1024 + 512);
+  EXPECT_EQ(t.sectors.back().sizeCode, 2);
+  EXPECT_EQ(t.sectors.back().data.size(), 512u);
+}
+
 TEST(DrivesConfigFile, RoundTripsEverySetting) {
   DrivesConfig c = DefaultDrivesConfig();
   c.driverInstalled = false;
