@@ -45,8 +45,14 @@ using LONGLONG = std::int64_t;
 using BOOL = int;
 using HANDLE = void*;
 
+// wx defines these as macros when its headers come first; either way they
+// mean 1 and 0.
+#ifndef TRUE
 inline constexpr BOOL TRUE = 1;
+#endif
+#ifndef FALSE
 inline constexpr BOOL FALSE = 0;
+#endif
 inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
 inline constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFFu;
 
