@@ -299,9 +299,18 @@ struct EmulatedDrives::Impl {
     if (d.mounted) return ConstantsOn(d, *d.mounted);
     DWORD error = 0;
     if (MediumReady(d, error)) {
-      if (auto f = IdentifyMedium(*d.medium, Rules(d))) return ConstantsOn(d, *f);
+      if (auto f = IdentifyMedium(*d.medium, DescribingRules(d))) return ConstantsOn(d, *f);
     }
     return MediaConstants{};
+  }
+
+  // The media constants are the driver's own request: a program that has
+  // switched custom-format mode on is told about the disk in the drive with
+  // every format the driver knows, as within extended access.
+  FormatRules DescribingRules(const DriveState& d) const {
+    FormatRules rules = Rules(d);
+    rules.extendedAccess = config.driverInstalled && (d.extended || d.customMode);
+    return rules;
   }
 
   // As the controller is set for `f` in this drive: double density is

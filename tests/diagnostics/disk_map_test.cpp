@@ -237,6 +237,37 @@ TEST_F(DiskMapTest, SingleDensityTiDiskIsFoundInFmOnlyOnItsOneHead) {
   EXPECT_EQ(MapLines(), expected);
 }
 
+// The scan asks for the media constants outside extended access; the
+// driver still describes the disk it finds in the drive, not the 1.44 MB
+// defaults. A 5.25" HD drive spins at 360 rpm and double-steps the disk.
+TEST_F(DiskMapTest, EmulatedDriverDescribesTheTiDiskItFinds) {
+  struct Case {
+    emulator::DriveKind kind;
+    const char* header;
+    const char* rate;  // where the FM tracks answer
+  };
+  const Case cases[] = {
+      {emulator::DriveKind::k525DD40, "AS D01 #2B H1", "x02FM "},
+      {emulator::DriveKind::k525HD, "AS D02 #2B H1", "x01FM "},
+  };
+  const emulator::PhysicalFormat& f = emulator::TestDrives::Format(kTiSingleSided);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    drives_.SetDriveKind('A', c.kind);
+    drives_.InsertFormatted('A', kTiSingleSided);
+    drives_.Apply();  // a fresh driver: nothing identified or selected yet
+    EXPECT_EQ(Scan(), DiskMapOutcome::Succeeded);
+
+    std::vector<std::string> expected = {"Sectorix Wizard v2.2c", "Sectorix Driver v02.02.0003",
+                                         c.header};
+    for (unsigned cyl = 0; cyl < 43; ++cyl) {
+      const std::string at = "c" + Hex(cyl) + "h00";
+      expected.push_back(cyl < 40 ? FormatLine(f, cyl, 0, at + c.rate) : at + " - Nothing found");
+    }
+    EXPECT_EQ(MapLines(), expected);
+  }
+}
+
 TEST_F(DiskMapTest, BlankTrackAndMixedSizesAmongOrdinaryTracks) {
   const emulator::PhysicalFormat& f = emulator::TestDrives::Format(kDos144);
   emulator::Medium medium = emulator::FormattedMedium(f);

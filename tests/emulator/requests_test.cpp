@@ -178,6 +178,41 @@ TEST_F(Requests, MediaConstantsDescribeTheCurrentFormatAndTakeChanges) {
   EXPECT_EQ(d.GetConstants().rate, static_cast<std::uint8_t>(DataRate::k250));
 }
 
+// Outside extended access a TI disk stays hidden, until the program switches
+// custom-format mode on (as the disk map does): then the constants describe
+// the disk in the drive, double-stepped in an 80-track drive.
+TEST_F(Requests, MediaConstantsOfAnExtendedDiskNeedExtendedAccessOrCustomMode) {
+  struct Case {
+    const char* name;
+    DriveKind kind;
+    bool extended, customMode;
+    MediaConstants expected;
+  };
+  MediaConstants dd40 = ConstantsOf(TestDrives::Format(0x0F109940));
+  dd40.rate = static_cast<std::uint8_t>(DataRate::k250);
+  MediaConstants hd80 = ConstantsOf(TestDrives::Format(0x0F109941));
+  hd80.rate = static_cast<std::uint8_t>(DataRate::k300);
+  const Case cases[] = {
+      {"plain", DriveKind::k525DD40, false, false, MediaConstants{}},
+      {"custom mode", DriveKind::k525DD40, false, true, dd40},
+      {"extended access", DriveKind::k525DD40, true, false, dd40},
+      {"custom mode at 360 rpm", DriveKind::k525HD, false, true, hd80},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    drives.SetDriveKind('A', c.kind);
+    drives.InsertFormatted('A', 0x0F109940);
+    drives.Apply();
+    Device d('A');
+    if (c.extended) {
+      ASSERT_TRUE(d.BeginExtended());
+    }
+    std::uint8_t on = c.customMode ? 1 : 0, previous = 0;
+    ASSERT_TRUE(d.Ioctl(kReqCustomFormatMode, &on, 1, &previous, 1));
+    EXPECT_EQ(d.GetConstants(), c.expected);
+  }
+}
+
 TEST_F(Requests, SectorIdsComeInRotationOrderAtTheRightRateOnly) {
   drives.InsertFormatted('A', 2);
   Device d('A');
