@@ -62,6 +62,92 @@ INSTANTIATE_TEST_SUITE_P(Catalog, IdentifiedFromTracks,
                            return std::string(name);
                          });
 
+// Archives of a spread of machines, each in a drive that takes it: the
+// identifier the driver names and the last track read back through it. A
+// 40-track disk in an 80-track drive is the double-step variant; a
+// double-density disk captured at 300 kbit/s (in a 360 rpm drive) is the
+// one captured at 250.
+struct ArchiveCase {
+  const char* name;
+  std::uint32_t madeAs;
+  DriveKind kind;
+  bool capturedAt300;
+  std::uint32_t expected;
+};
+
+class ArchiveIdentified : public ::testing::TestWithParam<ArchiveCase> {
+ protected:
+  TestDrives drives;
+};
+
+TEST_P(ArchiveIdentified, AsItsCatalogFormat) {
+  const ArchiveCase& c = GetParam();
+  const PhysicalFormat& f = TestDrives::Format(c.madeAs);
+  const auto image = TestDrives::PatternImage(f, 5);
+  auto m = MediumFromRaw(image, f);
+  ASSERT_TRUE(m);
+  m->formatId = 0;  // nothing but its tracks
+  if (c.capturedAt300) {
+    for (Track& t : m->tracks) t.rate = DataRate::k300;
+  }
+  drives.SetDriveKind('A', c.kind);
+  drives.InsertMedium('A', *m);
+
+  Device d('A');
+  ASSERT_TRUE(d.BeginExtended());
+  DISK_GEOMETRY g;
+  ASSERT_TRUE(d.Geometry(g)) << d.error;
+  EXPECT_EQ(g.MediaType, c.expected) << std::hex << g.MediaType;
+  EXPECT_EQ(g.Cylinders.QuadPart, f.cylinders);
+  EXPECT_EQ(g.TracksPerCylinder, f.heads);
+
+  Device disk('A', kRead);
+  std::vector<std::uint8_t> back;
+  DWORD done = 0;
+  const std::uint64_t last = f.TotalBytes() - f.BytesPerTrack();
+  ASSERT_TRUE(disk.ReadAt(last, back, f.BytesPerTrack(), done)) << disk.error;
+  EXPECT_TRUE(std::equal(back.begin(), back.end(), image.begin() + static_cast<std::ptrdiff_t>(last)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machines, ArchiveIdentified,
+    ::testing::Values(
+        ArchiveCase{"Dos144", 2, DriveKind::k35HD, false, 2},
+        ArchiveCase{"Dos360", 6, DriveKind::k525DD40, false, 6},
+        ArchiveCase{"Dos360In80TrackDrive", 6, DriveKind::k525HD, false, 6},
+        ArchiveCase{"Dos360CapturedAt300", 6, DriveKind::k525DD40, true, 6},
+        ArchiveCase{"Dos720CapturedAt300", 5, DriveKind::k35DD, true, 5},
+        ArchiveCase{"TiSsSd40", 0x0F109940, DriveKind::k525DD40, false, 0x0F109940},
+        ArchiveCase{"TiSsSd40In80TrackDrive", 0x0F109940, DriveKind::k525HD, false, 0x0F109941},
+        ArchiveCase{"TiDsDd40", 0x0F109946, DriveKind::k525DD40, false, 0x0F109946},
+        ArchiveCase{"TiDsDd40In80TrackDrive", 0x0F109946, DriveKind::k525HD, false, 0x0F109947},
+        ArchiveCase{"TiDsDd40CapturedAt300", 0x0F109946, DriveKind::k525HD, true, 0x0F109947},
+        ArchiveCase{"TiDsDd80", 0x0F10995F, DriveKind::k35DD, false, 0x0F10995F},
+        ArchiveCase{"AcornDfs", 0x0F10BBC9, DriveKind::k35DD, false, 0x0F10BBC9},
+        ArchiveCase{"AtariSt810k", 0x0F10AE10, DriveKind::k35DD, false, 0x0F10AE10},
+        ArchiveCase{"AtariStSingleSided", 0x0F10AE60, DriveKind::k35HD, false, 0x0F10AE60},
+        ArchiveCase{"AmstradSystem", 0x0F10A551, DriveKind::k525DD40, false, 0x0F10A551},
+        ArchiveCase{"AmstradData", 0x0F10A5D1, DriveKind::k35DD, false, 0x0F10A5D1},
+        ArchiveCase{"Ibm3740EightInch", 22, DriveKind::k8inch, false, 22}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A disk the drive cannot read (high density in a double-density drive) is
+// as unknown as a blank one, deduction or not.
+TEST(ArchiveUnreadable, FailsTheGeometryRequest) {
+  TestDrives drives;
+  drives.SetDriveKind('A', DriveKind::k35DD);
+  drives.InsertFormatted('A', 2);
+  Device d('A');
+  ASSERT_TRUE(d.BeginExtended());
+  for (std::uint8_t deduce : {0, 1}) {
+    std::uint8_t previous = 0;
+    ASSERT_TRUE(d.Ioctl(kReqAllowDeduction, &deduce, 1, &previous, 1));
+    DISK_GEOMETRY g;
+    EXPECT_FALSE(d.Geometry(g)) << int{deduce};
+    EXPECT_EQ(d.error, ERROR_UNRECOGNIZED_MEDIA);
+  }
+}
+
 class Deduction : public ::testing::Test {
  protected:
   // 80/2/7x512 MFM at 250 kbit/s, sectors 1 to 7: no catalog format.
