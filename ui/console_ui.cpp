@@ -257,18 +257,21 @@ std::optional<Answer> ConsoleUi::ReadAnswer(const MessageBox& box) {
 Answer ConsoleUi::Decide(const MessageBox& box) {
   const Answer yes = Affirmative(box.buttons);
   const Answer no = Negative(box.buttons);
+  // A stop the user asked for by signal: declining it would leave the
+  // signal without effect and the drive held.
+  const bool signalledStop = box.buttons == Buttons::YesNo && stopPending_;
   std::optional<Answer> answer;
   switch (options_.policy) {
     case AnswerPolicy::Yes: answer = yes; break;
-    case AnswerPolicy::No: answer = no; break;
+    case AnswerPolicy::No: answer = signalledStop ? yes : no; break;
     case AnswerPolicy::Ask:
       if (options_.interactive) answer = ReadAnswer(box);
       break;
   }
   if (!answer) {
-    // Nobody to ask: a stop the user asked for is confirmed, anything else
-    // declined, so the program never waits for input that cannot come.
-    answer = (box.buttons == Buttons::YesNo && stopPending_) ? yes : no;
+    // Nobody to ask: a signalled stop is confirmed, anything else declined,
+    // so the program never waits for input that cannot come.
+    answer = signalledStop ? yes : no;
   }
 
   const std::string key = box.caption + '\n' + box.text;

@@ -5,9 +5,9 @@
 //
 // Questions are answered by the policy (--yes / --no), else read from the
 // input when it is interactive. Without a terminal nobody can answer, so
-// the work must not wait: a question gets its negative answer (Cancel, No),
-// except the confirmation of a stop the user asked for by signal, which is
-// Yes. The same question answered OK or Yes more than `repeatLimit` times in
+// the work must not wait: a question gets its negative answer (Cancel, No).
+// The confirmation of a stop the user asked for by signal is Yes unless the
+// user is there to answer it, also under --no. The same question answered OK or Yes more than `repeatLimit` times in
 // a row gets the negative answer, so that "retry?" cannot loop for ever.
 #pragma once
 

@@ -121,6 +121,46 @@ TEST(ConsoleUiTest, SignalledStopIsNoticedAtTheEventPassAndConfirmedWithoutInput
   EXPECT_EQ(c.ui.ShowMessage(Question("Other", Buttons::YesNo)), Answer::No);
 }
 
+// Whoever answers for the user, a stop asked for by signal is not declined:
+// the signal would otherwise change nothing and the work hold the drive on.
+TEST(ConsoleUiTest, SignalledStopIsConfirmedUnderEveryPolicy) {
+  const struct {
+    const char* name;
+    AnswerPolicy policy;
+    bool interactive;
+    const char* input;
+    Answer expected;
+  } rows[] = {
+      {"nobody to ask", AnswerPolicy::Ask, false, "", Answer::Yes},
+      {"--yes", AnswerPolicy::Yes, false, "", Answer::Yes},
+      {"--no", AnswerPolicy::No, false, "", Answer::Yes},
+      {"--no at a terminal", AnswerPolicy::No, true, "no\n", Answer::Yes},
+      // The user at the terminal decides for themselves.
+      {"typed no", AnswerPolicy::Ask, true, "no\n", Answer::No},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    ConsoleOptions o;
+    o.policy = r.policy;
+    o.interactive = r.interactive;
+    Console c(o, r.input);
+    ProgressSpec window;
+    window.title = "Reading Floppy Disk A:";
+    window.maximum = 10;
+    auto progress = c.ui.OpenProgress(window);
+    ConsoleUi::RequestStop();
+    progress->ProcessEvents();
+    ASSERT_TRUE(progress->StopPressed());
+    EXPECT_EQ(c.ui.ShowMessage(Question("Reading Floppy Disk A:", Buttons::YesNo, Answer::No)),
+              r.expected);
+    // Only the stop: other questions keep the policy's answer.
+    progress->Resume();
+    if (r.policy == AnswerPolicy::No) {
+      EXPECT_EQ(c.ui.ShowMessage(Question("Other", Buttons::YesNo)), Answer::No);
+    }
+  }
+}
+
 TEST(ConsoleUiTest, PlainProgressPrintsALineForEachTenth) {
   Console c({});
   ProgressSpec window;

@@ -307,14 +307,20 @@ TEST_F(SectorixTest, CustomFormatTakesTheGeometryTheDriverWorksOutFromTheDisk) {
 TEST_F(SectorixTest, AStopAskedForBySignalIsConfirmedWithoutInputAndEndsCancelled) {
   InsertTiPattern();
   const std::string file = Path("stopped.dsk");
-  ui::ConsoleUi::RequestStop();
-  const Outcome r = Sectorix({"read", "A:", file, "--format", "0x0F109946", "--layout", "17"});
-  EXPECT_EQ(r.code, kExitFailed);
-  EXPECT_NE(r.out.find("Reading Floppy Disk A:\nAre you sure you want to stop?\n-> Yes\n"),
-            std::string::npos)
-      << r.out;
-  EXPECT_EQ(LastLine(r.out), "Sectorix Wizard: The operation was cancelled.");
-  EXPECT_EQ(ReadFile(file).size(), 0u);
+  // --no answers the questions, not the stop the user asked for.
+  for (const std::vector<std::string>& extra : {std::vector<std::string>{}, {"--no"}}) {
+    SCOPED_TRACE(extra.empty() ? "no policy" : extra[0]);
+    std::vector<std::string> args = {"read", "A:", file, "--format", "0x0F109946", "--layout", "17"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    ui::ConsoleUi::RequestStop();
+    const Outcome r = Sectorix(args);
+    EXPECT_EQ(r.code, kExitFailed);
+    EXPECT_NE(r.out.find("Reading Floppy Disk A:\nAre you sure you want to stop?\n-> Yes\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(LastLine(r.out), "Sectorix Wizard: The operation was cancelled.");
+    EXPECT_EQ(ReadFile(file).size(), 0u);
+  }
 }
 
 TEST_F(SectorixTest, HelpGoesToStandardOutput) {
