@@ -224,11 +224,11 @@ const char* OutcomeName(TransferOutcome outcome) {
 
 std::string MediaQuestionText() {
   return "The media in the drive cannot be read.\n\n"
-         "\u2022 Make sure anti-virus programs have removable media scanning turned off.\n"
-         "\u2022 Make sure you have closed all files on the floppy drive.\n"
-         "\u2022 Make sure no other program is using the floppy drive.\n"
-         "\u2022 Your floppy drive heads may be out-of-alignment.\n"
-         "\u2022 The media may be unreadable.\n\n"
+         "• Make sure anti-virus programs have removable media scanning turned off.\n"
+         "• Make sure you have closed all files on the floppy drive.\n"
+         "• Make sure no other program is using the floppy drive.\n"
+         "• Your floppy drive heads may be out-of-alignment.\n"
+         "• The media may be unreadable.\n\n"
          "Click 'OK' to retry.\n\n"
          "Try the Diagnostics (Test disk) if you cannot see anything wrong.";
 }

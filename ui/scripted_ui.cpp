@@ -138,6 +138,7 @@ std::unique_ptr<Progress> ScriptedUi::OpenProgress(const ProgressSpec& spec) {
   c.value = spec.maximum;
   c.parent = spec.parent;
   c.progress = id;
+  c.window = spec;
   calls_.push_back(std::move(c));
   return std::make_unique<ScriptedProgress>(*this, id, spec);
 }

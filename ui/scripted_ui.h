@@ -53,6 +53,7 @@ struct Call {
   int value = 0;                    // progress value or maximum; list/file filter index
   std::vector<std::string> items;   // list dialog items
   FileDialog file;                  // the file dialog as asked
+  ProgressSpec window;              // the progress window as asked (ProgressOpen)
   std::optional<FileChoice> chosen; // the file dialog's answer
   SoundKind sound = SoundKind::File;
   int progress = 0;                 // which progress window (1, 2, ...) for progress calls

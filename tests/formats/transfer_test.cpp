@@ -187,6 +187,12 @@ TEST_F(TransferTest, ReadShowsEveryPercentBelowHundredThenHundredAndTheLineChang
   EXPECT_EQ(open[0].text, "Just a small description");
   EXPECT_EQ(open[0].value, 160);
   EXPECT_EQ(open[0].parent, ui::Parent::None());
+  // It can be stopped, is modal for the application, shows its times and
+  // carries the program's icon.
+  EXPECT_TRUE(open[0].window.canStop);
+  EXPECT_TRUE(open[0].window.appModal);
+  EXPECT_TRUE(open[0].window.showTimes);
+  EXPECT_TRUE(open[0].window.programIcon);
 
   const auto titles = Of(CallKind::ProgressTitle);
   ASSERT_EQ(titles.size(), 161u);
@@ -246,6 +252,7 @@ TEST_F(TransferTest, WritingAFileOneByteLongerEndsWithTheBiggerWarning) {
               "The file is bigger than the disk - some data has been ignored.\n\n"
               "Apart from this, the operation completed OK.");
   EXPECT_EQ(LastMessage().icon, ui::Icon::Exclamation);
+  EXPECT_FALSE(LastMessage().centre);
   EXPECT_EQ(drives.MediumBytes('A'), image);
 }
 
@@ -325,6 +332,7 @@ TEST_F(TransferTest, RefusedFormatRequestEndsWithFormattingFailedAndTheSystemsTe
   const auto m = LastMessage();
   EXPECT_EQ(m.caption, "Formatting Failed");
   EXPECT_EQ(m.icon, ui::Icon::Error);
+  EXPECT_FALSE(m.centre);
   EXPECT_EQ(m.text, r.statusText + "\n\nThe operation was abandoned.");
   EXPECT_FALSE(r.statusText.empty());
   EXPECT_NE(r.statusText, "The drive and media are OK.");
@@ -391,7 +399,7 @@ TEST_P(TransferStopTest, NoCarriesOnWithTheSameTrackAndYesKeepsWhatWasDoneAndEnd
     EXPECT_EQ(messages[i].defaultButton, Answer::No);
     EXPECT_EQ(messages[i].icon, ui::Icon::Exclamation);
     EXPECT_TRUE(messages[i].centre);
-    EXPECT_NE(messages[i].parent, ui::Parent::None());
+    EXPECT_EQ(messages[i].parent, Job(p.function).parent);
   }
   EXPECT_EQ(Of(CallKind::ProgressResume).size(), 1u);
 
@@ -439,8 +447,10 @@ TEST_F(TransferTest, AccessMessageCancelEndsCancelledAndOkTriesAgainFromTheFirst
     EXPECT_EQ(messages[i].buttons, ui::Buttons::OkCancel);
     EXPECT_EQ(messages[i].icon, ui::Icon::Error);
     EXPECT_TRUE(messages[i].centre);
+    EXPECT_EQ(messages[i].parent, job.parent);
   }
   ExpectFinal("Sectorix Wizard", "The operation was cancelled.");
+  EXPECT_TRUE(LastMessage().centre);
   EXPECT_TRUE(Of(CallKind::ProgressOpen).empty());
 
   // Refused once: OK opens a new session and reads the whole disk.
@@ -469,6 +479,8 @@ TEST_F(TransferTest, MediaQuestionForAnEmptyDrive) {
   EXPECT_NE(messages[0].text.find("\n\n\u2022 Make sure anti-virus programs"), std::string::npos);
   EXPECT_EQ(messages[0].buttons, ui::Buttons::OkCancel);
   EXPECT_EQ(messages[0].icon, ui::Icon::Error);
+  EXPECT_TRUE(messages[0].centre);
+  EXPECT_EQ(messages[0].parent, Job(0).parent);
   ExpectFinal("Sectorix Wizard", "The operation was cancelled.");
   EXPECT_FALSE(std::filesystem::exists(Path("disk.img")));
   EXPECT_EQ(ui.BusyDepth(), 0);
