@@ -150,8 +150,10 @@ DiskMapOutcome WriteDiskMap(const DiskMapOptions& options) {
 
   file.Line(kProgramLine);
   file.Line(DriverVersionLine(driver::GetDriverVersion(path)));
-  file.Line(ScanHeaderLine(driver::GetControllerKind(path), driver::GetBiosDriveType(path),
-                           cylinders, heads));
+  // Asked one after the other, in the order the line gives them.
+  const unsigned controllerKind = driver::GetControllerKind(path);
+  const unsigned biosType = driver::GetBiosDriveType(path);
+  file.Line(ScanHeaderLine(controllerKind, biosType, cylinders, heads));
   file.Flush();
 
   ui::Ui& ui = ui::Current();

@@ -471,6 +471,23 @@ TEST_F(DiskMapTest, DriverSwitchesAreBackAfterEveryScan) {
   }
 }
 
+TEST_F(DiskMapTest, PreparesTheDriverThenAsksForTheHeaderInItsOrder) {
+  drives_.InsertFormatted('A', kDos144);
+  drives_.Apply();
+  Scan(true);
+  const std::vector<DWORD> codes = fake_.Codes();
+  ASSERT_GE(codes.size(), 9u);
+  EXPECT_EQ(std::vector<DWORD>(codes.begin(), codes.begin() + 9),
+            (std::vector<DWORD>{driver::kIoctlSetCustomFormatMode, driver::kIoctlSetStepRate,
+                                driver::kIoctlSelectFormat, driver::kIoctlApplySelectedFormat,
+                                driver::kIoctlGetMediaConstants, driver::kIoctlGetDriverVersion,
+                                driver::kIoctlGetControllerKind, driver::kIoctlGetBiosDriveType,
+                                driver::kIoctlSetMediaConstants}));
+  EXPECT_EQ(std::vector<DWORD>(codes.end() - 3, codes.end()),
+            (std::vector<DWORD>{driver::kIoctlReleaseFormat, driver::kIoctlSetCustomFormatMode,
+                                driver::kIoctlRestoreStepRate}));
+}
+
 TEST_F(DiskMapTest, WithoutTheDriverTheScanFindsNothingAndReportsErrors) {
   drives_.InsertFormatted('A', kDos144);
   drives_.SetDriverInstalled(false);
