@@ -24,8 +24,8 @@ const char* CallKindName(CallKind kind) {
 
 class ScriptedUi::ScriptedProgress final : public Progress {
  public:
-  ScriptedProgress(ScriptedUi& owner, int id, const ProgressSpec& spec)
-      : owner_(owner), id_(id), title_(spec.title) {
+  ScriptedProgress(ScriptedUi& owner, int id, const ProgressSpec& window)
+      : owner_(owner), id_(id), title_(window.title) {
     ++owner_.openProgress_;
   }
   ~ScriptedProgress() override { Close(); }
@@ -130,17 +130,17 @@ int ScriptedUi::ShowList(const ListDialog& dialog) {
   return choice;
 }
 
-std::unique_ptr<Progress> ScriptedUi::OpenProgress(const ProgressSpec& spec) {
+std::unique_ptr<Progress> ScriptedUi::OpenProgress(const ProgressSpec& window) {
   const int id = ++progressCount_;
   Call c{CallKind::ProgressOpen};
-  c.caption = spec.title;
-  c.text = spec.message;
-  c.value = spec.maximum;
-  c.parent = spec.parent;
+  c.caption = window.title;
+  c.text = window.message;
+  c.value = window.maximum;
+  c.parent = window.parent;
   c.progress = id;
-  c.window = spec;
+  c.window = window;
   calls_.push_back(std::move(c));
-  return std::make_unique<ScriptedProgress>(*this, id, spec);
+  return std::make_unique<ScriptedProgress>(*this, id, window);
 }
 
 void ScriptedUi::BeginBusy() {

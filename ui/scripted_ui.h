@@ -87,7 +87,7 @@ class ScriptedUi : public Ui {
 
   Answer ShowMessage(const MessageBox& box) override;
   int ShowList(const ListDialog& dialog) override;
-  std::unique_ptr<Progress> OpenProgress(const ProgressSpec& spec) override;
+  std::unique_ptr<Progress> OpenProgress(const ProgressSpec& window) override;
   void BeginBusy() override;
   void EndBusy() override;
   std::optional<FileChoice> ChooseFile(const FileDialog& dialog) override;

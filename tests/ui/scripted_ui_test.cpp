@@ -76,11 +76,11 @@ TEST(ScriptedUiTest, ProgressStopsWhereScriptedAndResumes) {
   ui.QueueAnswer(Answer::No);
   ui.QueueAnswer(Answer::Yes);
 
-  ProgressSpec spec;
-  spec.title = "Reading Floppy Disk A:";
-  spec.message = "Just a small description";
-  spec.maximum = 160;
-  auto progress = Current().OpenProgress(spec);
+  ProgressSpec window;
+  window.title = "Reading Floppy Disk A:";
+  window.message = "Just a small description";
+  window.maximum = 160;
+  auto progress = Current().OpenProgress(window);
   EXPECT_EQ(ui.OpenProgressWindows(), 1);
   std::vector<int> stoppedAt;
   int done = 0;
