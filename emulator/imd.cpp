@@ -301,8 +301,6 @@ ImdFile ImdFromMedium(const Medium& medium, const std::string& signature, const 
   ImdFile file;
   file.signature = signature;
   file.comment = medium.comment;
-  const PhysicalFormat* format = medium.formatId ? FindPhysicalFormat(medium.formatId) : nullptr;
-  const std::uint8_t fill = format ? format->fill : 0xE5;
 
   std::vector<const Track*> tracks;
   for (const Track& t : medium.tracks)
@@ -348,9 +346,10 @@ ImdFile ImdFromMedium(const Medium& medium, const std::string& signature, const 
       if (s.fault == SectorFault::Missing) {
         is.type = ImdRecord::Unavailable;
       } else {
-        // A short data field reads back padded; store it that way.
+        // A short data field reads back padded with zero bytes; store it
+        // that way.
         is.data = s.data;
-        is.data.resize(size, fill);
+        is.data.resize(size, 0);
         is.type = ImdRecordFor(s.deleted, s.fault == SectorFault::DataError, Uniform(is.data));
       }
       it.cylinderMap |= is.cylinder != it.cylinder;

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "emulator/physical_formats.h"
+#include "emulator/testing.h"
+#include "tests/emulator/device.h"
 
 namespace sx::emulator {
 namespace {
@@ -194,6 +196,25 @@ TEST(ImdRecords, MediumToImdChoosesTheRecordTypeFromFlagsAndData) {
   const ImdFile again = ParseImd(SerializeImd(f), "again.imd");
   t.sectors.back().deleted = false;
   ExpectSameMedium(MediumFromImd(again), m);
+}
+
+// A data field shorter than its size says reads back padded with zero
+// bytes; kept in an ImageDisk file (as TestDrives keeps any medium), it
+// still reads so, not padded with the format's fill byte.
+TEST(ImdRecords, ShortDataFieldReadsTheSameAfterItsFile) {
+  const PhysicalFormat* dos = FindPhysicalFormat(2);  // fill 0xF6
+  ASSERT_NE(dos, nullptr);
+  Medium m = FormattedMedium(*dos);
+  m.FindTrack(0, 0)->FindRecord(1)->data = Counting(100, 1);
+  TestDrives drives;
+  drives.InsertMedium('A', m);
+  test::Device d('A', GENERIC_READ);
+  Bytes back;
+  DWORD done = 0;
+  ASSERT_TRUE(d.ReadAt(0, back, 512, done)) << d.error;
+  Bytes expected = Counting(100, 1);
+  expected.resize(512, 0);
+  EXPECT_EQ(back, expected);
 }
 
 TEST(ImdTracks, ModesMapToRateAndEncodingBothWays) {
