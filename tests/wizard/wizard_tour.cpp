@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <wx/app.h>
@@ -100,6 +101,12 @@ int main(int argc, char** argv) {
   g_folder = std::filesystem::absolute(argv[1]).string();
   sx::testing::TempDir home;
   ::setenv("HOME", home.Path().c_str(), 1);
+  // Without animations a control is pictured in its final state, not half
+  // way through a transition (a radio button being checked, say).
+  const std::filesystem::path gtkConfig = home.Path() / ".config";
+  std::filesystem::create_directories(gtkConfig / "gtk-3.0");
+  std::ofstream(gtkConfig / "gtk-3.0" / "settings.ini") << "[Settings]\ngtk-enable-animations=false\n";
+  ::setenv("XDG_CONFIG_HOME", gtkConfig.c_str(), 1);
   // The image is made here and named relative to it, so no machine's path
   // shows in the pictures.
   std::filesystem::current_path(home.Path());
@@ -123,10 +130,8 @@ int main(int argc, char** argv) {
     driver.AddRun({
         At(Welcome, "welcome", [](FloppyWizard& w) { GuiDriver::PressLater(w, 101); }),  // About box
         At(Welcome, "", [](FloppyWizard& w) { GuiDriver::Next(w); }),
-        At(Function, "function-read", [](FloppyWizard& w) {
-          GuiDriver::Choose(w.Function()->Choice(), 0);
-          GuiDriver::Next(w);
-        }),
+        At(Function, "", [](FloppyWizard& w) { GuiDriver::Choose(w.Function()->Choice(), 0); }),
+        At(Function, "function-read", [](FloppyWizard& w) { GuiDriver::Next(w); }),
         At(Drive, "drive-read", [](FloppyWizard& w) { GuiDriver::Next(w); }),
         At(Format, "format-detected", [](FloppyWizard& w) { GuiDriver::Next(w); }),
         At(File, "file", [&](FloppyWizard& w) {
@@ -137,20 +142,16 @@ int main(int argc, char** argv) {
         At(File, "file-v9t9", [](FloppyWizard& w) { GuiDriver::Next(w); }),
     });
     driver.AddRun({
-        At(Function, "function-format", [](FloppyWizard& w) {
-          GuiDriver::Choose(w.Function()->Choice(), 2);
-          GuiDriver::Next(w);
-        }),
+        At(Function, "", [](FloppyWizard& w) { GuiDriver::Choose(w.Function()->Choice(), 2); }),
+        At(Function, "function-format", [](FloppyWizard& w) { GuiDriver::Next(w); }),
         At(Drive, "drive-format", [](FloppyWizard& w) {
           w.Drive()->Drives()->SetSelection(1);
           GuiDriver::Next(w);
         }),
         At(Format, "format-list", [](FloppyWizard& w) { GuiDriver::Back(w); }),
         At(Drive, "", [](FloppyWizard& w) { GuiDriver::Back(w); }),
-        At(Function, "function-diagnostics", [](FloppyWizard& w) {
-          GuiDriver::Choose(w.Function()->Choice(), 3);
-          GuiDriver::Next(w);
-        }),
+        At(Function, "", [](FloppyWizard& w) { GuiDriver::Choose(w.Function()->Choice(), 3); }),
+        At(Function, "function-diagnostics", [](FloppyWizard& w) { GuiDriver::Next(w); }),
         At(Drive, "drive-diagnostics", [](FloppyWizard& w) { GuiDriver::Next(w); }),
         At(Diagnostics, "diagnostics", [](FloppyWizard& w) { GuiDriver::PressLater(w, wxID_FORWARD); }),  // drive summary
         At(Diagnostics, "", [](FloppyWizard& w) { GuiDriver::Cancel(w); }),
