@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <fstream>
 #include <iterator>
 
@@ -193,6 +195,85 @@ TEST_F(WizardProgramTest, ReadsTiDiskIntoV9T9ImageWithDetection) {
   EXPECT_EQ(StoredText("Defaults/Filename"), dsk);
   EXPECT_EQ(StoredText("Defaults/FileFormat"), "TI-99/4A V9T9 dsk format (*.dsk)");
   EXPECT_EQ(Stored("Defaults/AutoDetectFormat"), 1);
+}
+
+// Started and cancelled at the welcome page: what the introduction warning
+// and the store look like afterwards, for the store's earlier contents.
+TEST_F(WizardProgramTest, CancelledAtTheWelcomePageTheStoreFollowsTheLoadAndSaveRules) {
+  using Keys = std::map<std::string, std::optional<std::int32_t>>;
+  const Keys defaults = {
+      {"Options/RestoreSettingsOnStartup", 1}, {"Options/SaveSettingsOnExit", 1},
+      {"Options/DisplayFormatWarning", 1},     {"Options/DisplayIntroWarning", 0},
+      {"Defaults/Function", 0},                {"Defaults/DiagFunction", 0},
+      {"Defaults/Drive", 0},                   {"Defaults/FormatID", -1},
+      {"Defaults/FormatDescrIndex", 0},        {"Defaults/SkipBadSectors", 1},
+      {"Defaults/MarkBadSectors", 1},          {"Defaults/SlowStepRate", 0},
+      {"Defaults/AutoDetectFormat", 1},        {"Defaults/VerifyWhileFormat", 0},
+  };
+  Keys nowarn = defaults;
+  nowarn["Options/DisplayFormatWarning"] = 0;
+  Keys noRestore = defaults;
+  noRestore["Options/RestoreSettingsOnStartup"] = 0;
+  Keys unsaved;
+  for (const auto& [key, value] : defaults) unsaved[key] = std::nullopt;
+  unsaved["Options/SaveSettingsOnExit"] = 0;
+  struct Case {
+    const char* what;
+    std::map<std::string, std::int32_t> seed;
+    std::vector<std::string> args;
+    bool introShown;
+    Keys stored;
+  };
+  const Case cases[] = {
+      {"first start", {}, {}, true, defaults},
+      {"second start", {{"Options/DisplayIntroWarning", 0}}, {}, false, defaults},
+      {"nowarn lasts", {}, {"-w"}, true, nowarn},
+      {"both switches", {}, {"-W", "-w"}, true, defaults},
+      {"nothing saved",
+       {{"Options/SaveSettingsOnExit", 0}},
+       {"--nowarn"},
+       true,
+       unsaved},
+      {"defaults not restored but saved",
+       {{"Options/RestoreSettingsOnStartup", 0}, {"Defaults/Drive", 1}, {"Defaults/FormatID", 7}},
+       {},
+       true,
+       noRestore},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(StoreFile());
+    if (!c.seed.empty()) {
+      auto store = OpenDefaultStore();
+      store->SetPath(kSettingsPath);
+      for (const auto& [key, value] : c.seed) store->WriteNumber(key, value);
+      store->Flush();
+    }
+    GuiDriver driver;  // no steps: the welcome page is cancelled
+    std::vector<wxWindow*> firstPages;
+    {
+      WizardProgram program(OpenDefaultStore());
+      program.beforeRun = [&](FloppyWizard& w) {
+        driver.Attach(w);
+        firstPages.push_back(w.GetCurrentPage());
+      };
+      std::vector<std::string> args = {"sectorix-wizard"};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      program.Run(args);
+    }
+    EXPECT_EQ(firstPages.size(), 1u) << c.what;
+    std::vector<std::string> captions;
+    for (const auto& box : driver.Boxes()) captions.push_back(box.caption);
+    EXPECT_EQ(captions, c.introShown ? std::vector<std::string>{"Welcome to Sectorix"}
+                                     : std::vector<std::string>{})
+        << c.what;
+    for (const auto& [key, value] : c.stored) EXPECT_EQ(Stored(key), value) << c.what << ": " << key;
+    const bool saved = c.stored.at("Defaults/Function").has_value();
+    EXPECT_EQ(StoredText("Defaults/Filename"),
+              saved ? std::optional<std::string>("C:\\Temp\\Drive.img") : std::nullopt)
+        << c.what;
+    EXPECT_EQ(StoredText("Defaults/FileFormat"), saved ? std::optional<std::string>("") : std::nullopt)
+        << c.what;
+  }
 }
 
 TEST_F(WizardProgramTest, SecondStartSkipsTheWarningAndBackLeadsToWelcome) {
