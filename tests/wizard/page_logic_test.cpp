@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/scripted_ui.h"
+#include "wizard/contact.h"
 #include "wizard/notices.h"
 
 namespace sx::wizard {
@@ -368,6 +369,17 @@ TEST_F(FormatPageTest, FormattingTheCustomFormatIsNotAvailable) {
   EXPECT_EQ(ui_.Messages()[0].text, NotAvailableText());
   EXPECT_EQ(ui_.Messages()[0].icon, ui::Icon::Error);
   EXPECT_EQ(ui_.Messages()[0].parent, ui::Parent::None());
+}
+
+TEST(NotAvailableNoticeTest, LineByLineWithTheContactSettingsAndNoFinalLineBreak) {
+  const std::string web = kMakerWebAddress;
+  EXPECT_EQ(NotAvailableText(), "Sorry - this function is not currently available.\n"
+                                "\n"
+                                "Please get an update from:\n"
+                                "- " + web + ", or\n"
+                                "- " + web + ", or\n"
+                                "- " + std::string(kSupportEmail));
+  EXPECT_STREQ(kNotAvailableCaption, "Invalid Function");
 }
 
 TEST_F(FormatPageTest, CorvaneNoticeBeforeTandyFormat) {

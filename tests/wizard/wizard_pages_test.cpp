@@ -3,6 +3,8 @@
 // identifiers and what they show and store.
 #include "formats/catalog.h"
 #include "ui/scripted_ui.h"
+#include "wizard/about_box.h"
+#include "wizard/contact.h"
 #include "wizard/floppy_wizard.h"
 #include "wizard/notices.h"
 
@@ -14,6 +16,7 @@
 #include <wx/choice.h>
 #include <wx/listbox.h>
 #include <wx/radiobox.h>
+#include <wx/statbmp.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -238,6 +241,47 @@ TEST_F(WizardPagesTest, FilePageControlsAndTexts) {
   EXPECT_EQ(Utf8(page->Heading()->GetLabel()),
             "Select the name && format for the file to write to the disk:\n");
   ASSERT_NE(layouts->FindString("TI-99/4A V9T9 dsk format (*.dsk)"), wxNOT_FOUND);
+}
+
+TEST_F(WizardPagesTest, AboutBoxHeadingLinesNoticeAndButton) {
+  FloppyWizard& w = Make();
+  AboutBox box(&w, kWizardTitle, AboutHeading(), kAboutNotice, AboutLines());
+  EXPECT_EQ(Utf8(box.GetTitle()), "About Sectorix Wizard");
+  EXPECT_TRUE(box.HasFlag(wxCAPTION));
+  EXPECT_TRUE(box.HasFlag(wxSYSTEM_MENU));
+  EXPECT_TRUE(box.HasFlag(wxRESIZE_BORDER));
+  auto* ok = Control<wxButton>(&box, wxID_OK);
+  ASSERT_NE(ok, nullptr);
+  EXPECT_EQ(Utf8(ok->GetLabel()), "&OK");
+  bool picture = false;
+  std::vector<std::string> texts;
+  for (wxWindow* child : box.GetChildren()) {
+    if (auto* bitmap = dynamic_cast<wxStaticBitmap*>(child)) {
+      picture = bitmap->GetBitmap().GetWidth() == 32 && bitmap->GetBitmap().GetHeight() == 32;
+    }
+    // Shown as they are: an e-mail address or a URL has no mnemonic.
+    if (auto* text = dynamic_cast<wxStaticText*>(child)) texts.push_back(Utf8(text->GetLabelText()));
+  }
+  EXPECT_TRUE(picture);
+  const std::string web = kMakerWebAddress;
+  const std::vector<std::string> expected = {
+      "Sectorix Wizard v2.2\nBuild ID: c",
+      "GUI API: Windows (Win32)",
+      "OS: Windows",
+      "",
+      "Download from: " + web,
+      "Contact: " + std::string(kSupportEmail),
+      "More information at: " + web,
+      "",
+      "Useful? PLEASE DONATE using PayPal to:",
+      kDonationEmail,
+      kAboutNotice};
+  ASSERT_EQ(texts.size(), expected.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    // An empty line holds a blank so that it keeps its height.
+    const std::string shown = texts[i] == " " ? "" : texts[i];
+    EXPECT_EQ(shown, expected[i]) << i;
+  }
 }
 
 TEST_F(WizardPagesTest, PagesHaveNoBitmapOfTheirOwnAndOneVerticalSizer) {
