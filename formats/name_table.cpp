@@ -29,7 +29,7 @@ struct NameRow {
 };
 
 // clang-format off
-constexpr NameRow kNameTable[] = {
+constexpr NameRow FormatNameTable[] = {
     {1, {"DOS 5.25\" 1.2MB"}},
     {2, {"DOS 3.5\" 1.44MB", "Apple Macintosh 1.44MB HD HFS", "Roland S7xx HD-disk", "Peavey SP", "E-mu EOS", "E-mu ESi"}},
     {3, {"DOS 3.5\" 2.88MB"}},
@@ -240,17 +240,18 @@ constexpr NameRow kNameTable[] = {
 constexpr std::array<std::string_view, 1> kUnknownName = {"Unknown"};
 
 constexpr auto kIdentifiers = [] {
-  std::array<std::uint32_t, std::size(kNameTable)> ids{};
-  for (std::size_t i = 0; i < ids.size(); ++i) ids[i] = kNameTable[i].identifier;
+  std::array<std::uint32_t, std::size(FormatNameTable)> ids{};
+  for (std::size_t i = 0; i < ids.size(); ++i) ids[i] = FormatNameTable[i].identifier;
   return ids;
 }();
 
 }  // namespace
 
 std::span<const std::string_view> FormatNames(std::uint32_t identifier) {
-  const auto* row = std::lower_bound(std::begin(kNameTable), std::end(kNameTable), identifier,
-                                     [](const NameRow& r, std::uint32_t id) { return r.identifier < id; });
-  if (row == std::end(kNameTable) || row->identifier != identifier) return kUnknownName;
+  const auto* row =
+      std::lower_bound(std::begin(FormatNameTable), std::end(FormatNameTable), identifier,
+                       [](const NameRow& r, std::uint32_t id) { return r.identifier < id; });
+  if (row == std::end(FormatNameTable) || row->identifier != identifier) return kUnknownName;
   return {row->names.data(), row->Count()};
 }
 
