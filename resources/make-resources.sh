@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Makes the program icon (32x32 and 16x16, 16 colours, as XPM source and PNG)
-# and the About box's "ding.wav". The results are committed; run this again
-# only to change them. Needs ImageMagick and python3.
+# Makes the program icon (32x32 and 16x16, 16 colours, as XPM source, PNG and
+# Windows ICO) and the About box's "ding.wav". The results are committed; run
+# this again only to change them. Needs ImageMagick and python3.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -24,7 +24,10 @@ convert -size 16x16 xc:none \
   -fill '#d01010' -draw 'rectangle 2,8 13,9' \
   -colors 16 sectorix-16.png
 
-# XPM source for the program; the toolkit takes const data.
+# The Windows icon resource "SECTORIX" (resources/sectorix.rc) holds both.
+convert sectorix-32.png sectorix-16.png sectorix.ico
+
+# XPM source for the program elsewhere; the toolkit takes const data.
 for size in 32 16; do
   convert sectorix-$size.png -colors 16 xpm:- |
     sed -e "s/^static \(const \)\?char \*.*\[\] = {/static const char* const sectorix_${size}_xpm[] = {/" \

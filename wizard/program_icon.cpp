@@ -1,5 +1,25 @@
 #include "wizard/program_icon.h"
 
+#if defined(__WXMSW__)
+
+// Windows: the icon resource "SECTORIX" of resources/sectorix.rc.
+namespace sx::wizard {
+
+wxIcon ProgramIcon() { return wxIcon(wxS("SECTORIX"), wxBITMAP_TYPE_ICO_RESOURCE, 32, 32); }
+
+wxBitmap ProgramBitmap() {
+  wxBitmap bitmap;
+  bitmap.CopyFromIcon(ProgramIcon());
+  return bitmap;
+}
+
+wxIconBundle ProgramIcons() { return wxIconBundle(wxS("SECTORIX"), nullptr); }
+
+}  // namespace sx::wizard
+
+#else
+
+// Elsewhere the same two images, compiled in.
 #include "resources/sectorix_16.xpm"
 #include "resources/sectorix_32.xpm"
 
@@ -17,3 +37,5 @@ wxIconBundle ProgramIcons() {
 }
 
 }  // namespace sx::wizard
+
+#endif

@@ -7,6 +7,7 @@
 #include "wizard/contact.h"
 #include "wizard/floppy_wizard.h"
 #include "wizard/notices.h"
+#include "wizard/program_icon.h"
 
 #include <gtest/gtest.h>
 
@@ -282,6 +283,20 @@ TEST_F(WizardPagesTest, AboutBoxHeadingLinesNoticeAndButton) {
     const std::string shown = texts[i] == " " ? "" : texts[i];
     EXPECT_EQ(shown, expected[i]) << i;
   }
+}
+
+TEST_F(WizardPagesTest, ProgramIconInBothSizesOnTheWindowAndAsTheWizardsBitmap) {
+  const wxIconBundle icons = ProgramIcons();
+  ASSERT_EQ(icons.GetIconCount(), 2u);
+  for (int size : {32, 16}) {
+    const wxIcon icon = icons.GetIcon(wxSize(size, size), wxIconBundle::FALLBACK_NONE);
+    ASSERT_TRUE(icon.IsOk()) << size;
+    EXPECT_EQ(icon.GetWidth(), size);
+  }
+  FloppyWizard& w = Make();
+  EXPECT_EQ(w.GetIcons().GetIconCount(), 2u);
+  EXPECT_EQ(w.GetBitmap().GetWidth(), 32);
+  EXPECT_EQ(w.GetBitmap().GetHeight(), 32);
 }
 
 TEST_F(WizardPagesTest, PagesHaveNoBitmapOfTheirOwnAndOneVerticalSizer) {
