@@ -10,6 +10,14 @@
 #include <wx/sound.h>
 #include <wx/utils.h>
 
+#if defined(__WXMSW__)
+#include <wx/msw/wrapwin.h>
+#include <mmsystem.h>
+// The ui's own PlaySound and MessageBox, not the system's macros.
+#undef PlaySound
+#undef MessageBox
+#endif
+
 namespace sx::ui {
 namespace {
 
@@ -170,8 +178,15 @@ std::optional<FileChoice> WxUi::ChooseFile(const FileDialog& request) {
 }
 
 void WxUi::PlaySound(const std::string& name, SoundKind kind) {
-  // Named system sounds exist only on Windows; elsewhere they are skipped.
-  if (kind == SoundKind::System) return;
+  if (kind == SoundKind::System) {
+#if defined(__WXMSW__)
+    // By its name in the system's sound scheme; no default beep when the
+    // scheme has none.
+    ::PlaySoundA(name.c_str(), nullptr, SND_ALIAS | SND_ASYNC | SND_NODEFAULT);
+#endif
+    // Elsewhere there are no named system sounds: skipped.
+    return;
+  }
   wxString path;
   if (wxFileName(W(name)).GetDirCount() > 0 || wxFileName(W(name)).IsAbsolute()) {
     path = W(name);
