@@ -371,6 +371,47 @@ TEST_F(FormatPageTest, FormattingTheCustomFormatIsNotAvailable) {
   EXPECT_EQ(ui_.Messages()[0].parent, ui::Parent::None());
 }
 
+// The long texts line by line; whether each ends with a line break.
+TEST(WizardTextsTest, IntroductionWarningAndFormatConfirmation) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;
+    bool finalBreak;
+  };
+  const Case cases[] = {
+      {kIntroText,
+       {"Welcome to Sectorix.", "",
+        "\u2022 The Sectorix driver replaces the \"FLOPPY DISK DRIVE\" driver - NOT",
+        "the \"Floppy disk controller\" - YOU HAVE BEEN WARNED.", "",
+        "\u2022 The Corvane driver replaces the \"Floppy disk controller\" if you",
+        "need to use the TRS-80 or TI-99/4A formats.", "",
+        "\u2022 ANTI-VIRUS SOFTWARE CAN INTERFERE WITH THIS PROGRAM.", "",
+        "\u2022 WINDOWS EXPLORER will interfere with this program if the floppy",
+        "drive is selected.", "",
+        "If you have problems, TURN OFF YOUR ANTI-VIRUS SOFTWARE, or,",
+        "at least, TURN OFF REMOVABLE MEDIA SCANNING, and close all",
+        "Windows Explorer windows."},
+       true},
+      {kFormatConfirmText,
+       {"This will physically format the disk to the selected format.",
+        "This will NOT write the filing system to this disk, i.e. catalogues,",
+        "FAT tables, boot sectors etc.", "",
+        "After formatting, you must use Sectorix to write a disk image of the",
+        "correct format to this disk to use it with a filing system such as DOS,",
+        "Acorn DFS/ADFS, Atari ST, CP/M, Amstrad DOS, or Spectrum MGT.",
+        "Use the Internet if you have problems finding images.", "",
+        "WARNING: Formatting will erase ALL data on this disk.",
+        "To format the disk, click OK. To quit, click CANCEL."},
+       false},
+  };
+  for (const Case& c : cases) {
+    std::string joined;
+    for (std::size_t i = 0; i < c.lines.size(); ++i) joined += (i ? "\n" : "") + c.lines[i];
+    if (c.finalBreak) joined += "\n";
+    EXPECT_EQ(c.text, joined);
+  }
+}
+
 TEST(NotAvailableNoticeTest, LineByLineWithTheContactSettingsAndNoFinalLineBreak) {
   const std::string web = kMakerWebAddress;
   EXPECT_EQ(NotAvailableText(), "Sorry - this function is not currently available.\n"
