@@ -65,38 +65,7 @@ std::string VersionText(DriverVersion version) {
   return text;
 }
 
-MediaConstants DefaultMediaConstants() {
-  MediaConstants m{};
-  m.formatId = 2;
-  m.specify1 = 0xAF;
-  m.specify2 = 0x02;
-  m.motorOffDelay = 0x25;
-  m.sizeCode = 2;
-  m.bytesPerSector = 512;
-  m.sectorsPerTrack = 18;
-  m.readWriteGap = 0x1B;
-  m.formatGap = 0x65;
-  m.fillByte = 0xF6;
-  m.headSettle = 15;
-  m.reserved15 = 0;
-  m.motorSettleRead = 500;
-  m.motorSettleWrite = 1000;
-  m.lastCylinder = 79;
-  m.cylinderShift = 0;
-  m.dataRate = 0;
-  m.heads = 2;
-  m.dataLength = 0xFF;
-  m.mediaDescriptor = 0xF0;
-  m.driverByte26 = 3;
-  m.driverByte27 = 1;
-  m.encoding = static_cast<std::uint32_t>(Encoding::Mfm);
-  m.driverByte32 = 0;
-  m.driverByte33 = 1;
-  m.driverByte34 = 1;
-  m.driverByte35 = 1;
-  m.reserved36 = 0;
-  return m;
-}
+MediaConstants DefaultMediaConstants() { return {}; }
 
 const char* BiosDriveTypeName(unsigned code) {
   static const char* const names[] = {"Unknown/Invalid",   "5.25-inch 360 kB", "5.25-inch 1.2 MB",

@@ -10,38 +10,19 @@
 #include <optional>
 #include <string>
 
+#include "platform/floppy_driver.h"
 #include "platform/win32_types.h"
 
 namespace sx::driver {
 
-// Request codes (device type 7, buffered).
-inline constexpr DWORD kIoctlGetDriverVersion = 0x00073C00;
-inline constexpr DWORD kIoctlGetBiosDriveType = 0x00073C04;
-inline constexpr DWORD kIoctlGetControllerKind = 0x00073800;
-inline constexpr DWORD kIoctlSetFormatDeduction = 0x00073808;
-inline constexpr DWORD kIoctlSetCustomFormatMode = 0x0007380C;
-inline constexpr DWORD kIoctlEmptyTrackReset = 0x00073948;
-inline constexpr DWORD kIoctlReadSectorIds = 0x00073954;
-inline constexpr DWORD kIoctlGetMediaConstants = 0x00073980;
-inline constexpr DWORD kIoctlSetMediaConstants = 0x00073984;
-inline constexpr DWORD kIoctlBeginExtendedAccess = 0x00073C40;
-inline constexpr DWORD kIoctlEndExtendedAccess = 0x00073C44;
-// Select format is two requests: the identifier, then the switch-over.
-inline constexpr DWORD kIoctlSelectFormat = 0x00073D40;
-inline constexpr DWORD kIoctlApplySelectedFormat = 0x00073D48;
-inline constexpr DWORD kIoctlReleaseFormat = 0x00073D4C;
-inline constexpr DWORD kIoctlSetFormatTimeSwitch = 0x00073D50;
-inline constexpr DWORD kIoctlSetStepRate = 0x00073D54;
-inline constexpr DWORD kIoctlRestoreStepRate = 0x00073D58;
+// The request codes, the custom format and the records.
+using namespace platform::floppy;
 
 // The step-rate value every caller sends for the slow step rate.
 inline constexpr std::uint8_t kSlowStepRate = 15;
 
 // The tag by which the wizard names itself when it begins extended access.
 inline constexpr std::uint32_t kWizardClientTag = 0x44575853;  // "SXWD"
-
-// Format identifiers with a role of their own.
-inline constexpr std::uint32_t kCustomFormat = 0x0F10FFFF;
 
 // Bits 31-24 major, 23-16 minor, 15-0 build.
 struct DriverVersion {
@@ -61,56 +42,8 @@ inline constexpr DriverVersion kMinimumDriverVersion{0x02020003};
 // "v02.02.0003"
 std::string VersionText(DriverVersion version);
 
-// One sector ID found on a track: C, H, R, N as read from the disk.
-struct SectorId {
-  std::uint8_t reserved[4];
-  std::uint8_t cylinder;
-  std::uint8_t head;
-  std::uint8_t sector;
-  std::uint8_t sizeCode;
-};
-static_assert(sizeof(SectorId) == 8);
-
+// The values of MediaConstants::encoding.
 enum class Encoding : std::uint32_t { Fm = 0, Mfm = 1, Gcr = 2 };
-
-// The controller parameters of a format, as the driver exchanges them.
-struct MediaConstants {
-  std::uint32_t formatId;
-  std::uint8_t specify1;          // step rate and head unload time
-  std::uint8_t specify2;          // head load time
-  std::uint8_t motorOffDelay;
-  std::uint8_t sizeCode;          // sector bytes = 128 << N
-  std::uint16_t bytesPerSector;
-  std::uint8_t sectorsPerTrack;
-  std::uint8_t readWriteGap;
-  std::uint8_t formatGap;
-  std::uint8_t fillByte;
-  std::uint8_t headSettle;
-  std::uint8_t reserved15;
-  std::uint16_t motorSettleRead;
-  std::uint16_t motorSettleWrite;
-  std::uint8_t lastCylinder;
-  std::uint8_t cylinderShift;     // 1: double step
-  std::uint8_t dataRate;          // 0 to 3
-  std::uint8_t heads;
-  std::uint8_t dataLength;        // used when N is 0
-  std::uint8_t mediaDescriptor;
-  std::uint8_t driverByte26;
-  std::uint8_t driverByte27;
-  std::uint32_t encoding;         // Encoding
-  std::uint8_t driverByte32;
-  std::uint8_t driverByte33;
-  std::uint8_t driverByte34;
-  std::uint8_t driverByte35;
-  std::uint32_t reserved36;
-};
-static_assert(sizeof(MediaConstants) == 40);
-static_assert(offsetof(MediaConstants, bytesPerSector) == 8);
-static_assert(offsetof(MediaConstants, motorSettleRead) == 16);
-static_assert(offsetof(MediaConstants, lastCylinder) == 20);
-static_assert(offsetof(MediaConstants, encoding) == 28);
-static_assert(offsetof(MediaConstants, driverByte32) == 32);
-static_assert(offsetof(MediaConstants, reserved36) == 36);
 
 // The record for the 3.5" 1.44 MB DOS format, sent before asking the driver.
 MediaConstants DefaultMediaConstants();

@@ -318,7 +318,7 @@ struct EmulatedDrives::Impl {
   static MediaConstants ConstantsOn(const DriveState& d, const PhysicalFormat& f) {
     MediaConstants c = ConstantsOf(f);
     if (f.rate == DataRate::k250 || f.rate == DataRate::k300) {
-      c.rate = static_cast<std::uint8_t>(DriveRpm(d.cfg.kind) == 360 ? DataRate::k300 : DataRate::k250);
+      c.dataRate = static_cast<std::uint8_t>(DriveRpm(d.cfg.kind) == 360 ? DataRate::k300 : DataRate::k250);
     }
     return c;
   }
@@ -613,8 +613,8 @@ struct EmulatedDrives::Impl {
       case kReqSetMediaConstants: {
         if (!needIn(kMediaConstantsSize)) return false;
         MediaConstants c = MediaConstants::Decode(std::span(i, kMediaConstantsSize));
-        if (c.heads < 1 || c.heads > 2 || c.sizeCode > 7 || c.rate > 3 || c.encoding > 2 ||
-            c.sectors == 0) {
+        if (c.heads < 1 || c.heads > 2 || c.sizeCode > 7 || c.dataRate > 3 || c.encoding > 2 ||
+            c.sectorsPerTrack == 0) {
           error = ERROR_INVALID_PARAMETER;
           return false;
         }
@@ -836,7 +836,7 @@ struct EmulatedDrives::Impl {
     const unsigned position = c.cylinderShift ? 2u * cylinder : cylinder;
     const Track* t = nullptr;
     if (auto place = DiskTrack(d, position)) t = d.medium->FindTrack(*place, head);
-    const DataRate setting = static_cast<DataRate>(c.rate & 3);
+    const DataRate setting = static_cast<DataRate>(c.dataRate & 3);
     // What the setting reads on this drive: 300 kbit/s in a 360 rpm drive
     // is the double-density 250 of a 300 rpm one.
     const bool fast = DriveRpm(d.cfg.kind) == 360;

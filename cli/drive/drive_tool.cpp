@@ -580,7 +580,7 @@ class Tool {
         std::uint8_t b[kMediaConstantsSize] = {};
         if (io.DeviceIoControl(h, kReqGetMediaConstants, nullptr, 0, b, sizeof b, &ret)) {
           const MediaConstants c = MediaConstants::Decode(b);
-          out_ << "    size code " << unsigned{c.sizeCode} << ", rate code " << unsigned{c.rate}
+          out_ << "    size code " << unsigned{c.sizeCode} << ", rate code " << unsigned{c.dataRate}
                << ", " << (c.encoding == 0 ? "FM" : c.encoding == 1 ? "MFM" : "GCR")
                << (c.cylinderShift ? ", double step" : "") << "\n";
         }

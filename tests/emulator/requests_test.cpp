@@ -23,29 +23,29 @@ TEST(MediaConstantsRecord, FieldsSitAtTheirOffsets) {
   c.formatId = 0x0F109946;
   c.specify1 = 0x11;
   c.specify2 = 0x12;
-  c.motorOff = 0x13;
+  c.motorOffDelay = 0x13;
   c.sizeCode = 3;
   c.bytesPerSector = 0x0400;
-  c.sectors = 0x15;
-  c.rwGap = 0x16;
+  c.sectorsPerTrack = 0x15;
+  c.readWriteGap = 0x16;
   c.formatGap = 0x17;
-  c.fill = 0x18;
+  c.fillByte = 0x18;
   c.headSettle = 0x19;
   c.motorSettleRead = 0x1B1A;
   c.motorSettleWrite = 0x1D1C;
   c.lastCylinder = 0x1E;
   c.cylinderShift = 1;
-  c.rate = 2;
+  c.dataRate = 2;
   c.heads = 1;
   c.dataLength = 0x21;
   c.mediaDescriptor = 0x22;
-  c.driver26 = 0x23;
-  c.driver27 = 0x24;
+  c.driverByte26 = 0x23;
+  c.driverByte27 = 0x24;
   c.encoding = 0x00000001;
-  c.driver32 = 0x25;
-  c.driver33 = 0x26;
-  c.driver34 = 0x27;
-  c.driver35 = 0x28;
+  c.driverByte32 = 0x25;
+  c.driverByte33 = 0x26;
+  c.driverByte34 = 0x27;
+  c.driverByte35 = 0x28;
   c.reserved36 = 0x2C2B2A29;
   const std::array<std::uint8_t, 40> expected = {
       0x46, 0x99, 0x10, 0x0F, 0x11, 0x12, 0x13, 3,    0x00, 0x04, 0x15, 0x16, 0x17, 0x18,
@@ -160,11 +160,11 @@ TEST_F(Requests, MediaConstantsDescribeTheCurrentFormatAndTakeChanges) {
   MediaConstants c = d.GetConstants();
   EXPECT_EQ(c, ConstantsOf(TestDrives::Format(0x0F10995F)));
   EXPECT_EQ(c.sizeCode, 1);
-  EXPECT_EQ(c.sectors, 18);
+  EXPECT_EQ(c.sectorsPerTrack, 18);
   EXPECT_EQ(c.lastCylinder, 79);
   EXPECT_EQ(c.heads, 2);
 
-  c.rate = 1;
+  c.dataRate = 1;
   c.encoding = 0;
   ASSERT_TRUE(d.SetConstants(c));
   EXPECT_EQ(d.GetConstants(), c);
@@ -175,7 +175,7 @@ TEST_F(Requests, MediaConstantsDescribeTheCurrentFormatAndTakeChanges) {
   EXPECT_EQ(d.GetConstants(), c) << "a refused record changes nothing";
   // Releasing the format drops what was set.
   ASSERT_TRUE(d.ReleaseFormat());
-  EXPECT_EQ(d.GetConstants().rate, static_cast<std::uint8_t>(DataRate::k250));
+  EXPECT_EQ(d.GetConstants().dataRate, static_cast<std::uint8_t>(DataRate::k250));
 }
 
 // Outside extended access a TI disk stays hidden, until the program switches
@@ -189,9 +189,9 @@ TEST_F(Requests, MediaConstantsOfAnExtendedDiskNeedExtendedAccessOrCustomMode) {
     MediaConstants expected;
   };
   MediaConstants dd40 = ConstantsOf(TestDrives::Format(0x0F109940));
-  dd40.rate = static_cast<std::uint8_t>(DataRate::k250);
+  dd40.dataRate = static_cast<std::uint8_t>(DataRate::k250);
   MediaConstants hd80 = ConstantsOf(TestDrives::Format(0x0F109941));
-  hd80.rate = static_cast<std::uint8_t>(DataRate::k300);
+  hd80.dataRate = static_cast<std::uint8_t>(DataRate::k300);
   const Case cases[] = {
       {"plain", DriveKind::k525DD40, false, false, MediaConstants{}},
       {"custom mode", DriveKind::k525DD40, false, true, dd40},
@@ -227,11 +227,11 @@ TEST_F(Requests, SectorIdsComeInRotationOrderAtTheRightRateOnly) {
   EXPECT_EQ(d.SectorIds(5, 1, 4).size(), 4u);
 
   MediaConstants c = d.GetConstants();
-  c.rate = 2;
+  c.dataRate = 2;
   ASSERT_TRUE(d.SetConstants(c));
   EXPECT_TRUE(d.SectorIds(5, 1).empty());
   EXPECT_EQ(d.error, ERROR_SECTOR_NOT_FOUND);
-  c.rate = 0;
+  c.dataRate = 0;
   c.encoding = 0;
   ASSERT_TRUE(d.SetConstants(c));
   EXPECT_TRUE(d.SectorIds(5, 1).empty()) << "an MFM track does not answer in FM";
@@ -258,10 +258,10 @@ TEST_P(DoubleDensityIds, AnswerAtTheDriveSpeedsRate) {
   Device d('A');
   MediaConstants c = d.GetConstants();
   c.encoding = 1;
-  c.rate = GetParam().finds;
+  c.dataRate = GetParam().finds;
   ASSERT_TRUE(d.SetConstants(c));
   EXPECT_EQ(d.SectorIds(10, 0).size(), 18u);
-  c.rate = GetParam().misses;
+  c.dataRate = GetParam().misses;
   ASSERT_TRUE(d.SetConstants(c));
   EXPECT_TRUE(d.SectorIds(10, 0).empty());
 }
@@ -278,7 +278,7 @@ TEST_F(Requests, AFortyTrackDiskShowsEachTrackTwiceToAnEightyTrackDrive) {
   ASSERT_TRUE(d.BeginExtended());
   MediaConstants c = d.GetConstants();
   EXPECT_EQ(c.cylinderShift, 1);
-  EXPECT_EQ(c.rate, static_cast<std::uint8_t>(DataRate::k300)) << "double density at 360 rpm";
+  EXPECT_EQ(c.dataRate, static_cast<std::uint8_t>(DataRate::k300)) << "double density at 360 rpm";
   c.cylinderShift = 0;
   ASSERT_TRUE(d.SetConstants(c));
   const auto at6 = d.SectorIds(6, 0);

@@ -1,0 +1,105 @@
+// The floppy driver's own request codes and the records they carry: one
+// contract, spoken by the programs (driver/) and by the emulated driver
+// (emulator/) alike.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "platform/win32_types.h"
+
+namespace sx::platform::floppy {
+
+// Request codes (device type 7, buffered).
+inline constexpr DWORD kIoctlGetDriverVersion = 0x00073C00;
+inline constexpr DWORD kIoctlGetBiosDriveType = 0x00073C04;
+inline constexpr DWORD kIoctlGetControllerKind = 0x00073800;
+inline constexpr DWORD kIoctlSetFormatDeduction = 0x00073808;
+inline constexpr DWORD kIoctlSetCustomFormatMode = 0x0007380C;
+inline constexpr DWORD kIoctlEmptyTrackReset = 0x00073948;
+inline constexpr DWORD kIoctlReadSectorIds = 0x00073954;
+inline constexpr DWORD kIoctlGetMediaConstants = 0x00073980;
+inline constexpr DWORD kIoctlSetMediaConstants = 0x00073984;
+inline constexpr DWORD kIoctlBeginExtendedAccess = 0x00073C40;
+inline constexpr DWORD kIoctlEndExtendedAccess = 0x00073C44;
+// Select format is two requests: the identifier, then the switch-over.
+inline constexpr DWORD kIoctlSelectFormat = 0x00073D40;
+inline constexpr DWORD kIoctlApplySelectedFormat = 0x00073D48;
+inline constexpr DWORD kIoctlReleaseFormat = 0x00073D4C;
+inline constexpr DWORD kIoctlSetFormatTimeSwitch = 0x00073D50;
+inline constexpr DWORD kIoctlSetStepRate = 0x00073D54;
+inline constexpr DWORD kIoctlRestoreStepRate = 0x00073D58;
+
+// The uniform custom format the driver works out from a disk.
+inline constexpr std::uint32_t kCustomFormat = 0x0F10FFFF;
+
+// One sector ID found on a track: C, H, R, N as read from the disk.
+struct SectorId {
+  std::uint8_t reserved[4];
+  std::uint8_t cylinder;
+  std::uint8_t head;
+  std::uint8_t sector;
+  std::uint8_t sizeCode;
+};
+static_assert(sizeof(SectorId) == 8);
+inline constexpr std::size_t kSectorIdSize = sizeof(SectorId);
+
+// The controller parameters of a format, as the driver exchanges them. A
+// record starts out as the 3.5" 1.44 MB DOS format's.
+struct MediaConstants {
+  std::uint32_t formatId = 2;
+  std::uint8_t specify1 = 0xAF;          // step rate and head unload time
+  std::uint8_t specify2 = 0x02;          // head load time
+  std::uint8_t motorOffDelay = 0x25;
+  std::uint8_t sizeCode = 2;             // sector bytes = 128 << N
+  std::uint16_t bytesPerSector = 512;
+  std::uint8_t sectorsPerTrack = 18;
+  std::uint8_t readWriteGap = 0x1B;
+  std::uint8_t formatGap = 0x65;
+  std::uint8_t fillByte = 0xF6;
+  std::uint8_t headSettle = 15;
+  std::uint8_t reserved15 = 0;
+  std::uint16_t motorSettleRead = 500;
+  std::uint16_t motorSettleWrite = 1000;
+  std::uint8_t lastCylinder = 79;
+  std::uint8_t cylinderShift = 0;        // 1: double step
+  std::uint8_t dataRate = 0;             // 0 to 3
+  std::uint8_t heads = 2;
+  std::uint8_t dataLength = 0xFF;        // used when N is 0
+  std::uint8_t mediaDescriptor = 0xF0;
+  std::uint8_t driverByte26 = 3;
+  std::uint8_t driverByte27 = 1;
+  std::uint32_t encoding = 1;            // 0 FM, 1 MFM, 2 GCR
+  std::uint8_t driverByte32 = 0;
+  std::uint8_t driverByte33 = 1;
+  std::uint8_t driverByte34 = 1;
+  std::uint8_t driverByte35 = 1;
+  std::uint32_t reserved36 = 0;
+
+  // The record's bytes are its memory: little-endian, no padding.
+  std::array<std::uint8_t, 40> Encode() const {
+    return std::bit_cast<std::array<std::uint8_t, 40>>(*this);
+  }
+  // `bytes` must hold at least 40 bytes.
+  static MediaConstants Decode(std::span<const std::uint8_t> bytes) {
+    std::array<std::uint8_t, 40> b;
+    std::copy_n(bytes.begin(), b.size(), b.begin());
+    return std::bit_cast<MediaConstants>(b);
+  }
+  friend bool operator==(const MediaConstants&, const MediaConstants&) = default;
+};
+static_assert(std::endian::native == std::endian::little);
+static_assert(sizeof(MediaConstants) == 40);
+static_assert(offsetof(MediaConstants, bytesPerSector) == 8);
+static_assert(offsetof(MediaConstants, motorSettleRead) == 16);
+static_assert(offsetof(MediaConstants, lastCylinder) == 20);
+static_assert(offsetof(MediaConstants, encoding) == 28);
+static_assert(offsetof(MediaConstants, driverByte32) == 32);
+static_assert(offsetof(MediaConstants, reserved36) == 36);
+inline constexpr std::size_t kMediaConstantsSize = sizeof(MediaConstants);
+
+}  // namespace sx::platform::floppy
