@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,18 +16,18 @@
 #include "formats/transfer.h"
 #include "platform/device_io.h"
 #include "platform/scoped_io.h"
+#include "tests/support/files.h"
+#include "tests/support/forwarding_io.h"
+#include "tests/support/geometry.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using sx::platform::DeviceIo;
 
 // Forwards to the platform layer and counts the requests sent on device
 // handles (the drive), not those on the image file.
-class CountingIo final : public DeviceIo {
+class CountingIo final : public sx::support::ForwardingIo {
  public:
-  CountingIo() : inner_(sx::platform::Io()) {}
-
   long opens = 0, controls = 0, reads = 0, writes = 0, seeks = 0;
   void Reset() { opens = controls = reads = writes = seeks = 0; }
   long Total() const { return opens + controls + reads + writes + seeks; }
@@ -59,22 +58,12 @@ class CountingIo final : public DeviceIo {
     if (devices_.count(h)) ++seeks;
     return inner_.SetFilePointer(h, lo, hi, m);
   }
-  BOOL SetEndOfFile(HANDLE h) override { return inner_.SetEndOfFile(h); }
   BOOL CloseHandle(HANDLE h) override {
     devices_.erase(h);
     return inner_.CloseHandle(h);
   }
-  DWORD GetLastError() override { return inner_.GetLastError(); }
-  void SetLastError(DWORD e) override { inner_.SetLastError(e); }
-  DWORD FormatMessageA(DWORD f, DWORD id, DWORD lang, char* b, DWORD n) override {
-    return inner_.FormatMessageA(f, id, lang, b, n);
-  }
-  UINT GetDriveTypeA(const char* root) override { return inner_.GetDriveTypeA(root); }
-  UINT SetErrorMode(UINT mode) override { return inner_.SetErrorMode(mode); }
-  DWORD GetLogicalDrives() override { return inner_.GetLogicalDrives(); }
 
  private:
-  DeviceIo& inner_;
   std::set<HANDLE> devices_;
 };
 
@@ -113,19 +102,13 @@ void Bench(const Case& c, int repetitions) {
   const auto image = sx::emulator::TestDrives::PatternImage(format);
   drives.InsertRaw('A', image, c.id);
   const std::string source = drives.Folder() + "/source.img";
-  {
-    std::ofstream out(source, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-  }
+  sx::support::WriteFileBytes(source, image);
 
   sx::formats::TransferJob job;
   job.driveName = "A:";
   job.devicePath = "\\\\.\\A:";
-  job.geometry.Cylinders.QuadPart = format.cylinders;
-  job.geometry.MediaType = static_cast<MEDIA_TYPE>(c.id);
-  job.geometry.TracksPerCylinder = format.heads;
-  job.geometry.SectorsPerTrack = format.sectors;
-  job.geometry.BytesPerSector = format.BytesPerSector();
+  job.geometry = sx::support::Geometry(format.cylinders, c.id, format.heads, format.sectors,
+                                       format.BytesPerSector());
   job.layout = sx::formats::LayoutChoice::ForFormat(&job.geometry, 0);
   const std::uint32_t tracks = sx::formats::TrackCount(job.geometry);
 

@@ -2,13 +2,13 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/sectorix/run.h"
 #include "emulator/testing.h"
+#include "tests/support/files.h"
 
 namespace sx::cli {
 namespace {
@@ -18,15 +18,8 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::uint32_t kTiDsdd40 = 0x0F109946;
 constexpr std::uint32_t kDos144 = 2;
 
-Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using support::ReadFileBytes;
+using support::WriteFileBytes;
 
 std::string LastLine(const std::string& text) {
   std::string t = text;
@@ -86,7 +79,7 @@ TEST_F(SectorixTest, TiDiskReadInV9T9FormatHoldsTheSectorsInTiLogicalOrderAndWri
   EXPECT_EQ(readRun.code, kExitOk) << readRun.out << readRun.err;
   EXPECT_EQ(LastLine(readRun.out), "Sectorix Wizard: Reading completed successfully.");
 
-  const Bytes dsk = ReadFile(file);
+  const Bytes dsk = ReadFileBytes(file);
   ASSERT_EQ(dsk.size(), image.size());
   for (std::size_t l = 0; l < 1440; ++l) {
     const std::size_t raw = RawSectorOfTiLogical(l);
@@ -116,7 +109,7 @@ TEST_F(SectorixTest, TiDiskWithUnreadableSectorsIsReadToTheEndWithTheWarning) {
   // The progress reached the end.
   EXPECT_NE(r.err.find("Reading Floppy Disk A: (100%)"), std::string::npos) << r.err;
 
-  Bytes dsk = ReadFile(file);
+  Bytes dsk = ReadFileBytes(file);
   ASSERT_EQ(dsk.size(), image.size());
   // Logical sectors: cylinder 2 head 0 is side 0's third track; cylinder 30
   // head 1 is side 1's track 39 - 30 = 9.
@@ -160,7 +153,7 @@ TEST_F(SectorixTest, ExitStatusesOfFailureCancelAndWarning) {
   drives.InsertFormatted('A', kTiDsdd40);
   Bytes longer = image;
   longer.push_back(1);
-  WriteFile(file, longer);
+  WriteFileBytes(file, longer);
   Outcome warned = Sectorix({"write", "A:", file, "--format", "0x0F109946", "--layout", "0"});
   EXPECT_EQ(warned.code, kExitWarnings);
   EXPECT_EQ(LastLine(warned.out),
@@ -269,27 +262,27 @@ TEST_F(SectorixTest, ConvertMovesAnImageBetweenLayoutsWithoutTheDrive) {
       Sectorix({"convert", dsk, img, "--format", "0x0F109946", "--from", "17", "--to", "0"});
   EXPECT_EQ(toStandard.code, kExitOk) << toStandard.out << toStandard.err;
   EXPECT_EQ(LastLine(toStandard.out), "Sectorix Wizard: Converting completed successfully.");
-  EXPECT_EQ(ReadFile(img), image);
+  EXPECT_EQ(ReadFileBytes(img), image);
 
   EXPECT_EQ(Sectorix({"convert", img, back, "--format", "0x0F109946", "--from", "0", "--to", "17"})
                 .code,
             kExitOk);
-  EXPECT_EQ(ReadFile(back), ReadFile(dsk));
+  EXPECT_EQ(ReadFileBytes(back), ReadFileBytes(dsk));
 
   // One head cannot make a whole disk: the rest is zero and it says so.
   const std::string head0 = Path("head0.0");
   EXPECT_EQ(Sectorix({"convert", img, head0, "--format", "0x0F109946", "--from", "0", "--to", "20"})
                 .code,
             kExitOk);
-  EXPECT_EQ(ReadFile(head0).size(), image.size() / 2);
+  EXPECT_EQ(ReadFileBytes(head0).size(), image.size() / 2);
   const Outcome widened =
       Sectorix({"convert", head0, back, "--format", "0x0F109946", "--from", "20", "--to", "0"});
   EXPECT_EQ(widened.code, kExitWarnings);
   EXPECT_NE(LastLine(widened.out).find("Converting Completed with Warnings"), std::string::npos);
-  EXPECT_EQ(ReadFile(back).size(), image.size());
+  EXPECT_EQ(ReadFileBytes(back).size(), image.size());
 
   // A short input is filled out and flagged.
-  WriteFile(dsk, Bytes(image.begin(), image.begin() + 1000));
+  WriteFileBytes(dsk, Bytes(image.begin(), image.begin() + 1000));
   EXPECT_EQ(Sectorix({"convert", dsk, img, "--format", "0x0F109946", "--from", "17", "--to", "0"})
                 .code,
             kExitWarnings);
@@ -300,7 +293,7 @@ TEST_F(SectorixTest, CustomFormatTakesTheGeometryTheDriverWorksOutFromTheDisk) {
   const std::string file = Path("custom.img");
   const Outcome r = Sectorix({"read", "A:", file, "--format", "0x0F10FFFF", "--layout", "0"});
   EXPECT_EQ(r.code, kExitOk) << r.out << r.err;
-  EXPECT_EQ(ReadFile(file), image);
+  EXPECT_EQ(ReadFileBytes(file), image);
   EXPECT_NE(r.err.find("Disk Format: 40/2/18x256"), std::string::npos) << r.err;
 }
 
@@ -319,7 +312,7 @@ TEST_F(SectorixTest, AStopAskedForBySignalIsConfirmedWithoutInputAndEndsCancelle
               std::string::npos)
         << r.out;
     EXPECT_EQ(LastLine(r.out), "Sectorix Wizard: The operation was cancelled.");
-    EXPECT_EQ(ReadFile(file).size(), 0u);
+    EXPECT_EQ(ReadFileBytes(file).size(), 0u);
   }
 }
 

@@ -10,14 +10,17 @@
 #include "driver/requests.h"
 #include "emulator/medium.h"
 #include "emulator/testing.h"
-#include "tests/diagnostics/fake_driver.h"
 #include "formats/catalog.h"
 #include "platform/scoped_io.h"
+#include "tests/diagnostics/fake_driver.h"
+#include "tests/support/geometry.h"
 #include "ui/scripted_ui.h"
 #include "wizard/contact.h"
 
 namespace sx::diagnostics {
 namespace {
+
+using support::Geometry;
 
 const std::string kA = "\\\\.\\A:";
 
@@ -44,17 +47,6 @@ std::string Advice() {
          ").\n"
          "• Contact " +
          mail + " for further help.";
-}
-
-DISK_GEOMETRY Geometry(std::int64_t cylinders, std::uint32_t id, DWORD heads, DWORD sectors,
-                       DWORD bytes) {
-  DISK_GEOMETRY g{};
-  g.Cylinders.QuadPart = cylinders;
-  g.MediaType = static_cast<MEDIA_TYPE>(id);
-  g.TracksPerCylinder = heads;
-  g.SectorsPerTrack = sectors;
-  g.BytesPerSector = bytes;
-  return g;
 }
 
 // ---- Texts ------------------------------------------------------------------

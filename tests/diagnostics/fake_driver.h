@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "platform/device_io.h"
+#include "tests/support/forwarding_io.h"
 
 namespace sx::diagnostics {
 
 // Installed over the Io() in force when it is made (the emulated drives).
-class FakeDriver : public platform::DeviceIo {
+class FakeDriver : public support::ForwardingIo {
  public:
   struct Request {
     DWORD code;
@@ -24,8 +25,6 @@ class FakeDriver : public platform::DeviceIo {
   // An answer of its own (the request's success), or nothing to pass it on.
   using Hook = std::function<std::optional<bool>(DWORD code, std::span<const std::uint8_t> in,
                                                  void* out, DWORD outSize, DWORD* returned)>;
-
-  FakeDriver() : inner_(platform::Io()) {}
 
   Hook hook;
   std::vector<Request> requests;
@@ -52,10 +51,6 @@ class FakeDriver : public platform::DeviceIo {
     return -1;
   }
 
-  HANDLE CreateFileA(const char* name, DWORD access, DWORD share, DWORD creation,
-                     DWORD flags) override {
-    return inner_.CreateFileA(name, access, share, creation, flags);
-  }
   BOOL DeviceIoControl(HANDLE h, DWORD code, const void* in, DWORD inSize, void* out,
                        DWORD outSize, DWORD* returned) override {
     const auto* bytes = static_cast<const std::uint8_t*>(in);
@@ -68,26 +63,6 @@ class FakeDriver : public platform::DeviceIo {
     }
     return inner_.DeviceIoControl(h, code, in, inSize, out, outSize, returned);
   }
-  BOOL ReadFile(HANDLE h, void* b, DWORD n, DWORD* r) override { return inner_.ReadFile(h, b, n, r); }
-  BOOL WriteFile(HANDLE h, const void* b, DWORD n, DWORD* w) override {
-    return inner_.WriteFile(h, b, n, w);
-  }
-  DWORD SetFilePointer(HANDLE h, LONG lo, LONG* hi, DWORD m) override {
-    return inner_.SetFilePointer(h, lo, hi, m);
-  }
-  BOOL SetEndOfFile(HANDLE h) override { return inner_.SetEndOfFile(h); }
-  BOOL CloseHandle(HANDLE h) override { return inner_.CloseHandle(h); }
-  DWORD GetLastError() override { return inner_.GetLastError(); }
-  void SetLastError(DWORD e) override { inner_.SetLastError(e); }
-  DWORD FormatMessageA(DWORD f, DWORD id, DWORD lang, char* b, DWORD n) override {
-    return inner_.FormatMessageA(f, id, lang, b, n);
-  }
-  UINT GetDriveTypeA(const char* root) override { return inner_.GetDriveTypeA(root); }
-  UINT SetErrorMode(UINT mode) override { return inner_.SetErrorMode(mode); }
-  DWORD GetLogicalDrives() override { return inner_.GetLogicalDrives(); }
-
- private:
-  platform::DeviceIo& inner_;
 };
 
 template <typename T>

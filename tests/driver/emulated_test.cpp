@@ -4,14 +4,13 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "driver/requests.h"
 #include "driver/session.h"
 #include "emulator/testing.h"
+#include "tests/support/files.h"
 
 namespace sx::driver {
 namespace {
@@ -21,15 +20,8 @@ namespace fs = std::filesystem;
 const std::string kA = "\\\\.\\A:";
 constexpr std::uint32_t kDos144 = 2;
 
-std::vector<std::uint8_t> ReadAll(const std::string& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteAll(const std::string& p, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using support::ReadFileBytes;
+using support::WriteFileBytes;
 
 struct Request {
   DWORD code;
@@ -109,8 +101,8 @@ TEST_F(EmulatedSessionTest, ReadsAWholeMediumTrackByTrackIntoAnIdenticalFile) {
     s.CloseSession();
     EXPECT_EQ(s.Status(), SessionStatus::Ok);
   }
-  EXPECT_EQ(ReadAll(image_), pattern);
-  EXPECT_EQ(ReadAll(image_), drives_.MediumBytes('A'));
+  EXPECT_EQ(ReadFileBytes(image_), pattern);
+  EXPECT_EQ(ReadFileBytes(image_), drives_.MediumBytes('A'));
 
   // The opening and closing requests with their sizes, as the driver saw them.
   const std::vector<Request> seen = Requests();
@@ -143,7 +135,7 @@ TEST_F(EmulatedSessionTest, WritesAFileBackOntoTheDisk) {
   const auto& format = emulator::TestDrives::Format(kDos144);
   drives_.InsertFormatted('A', kDos144);
   const auto file = emulator::TestDrives::PatternImage(format, 17);
-  WriteAll(image_, file);
+  WriteFileBytes(image_, file);
   StartWork();
   {
     DriveSession s(kA, true, false, false, kDos144);
@@ -214,7 +206,7 @@ TEST_F(EmulatedSessionTest, SkipsAnUnreadableSectorAndReadsOn) {
   auto expected = pattern;
   for (std::size_t sector : {std::size_t{(1 * 2 + 0) * 18 + 2}, std::size_t{(40 * 2 + 1) * 18 + 17}})
     std::fill_n(expected.begin() + static_cast<std::ptrdiff_t>(sector * 512), 512, 0xFF);
-  EXPECT_EQ(ReadAll(image_), expected);
+  EXPECT_EQ(ReadFileBytes(image_), expected);
   ExpectDriverStateRestored();
 }
 

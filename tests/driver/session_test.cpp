@@ -3,44 +3,28 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "driver/requests.h"
 #include "tests/driver/fake_drive.h"
+#include "tests/support/files.h"
 
 namespace sx::driver {
 namespace {
 
-namespace fs = std::filesystem;
+using support::ReadFileBytes;
+using support::WriteFileBytes;
 using testing::DriveEvent;
 
 const std::string kA = "\\\\.\\A:";
 
-std::vector<std::uint8_t> ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteAll(const fs::path& p, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 class SessionTest : public ::testing::Test, public testing::FakeDriveFixtureBase {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "sx-session-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    image_ = (dir_ / "disk.img").string();
+    image_ = dir_.File("disk.img");
     drive.SetMedium(4, 2, 9, 512);  // 8 tracks of 4608 bytes
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // The driver state a session must leave as it found it.
   struct DriverState {
@@ -68,7 +52,7 @@ class SessionTest : public ::testing::Test, public testing::FakeDriveFixtureBase
     return s;
   }
 
-  fs::path dir_;
+  support::TempDir dir_{"sx-session"};
   std::string image_;
 };
 
@@ -217,14 +201,14 @@ TEST_F(SessionTest, ReadsAWholeMediumIntoAnIdenticalFile) {
     EXPECT_EQ(s->Status(), SessionStatus::Ok);
     EXPECT_EQ(s->StatusText(), "The drive and media are OK.");
   }
-  EXPECT_EQ(ReadAll(image_), drive.data);
+  EXPECT_EQ(ReadFileBytes(image_), drive.data);
   EXPECT_EQ(State(), before);
 }
 
 TEST_F(SessionTest, WritesAFileBackOntoTheDisk) {
   std::vector<std::uint8_t> file(drive.data.size());
   for (std::size_t i = 0; i < file.size(); ++i) file[i] = static_cast<std::uint8_t>(i * 13 + 5);
-  WriteAll(image_, file);
+  WriteFileBytes(image_, file);
   SetInitialState();
   const DriverState before = State();
   {
@@ -253,7 +237,7 @@ TEST_F(SessionTest, FileLongerOrShorterThanTheDiskGivesItsWarning) {
   for (const auto& r : rows) {
     SCOPED_TRACE(r.size);
     std::vector<std::uint8_t> file(r.size, 0x5A);
-    WriteAll(image_, file);
+    WriteFileBytes(image_, file);
     drive.data.assign(disk, 0);
     auto s = ReadSession();
     ASSERT_TRUE(s->PrepareTransfer(image_, true));
@@ -287,13 +271,13 @@ TEST_F(SessionTest, PreparationFailuresCloseTheSessionAndRecordTheStatus) {
               {true, FileMissing, SessionStatus::CannotAccessFile},
               {true, DriveOpen, SessionStatus::CannotAccessDisk},
               {true, Lock, SessionStatus::DiskInUseByProcess}};
-  WriteAll(image_, std::vector<std::uint8_t>(drive.data.size(), 1));
+  WriteFileBytes(image_, std::vector<std::uint8_t>(drive.data.size(), 1));
   for (const auto& r : rows) {
     SCOPED_TRACE(static_cast<int>(r.status));
     auto s = ReadSession();
     drive.failDataOpen = r.failure == DriveOpen;
     if (r.failure == Lock) drive.failing = {FSCTL_LOCK_VOLUME};
-    const std::string file = r.failure == FileMissing ? (dir_ / "no" / "such.img").string() : image_;
+    const std::string file = r.failure == FileMissing ? dir_.File("no/such.img") : image_;
     EXPECT_FALSE(s->PrepareTransfer(file, r.writing));
     EXPECT_EQ(s->Status(), r.status);
     drive.failDataOpen = false;
@@ -318,7 +302,7 @@ TEST_F(SessionTest, AFailedSessionTouchesTheDriveNoMore) {
   EXPECT_TRUE(drive.Events(DriveEvent::Kind::Read).empty());
   EXPECT_TRUE(drive.Events(DriveEvent::Kind::Write).empty());
   EXPECT_EQ(s->Status(), SessionStatus::ReadFailed);
-  EXPECT_TRUE(ReadAll(image_).empty());
+  EXPECT_TRUE(ReadFileBytes(image_).empty());
 }
 
 // With skip on, a track whose whole read fails is read sector by sector,
@@ -349,7 +333,7 @@ TEST_F(SessionTest, SkippingBadSectorsStoresThemAndCarriesOn) {
     std::vector<std::uint8_t> expected = drive.data;
     for (std::uint32_t bad : drive.badSectors)
       std::fill_n(expected.begin() + bad * 512, 512, r.stored);
-    EXPECT_EQ(ReadAll(image_), expected);
+    EXPECT_EQ(ReadFileBytes(image_), expected);
   }
 }
 
@@ -364,7 +348,7 @@ TEST_F(SessionTest, WithoutSkipABadTrackEndsTheRead) {
   EXPECT_EQ(s->StatusText(), "Failed to read from the disk.");
   EXPECT_EQ(s->TracksDone(), 2u);
   s->CloseSession();
-  EXPECT_EQ(ReadAll(image_), std::vector<std::uint8_t>(drive.data.begin(), drive.data.begin() + 2 * 4608));
+  EXPECT_EQ(ReadFileBytes(image_), std::vector<std::uint8_t>(drive.data.begin(), drive.data.begin() + 2 * 4608));
 }
 
 // The disk ends inside a track: without skip the short track is kept and the
@@ -388,7 +372,7 @@ TEST_F(SessionTest, TheEndOfTheDiskEndsTheRead) {
     s->CloseSession();
     std::vector<std::uint8_t> expected = drive.data;
     if (skip) expected.resize(expected.size() + 4 * 512, 0xFF);
-    EXPECT_EQ(ReadAll(image_), expected);
+    EXPECT_EQ(ReadFileBytes(image_), expected);
   }
 }
 
@@ -404,7 +388,7 @@ TEST_F(SessionTest, SeekTrackMovesToTheStartOfATrack) {
   std::vector<std::uint8_t> expected;
   for (std::uint32_t t : {1u, 3u, 5u, 7u})
     expected.insert(expected.end(), drive.data.begin() + t * 4608, drive.data.begin() + (t + 1) * 4608);
-  EXPECT_EQ(ReadAll(image_), expected);
+  EXPECT_EQ(ReadFileBytes(image_), expected);
 }
 
 TEST_F(SessionTest, OpenForFormatStepsAndFailures) {

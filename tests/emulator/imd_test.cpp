@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <regex>
 #include <string>
@@ -13,12 +12,15 @@
 #include "emulator/physical_formats.h"
 #include "emulator/testing.h"
 #include "tests/emulator/device.h"
+#include "tests/support/files.h"
 
 namespace sx::emulator {
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+using support::ReadFileBytes;
+using support::WriteFileBytes;
 
 // Builds .imd files byte by byte, as the format lays them out.
 struct ImdBytes {
@@ -82,27 +84,13 @@ void ExpectSameMedium(const Medium& a, const Medium& b) {
 
 class ImdFiles : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "sx-imd-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  static void Write(const std::string& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-  }
-  static Bytes Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
+  std::string Path(const std::string& name) const { return dir_.File(name); }
   std::size_t Entries() const {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator(dir_.Path()), fs::directory_iterator()));
   }
 
-  fs::path dir_;
+  support::TempDir dir_{"sx-imd"};
 };
 
 struct RecordCase {
@@ -375,7 +363,7 @@ TEST_F(ImdFiles, SaveThenLoadKeepsTheMediumAndItsComment) {
 
   const std::string path = Path("disk.imd");
   SaveImd(m, path);
-  const Bytes bytes = Read(path);
+  const Bytes bytes = ReadFileBytes(path);
   const std::string text(bytes.begin(), bytes.end());
   EXPECT_TRUE(std::regex_search(
       text, std::regex("^IMD 1\\.18: \\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d\r\narchived\r\n\x1A")));
@@ -431,7 +419,7 @@ TEST_F(ImdFiles, BadAndTruncatedFilesNameTheFileAndOffsetAndStayUntouched) {
   for (const BadFile& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string path = Path("bad.imd");
-    Write(path, c.bytes);
+    WriteFileBytes(path, c.bytes);
     try {
       LoadImd(path);
       ADD_FAILURE() << "loaded";
@@ -442,7 +430,7 @@ TEST_F(ImdFiles, BadAndTruncatedFilesNameTheFileAndOffsetAndStayUntouched) {
       EXPECT_NE(msg.find(path), std::string::npos) << msg;
       EXPECT_NE(msg.find("byte " + std::to_string(c.offset)), std::string::npos) << msg;
     }
-    EXPECT_EQ(Read(path), c.bytes);
+    EXPECT_EQ(ReadFileBytes(path), c.bytes);
   }
   EXPECT_EQ(Entries(), 1u);
 }
@@ -472,13 +460,13 @@ TEST_F(ImdFiles, EveryPrefixOfAFileLoadsOrFailsCleanly) {
 TEST_F(ImdFiles, AFailedSaveLeavesTheOldFileAsItWas) {
   const std::string path = Path("keep.imd");
   const Bytes old = Good();
-  Write(path, old);
+  WriteFileBytes(path, old);
 
   Medium unstorable;
   unstorable.TrackAt(0, 0).rate = DataRate::k1000;
   unstorable.TrackAt(0, 0).sectors.push_back(Sector{});
   EXPECT_THROW(SaveImd(unstorable, path), ImdError);
-  EXPECT_EQ(Read(path), old);
+  EXPECT_EQ(ReadFileBytes(path), old);
 
   Medium fine = MediumFromImd(ParseImd(old, "old.imd"));
   const std::string nowhere = Path("no-such-folder/disk.imd");
@@ -549,7 +537,7 @@ TEST_F(ImdFiles, OtherToolsReadTheSameSectors) {
     const std::string command =
         Replace(Replace(c.command, "{imd}", imd), "{out}", out) + " >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    EXPECT_EQ(Read(out), RawFromMedium(m, *f));
+    EXPECT_EQ(ReadFileBytes(out), RawFromMedium(m, *f));
     fs::remove(imd);
     fs::remove(out);
   }

@@ -14,20 +14,12 @@
 #include "driver/requests.h"
 #include "platform/device_io.h"
 #include "platform/scoped_io.h"
+#include "tests/support/geometry.h"
 
 namespace sx::formats {
 namespace {
 
-DISK_GEOMETRY Geometry(std::int64_t cylinders, std::uint32_t id, DWORD heads, DWORD sectors,
-                       DWORD bytes) {
-  DISK_GEOMETRY g{};
-  g.Cylinders.QuadPart = cylinders;
-  g.MediaType = static_cast<MEDIA_TYPE>(id);
-  g.TracksPerCylinder = heads;
-  g.SectorsPerTrack = sectors;
-  g.BytesPerSector = bytes;
-  return g;
-}
+using support::Geometry;
 
 bool Same(const DISK_GEOMETRY& a, const DISK_GEOMETRY& b) {
   return a.Cylinders.QuadPart == b.Cylinders.QuadPart && a.MediaType == b.MediaType &&

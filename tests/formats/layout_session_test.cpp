@@ -4,14 +4,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "driver/session.h"
 #include "emulator/testing.h"
 #include "formats/layouts.h"
+#include "tests/support/files.h"
 
 namespace sx::formats {
 namespace {
@@ -22,15 +21,8 @@ const std::string kA = "\\\\.\\A:";
 constexpr std::uint32_t kTiDsDd40 = 0x0F109946;  // 40 x 2 x 18 x 256
 constexpr std::uint32_t kDos720 = 5;             // 80 x 2 x 9 x 512
 
-std::vector<std::uint8_t> ReadAll(const std::string& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteAll(const std::string& p, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using support::ReadFileBytes;
+using support::WriteFileBytes;
 
 // A raw disk image rearranged so that file track n holds disk track order[n].
 std::vector<std::uint8_t> Reordered(const std::vector<std::uint8_t>& disk, std::size_t trackBytes,
@@ -87,7 +79,7 @@ TEST_F(LayoutSession, V9T9ReadsHeadZeroOutAndHeadOneBackAndWritesItBack) {
   std::vector<std::uint32_t> order;
   for (std::uint32_t c = 0; c < 40; ++c) order.push_back(2 * c);
   for (std::uint32_t c = 40; c-- > 0;) order.push_back(2 * c + 1);
-  const std::vector<std::uint8_t> file = ReadAll(image_);
+  const std::vector<std::uint8_t> file = ReadFileBytes(image_);
   EXPECT_EQ(file, Reordered(disk, format.BytesPerTrack(), order));
 
   drives_.InsertFormatted('A', kTiDsDd40);
@@ -105,7 +97,7 @@ TEST_F(LayoutSession, HeadOneOnlyReadsTheOddTracksAndWritesOnlyThem) {
   ASSERT_NO_FATAL_FAILURE(Transfer(kDos720, headOne.Type(), false));
   std::vector<std::uint32_t> odd;
   for (std::uint32_t t = 1; t < 160; t += 2) odd.push_back(t);
-  EXPECT_EQ(ReadAll(image_), Reordered(disk, format.BytesPerTrack(), odd));
+  EXPECT_EQ(ReadFileBytes(image_), Reordered(disk, format.BytesPerTrack(), odd));
 
   // Written onto a blank-filled disk, head 0 keeps the fill.
   drives_.InsertFormatted('A', kDos720);
@@ -133,10 +125,10 @@ TEST_F(LayoutSession, D81SwapsTheHeadsOfEveryCylinder) {
   ASSERT_NO_FATAL_FAILURE(Transfer(kDos720, d81.Type(), false));
   std::vector<std::uint32_t> swapped;
   for (std::uint32_t t = 0; t < 160; ++t) swapped.push_back(t ^ 1u);
-  EXPECT_EQ(ReadAll(image_), Reordered(disk, format.BytesPerTrack(), swapped));
+  EXPECT_EQ(ReadFileBytes(image_), Reordered(disk, format.BytesPerTrack(), swapped));
 
   // A file made elsewhere in that order lands on the disk in its own.
-  WriteAll(image_, Reordered(disk, format.BytesPerTrack(), swapped));
+  WriteFileBytes(image_, Reordered(disk, format.BytesPerTrack(), swapped));
   drives_.InsertFormatted('A', kDos720);
   ASSERT_NO_FATAL_FAILURE(Transfer(kDos720, d81.Type(), true));
   EXPECT_EQ(drives_.MediumBytes('A'), disk);

@@ -1,15 +1,10 @@
 #include "formats/layouts.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <ostream>
 #include <random>
 #include <set>
@@ -19,10 +14,12 @@
 
 #include "platform/device_io.h"
 #include "platform/scoped_io.h"
+#include "tests/support/files.h"
+#include "tests/support/forwarding_io.h"
+#include "tests/support/geometry.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using sx::formats::DiskTrackFor;
 using sx::formats::FileTrackCount;
 using sx::formats::ImageLayout;
@@ -35,17 +32,10 @@ using sx::formats::LayoutResult;
 using sx::formats::LayoutType;
 using sx::formats::LayoutWriter;
 using sx::platform::Io;
-
-DISK_GEOMETRY Geometry(std::uint32_t id, std::int64_t cylinders, std::uint32_t heads,
-                       std::uint32_t sectors, std::uint32_t bytesPerSector) {
-  DISK_GEOMETRY g{};
-  g.Cylinders.QuadPart = cylinders;
-  g.MediaType = static_cast<MEDIA_TYPE>(id);
-  g.TracksPerCylinder = heads;
-  g.SectorsPerTrack = sectors;
-  g.BytesPerSector = bytesPerSector;
-  return g;
-}
+using sx::support::Geometry;
+using sx::support::ReadFileBytes;
+using sx::support::TempDir;
+using sx::support::WriteFileBytes;
 
 // A disk whose bytes are all but unique, so any byte out of place shows.
 struct Disk {
@@ -74,27 +64,6 @@ struct Disk {
   std::vector<std::uint8_t> WholeTrack(std::uint32_t t) const {
     return {Track(t), Track(t) + TrackBytes()};
   }
-};
-
-// A folder of its own per test, so tests may run side by side.
-class TempDir {
- public:
-  TempDir() {
-    static std::atomic<int> counter{0};
-    std::random_device random;
-    path_ = fs::temp_directory_path() /
-            ("sectorix-layouts-" + std::to_string(::getpid()) + "-" +
-             std::to_string(counter++) + "-" + std::to_string(random()));
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  std::string File(const char* name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
 };
 
 // An image file opened through the platform layer, closed on leaving.
@@ -131,16 +100,6 @@ class ImageFile {
   explicit ImageFile(HANDLE h) : handle_(h) {}
   HANDLE handle_;
 };
-
-std::vector<std::uint8_t> FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::vector<std::uint8_t> Slice(const std::vector<std::uint8_t>& bytes, std::size_t from,
                                 std::size_t size) {
@@ -283,7 +242,7 @@ TEST(LayoutGroupFor, ByIdentifierThenByHeads) {
   for (const Case& c : cases) {
     EXPECT_EQ(LayoutGroupFor(c.identifier, c.heads), c.group)
         << std::hex << c.identifier << " heads " << c.heads;
-    EXPECT_EQ(LayoutGroupFor(Geometry(c.identifier, 80, c.heads, 18, 256)), c.group)
+    EXPECT_EQ(LayoutGroupFor(Geometry(80, c.identifier, c.heads, 18, 256)), c.group)
         << std::hex << c.identifier << " heads " << c.heads;
   }
 }
@@ -312,9 +271,9 @@ TEST(LayoutChoice, IndexBeyondTheGroupChoosesTheFirst) {
 
 TEST(LayoutChoice, NewFormatKeepsThePositionWhereItsGroupHasIt) {
   // The file page rebuilds the choice with the index chosen before.
-  const DISK_GEOMETRY ti = Geometry(0x0F109946, 40, 2, 18, 256);
-  const DISK_GEOMETRY dfs = Geometry(0x0F10BBC9, 80, 2, 10, 256);
-  const DISK_GEOMETRY universal = Geometry(0x0F10C0D0, 80, 2, 16, 256);
+  const DISK_GEOMETRY ti = Geometry(40, 0x0F109946, 2, 18, 256);
+  const DISK_GEOMETRY dfs = Geometry(80, 0x0F10BBC9, 2, 10, 256);
+  const DISK_GEOMETRY universal = Geometry(80, 0x0F10C0D0, 2, 16, 256);
 
   const LayoutChoice first = LayoutChoice::ForFormat(&ti, 9);
   EXPECT_EQ(first.Group(), 0);
@@ -415,7 +374,7 @@ TEST(DiskTrackFor, EachReorderingTypeVisitsItsTracksOnce) {
 
 // A small disk with every track some type treats apart: tracks 0 to 4
 // and 159, twelve sectors (more than ten) of 16 bytes (a quarter is 4).
-const DISK_GEOMETRY kSmallDisk = Geometry(0x0F10FFFF, 80, 2, 12, 16);
+const DISK_GEOMETRY kSmallDisk = Geometry(80, 0x0F10FFFF, 2, 12, 16);
 constexpr std::uint32_t kSmallSectors = 12, kSmallSector = 16;
 constexpr std::uint8_t kBlank = 0xEE;
 
@@ -474,7 +433,7 @@ TEST_P(LayoutRoundTrip, FileHoldsWhatTheTypeKeepsAndGivesItBack) {
       keptTotal += kept;
     }
   }
-  EXPECT_EQ(FileBytes(path).size(), keptTotal + c.fillerBytes);
+  EXPECT_EQ(ReadFileBytes(path).size(), keptTotal + c.fillerBytes);
 
   std::size_t left = 0;
   const std::vector<std::uint8_t> loaded = LoadDisk(disk_, c.type, path, kBlank, left);
@@ -507,7 +466,7 @@ TEST_P(LayoutRoundTrip, SectorBySectorStoresTheSameFile) {
       }
     }
   }
-  EXPECT_EQ(FileBytes(single), FileBytes(whole));
+  EXPECT_EQ(ReadFileBytes(single), ReadFileBytes(whole));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryType, LayoutRoundTrip, ::testing::ValuesIn(kTypeCases),
@@ -523,13 +482,13 @@ class LayoutFile : public ::testing::Test {
   std::vector<std::uint8_t> Store(const Disk& disk, LayoutType type) {
     const std::string path = dir_.File("image");
     StoreDisk(disk, type, path);
-    return FileBytes(path);
+    return ReadFileBytes(path);
   }
   TempDir dir_;
 };
 
 TEST_F(LayoutFile, V9T9GoesOutOnHeadZeroAndBackOnHeadOne) {
-  const Disk disk(Geometry(0x0F10995F, 80, 2, 18, 256));  // TI-99/4A DS/DD 80T
+  const Disk disk(Geometry(80, 0x0F10995F, 2, 18, 256));  // TI-99/4A DS/DD 80T
   const std::vector<std::uint8_t> file = Store(disk, LayoutChoice(0, 17).Type());
   const std::size_t track = disk.TrackBytes();
   ASSERT_EQ(file.size(), 160 * track);
@@ -542,7 +501,7 @@ TEST_F(LayoutFile, V9T9GoesOutOnHeadZeroAndBackOnHeadOne) {
 }
 
 TEST_F(LayoutFile, HeadZeroThenHeadOneAndD81Swap) {
-  const Disk disk(Geometry(0x0F100720, 80, 2, 9, 512));
+  const Disk disk(Geometry(80, 0x0F100720, 2, 9, 512));
   const std::size_t track = disk.TrackBytes();
   const std::vector<std::uint8_t> hcs = Store(disk, LayoutChoice(0, 22).Type());
   EXPECT_EQ(Slice(hcs, 79 * track, track), disk.WholeTrack(158));
@@ -556,7 +515,7 @@ TEST_F(LayoutFile, HeadZeroThenHeadOneAndD81Swap) {
 }
 
 TEST_F(LayoutFile, HeadOneOnlyHoldsEightyOddTracks) {
-  const Disk disk(Geometry(0x0F100720, 80, 2, 9, 512));
+  const Disk disk(Geometry(80, 0x0F100720, 2, 9, 512));
   const std::vector<std::uint8_t> file = Store(disk, LayoutChoice(0, 21).Type());
   const std::size_t track = disk.TrackBytes();
   ASSERT_EQ(file.size(), 80 * track);
@@ -566,7 +525,7 @@ TEST_F(LayoutFile, HeadOneOnlyHoldsEightyOddTracks) {
 }
 
 TEST_F(LayoutFile, FlexPaddedFirstCylinderIsAsLongAsTheOthers) {
-  const Disk disk(Geometry(0x0F10F1E3, 40, 2, 18, 256));  // FLEX OS DSDD 40T
+  const Disk disk(Geometry(40, 0x0F10F1E3, 2, 18, 256));  // FLEX OS DSDD 40T
   const LayoutChoice padded(LayoutGroupFor(disk.geometry), 1);
   ASSERT_EQ(padded.Layout().name, "FLEX DSK image - padded");
   const std::vector<std::uint8_t> file = Store(disk, padded.Type());
@@ -579,7 +538,7 @@ TEST_F(LayoutFile, FlexPaddedFirstCylinderIsAsLongAsTheOthers) {
 }
 
 TEST_F(LayoutFile, FlexDataOnlyHasNoFiller) {
-  const Disk disk(Geometry(0x0F10F1E3, 40, 2, 18, 256));
+  const Disk disk(Geometry(40, 0x0F10F1E3, 2, 18, 256));
   const LayoutChoice dataOnly(LayoutGroupFor(disk.geometry), 0);
   const std::vector<std::uint8_t> file = Store(disk, dataOnly.Type());
   EXPECT_EQ(Slice(file, 2560, 2560), Slice(disk.WholeTrack(1), 0, 2560));
@@ -588,7 +547,7 @@ TEST_F(LayoutFile, FlexDataOnlyHasNoFiller) {
 }
 
 TEST_F(LayoutFile, FourthDimensionDataOnlyLacksAQuarterSector) {
-  const Disk disk(Geometry(0x0F104D80, 80, 2, 16, 256));
+  const Disk disk(Geometry(80, 0x0F104D80, 2, 16, 256));
   const LayoutChoice dataOnly(LayoutGroupFor(disk.geometry), 0);
   const std::vector<std::uint8_t> file = Store(disk, dataOnly.Type());
   ASSERT_EQ(file.size(), disk.bytes.size() - 64);
@@ -600,14 +559,14 @@ TEST_F(LayoutFile, FourthDimensionDataOnlyLacksAQuarterSector) {
 
 TEST_F(LayoutFile, FourthDimensionShortensOnlyTrack159) {
   // On a longer disk the tracks after 159 follow the short sector at once.
-  const Disk disk(Geometry(0x0F104D80, 81, 2, 16, 256));
+  const Disk disk(Geometry(81, 0x0F104D80, 2, 16, 256));
   const std::vector<std::uint8_t> file = Store(disk, 12);
   ASSERT_EQ(file.size(), disk.bytes.size() - 64);
   EXPECT_EQ(Slice(file, 160 * disk.TrackBytes() - 64, disk.TrackBytes()), disk.WholeTrack(160));
 }
 
 TEST_F(LayoutFile, DataGeneralTrackZeroEndsInHalfASector) {
-  const Disk disk(Geometry(0x0F10D612, 77, 1, 8, 512));
+  const Disk disk(Geometry(77, 0x0F10D612, 1, 8, 512));
   const std::vector<std::uint8_t> file = Store(disk, LayoutChoice(11, 0).Type());
   ASSERT_EQ(file.size(), disk.bytes.size() - 256);
   EXPECT_EQ(Slice(file, 7 * 512, 256), disk.Piece(0, 7, 256));
@@ -615,7 +574,7 @@ TEST_F(LayoutFile, DataGeneralTrackZeroEndsInHalfASector) {
 }
 
 TEST_F(LayoutFile, SloggerHalvesSectorsOfTracksZeroTwoAndFour) {
-  const Disk disk(Geometry(0x0F105DDC, 80, 2, 10, 256));
+  const Disk disk(Geometry(80, 0x0F105DDC, 2, 10, 256));
   const std::vector<std::uint8_t> file = Store(disk, LayoutChoice(7, 1).Type());
   const std::size_t half = 10 * 128, whole = disk.TrackBytes();
   EXPECT_EQ(Slice(file, 128, 128), disk.Piece(0, 1, 128));
@@ -626,11 +585,11 @@ TEST_F(LayoutFile, SloggerHalvesSectorsOfTracksZeroTwoAndFour) {
 }
 
 TEST_F(LayoutFile, Os9UniversalLeavesOutTracksZeroAndOne) {
-  const Disk disk(Geometry(0x0F10C0D0, 80, 2, 16, 256));
+  const Disk disk(Geometry(80, 0x0F10C0D0, 2, 16, 256));
   const LayoutChoice dataOnly(LayoutGroupFor(disk.geometry), 0);
   const std::string path = dir_.File("universal.img");
   StoreDisk(disk, dataOnly.Type(), path);
-  const std::vector<std::uint8_t> file = FileBytes(path);
+  const std::vector<std::uint8_t> file = ReadFileBytes(path);
   ASSERT_EQ(file.size(), 158u * disk.TrackBytes());
   EXPECT_EQ(Slice(file, 0, disk.TrackBytes()), disk.WholeTrack(2));
 
@@ -650,46 +609,24 @@ TEST_F(LayoutFile, Os9UniversalLeavesOutTracksZeroAndOne) {
 // Forwards to the real backend but lets the file take only `room` bytes:
 // as a full disk would (the write fails), or `silent`ly (the write reports
 // success and takes fewer bytes).
-class FullDiskIo : public sx::platform::DeviceIo {
+class FullDiskIo : public sx::support::ForwardingIo {
  public:
   FullDiskIo(DeviceIo& real, std::size_t room, bool silent)
-      : real_(real), room_(room), silent_(silent) {}
-  HANDLE CreateFileA(const char* n, DWORD a, DWORD s, DWORD c, DWORD f) override {
-    return real_.CreateFileA(n, a, s, c, f);
-  }
-  BOOL DeviceIoControl(HANDLE h, DWORD code, const void* in, DWORD inSize, void* out,
-                       DWORD outSize, DWORD* returned) override {
-    return real_.DeviceIoControl(h, code, in, inSize, out, outSize, returned);
-  }
-  BOOL ReadFile(HANDLE h, void* b, DWORD n, DWORD* r) override { return real_.ReadFile(h, b, n, r); }
+      : ForwardingIo(real), room_(room), silent_(silent) {}
   BOOL WriteFile(HANDLE h, const void* b, DWORD n, DWORD* w) override {
     const DWORD fits = static_cast<DWORD>(std::min<std::size_t>(n, room_));
     DWORD written = 0;
-    const BOOL ok = real_.WriteFile(h, b, fits, &written);
+    const BOOL ok = inner_.WriteFile(h, b, fits, &written);
     room_ -= written;
     if (w != nullptr) *w = written;
     if (ok && fits < n && !silent_) {
-      real_.SetLastError(ERROR_DISK_FULL);
+      inner_.SetLastError(ERROR_DISK_FULL);
       return FALSE;
     }
     return ok;
   }
-  DWORD SetFilePointer(HANDLE h, LONG low, LONG* high, DWORD method) override {
-    return real_.SetFilePointer(h, low, high, method);
-  }
-  BOOL SetEndOfFile(HANDLE h) override { return real_.SetEndOfFile(h); }
-  BOOL CloseHandle(HANDLE h) override { return real_.CloseHandle(h); }
-  DWORD GetLastError() override { return real_.GetLastError(); }
-  void SetLastError(DWORD e) override { real_.SetLastError(e); }
-  DWORD FormatMessageA(DWORD f, DWORD id, DWORD lang, char* b, DWORD size) override {
-    return real_.FormatMessageA(f, id, lang, b, size);
-  }
-  UINT GetDriveTypeA(const char* root) override { return real_.GetDriveTypeA(root); }
-  UINT SetErrorMode(UINT mode) override { return real_.SetErrorMode(mode); }
-  DWORD GetLogicalDrives() override { return real_.GetLogicalDrives(); }
 
  private:
-  DeviceIo& real_;
   std::size_t room_;
   bool silent_;
 };
@@ -743,7 +680,7 @@ TEST_P(LayoutWriterCounts, AccountsWhatWasHandledUpToTheShortWrite) {
   }
   EXPECT_EQ(result.ok, c.ok);
   EXPECT_EQ(result.accounted, c.accounted);
-  EXPECT_EQ(FileBytes(path).size(), c.fileSize);
+  EXPECT_EQ(ReadFileBytes(path).size(), c.fileSize);
 }
 
 INSTANTIATE_TEST_SUITE_P(ShortFiles, LayoutWriterCounts, ::testing::ValuesIn(kWriteCases),
@@ -788,7 +725,7 @@ TEST_P(LayoutReaderCounts, AccountsWhatWasDeliveredUpToTheShortRead) {
   const std::string path = dir.File("image");
   std::vector<std::uint8_t> content(c.fileSize);
   for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<std::uint8_t>(i * 7 + 1);
-  WriteBytes(path, content);
+  WriteFileBytes(path, content);
 
   ImageFile file = ImageFile::Open(path);
   ASSERT_TRUE(file.Valid());
@@ -814,7 +751,7 @@ TEST(LayoutReader, PiecesGoToTheStartOfTheirSlots) {
   const std::string path = dir.File("image");
   std::vector<std::uint8_t> content(12 * 8);
   for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<std::uint8_t>(i + 1);
-  WriteBytes(path, content);
+  WriteFileBytes(path, content);
   ImageFile file = ImageFile::Open(path);
   ASSERT_TRUE(file.Valid());
 

@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -15,6 +14,9 @@
 #include "formats/catalog.h"
 #include "platform/device_io.h"
 #include "platform/scoped_io.h"
+#include "tests/support/files.h"
+#include "tests/support/forwarding_io.h"
+#include "tests/support/geometry.h"
 #include "ui/scripted_ui.h"
 
 namespace sx::formats {
@@ -29,16 +31,6 @@ constexpr std::uint32_t kTiDsdd40 = 0x0F109946;
 constexpr std::uint32_t kTrack = 18 * 512;
 constexpr const char* kPathA = "\\\\.\\A:";
 
-Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 Bytes Slice(const Bytes& b, std::size_t offset, std::size_t size) {
   return Bytes(b.begin() + static_cast<std::ptrdiff_t>(offset),
                b.begin() + static_cast<std::ptrdiff_t>(offset + size));
@@ -46,25 +38,17 @@ Bytes Slice(const Bytes& b, std::size_t offset, std::size_t size) {
 
 DISK_GEOMETRY GeometryOf(std::uint32_t id) {
   const auto& f = emulator::TestDrives::Format(id);
-  DISK_GEOMETRY g{};
-  g.Cylinders.QuadPart = f.cylinders;
-  g.MediaType = static_cast<MEDIA_TYPE>(id);
-  g.TracksPerCylinder = f.heads;
-  g.SectorsPerTrack = f.sectors;
-  g.BytesPerSector = f.BytesPerSector();
-  return g;
+  return support::Geometry(f.cylinders, id, f.heads, f.sectors, f.BytesPerSector());
 }
 
 // Forwards to the platform layer in force and records what the engine asks
 // of it; can refuse chosen file opens.
-class RecordingIo final : public platform::DeviceIo {
+class RecordingIo final : public support::ForwardingIo {
  public:
   struct Control {
     DWORD code;
     Bytes in;
   };
-
-  RecordingIo() : inner_(platform::Io()) {}
 
   std::vector<Control> controls;
   std::vector<std::string> opened;
@@ -93,23 +77,6 @@ class RecordingIo final : public platform::DeviceIo {
     }
     return inner_.DeviceIoControl(h, code, in, inSize, out, outSize, returned);
   }
-  BOOL ReadFile(HANDLE h, void* b, DWORD n, DWORD* r) override { return inner_.ReadFile(h, b, n, r); }
-  BOOL WriteFile(HANDLE h, const void* b, DWORD n, DWORD* w) override {
-    return inner_.WriteFile(h, b, n, w);
-  }
-  DWORD SetFilePointer(HANDLE h, LONG lo, LONG* hi, DWORD m) override {
-    return inner_.SetFilePointer(h, lo, hi, m);
-  }
-  BOOL SetEndOfFile(HANDLE h) override { return inner_.SetEndOfFile(h); }
-  BOOL CloseHandle(HANDLE h) override { return inner_.CloseHandle(h); }
-  DWORD GetLastError() override { return inner_.GetLastError(); }
-  void SetLastError(DWORD e) override { inner_.SetLastError(e); }
-  DWORD FormatMessageA(DWORD f, DWORD id, DWORD lang, char* b, DWORD n) override {
-    return inner_.FormatMessageA(f, id, lang, b, n);
-  }
-  UINT GetDriveTypeA(const char* root) override { return inner_.GetDriveTypeA(root); }
-  UINT SetErrorMode(UINT mode) override { return inner_.SetErrorMode(mode); }
-  DWORD GetLogicalDrives() override { return inner_.GetLogicalDrives(); }
 
   std::vector<DWORD> Codes() const {
     std::vector<DWORD> codes;
@@ -118,7 +85,6 @@ class RecordingIo final : public platform::DeviceIo {
   }
 
  private:
-  platform::DeviceIo& inner_;
   int formats_ = 0;
 };
 
@@ -176,7 +142,7 @@ TEST_F(TransferTest, ReadShowsEveryPercentBelowHundredThenHundredAndTheLineChang
   const TransferResult r = RunTransfer(Job(0));
 
   EXPECT_EQ(r.outcome, TransferOutcome::Succeeded);
-  EXPECT_EQ(ReadFile(Path("disk.img")), image);
+  EXPECT_EQ(support::ReadFileBytes(Path("disk.img")), image);
   ExpectFinal("Sectorix Wizard", "Reading completed successfully.");
   EXPECT_EQ(LastMessage().icon, ui::Icon::Information);
   EXPECT_TRUE(LastMessage().centre);
@@ -244,7 +210,7 @@ TEST_F(TransferTest, WritingAFileOneByteLongerEndsWithTheBiggerWarning) {
   drives.InsertFormatted('A', kDos144);
   Bytes file = image;
   file.push_back(0x42);
-  WriteFile(Path("disk.img"), file);
+  support::WriteFileBytes(Path("disk.img"), file);
 
   const TransferResult r = RunTransfer(Job(1));
   EXPECT_EQ(r.outcome, TransferOutcome::CompletedWithWarnings);
@@ -260,7 +226,7 @@ TEST_F(TransferTest, WritingHalfADiskStopsAfterTheFilesLastTrackWithTheSmallerWa
   drives.InsertFormatted('A', kDos144);
   const Bytes blank = drives.MediumBytes('A');
   const Bytes image = emulator::TestDrives::PatternImage(emulator::TestDrives::Format(kDos144), 3);
-  WriteFile(Path("disk.img"), Slice(image, 0, image.size() / 2));
+  support::WriteFileBytes(Path("disk.img"), Slice(image, 0, image.size() / 2));
 
   const TransferResult r = RunTransfer(Job(1));
   EXPECT_EQ(r.outcome, TransferOutcome::CompletedWithWarnings);
@@ -284,7 +250,7 @@ TEST_F(TransferTest, HeadOneOnlyMovesEightyTracksFromTheOddDiskTracks) {
   EXPECT_EQ(r.outcome, TransferOutcome::Succeeded);
   EXPECT_EQ(r.tracks, 80u);
   EXPECT_EQ(Of(CallKind::ProgressOpen)[0].value, 80);
-  const Bytes file = ReadFile(Path("disk.img"));
+  const Bytes file = support::ReadFileBytes(Path("disk.img"));
   ASSERT_EQ(file.size(), 80u * kTrack);
   for (std::size_t n = 0; n < 80; ++n)
     ASSERT_EQ(Slice(file, n * kTrack, kTrack), Slice(image, (2 * n + 1) * kTrack, kTrack)) << n;
@@ -368,7 +334,7 @@ TEST_P(TransferStopTest, NoCarriesOnWithTheSameTrackAndYesKeepsWhatWasDoneAndEnd
     drives.InsertRaw('A', image, kDos144);
   } else if (p.function == 1) {
     drives.InsertFormatted('A', kDos144);
-    WriteFile(Path("disk.img"), image);
+    support::WriteFileBytes(Path("disk.img"), image);
   } else {
     drives.InsertBlank('A');
   }
@@ -409,7 +375,7 @@ TEST_P(TransferStopTest, NoCarriesOnWithTheSameTrackAndYesKeepsWhatWasDoneAndEnd
   EXPECT_EQ(updates[72].value, 72);
   EXPECT_EQ(updates[73].value, 73);
   if (p.function == 0) {
-    EXPECT_EQ(ReadFile(Path("disk.img")), Slice(image, 0, 100 * kTrack));
+    EXPECT_EQ(support::ReadFileBytes(Path("disk.img")), Slice(image, 0, 100 * kTrack));
   } else {
     const Bytes disk = drives.MediumBytes('A', kDos144);
     ASSERT_EQ(disk.size(), image.size());
@@ -461,7 +427,7 @@ TEST_F(TransferTest, AccessMessageCancelEndsCancelledAndOkTriesAgainFromTheFirst
   EXPECT_EQ(retried.outcome, TransferOutcome::Succeeded);
   EXPECT_EQ(retried.attempts, 2);
   EXPECT_EQ(Of(CallKind::ProgressUpdate).front().value, 0);
-  EXPECT_EQ(ReadFile(job.fileName), image);
+  EXPECT_EQ(support::ReadFileBytes(job.fileName), image);
   ExpectFinal("Sectorix Wizard", "Reading completed successfully.");
 }
 
@@ -506,7 +472,7 @@ TEST_F(TransferTest, ReadThatStoredUnreadableSectorsGoesToTheEndAndWarnsWithThei
   Bytes expected = image;
   for (std::size_t at : {(3u * 2 + 0) * kTrack + 4 * 512u, (70u * 2 + 1) * kTrack + 17 * 512u})
     std::memset(expected.data() + at, 0xFF, 512);
-  EXPECT_EQ(ReadFile(job.fileName), expected);
+  EXPECT_EQ(support::ReadFileBytes(job.fileName), expected);
 }
 
 TEST_F(TransferTest, ReadWithoutSkippingFailsAtTheBadTrack) {
@@ -515,7 +481,7 @@ TEST_F(TransferTest, ReadWithoutSkippingFailsAtTheBadTrack) {
   const TransferResult r = RunTransfer(Job(0));
   EXPECT_EQ(r.outcome, TransferOutcome::Failed);
   ExpectFinal("Reading Failed", "Failed to read from the disk.\n\nThe operation was abandoned.");
-  EXPECT_EQ(ReadFile(Path("disk.img")), Slice(image, 0, 6 * kTrack));
+  EXPECT_EQ(support::ReadFileBytes(Path("disk.img")), Slice(image, 0, 6 * kTrack));
 }
 
 TEST(TransferUnreadableTextTest, SaysHowManyAndWhatTheImageHolds) {
@@ -576,7 +542,7 @@ TEST_P(TransferLayoutRoundTripTest, DiskToFileToDiskKeepsWhatTheLayoutHolds) {
 
   const TransferResult read = RunTransfer(Job(0, kDos144, layout));
   ASSERT_EQ(read.outcome, TransferOutcome::Succeeded) << LastMessage().text;
-  const Bytes file = ReadFile(Path("disk.img"));
+  const Bytes file = support::ReadFileBytes(Path("disk.img"));
   EXPECT_EQ(file.size(), p.fileSize);
   if (p.order) {
     for (std::uint32_t n = 0; n * kTrack < file.size(); ++n)

@@ -12,7 +12,7 @@
 
 #include "platform/host_io.h"
 #include "platform/scoped_io.h"
-#include "tests/platform/temp_dir.h"
+#include "tests/support/files.h"
 
 namespace sx::platform {
 namespace {
@@ -333,9 +333,9 @@ TEST_F(HostDeviceRouting, DataCallsOnAQueryHandleAndTruncationAreRefused) {
 }
 
 TEST_F(HostDeviceRouting, DriveTypesOfRoots) {
-  testing::TempDir dir;
+  support::TempDir dir;
   const std::string file = dir.File("plain");
-  testing::WriteBytes(file, "x");
+  support::WriteFileBytes(file, "x");
   struct Case {
     std::string root;
     UINT type;

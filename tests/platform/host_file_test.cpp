@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "platform/host_io.h"
-#include "tests/platform/temp_dir.h"
+#include "tests/support/files.h"
 
 namespace sx::platform {
 namespace {
 
-using testing::ReadBytes;
-using testing::TempDir;
-using testing::WriteBytes;
+using support::ReadFileString;
+using support::TempDir;
+using support::WriteFileBytes;
 
 constexpr DWORD kReadWrite = GENERIC_READ | GENERIC_WRITE;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE;
@@ -33,7 +33,7 @@ class HostFile : public ::testing::Test {
   }
 
   HANDLE OpenWithContent(const std::string& content, DWORD access = kReadWrite) {
-    WriteBytes(file_, content);
+    WriteFileBytes(file_, content);
     HANDLE h = Open(file_, access, OPEN_EXISTING);
     EXPECT_NE(h, INVALID_HANDLE_VALUE);
     return h;
@@ -74,7 +74,7 @@ class HostDispositions : public HostFile, public ::testing::WithParamInterface<D
 
 TEST_P(HostDispositions, CreateFileFollowsWin32) {
   const Disposition& d = GetParam();
-  if (d.exists) WriteBytes(file_, "old");
+  if (d.exists) WriteFileBytes(file_, "old");
   HANDLE h = Open(file_, GENERIC_WRITE, d.creation);
   EXPECT_EQ(io_.GetLastError(), d.error);
   EXPECT_EQ(h != INVALID_HANDLE_VALUE, d.opens);
@@ -84,7 +84,7 @@ TEST_P(HostDispositions, CreateFileFollowsWin32) {
   if (d.contentAfter == nullptr) {
     EXPECT_FALSE(std::filesystem::exists(file_));
   } else {
-    EXPECT_EQ(ReadBytes(file_), d.contentAfter);
+    EXPECT_EQ(ReadFileString(file_), d.contentAfter);
   }
   EXPECT_EQ(io_.OpenHandleCount(), 0u);
 }
@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Disposition>& info) { return std::string(info.param.name); });
 
 TEST_F(HostFile, MissingFolderIsPathNotFound) {
-  WriteBytes(dir_.File("plain"), "x");
+  WriteFileBytes(dir_.File("plain"), "x");
   for (DWORD creation : {OPEN_EXISTING, CREATE_ALWAYS, CREATE_NEW}) {
     EXPECT_EQ(Open(dir_.File("no-such-folder/disk.img"), GENERIC_WRITE, creation), INVALID_HANDLE_VALUE);
     EXPECT_EQ(io_.GetLastError(), ERROR_PATH_NOT_FOUND) << creation;
@@ -132,7 +132,7 @@ TEST_F(HostFile, BadArgumentsAndFoldersAreRefused) {
 
 TEST_F(HostFile, PermissionDeniedIsAccessDenied) {
   if (::geteuid() == 0) GTEST_SKIP() << "root is never denied";
-  WriteBytes(file_, "secret");
+  WriteFileBytes(file_, "secret");
   ASSERT_EQ(::chmod(file_.c_str(), 0), 0);
   EXPECT_EQ(Open(file_, GENERIC_READ, OPEN_EXISTING), INVALID_HANDLE_VALUE);
   EXPECT_EQ(io_.GetLastError(), ERROR_ACCESS_DENIED);
@@ -182,7 +182,7 @@ TEST_P(HostAccessRights, DataCallsNeedTheRightAccess) {
   EXPECT_TRUE(io_.CloseHandle(h));
   // A refused write or truncation leaves the file alone.
   if (!a.canWrite) {
-    EXPECT_EQ(ReadBytes(file_), "0123456789");
+    EXPECT_EQ(ReadFileString(file_), "0123456789");
   }
 }
 
@@ -217,14 +217,14 @@ TEST_F(HostFile, WritesAtThePositionAndFillGapsWithZeros) {
   EXPECT_EQ(Position(h), 4);
   EXPECT_EQ(io_.SetFilePointer(h, 2, nullptr, FILE_END), 8u);
   EXPECT_TRUE(io_.WriteFile(h, "Z", 1, nullptr));
-  EXPECT_EQ(ReadBytes(file_), std::string("abXYef\0\0Z", 9));
+  EXPECT_EQ(ReadFileString(file_), std::string("abXYef\0\0Z", 9));
   // SetEndOfFile cuts (or extends) at the position.
   EXPECT_EQ(io_.SetFilePointer(h, 3, nullptr, FILE_BEGIN), 3u);
   EXPECT_TRUE(io_.SetEndOfFile(h));
-  EXPECT_EQ(ReadBytes(file_), "abX");
+  EXPECT_EQ(ReadFileString(file_), "abX");
   EXPECT_EQ(io_.SetFilePointer(h, 5, nullptr, FILE_BEGIN), 5u);
   EXPECT_TRUE(io_.SetEndOfFile(h));
-  EXPECT_EQ(ReadBytes(file_), std::string("abX\0\0", 5));
+  EXPECT_EQ(ReadFileString(file_), std::string("abX\0\0", 5));
   io_.CloseHandle(h);
 }
 
@@ -303,7 +303,7 @@ TEST_F(HostFile, RefusedSeeksLeaveThePositionAlone) {
 
 TEST_F(HostFile, StaleAndBogusHandlesAreInvalid) {
   HostIo other;
-  WriteBytes(file_, "abc");
+  WriteFileBytes(file_, "abc");
   HANDLE stale = Open(file_, kReadWrite, OPEN_EXISTING);
   ASSERT_TRUE(io_.CloseHandle(stale));
   HANDLE foreign = other.CreateFileA(file_.c_str(), GENERIC_READ, kShareAll, OPEN_EXISTING, 0);
@@ -339,7 +339,7 @@ TEST_F(HostFile, StaleAndBogusHandlesAreInvalid) {
   io_.CloseHandle(fresh);
   other.CloseHandle(foreign);
   EXPECT_EQ(io_.OpenHandleCount(), 0u);
-  EXPECT_EQ(ReadBytes(file_), "abc");
+  EXPECT_EQ(ReadFileString(file_), "abc");
 }
 
 TEST_F(HostFile, DeviceRequestOnAPlainFileIsInvalidFunction) {
@@ -365,7 +365,7 @@ class HostSharing : public HostFile, public ::testing::WithParamInterface<ShareC
 
 TEST_P(HostSharing, SecondOpenRespectsTheFirst) {
   const ShareCase& s = GetParam();
-  WriteBytes(file_, "keep");
+  WriteFileBytes(file_, "keep");
   HANDLE first = Open(file_, s.firstAccess, OPEN_EXISTING, s.firstShare);
   ASSERT_NE(first, INVALID_HANDLE_VALUE);
   HANDLE second = Open(file_, s.secondAccess, s.secondCreation, s.secondShare);
@@ -373,7 +373,7 @@ TEST_P(HostSharing, SecondOpenRespectsTheFirst) {
   if (second == INVALID_HANDLE_VALUE) {
     EXPECT_EQ(io_.GetLastError(), ERROR_SHARING_VIOLATION);
     // Refused before anything was replaced.
-    EXPECT_EQ(ReadBytes(file_), "keep");
+    EXPECT_EQ(ReadFileString(file_), "keep");
   } else {
     io_.CloseHandle(second);
   }
