@@ -1,6 +1,22 @@
 #include "ui/scripted_ui.h"
 
+#include <type_traits>
+#include <utility>
+
 namespace sx::ui {
+
+namespace {
+
+// The next scripted answer, or `fallback` once the script has run out.
+template <typename T>
+T Next(std::deque<T>& script, std::type_identity_t<T> fallback) {
+  if (script.empty()) return fallback;
+  T next = std::move(script.front());
+  script.pop_front();
+  return next;
+}
+
+}  // namespace
 
 const char* CallKindName(CallKind kind) {
   switch (kind) {
@@ -96,11 +112,7 @@ bool ScriptedUi::ScriptEmpty() const {
 }
 
 Answer ScriptedUi::ShowMessage(const MessageBox& box) {
-  Answer answer = DefaultAnswer(box);
-  if (!answers_.empty()) {
-    answer = answers_.front();
-    answers_.pop_front();
-  }
+  const Answer answer = Next(answers_, DefaultAnswer(box));
   Call c{CallKind::Message};
   c.caption = box.caption;
   c.text = box.text;
@@ -115,11 +127,7 @@ Answer ScriptedUi::ShowMessage(const MessageBox& box) {
 }
 
 int ScriptedUi::ShowList(const ListDialog& dialog) {
-  int choice = 0;
-  if (!listChoices_.empty()) {
-    choice = listChoices_.front();
-    listChoices_.pop_front();
-  }
+  const int choice = Next(listChoices_, 0);
   Call c{CallKind::List};
   c.caption = dialog.caption;
   c.text = dialog.message;
@@ -154,11 +162,7 @@ void ScriptedUi::EndBusy() {
 }
 
 std::optional<FileChoice> ScriptedUi::ChooseFile(const FileDialog& dialog) {
-  std::optional<FileChoice> chosen;
-  if (!files_.empty()) {
-    chosen = files_.front();
-    files_.pop_front();
-  }
+  const std::optional<FileChoice> chosen = Next(files_, std::nullopt);
   Call c{CallKind::FileDialog};
   c.caption = dialog.message;
   c.text = dialog.name;
