@@ -199,18 +199,28 @@ class Tool {
     return d;
   }
 
-  std::optional<const PhysicalFormat*> FormatArg(const std::string& text) {
+  // The format `text` names into `f`; kUsage or kFailed, said, when there is none.
+  int FormatArg(const std::string& text, const PhysicalFormat*& f) {
     auto id = ParseNumber(text);
-    if (!id) {
-      Usage("'" + text + "' is not a format identifier");
-      return std::nullopt;
-    }
-    const PhysicalFormat* f = FindPhysicalFormat(*id);
+    if (!id) return Usage("'" + text + "' is not a format identifier");
+    f = FindPhysicalFormat(*id);
     if (f == nullptr) {
-      Fail("the driver knows no format " + Hex(*id) + " (see 'sectorix-drive formats')");
-      return std::nullopt;
+      return Fail("the driver knows no format " + Hex(*id) + " (see 'sectorix-drive formats')");
     }
-    return f;
+    return kOk;
+  }
+
+  // Option --`name` (yes or no) into `value` when given; false, said, when it is neither.
+  bool YesNoOption(const Parsed& p, std::string_view name, bool& value) {
+    auto v = p.Get(name);
+    if (!v) return true;
+    auto b = ParseYesNo(*v);
+    if (!b) {
+      Usage("--" + std::string(name) + " takes yes or no");
+      return false;
+    }
+    value = *b;
+    return true;
   }
 
   int Status() {
@@ -283,9 +293,7 @@ class Tool {
     if (!imd && !formatText) return Usage("insert needs --format ID for a raw image");
     const PhysicalFormat* f = nullptr;
     if (formatText) {
-      auto chosen = FormatArg(*formatText);
-      if (!chosen) return ParseNumber(*formatText) ? kFailed : kUsage;
-      f = *chosen;
+      if (int r = FormatArg(*formatText, f); r != kOk) return r;
     }
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) return Fail(file + ": no such file");
@@ -382,14 +390,14 @@ class Tool {
     const std::string file = p->positional[0];
     auto formatText = p->Get("format");
     if (!formatText) return Usage("new needs --format ID");
-    auto f = FormatArg(*formatText);
-    if (!f) return ParseNumber(*formatText) ? kFailed : kUsage;
+    const PhysicalFormat* f = nullptr;
+    if (int r = FormatArg(*formatText, f); r != kOk) return r;
     std::error_code ec;
     if (fs::exists(file, ec) && !p->Get("force")) return Fail(file + " exists; use --force to replace it");
-    const std::vector<std::uint8_t> raw = RawFromMedium(FormattedMedium(**f), **f);
+    const std::vector<std::uint8_t> raw = RawFromMedium(FormattedMedium(*f), *f);
     std::string error;
     if (!WriteFileAtomically(file, raw.data(), raw.size(), &error)) return Fail(error);
-    out_ << file << ": formatted as " << Hex((*f)->id) << " (" << ShapeText(**f) << ")\n";
+    out_ << file << ": formatted as " << Hex(f->id) << " (" << ShapeText(*f) << ")\n";
     return kOk;
   }
 
@@ -425,9 +433,7 @@ class Tool {
     if (m->Blank()) return Fail(std::string(1, *drive) + ": the medium is blank");
     const PhysicalFormat* f = nullptr;
     if (auto text = p->Get("format")) {
-      auto chosen = FormatArg(*text);
-      if (!chosen) return ParseNumber(*text) ? kFailed : kUsage;
-      f = *chosen;
+      if (int r = FormatArg(*text, f); r != kOk) return r;
     } else {
       f = FindPhysicalFormat(m->formatId);
       if (f == nullptr) {
@@ -451,11 +457,7 @@ class Tool {
     if (!p->positional.empty()) return Usage("driver takes options only");
     DrivesConfig c;
     if (!Load(c)) return kFailed;
-    if (auto v = p->Get("installed")) {
-      auto b = ParseYesNo(*v);
-      if (!b) return Usage("--installed takes yes or no");
-      c.driverInstalled = *b;
-    }
+    if (!YesNoOption(*p, "installed", c.driverInstalled)) return kUsage;
     if (auto v = p->Get("version")) {
       auto n = ParseNumber(*v);
       if (!n) return Usage("--version takes a number such as 0x02020003");
@@ -484,22 +486,14 @@ class Tool {
     DrivesConfig c;
     if (!Load(c)) return kFailed;
     DriveConfig& d = c.Drive(*drive);
-    if (auto v = p->Get("present")) {
-      auto b = ParseYesNo(*v);
-      if (!b) return Usage("--present takes yes or no");
-      d.present = *b;
-    }
+    if (!YesNoOption(*p, "present", d.present)) return kUsage;
     if (auto v = p->Get("kind")) {
       auto k = ParseDriveKind(*v);
       if (!k) return Usage("--kind takes 3.5hd, 3.5dd, 5.25hd, 5.25dd or 8in");
       d.kind = *k;
       d.biosType = BiosTypeOf(*k);
     }
-    if (auto v = p->Get("clock")) {
-      auto b = ParseYesNo(*v);
-      if (!b) return Usage("--clock takes yes or no");
-      d.clock = *b;
-    }
+    if (!YesNoOption(*p, "clock", d.clock)) return kUsage;
     if (auto v = p->Get("bios")) {
       auto n = ParseNumber(*v);
       if (!n || *n > 255) return Usage("--bios takes a number from 0 to 255");
