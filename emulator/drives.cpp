@@ -454,6 +454,33 @@ struct EmulatedDrives::Impl {
     }
   }
 
+  // The sectors holding bytes [offset, offset + n) of `f`, with the time it
+  // takes to reach them charged.
+  std::vector<Slot> Reach(DriveState& d, const PhysicalFormat& f, std::uint64_t offset,
+                          std::uint64_t n) {
+    const std::uint64_t bps = f.BytesPerSector();
+    std::vector<Slot> slots;
+    Locate(d, f, offset / bps, (offset + n - 1) / bps, slots);
+    Charge(d, slots);
+    return slots;
+  }
+
+  // Walks bytes [offset, offset + n) a sector at a time: piece(slot,
+  // inSector, at, take) stands for `take` bytes from `inSector` in the slot's
+  // sector, which are bytes `at` onwards of the range.
+  template <typename Piece>
+  static void EachPiece(const PhysicalFormat& f, std::uint64_t offset, std::uint64_t n,
+                        const std::vector<Slot>& slots, Piece piece) {
+    const std::uint64_t bps = f.BytesPerSector();
+    std::size_t i = 0;
+    for (std::uint64_t pos = offset; pos < offset + n; ++i) {
+      const std::uint64_t inSector = pos % bps;
+      const std::uint64_t take = std::min(bps - inSector, offset + n - pos);
+      piece(slots[i], inSector, pos - offset, take);
+      pos += take;
+    }
+  }
+
   static DWORD ErrorOf(SectorFault fault) {
     return fault == SectorFault::DataError ? ERROR_CRC : ERROR_SECTOR_NOT_FOUND;
   }
@@ -467,29 +494,22 @@ struct EmulatedDrives::Impl {
     const std::uint64_t total = f->TotalBytes();
     if (offset >= total || size == 0) return true;  // past the last track: nothing, no error
     const std::uint64_t n = std::min<std::uint64_t>(size, total - offset);
-    const std::uint64_t bps = f->BytesPerSector();
-    std::vector<Slot> slots;
-    Locate(d, *f, offset / bps, (offset + n - 1) / bps, slots);
-    Charge(d, slots);
+    const std::vector<Slot> slots = Reach(d, *f, offset, n);
     for (const Slot& s : slots) {
       if (s.fault != SectorFault::None) {
         error = ErrorOf(s.fault);
         return false;
       }
     }
-    std::uint64_t pos = offset;
-    std::size_t i = 0;
-    while (pos < offset + n) {
-      const std::uint64_t inSector = pos % bps;
-      const std::uint64_t take = std::min(bps - inSector, offset + n - pos);
-      const std::vector<std::uint8_t>& data = slots[i].sector->data;
+    auto copyOut = [&](const Slot& slot, std::uint64_t inSector, std::uint64_t into,
+                       std::uint64_t take) {
+      const std::vector<std::uint8_t>& data = slot.sector->data;
       for (std::uint64_t b = 0; b < take; ++b) {
         const std::uint64_t at = inSector + b;
-        buffer[pos - offset + b] = at < data.size() ? data[at] : 0;
+        buffer[into + b] = at < data.size() ? data[at] : 0;
       }
-      pos += take;
-      ++i;
-    }
+    };
+    EachPiece(*f, offset, n, slots, copyOut);
     done = static_cast<DWORD>(n);
     return true;
   }
@@ -511,10 +531,7 @@ struct EmulatedDrives::Impl {
       return false;
     }
     const std::uint64_t n = std::min<std::uint64_t>(size, total - offset);
-    const std::uint64_t bps = f->BytesPerSector();
-    std::vector<Slot> slots;
-    Locate(d, *f, offset / bps, (offset + n - 1) / bps, slots);
-    Charge(d, slots);
+    const std::vector<Slot> slots = Reach(d, *f, offset, n);
     // All or nothing: a sector that cannot be found stops the write before
     // anything is changed.
     for (const Slot& s : slots) {
@@ -523,21 +540,17 @@ struct EmulatedDrives::Impl {
         return false;
       }
     }
-    std::uint64_t pos = offset;
-    std::size_t i = 0;
-    while (pos < offset + n) {
-      const std::uint64_t inSector = pos % bps;
-      const std::uint64_t take = std::min(bps - inSector, offset + n - pos);
-      Sector& s = *slots[i].sector;
+    auto copyIn = [&](const Slot& slot, std::uint64_t inSector, std::uint64_t from,
+                      std::uint64_t take) {
+      Sector& s = *slot.sector;
       if (s.data.size() < s.SizeFromCode()) s.data.resize(s.SizeFromCode(), 0);
       const std::uint64_t fit = std::min<std::uint64_t>(take, s.data.size() - std::min<std::uint64_t>(inSector, s.data.size()));
-      std::memcpy(s.data.data() + inSector, buffer + (pos - offset), fit);
+      std::memcpy(s.data.data() + inSector, buffer + from, fit);
       // A fresh data field: its CRC is good again, its mark the format's.
       if (s.fault == SectorFault::DataError) s.fault = SectorFault::None;
-      s.deleted = slots[i].deletedMark;
-      pos += take;
-      ++i;
-    }
+      s.deleted = slot.deletedMark;
+    };
+    EachPiece(*f, offset, n, slots, copyIn);
     d.dirty = true;
     done = static_cast<DWORD>(n);
     return true;
