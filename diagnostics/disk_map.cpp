@@ -161,16 +161,16 @@ DiskMapOutcome WriteDiskMap(const DiskMapOptions& options) {
   auto message = [&](unsigned cylinder) {
     return Printf("Scanning cylinder %u of %u", cylinder, cylinders);
   };
-  ui::ProgressSpec spec;
-  spec.title = title;
-  spec.message = message(0);
-  spec.maximum = static_cast<int>(cylinders);
-  spec.canStop = true;
-  spec.appModal = true;
-  spec.showTimes = true;
-  spec.programIcon = true;
-  spec.parent = ui::Parent::None();
-  std::unique_ptr<ui::Progress> progress = ui.OpenProgress(spec);
+  ui::ProgressOptions window;
+  window.title = title;
+  window.message = message(0);
+  window.maximum = static_cast<int>(cylinders);
+  window.canStop = true;
+  window.appModal = true;
+  window.showTimes = true;
+  window.programIcon = true;
+  window.parent = ui::Parent::None();
+  std::unique_ptr<ui::Progress> progress = ui.OpenProgress(window);
   progress->SetTitle(title);
 
   bool goOn = true;

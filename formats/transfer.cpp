@@ -128,7 +128,7 @@ Attempt RunAttempt(const TransferJob& job) {
   }
   a.g = g;
 
-  ui::ProgressSpec window;
+  ui::ProgressOptions window;
   window.title = OperationTitle(job);
   window.message = kProgressStartMessage;
   window.maximum = static_cast<int>(g);

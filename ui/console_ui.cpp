@@ -115,7 +115,7 @@ void ConsoleUi::RequestStop() { g_stopRequested = 1; }
 
 class ConsoleUi::ConsoleProgress final : public Progress {
  public:
-  ConsoleProgress(ConsoleUi& ui, const ProgressSpec& window)
+  ConsoleProgress(ConsoleUi& ui, const ProgressOptions& window)
       : ui_(ui),
         title_(window.title),
         message_(window.message),
@@ -308,7 +308,7 @@ int ConsoleUi::ShowList(const ListDialog& dialog) {
   return 0;
 }
 
-std::unique_ptr<Progress> ConsoleUi::OpenProgress(const ProgressSpec& window) {
+std::unique_ptr<Progress> ConsoleUi::OpenProgress(const ProgressOptions& window) {
   return std::make_unique<ConsoleProgress>(*this, window);
 }
 

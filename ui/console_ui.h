@@ -57,7 +57,7 @@ class ConsoleUi : public Ui {
 
   Answer ShowMessage(const MessageBox& box) override;
   int ShowList(const ListDialog& dialog) override;
-  std::unique_ptr<Progress> OpenProgress(const ProgressSpec& window) override;
+  std::unique_ptr<Progress> OpenProgress(const ProgressOptions& window) override;
   void BeginBusy() override { ++busy_; }
   void EndBusy() override {
     if (busy_ > 0) --busy_;

@@ -40,7 +40,7 @@ const char* CallKindName(CallKind kind) {
 
 class ScriptedUi::ScriptedProgress final : public Progress {
  public:
-  ScriptedProgress(ScriptedUi& owner, int id, const ProgressSpec& window)
+  ScriptedProgress(ScriptedUi& owner, int id, const ProgressOptions& window)
       : owner_(owner), id_(id), title_(window.title) {
     ++owner_.openProgress_;
   }
@@ -138,7 +138,7 @@ int ScriptedUi::ShowList(const ListDialog& dialog) {
   return choice;
 }
 
-std::unique_ptr<Progress> ScriptedUi::OpenProgress(const ProgressSpec& window) {
+std::unique_ptr<Progress> ScriptedUi::OpenProgress(const ProgressOptions& window) {
   const int id = ++progressCount_;
   Call c{CallKind::ProgressOpen};
   c.caption = window.title;

@@ -53,7 +53,7 @@ struct Call {
   int value = 0;                    // progress value or maximum; list/file filter index
   std::vector<std::string> items;   // list dialog items
   FileDialog file;                  // the file dialog as asked
-  ProgressSpec window;              // the progress window as asked (ProgressOpen)
+  ProgressOptions window;              // the progress window as asked (ProgressOpen)
   std::optional<FileChoice> chosen; // the file dialog's answer
   SoundKind sound = SoundKind::File;
   int progress = 0;                 // which progress window (1, 2, ...) for progress calls
@@ -87,7 +87,7 @@ class ScriptedUi : public Ui {
 
   Answer ShowMessage(const MessageBox& box) override;
   int ShowList(const ListDialog& dialog) override;
-  std::unique_ptr<Progress> OpenProgress(const ProgressSpec& window) override;
+  std::unique_ptr<Progress> OpenProgress(const ProgressOptions& window) override;
   void BeginBusy() override;
   void EndBusy() override;
   std::optional<FileChoice> ChooseFile(const FileDialog& dialog) override;

@@ -20,7 +20,7 @@ class SilentUi final : public Ui {
  public:
   Answer ShowMessage(const MessageBox& box) override { return DefaultAnswer(box); }
   int ShowList(const ListDialog&) override { return 0; }
-  std::unique_ptr<Progress> OpenProgress(const ProgressSpec&) override {
+  std::unique_ptr<Progress> OpenProgress(const ProgressOptions&) override {
     return std::make_unique<SilentProgress>();
   }
   void BeginBusy() override {}

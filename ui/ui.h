@@ -53,7 +53,7 @@ struct ListDialog {
   Parent parent;
 };
 
-struct ProgressSpec {
+struct ProgressOptions {
   std::string title;
   std::string message;
   int maximum = 100;
@@ -117,7 +117,7 @@ class Ui {
   virtual Answer ShowMessage(const MessageBox& box) = 0;
   // Returns the index of the selected item (the callers ignore it).
   virtual int ShowList(const ListDialog& dialog) = 0;
-  virtual std::unique_ptr<Progress> OpenProgress(const ProgressSpec& window) = 0;
+  virtual std::unique_ptr<Progress> OpenProgress(const ProgressOptions& window) = 0;
   // Nested calls count; the cursor returns when the last one ends.
   virtual void BeginBusy() = 0;
   virtual void EndBusy() = 0;

@@ -101,7 +101,7 @@ TEST(ConsoleUiTest, TheSameQuestionIsAcceptedOnlyUpToTheRepeatLimit) {
 TEST(ConsoleUiTest, SignalledStopIsNoticedAtTheEventPassAndConfirmedWithoutInput) {
   ConsoleOptions o;  // nobody to ask
   Console c(o);
-  ProgressSpec window;
+  ProgressOptions window;
   window.title = "Reading Floppy Disk A:";
   window.maximum = 10;
   auto progress = c.ui.OpenProgress(window);
@@ -144,7 +144,7 @@ TEST(ConsoleUiTest, SignalledStopIsConfirmedUnderEveryPolicy) {
     o.policy = r.policy;
     o.interactive = r.interactive;
     Console c(o, r.input);
-    ProgressSpec window;
+    ProgressOptions window;
     window.title = "Reading Floppy Disk A:";
     window.maximum = 10;
     auto progress = c.ui.OpenProgress(window);
@@ -163,7 +163,7 @@ TEST(ConsoleUiTest, SignalledStopIsConfirmedUnderEveryPolicy) {
 
 TEST(ConsoleUiTest, PlainProgressPrintsALineForEachTenth) {
   Console c({});
-  ProgressSpec window;
+  ProgressOptions window;
   window.title = "Reading Floppy Disk A:";
   window.maximum = 100;
   auto progress = c.ui.OpenProgress(window);
@@ -188,7 +188,7 @@ TEST(ConsoleUiTest, TerminalProgressRedrawsOneLineWithinTheWidth) {
   o.terminal = true;
   o.width = 60;
   Console c(o);
-  ProgressSpec window;
+  ProgressOptions window;
   window.title = "Writing Floppy Disk B:";
   window.maximum = 4;
   auto progress = c.ui.OpenProgress(window);

@@ -76,7 +76,7 @@ TEST(ScriptedUiTest, ProgressStopsWhereScriptedAndResumes) {
   ui.QueueAnswer(Answer::No);
   ui.QueueAnswer(Answer::Yes);
 
-  ProgressSpec window;
+  ProgressOptions window;
   window.title = "Reading Floppy Disk A:";
   window.message = "Just a small description";
   window.maximum = 160;

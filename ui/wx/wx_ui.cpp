@@ -25,7 +25,7 @@ wxString W(const std::string& s) { return wxString::FromUTF8(s); }
 
 class WxProgress final : public Progress {
  public:
-  WxProgress(const ProgressSpec& asked, const wxIconBundle& icons) {
+  WxProgress(const ProgressOptions& asked, const wxIconBundle& icons) {
     long style = wxPD_AUTO_HIDE;
     if (asked.canStop) style |= wxPD_CAN_ABORT;
     if (asked.appModal) style |= wxPD_APP_MODAL;
@@ -159,7 +159,7 @@ int WxUi::ShowList(const ListDialog& list) {
   return dialog.GetSelection();
 }
 
-std::unique_ptr<Progress> WxUi::OpenProgress(const ProgressSpec& asked) {
+std::unique_ptr<Progress> WxUi::OpenProgress(const ProgressOptions& asked) {
   return std::make_unique<WxProgress>(asked, icons_);
 }
 

@@ -42,7 +42,7 @@ class WxUi final : public Ui {
 
   Answer ShowMessage(const MessageBox& box) override;
   int ShowList(const ListDialog& dialog) override;
-  std::unique_ptr<Progress> OpenProgress(const ProgressSpec& asked) override;
+  std::unique_ptr<Progress> OpenProgress(const ProgressOptions& asked) override;
   void BeginBusy() override;
   void EndBusy() override;
   std::optional<FileChoice> ChooseFile(const FileDialog& dialog) override;
