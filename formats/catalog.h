@@ -48,6 +48,9 @@ struct FormatNotice {
 // Null when the format needs no notice.
 const FormatNotice* FormatNoticeFor(std::uint32_t identifier);
 
+// The question asked before a disk is physically formatted.
+extern const char* const kFormatConfirmText;
+
 // ---- Geometry -------------------------------------------------------------
 
 // Bytes per track is 32-bit and tracks are kept in 32 bits, as the session

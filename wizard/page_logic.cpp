@@ -111,18 +111,6 @@ void DrivePageLogic::Leave(const std::array<bool, kDriveOptionCount>& ticked, in
 
 // ---- Format page ----------------------------------------------------------
 
-const char* const kFormatConfirmText =
-    "This will physically format the disk to the selected format.\n"
-    "This will NOT write the filing system to this disk, i.e. catalogues,\n"
-    "FAT tables, boot sectors etc.\n"
-    "\n"
-    "After formatting, you must use Sectorix to write a disk image of the\n"
-    "correct format to this disk to use it with a filing system such as DOS,\n"
-    "Acorn DFS/ADFS, Atari ST, CP/M, Amstrad DOS, or Spectrum MGT.\n"
-    "Use the Internet if you have problems finding images.\n"
-    "\n"
-    "WARNING: Formatting will erase ALL data on this disk.\n"
-    "To format the disk, click OK. To quit, click CANCEL.";
 
 std::string FormatPageLogic::Heading() const {
   return "Select a format to " + OperationWord(sel_.settings.function) + " this disk with (";

@@ -125,7 +125,7 @@ inline constexpr const char* kFormatHintCustom =
     "Try the pre-defined formats before selecting 'custom'.";
 inline constexpr const char* kNoFormatCaption = "No Format Chosen";
 inline constexpr const char* kNoFormatText = "You must select a disk format to continue.";
-extern const char* const kFormatConfirmText;
+using formats::kFormatConfirmText;
 
 // A list item: its text and the record by which its FormatList row is found.
 struct FormatItem {

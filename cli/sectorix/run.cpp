@@ -27,20 +27,6 @@ int Usage(std::ostream& err, const std::string& message) {
   return kExitUsage;
 }
 
-// The format page's confirmation before a physical format.
-constexpr const char* kFormatWarning =
-    "This will physically format the disk to the selected format.\n"
-    "This will NOT write the filing system to this disk, i.e. catalogues,\n"
-    "FAT tables, boot sectors etc.\n"
-    "\n"
-    "After formatting, you must use Sectorix to write a disk image of the\n"
-    "correct format to this disk to use it with a filing system such as DOS,\n"
-    "Acorn DFS/ADFS, Atari ST, CP/M, Amstrad DOS, or Spectrum MGT.\n"
-    "Use the Internet if you have problems finding images.\n"
-    "\n"
-    "WARNING: Formatting will erase ALL data on this disk.\n"
-    "To format the disk, click OK. To quit, click CANCEL.";
-
 std::optional<DISK_GEOMETRY> DriveGeometry(const std::string& devicePath, std::uint32_t id) {
   for (const DISK_GEOMETRY& g : formats::QueryDriveFormats(devicePath))
     if (static_cast<std::uint32_t>(g.MediaType) == id) return g;
@@ -166,7 +152,7 @@ int RunFormat(const Command& cmd, std::ostream& err) {
     return Usage(err, "drive " + cmd.driveName + " does not offer format " + FormatIdText(id) +
                           " (see 'sectorix formats " + cmd.driveName + "')");
 
-  if (!ConfirmBox("Format " + cmd.driveName, kFormatWarning)) {
+  if (!ConfirmBox("Format " + cmd.driveName, formats::kFormatConfirmText)) {
     ShowCancelled();
     return kExitFailed;
   }
