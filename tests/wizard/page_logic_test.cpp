@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/geometry.h"
+
 #include "ui/scripted_ui.h"
 #include "wizard/contact.h"
 #include "wizard/notices.h"
@@ -12,23 +14,12 @@ namespace {
 using ui::Answer;
 using ui::ScriptedUi;
 
-DISK_GEOMETRY Geo(std::uint32_t id, std::int64_t cyl, std::uint32_t heads, std::uint32_t sectors,
-                  std::uint32_t bytes) {
-  DISK_GEOMETRY g{};
-  g.Cylinders.QuadPart = cyl;
-  g.MediaType = static_cast<MEDIA_TYPE>(id);
-  g.TracksPerCylinder = heads;
-  g.SectorsPerTrack = sectors;
-  g.BytesPerSector = bytes;
-  return g;
-}
-
-const DISK_GEOMETRY kDos144 = Geo(2, 80, 2, 18, 512);       // six names
-const DISK_GEOMETRY kDos720 = Geo(5, 80, 2, 9, 512);        // nine names
-const DISK_GEOMETRY kTiDsSd = Geo(0x0F109942, 40, 2, 9, 256);
-const DISK_GEOMETRY kTiSsSd = Geo(0x0F109940, 40, 1, 9, 256);
-const DISK_GEOMETRY kTandy = Geo(0x0F10C0B1, 35, 1, 18, 256);
-const DISK_GEOMETRY kBetaDisk = Geo(0x0F10BE80, 80, 1, 16, 256);  // three names
+const DISK_GEOMETRY kDos144 = support::Geometry(80, 2, 2, 18, 512);       // six names
+const DISK_GEOMETRY kDos720 = support::Geometry(80, 5, 2, 9, 512);        // nine names
+const DISK_GEOMETRY kTiDsSd = support::Geometry(40, 0x0F109942, 2, 9, 256);
+const DISK_GEOMETRY kTiSsSd = support::Geometry(40, 0x0F109940, 1, 9, 256);
+const DISK_GEOMETRY kTandy = support::Geometry(35, 0x0F10C0B1, 1, 18, 256);
+const DISK_GEOMETRY kBetaDisk = support::Geometry(80, 0x0F10BE80, 1, 16, 256);  // three names
 
 // Settings, chosen format, run state and a fake drive, as one wizard run has.
 class PageFixture : public ::testing::Test {
@@ -360,7 +351,7 @@ TEST_F(FormatPageTest, FormatConfirmation) {
 TEST_F(FormatPageTest, FormattingTheCustomFormatIsNotAvailable) {
   settings_.function = 2;
   settings_.displayFormatWarning = false;
-  driveFormats_ = {Geo(formats::CustomFormat, 80, 2, 9, 512)};
+  driveFormats_ = {support::Geometry(80, formats::CustomFormat, 2, 9, 512)};
   FormatPageLogic page = Page();
   page.Shown(true, "all");
   EXPECT_FALSE(page.Leaving(true, ui::Parent::Of(this)));
@@ -536,7 +527,7 @@ TEST_F(FilePageTest, NoFormatOffersTheGeneralSet) {
 TEST_F(FilePageTest, CustomFormatIsDetectedWithDeduction) {
   chosen_.SetIdentifier(formats::CustomFormat);
   run_.devicePath = "\\\\.\\B:";
-  detected_ = Geo(formats::CustomFormat, 40, 1, 10, 256);
+  detected_ = support::Geometry(40, formats::CustomFormat, 1, 10, 256);
   FilePageLogic page = Page();
   page.Shown();
   ASSERT_EQ(detections_.size(), 1u);
@@ -546,7 +537,7 @@ TEST_F(FilePageTest, CustomFormatIsDetectedWithDeduction) {
   EXPECT_EQ(ui_.BusyDepth(), 0);
 
   detected_.reset();
-  chosen_.geometry = Geo(0, 80, 2, 18, 512);
+  chosen_.geometry = support::Geometry(80, 0, 2, 18, 512);
   chosen_.SetIdentifier(formats::CustomFormat);
   page.Shown();
   EXPECT_EQ(chosen_.Identifier(), formats::CustomFormat);

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <map>
 
-#include "tests/wizard/temp_dir.h"
+#include "tests/support/files.h"
 
 namespace sx::wizard {
 namespace {
@@ -49,7 +49,7 @@ class SettingsTest : public ::testing::Test {
     return v;
   }
 
-  sx::testing::TempDir dir_;
+  sx::support::TempDir dir_;
   std::string file_ = dir_.File("settings.ini");
 };
 

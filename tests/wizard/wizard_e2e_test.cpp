@@ -4,7 +4,7 @@
 #include "emulator/testing.h"
 #include "formats/catalog.h"
 #include "tests/wizard/gui_driver.h"
-#include "tests/wizard/temp_dir.h"
+#include "tests/support/files.h"
 #include "ui/scripted_ui.h"
 #include "ui/wx/wx_ui.h"
 #include "wizard/command_line.h"
@@ -84,7 +84,7 @@ class WizardProgramTest : public ::testing::Test {
   }
   std::string StoreFile() const { return home_.File(std::string(".") + kStoreAppName); }
 
-  sx::testing::TempDir home_;
+  sx::support::TempDir home_;
   std::optional<std::string> savedHome_;
   emulator::TestDrives drives_;
   std::vector<std::uint8_t> disk_;

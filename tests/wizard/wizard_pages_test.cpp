@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/geometry.h"
+
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -24,17 +26,6 @@
 
 namespace sx::wizard {
 namespace {
-
-DISK_GEOMETRY Geo(std::uint32_t id, std::int64_t cyl, std::uint32_t heads, std::uint32_t sectors,
-                  std::uint32_t bytes) {
-  DISK_GEOMETRY g{};
-  g.Cylinders.QuadPart = cyl;
-  g.MediaType = static_cast<MEDIA_TYPE>(id);
-  g.TracksPerCylinder = heads;
-  g.SectorsPerTrack = sectors;
-  g.BytesPerSector = bytes;
-  return g;
-}
 
 std::string Utf8(const wxString& s) { return s.utf8_string(); }
 
@@ -180,7 +171,7 @@ TEST_F(WizardPagesTest, DrivePageBoxesRowsAndWhatItStores) {
 
 TEST_F(WizardPagesTest, FormatPageFilterListAndHint) {
   settings_.function = 2;
-  driveFormats_ = {Geo(2, 80, 2, 18, 512), Geo(0x0F109942, 40, 2, 9, 256)};
+  driveFormats_ = {support::Geometry(80, 2, 2, 18, 512), support::Geometry(40, 0x0F109942, 2, 9, 256)};
   FormatPage* page = Make().Format();
   wxChoice* filter = Control<wxChoice>(page, 106);
   ASSERT_EQ(filter, page->Filter());
@@ -237,7 +228,7 @@ TEST_F(WizardPagesTest, FilePageControlsAndTexts) {
                              "Select the name && format of the file to write to the disk:\n",
                              "File: ", "", "(Only file formats compatible with the disk format are shown)"}));
 
-  chosen_.geometry = Geo(0x0F109942, 40, 2, 9, 256);
+  chosen_.geometry = support::Geometry(40, 0x0F109942, 2, 9, 256);
   Show(page);
   EXPECT_EQ(Utf8(page->Heading()->GetLabel()),
             "Select the name && format for the file to write to the disk:\n");

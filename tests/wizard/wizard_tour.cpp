@@ -4,7 +4,7 @@
 //   wizard_tour OUTPUT_FOLDER
 #include "emulator/testing.h"
 #include "tests/wizard/gui_driver.h"
-#include "tests/wizard/temp_dir.h"
+#include "tests/support/files.h"
 #include "ui/wx/wx_ui.h"
 #include "wizard/program.h"
 #include "wizard/program_icon.h"
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   g_folder = std::filesystem::absolute(argv[1]).string();
-  sx::testing::TempDir home;
+  sx::support::TempDir home;
   ::setenv("HOME", home.Path().c_str(), 1);
   // Without animations a control is pictured in its final state, not half
   // way through a transition (a radio button being checked, say).
