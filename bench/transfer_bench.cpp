@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "emulator/physical_formats.h"
 #include "emulator/testing.h"
 #include "formats/catalog.h"
 #include "formats/transfer.h"
@@ -144,6 +145,22 @@ void Bench(const Case& c, int repetitions) {
                 "%ld control, %ld opens\n",
                 "", requests, tracks, static_cast<double>(requests) / tracks, data, seeks,
                 controls, opens);
+
+    // Once more on the drive's simulated clock: what the real drive would
+    // take, against its physical limit of one revolution per track.
+    drives.SetClock('A', true);
+    const std::uint64_t before = drives.ClockMicros('A').value_or(0);
+    const auto timed = sx::formats::RunTransfer(job);
+    const std::uint64_t after = drives.ClockMicros('A').value_or(0);
+    drives.SetClock('A', false);
+    if (timed.outcome != sx::formats::TransferOutcome::Succeeded) {
+      std::fprintf(stderr, "%s on the drive clock: %s\n", c.name, timed.finalMessage.text.c_str());
+      std::exit(1);
+    }
+    const double drive = static_cast<double>(after - before) / 1e6;
+    const double limit = tracks * 60.0 / sx::emulator::DriveRpm(c.kind);
+    std::printf("%-28s drive time %7.2f s  physical limit %7.2f s  ratio %5.2f\n", "", drive,
+                limit, limit > 0 ? drive / limit : 0.0);
   }
 }
 
@@ -156,7 +173,7 @@ int main(int argc, char** argv) {
       {"TI-99/4A DS/DD 360kB", 0x0F109946, sx::emulator::DriveKind::k525DD40},
   };
   std::printf("median of %d runs; ratio = engine time / time to copy the same bytes between two "
-              "files\n",
+              "files;\ndrive time on the simulated clock against one revolution per track\n",
               repetitions);
   for (const Case& c : cases) Bench(c, repetitions);
   return 0;
