@@ -124,7 +124,8 @@ class ConsoleUi::ConsoleProgress final : public Progress {
 
   bool Update(int value, const std::string& message) override {
     if (closed_) return !stopped_;
-    value_ = std::clamp(value, 0, std::max(maximum_, value));
+    // The bar is drawn from the value; one past the range would overrun it.
+    value_ = std::clamp(value, 0, maximum_);
     message_ = message;
     Draw();
     return !stopped_;

@@ -212,5 +212,34 @@ TEST(ConsoleUiTest, TerminalProgressRedrawsOneLineWithinTheWidth) {
   EXPECT_LE(longest, 59u) << text;
 }
 
+TEST(ConsoleUiTest, TerminalProgressKeepsTheBarWithinItsRangeForAnyValue) {
+  struct Case {
+    int value;
+    const char* bar;
+  };
+  const Case cases[] = {
+      {-3, "[....................]"},
+      {0, "[....................]"},
+      {2, "[##########..........]"},
+      {4, "[####################]"},
+      {9, "[####################]"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.value);
+    ConsoleOptions o;
+    o.terminal = true;
+    o.width = 80;
+    Console c(o);
+    ProgressOptions window;
+    window.title = "Mapping";
+    window.maximum = 4;
+    auto progress = c.ui.OpenProgress(window);
+    progress->Update(k.value, "m");
+    progress->Close();
+    EXPECT_NE(c.err.str().find(std::string("Mapping ") + k.bar + " m"), std::string::npos)
+        << c.err.str();
+  }
+}
+
 }  // namespace
 }  // namespace sx::ui
