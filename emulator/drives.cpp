@@ -382,7 +382,7 @@ struct EmulatedDrives::Impl {
   };
 
   // Finds the sectors covering [first, last] sector indexes of `f`.
-  bool Locate(DriveState& d, const PhysicalFormat& f, std::uint64_t first, std::uint64_t last,
+  void Locate(DriveState& d, const PhysicalFormat& f, std::uint64_t first, std::uint64_t last,
               std::vector<Slot>& slots) {
     slots.clear();
     const std::uint64_t perTrack = f.sectors;
@@ -410,7 +410,9 @@ struct EmulatedDrives::Impl {
           slot.perTrack = static_cast<unsigned>(t->sectors.size());
           for (std::size_t at = 0; at < t->sectors.size(); ++at) {
             Sector& candidate = t->sectors[at];
-            if (candidate.record == numbers[s] && candidate.sizeCode == layout.sizeCode) {
+            // An ID the controller cannot find is no match.
+            if (candidate.fault != SectorFault::Missing && candidate.record == numbers[s] &&
+                candidate.sizeCode == layout.sizeCode) {
               sector = &candidate;
               slot.rotation = static_cast<unsigned>(at);
               break;
@@ -420,14 +422,13 @@ struct EmulatedDrives::Impl {
         if (!sector) {
           slot.fault = SectorFault::Missing;
         } else {
-          slot.sector = sector;
           slot.fault = sector->fault;
           if (const BadSector* bad = BadSectorAt(d, t->cylinder, h, sector->record)) slot.fault = bad->fault;
+          if (slot.fault != SectorFault::Missing) slot.sector = sector;
         }
         slots.push_back(slot);
       }
     }
-    return true;
   }
 
   // What moving these sectors costs on the clock: the head goes to each

@@ -367,6 +367,58 @@ INSTANTIATE_TEST_SUITE_P(Faults, UnreadableSector,
                                                      ERROR_SECTOR_NOT_FOUND}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A sector whose ID cannot be found takes no write either: the whole write
+// fails before any byte changes, whether the medium lacks the ID or the
+// configuration says so.
+struct LostIdCase {
+  const char* name;
+  bool inMedium;  // else a configured fault
+};
+
+class SectorWithoutId : public ::testing::TestWithParam<LostIdCase> {
+ protected:
+  TestDrives drives;
+};
+
+TEST_P(SectorWithoutId, FailsTheWholeWriteAndChangesNothing) {
+  const PhysicalFormat& f = TestDrives::Format(kDos144);
+  const auto image = TestDrives::PatternImage(f, 3);
+  if (GetParam().inMedium) {
+    Medium m = *MediumFromRaw(image, f);
+    m.TrackAt(0, 1).FindRecord(5)->fault = SectorFault::Missing;  // track 1, sector index 4
+    drives.InsertMedium('A', m);
+  } else {
+    drives.InsertRaw('A', image, f.id);
+    drives.AddBadSector('A', 0, 1, 5, SectorFault::Missing);
+  }
+  const std::vector<std::uint8_t> bytes(3 * 512, 0x6D);  // sector indexes 3 to 5
+  {
+    Device disk('A', kReadWrite);
+    DWORD done = 99;
+    EXPECT_FALSE(disk.WriteAt(f.BytesPerTrack() + 3 * 512, bytes, done));
+    EXPECT_EQ(disk.error, ERROR_SECTOR_NOT_FOUND);
+    EXPECT_EQ(done, 0u);
+    std::vector<std::uint8_t> back;
+    EXPECT_FALSE(disk.ReadAt(f.BytesPerTrack() + 4 * 512, back, 512, done));
+    EXPECT_EQ(disk.error, ERROR_SECTOR_NOT_FOUND);
+    ASSERT_TRUE(disk.ReadAt(f.BytesPerTrack() + 3 * 512, back, 512, done));
+    EXPECT_TRUE(std::equal(back.begin(), back.end(), image.begin() + f.BytesPerTrack() + 3 * 512))
+        << "the sector before it keeps its data";
+  }
+  const auto medium = drives.CurrentMedium('A');
+  ASSERT_TRUE(medium.has_value());
+  const Sector* lost = medium->FindTrack(0, 1)->FindRecord(5);
+  ASSERT_NE(lost, nullptr);
+  EXPECT_TRUE(std::equal(lost->data.begin(), lost->data.end(),
+                         image.begin() + f.BytesPerTrack() + 4 * 512))
+      << "nothing was written into the sector without an ID";
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SectorWithoutId,
+                         ::testing::Values(LostIdCase{"InTheMedium", true},
+                                           LostIdCase{"Configured", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(DriverContract, ReadsFailOnTracksOfAnotherDensityOrEncoding) {
   // A TI single-density (FM) disk read as the double-density format of the
   // same shape finds nothing.
