@@ -28,11 +28,6 @@ std::uint64_t Percent(std::uint32_t done, std::uint32_t g) {
   return std::uint64_t{done} * 100 / g;
 }
 
-// Types 1 to 5 keep the tracks out of the disk's order.
-bool Repositions(LayoutType type) { return type >= 1 && type <= 5; }
-// Types 2 and 3 keep one head only.
-bool OneHead(LayoutType type) { return type == 2 || type == 3; }
-
 ui::Answer AskMediaQuestion(const TransferJob& job) {
   ui::MessageBox box;
   box.caption = "Floppy Disk Drive " + job.driveName + " Error";
@@ -119,13 +114,8 @@ Attempt RunAttempt(const TransferJob& job) {
     return a;
   }
 
-  std::uint32_t g = 0;
-  if (job.Formatting()) {
-    g = TrackCount(job.geometry);
-  } else {
-    g = session->Tracks();
-    if (OneHead(type)) g /= 2;
-  }
+  const std::uint32_t g =
+      job.Formatting() ? TrackCount(job.geometry) : FileTrackCount(type, session->Tracks());
   a.g = g;
 
   ui::ProgressOptions window;
@@ -164,7 +154,7 @@ Attempt RunAttempt(const TransferJob& job) {
       a.goOn = session->FormatTrack(id, cylinder, head);
       if (!a.goOn) break;
     } else {
-      if (Repositions(type)) session->SeekTrack(DiskTrackFor(type, done, session->Tracks()));
+      if (LayoutRepositions(type)) session->SeekTrack(DiskTrackFor(type, done, session->Tracks()));
       const bool moved = job.Writing()
                              ? session->WriteTrackFromFile(type)
                              : session->ReadTrackToFile(type, job.skipBadSectors,
