@@ -94,7 +94,6 @@ class DriveSession {
   std::uint32_t SectorsPerTrack() const { return sectorsPerTrack_; }
   std::uint32_t Tracks() const { return tracks_; }
   std::uint32_t TracksDone() const { return tracksDone_; }
-  bool WritingToDisk() const { return writingToDisk_; }
   bool EndOfData() const { return endOfData_; }
   bool FormatSelectedAtOpening() const { return formatSelectedAtOpening_; }
   bool SavedDeduction() const { return savedDeduction_; }

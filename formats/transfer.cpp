@@ -202,16 +202,6 @@ const char* ProgressiveWord(int function) {
   }
 }
 
-const char* OutcomeName(TransferOutcome outcome) {
-  switch (outcome) {
-    case TransferOutcome::Succeeded: return "succeeded";
-    case TransferOutcome::CompletedWithWarnings: return "completed with warnings";
-    case TransferOutcome::Failed: return "failed";
-    case TransferOutcome::Cancelled: return "cancelled";
-  }
-  return "cancelled";
-}
-
 std::string MediaQuestionText() {
   return "The media in the drive cannot be read.\n\n"
          "• Make sure anti-virus programs have removable media scanning turned off.\n"

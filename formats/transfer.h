@@ -53,8 +53,6 @@ enum class TransferOutcome {
   Cancelled,
 };
 
-const char* OutcomeName(TransferOutcome outcome);
-
 struct TransferResult {
   TransferOutcome outcome = TransferOutcome::Cancelled;
   // The go-on flag of the last attempt.
