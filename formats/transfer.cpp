@@ -95,7 +95,8 @@ Attempt RunAttempt(const TransferJob& job) {
 
   ui.BeginBusy();
   if (!job.Formatting()) {
-    if (!session->QueryGeometry() || session->Tracks() == 0) {
+    // Tracks without bytes would "move" nothing and end as a success.
+    if (!session->QueryGeometry() || session->Tracks() == 0 || session->BytesPerTrack() == 0) {
       ui.EndBusy();
       a.goOn = a.retry = AskMediaQuestion(job) == ui::Answer::Ok;
       a.status = session->Status();

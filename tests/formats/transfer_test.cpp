@@ -452,6 +452,54 @@ TEST_F(TransferTest, MediaQuestionForAnEmptyDrive) {
   EXPECT_EQ(ui.BusyDepth(), 0);
 }
 
+// Passes the drive's geometry on with one field cleared.
+class HollowGeometryIo final : public support::ForwardingIo {
+ public:
+  DWORD DISK_GEOMETRY::*cleared = nullptr;
+
+  BOOL DeviceIoControl(HANDLE h, DWORD code, const void* in, DWORD inSize, void* out,
+                       DWORD outSize, DWORD* returned) override {
+    const BOOL ok = inner_.DeviceIoControl(h, code, in, inSize, out, outSize, returned);
+    if (ok && code == IOCTL_DISK_GET_DRIVE_GEOMETRY && outSize >= sizeof(DISK_GEOMETRY))
+      static_cast<DISK_GEOMETRY*>(out)->*cleared = 0;
+    return ok;
+  }
+};
+
+TEST_F(TransferTest, ADiskWhoseTracksHoldNoBytesGetsTheMediaQuestion) {
+  struct Case {
+    const char* name;
+    int function;
+    DWORD DISK_GEOMETRY::*cleared;
+  };
+  const Case cases[] = {
+      {"read, no sectors", 0, &DISK_GEOMETRY::SectorsPerTrack},
+      {"read, no sector bytes", 0, &DISK_GEOMETRY::BytesPerSector},
+      {"write, no sectors", 1, &DISK_GEOMETRY::SectorsPerTrack},
+      {"write, no sector bytes", 1, &DISK_GEOMETRY::BytesPerSector},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InsertPattern();
+    support::WriteFileBytes(Path("in.img"), Bytes(kTrack * 160, 0x5A));
+    HollowGeometryIo io;
+    io.cleared = c.cleared;
+    platform::ScopedIo scoped(io);
+    TransferJob job = Job(c.function, kDos144, 0, c.function == 1 ? "in.img" : "out.img");
+    job.skipBadSectors = true;
+    ui.QueueAnswer(Answer::Cancel);
+
+    const TransferResult r = RunTransfer(job);
+    EXPECT_EQ(r.outcome, TransferOutcome::Cancelled);
+    EXPECT_EQ(r.attempts, 1);
+    const auto messages = ui.Messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.front().text, MediaQuestionText());
+    EXPECT_FALSE(std::filesystem::exists(Path("out.img")));
+    ui.ClearCalls();
+  }
+}
+
 TEST_F(TransferTest, ReadThatStoredUnreadableSectorsGoesToTheEndAndWarnsWithTheirCount) {
   const Bytes image = InsertPattern();
   drives.AddBadSector('A', 3, 0, 5);
