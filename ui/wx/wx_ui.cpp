@@ -1,5 +1,7 @@
 #include "ui/wx/wx_ui.h"
 
+#include <algorithm>
+
 #include <wx/app.h>
 #include <wx/choicdlg.h>
 #include <wx/filedlg.h>
@@ -25,23 +27,21 @@ wxString W(const std::string& s) { return wxString::FromUTF8(s); }
 
 class WxProgress final : public Progress {
  public:
-  WxProgress(const ProgressOptions& asked, const wxIconBundle& icons) {
+  WxProgress(const ProgressOptions& asked, const wxIconBundle& icons)
+      : maximum_(asked.maximum > 0 ? asked.maximum : 1) {
     long style = wxPD_AUTO_HIDE;
     if (asked.canStop) style |= wxPD_CAN_ABORT;
     if (asked.appModal) style |= wxPD_APP_MODAL;
     if (asked.showTimes) style |= wxPD_ELAPSED_TIME | wxPD_ESTIMATED_TIME | wxPD_REMAINING_TIME;
-    dialog_ = new wxProgressDialog(W(asked.title), W(asked.message), asked.maximum > 0 ? asked.maximum : 1,
+    dialog_ = new wxProgressDialog(W(asked.title), W(asked.message), maximum_,
                                    ParentWindow(asked.parent), style);
     if (asked.programIcon && icons.IsOk()) dialog_->SetIcons(icons);
-    maximum_ = asked.maximum > 0 ? asked.maximum : 1;
   }
   ~WxProgress() override { Close(); }
 
   bool Update(int value, const std::string& message) override {
     if (!dialog_) return false;
-    if (value > maximum_) value = maximum_;
-    if (value < 0) value = 0;
-    return dialog_->Update(value, W(message));
+    return dialog_->Update(std::clamp(value, 0, maximum_), W(message));
   }
   void SetTitle(const std::string& title) override {
     if (dialog_) dialog_->SetTitle(W(title));
@@ -61,8 +61,8 @@ class WxProgress final : public Progress {
   }
 
  private:
+  int maximum_;
   wxProgressDialog* dialog_ = nullptr;
-  int maximum_ = 1;
 };
 
 }  // namespace
