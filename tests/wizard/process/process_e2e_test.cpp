@@ -1,0 +1,637 @@
+// The built sectorix-wizard as a separate process, driven from outside with
+// xdotool like a keyboard user would: a TI-99/4A disk in emulated drive A:
+// read into a V9T9 image, then the image and the settings store it left on
+// disk are checked. Arguments: the wizard's and sectorix-drive's paths.
+#include "formats/layouts.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+std::string gWizard;
+std::string gDrive;
+
+constexpr std::uint32_t kTiDsSd40 = 0x0F109942;  // 40 cylinders, 2 heads, 9 x 256
+constexpr std::size_t kCylinders = 40, kHeads = 2, kSectors = 9, kSectorBytes = 256;
+constexpr std::size_t kTrackBytes = kSectors * kSectorBytes;
+constexpr const char* kWizardTitle = "^Sectorix Wizard$";
+constexpr const char* kV9T9Text = "TI-99/4A V9T9 dsk format (*.dsk)";
+// Generous: the suite may be running beside this test on a loaded machine.
+constexpr auto kWindowLimit = 45s;
+
+using Env = std::map<std::string, std::string>;
+
+Env CurrentEnv() {
+  Env env;
+  for (char** e = environ; *e; ++e) {
+    const char* eq = std::strchr(*e, '=');
+    if (eq) env[std::string(*e, static_cast<std::size_t>(eq - *e))] = eq + 1;
+  }
+  return env;
+}
+
+struct Result {
+  int status = -1;  // exit code; -1 when killed or not started
+  std::string out, err;
+};
+
+// Forks `argv` in its own process group, with `env` when given.
+pid_t Spawn(const std::vector<std::string>& argv, const Env* env, int outFd, int errFd) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  std::vector<std::string> envText;
+  std::vector<char*> envp;
+  if (env) {
+    for (const auto& [k, v] : *env) envText.push_back(k + "=" + v);
+    for (std::string& s : envText) envp.push_back(s.data());
+    envp.push_back(nullptr);
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setpgid(0, 0);
+    // Nothing outlives a test that is killed.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    const int devNull = ::open("/dev/null", O_RDONLY);
+    if (devNull >= 0) ::dup2(devNull, 0);
+    ::dup2(outFd, 1);
+    ::dup2(errFd, 2);
+    if (env) {
+      ::execvpe(args[0], args.data(), envp.data());
+    } else {
+      ::execvp(args[0], args.data());
+    }
+    _exit(127);
+  }
+  if (pid > 0) ::setpgid(pid, pid);  // also from here, so a kill never misses it
+  return pid;
+}
+
+// Runs a short command to its end; one that outlives `limit` is killed.
+Result RunCommand(const std::vector<std::string>& argv, const Env* env = nullptr,
+                  std::chrono::milliseconds limit = 30s) {
+  Result r;
+  int out[2], err[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return r;
+  if (::pipe2(err, O_CLOEXEC) != 0) {
+    ::close(out[0]);
+    ::close(out[1]);
+    return r;
+  }
+  const pid_t pid = Spawn(argv, env, out[1], err[1]);
+  ::close(out[1]);
+  ::close(err[1]);
+  if (pid < 0) {
+    ::close(out[0]);
+    ::close(err[0]);
+    return r;
+  }
+  const auto deadline = Clock::now() + limit;
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* sinks[2] = {&r.out, &r.err};
+  int open = 2;
+  bool killed = false;
+  while (open > 0) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left <= 0ms) {
+      ::kill(-pid, SIGKILL);
+      killed = true;
+      break;
+    }
+    if (::poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char buf[4096];
+      const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+      if (n > 0) {
+        sinks[i]->append(buf, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  for (pollfd& f : fds) {
+    if (f.fd >= 0) ::close(f.fd);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!killed && WIFEXITED(status)) r.status = WEXITSTATUS(status);
+  return r;
+}
+
+std::string Describe(const std::vector<std::string>& argv, const Result& r) {
+  std::string s = "`";
+  for (const std::string& a : argv) s += (s.size() > 1 ? " " : "") + a;
+  return s + "` -> " + std::to_string(r.status) + "\n" + r.out + r.err;
+}
+
+// The wizard under test; stopped (its whole group) on every way out.
+class Program {
+ public:
+  ~Program() { Stop(); }
+
+  bool Start(const std::vector<std::string>& argv, const Env& env, const std::string& log) {
+    const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    pid_ = Spawn(argv, &env, fd, fd);
+    ::close(fd);
+    return pid_ > 0;
+  }
+
+  // The wait status once it has ended.
+  std::optional<int> Ended() {
+    if (status_) return status_;
+    if (pid_ <= 0) return std::nullopt;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      status_ = status;
+    }
+    return status_;
+  }
+
+  std::optional<int> WaitEnd(std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (!Ended() && Clock::now() < deadline) std::this_thread::sleep_for(20ms);
+    return Ended();
+  }
+
+  void Stop() {
+    if (pid_ <= 0 || Ended()) return;
+    ::kill(-pid_, SIGTERM);
+    if (!WaitEnd(3s)) {
+      ::kill(-pid_, SIGKILL);
+      int status = 0;
+      while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+      }
+      status_ = status;
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+// A window's pixels, as ImageMagick reads them off the screen.
+struct Shot {
+  std::size_t width = 0, height = 0, bytesPerPixel = 0;
+  std::string pixels;
+
+  // The part from (x0, y0) to (x1, y1), as fractions of the size.
+  std::string Part(double x0, double y0, double x1, double y1) const {
+    std::string part;
+    const auto row = [&](double f) {
+      return static_cast<std::size_t>(f * static_cast<double>(height));
+    };
+    const auto col = [&](double f) {
+      return static_cast<std::size_t>(f * static_cast<double>(width));
+    };
+    for (std::size_t y = row(y0); y < row(y1); ++y) {
+      part.append(pixels, (y * width + col(x0)) * bytesPerPixel,
+                  (col(x1) - col(x0)) * bytesPerPixel);
+    }
+    return part;
+  }
+  // The page above the wizard's buttons, whose pressed look is left out.
+  std::string Page() const { return Part(0, 0, 1, 0.8); }
+  // The left of the heading row: a different text on every page, and
+  // nothing a key on the page can change.
+  std::string Heading() const { return Part(0, 0, 0.5, 0.12); }
+};
+
+std::optional<Shot> Capture(const std::string& window) {
+  const Result r = RunCommand({"import", "-window", window, "-depth", "8", "ppm:-"}, nullptr, 20s);
+  if (r.status != 0) return std::nullopt;
+  std::istringstream in(r.out);
+  std::string magic;
+  std::size_t maxval = 0;
+  Shot shot;
+  in >> magic >> shot.width >> shot.height >> maxval;
+  if (!in || magic != "P6" || maxval == 0) return std::nullopt;
+  shot.bytesPerPixel = maxval < 256 ? 3 : 6;
+  const auto start = static_cast<std::size_t>(in.tellg()) + 1;  // one blank after the header
+  if (r.out.size() < start + shot.width * shot.height * shot.bytesPerPixel) return std::nullopt;
+  shot.pixels = r.out.substr(start, shot.width * shot.height * shot.bytesPerPixel);
+  return shot;
+}
+
+std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The store is an INI file: "[group/path]" then "key=value" lines.
+std::map<std::string, std::string> ReadIni(const fs::path& path) {
+  std::map<std::string, std::string> values;
+  std::istringstream in(ReadText(path));
+  std::string line, group;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+      group = line.substr(1, line.size() - 2);
+      continue;
+    }
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string value = line.substr(eq + 1);
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+      value = value.substr(1, value.size() - 2);
+    }
+    std::string plain;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      if (value[i] == '\\' && i + 1 < value.size()) ++i;
+      plain += value[i];
+    }
+    values[group + "/" + line.substr(0, eq)] = plain;
+  }
+  return values;
+}
+
+// Sector number in its first two bytes, a running pattern after: every
+// sector differs, so a track out of place cannot go unnoticed.
+std::vector<std::uint8_t> DiskPattern() {
+  std::vector<std::uint8_t> disk(kCylinders * kHeads * kTrackBytes);
+  for (std::size_t i = 0; i < disk.size(); ++i) {
+    const std::size_t sector = i / kSectorBytes, offset = i % kSectorBytes;
+    disk[i] = offset == 0   ? static_cast<std::uint8_t>(sector & 0xFF)
+              : offset == 1 ? static_cast<std::uint8_t>(sector >> 8)
+                            : static_cast<std::uint8_t>((sector * 7 + offset * 3 + 0x5A) & 0xFF);
+  }
+  return disk;
+}
+
+class WizardProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "sxproc-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
+    root_ = pattern;
+    home_ = root_ / "home";
+    out_ = root_ / "out";
+    fs::create_directories(home_);
+    fs::create_directories(out_);
+    drivesFile_ = (root_ / "drives.cfg").string();
+  }
+
+  void TearDown() override {
+    if (HasFailure()) Diagnose();
+    program_.Stop();
+    std::error_code ec;
+    if (!root_.empty()) fs::remove_all(root_, ec);
+  }
+
+  // What was on the screen and what the program said, for a failed run.
+  void Diagnose() {
+    const Result windows =
+        RunCommand({"xdotool", "search", "--onlyvisible", "--name", "."}, nullptr, 5s);
+    std::string names;
+    std::istringstream ids(windows.out);
+    for (std::string id; ids >> id;) {
+      std::string name = RunCommand({"xdotool", "getwindowname", id}, nullptr, 5s).out;
+      while (!name.empty() && name.back() == '\n') name.pop_back();
+      names += "  " + id + " \"" + name + "\"\n";
+    }
+    std::cerr << "visible windows:\n" << names;
+    const fs::path shot = fs::current_path() / "wizard_process_failure.png";
+    if (RunCommand({"import", "-window", "root", shot.string()}, nullptr, 20s).status == 0) {
+      std::cerr << "screenshot: " << shot.string() << "\n";
+    }
+    std::cerr << "sectorix-wizard output:\n" << ReadText(root_ / "wizard.log") << "\n";
+  }
+
+  // The environment of both programs: everything of theirs in the scratch folder.
+  Env ProgramEnv() const {
+    Env env = CurrentEnv();
+    env.erase("LANGUAGE");
+    env["HOME"] = home_.string();
+    env["SECTORIX_DRIVES"] = drivesFile_;
+    env["XDG_CONFIG_HOME"] = (home_ / ".config").string();
+    env["XDG_DATA_HOME"] = (home_ / ".local" / "share").string();
+    env["XDG_CACHE_HOME"] = (home_ / ".cache").string();
+    env["GSETTINGS_BACKEND"] = "memory";
+    env["NO_AT_BRIDGE"] = "1";
+    env["GTK_OVERLAY_SCROLLING"] = "0";
+    // Untranslated labels, so that the mnemonics below are the ones shown.
+    env["LANG"] = "C.UTF-8";
+    env["LC_ALL"] = "C.UTF-8";
+    return env;
+  }
+
+  ::testing::AssertionResult DriveTool(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {gDrive};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const Env env = ProgramEnv();
+    const Result r = RunCommand(argv, &env);
+    if (r.status == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << Describe(argv, r);
+  }
+
+  static ::testing::AssertionResult X(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const Result r = RunCommand(argv);
+    if (r.status == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << Describe(argv, r);
+  }
+
+  static std::vector<std::string> Visible(const std::string& title) {
+    // Exit status 1 only means none yet.
+    const Result r =
+        RunCommand({"xdotool", "search", "--onlyvisible", "--name", title}, nullptr, 10s);
+    std::vector<std::string> ids;
+    std::istringstream in(r.out);
+    for (std::string id; in >> id;) ids.push_back(id);
+    return ids;
+  }
+
+  // Polls for a visible window titled `title` that is none of `seen` (the
+  // wizard and its final message share a title); fails early if the
+  // program ends meanwhile.
+  ::testing::AssertionResult WaitForWindow(const std::string& title,
+                                           const std::set<std::string>& seen, std::string& id) {
+    const auto deadline = Clock::now() + kWindowLimit;
+    do {
+      for (const std::string& w : Visible(title)) {
+        if (!seen.count(w)) {
+          id = w;
+          return ::testing::AssertionSuccess();
+        }
+      }
+      if (auto status = program_.Ended()) {
+        return ::testing::AssertionFailure()
+               << "sectorix-wizard ended (wait status " << *status << ") before a window " << title;
+      }
+      std::this_thread::sleep_for(50ms);
+    } while (Clock::now() < deadline);
+    return ::testing::AssertionFailure() << "no new window " << title << " within the time limit";
+  }
+
+  ::testing::AssertionResult WaitGone(const std::string& title, const std::string& id) {
+    const auto deadline = Clock::now() + kWindowLimit;
+    do {
+      const auto ids = Visible(title);
+      if (std::find(ids.begin(), ids.end(), id) == ids.end()) return ::testing::AssertionSuccess();
+      std::this_thread::sleep_for(50ms);
+    } while (Clock::now() < deadline);
+    return ::testing::AssertionFailure() << "window " << id << " " << title << " stayed";
+  }
+
+  // Without a window manager the window under the pointer gets the keys;
+  // one xdotool call, so that the move reaches the server before the keys.
+  static ::testing::AssertionResult Keys(const std::string& window,
+                                         const std::vector<std::string>& keys) {
+    std::vector<std::string> args = {"mousemove", "--window", window,    "24",
+                                     "24",        "key",      "--delay", "30"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    return X(args);
+  }
+
+  static ::testing::AssertionResult Type(const std::string& window, const std::string& text) {
+    return X({"mousemove", "--window", window, "24", "24", "type", "--delay", "30", text});
+  }
+
+  // Polls until the page has looked the same three times in a row.
+  ::testing::AssertionResult Settle(const std::string& window, Shot& shot) {
+    const auto deadline = Clock::now() + kWindowLimit;
+    std::string last;
+    int same = 0;
+    do {
+      if (auto now = Capture(window)) {
+        if (!last.empty() && now->Page() == last) {
+          if (++same == 2) {
+            shot = std::move(*now);
+            return ::testing::AssertionSuccess();
+          }
+        } else {
+          last = now->Page();
+          same = 0;
+        }
+      }
+      if (program_.Ended()) return ::testing::AssertionFailure() << "sectorix-wizard ended";
+      std::this_thread::sleep_for(30ms);
+    } while (Clock::now() < deadline);
+    return ::testing::AssertionFailure() << "window " << window << " never stopped changing";
+  }
+
+  // The toolkit presses a button on the key's release or a moment later,
+  // so keys for the next page wait until its heading has replaced the old.
+  ::testing::AssertionResult TurnPage(const std::string& window, const std::string& key,
+                                      Shot& page) {
+    const std::string before = page.Heading();
+    auto sent = Keys(window, {key});
+    if (!sent) return sent;
+    const auto deadline = Clock::now() + kWindowLimit;
+    do {
+      auto now = Capture(window);
+      if (now && now->Heading() != before) return Settle(window, page);
+      if (program_.Ended()) return ::testing::AssertionFailure() << "sectorix-wizard ended";
+      std::this_thread::sleep_for(30ms);
+    } while (Clock::now() < deadline);
+    return ::testing::AssertionFailure() << key << " did not turn the page";
+  }
+
+  // Progress in the test's output, to see where a slow or failed run stood.
+  void Note(const std::string& what) const {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_);
+    std::cerr << "[" << ms.count() << " ms] " << what << std::endl;
+  }
+
+  Clock::time_point started_ = Clock::now();
+  fs::path root_, home_, out_;
+  std::string drivesFile_;
+  Program program_;
+};
+
+TEST_F(WizardProcessTest, ReadsTiDiskIntoV9T9ImageAndKeepsTheChoices) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no display";
+  const Result probe = RunCommand({"xdotool", "getdisplaygeometry"}, nullptr, 10s);
+  ASSERT_NE(probe.status, 127) << "xdotool is missing";
+  if (probe.status != 0)
+    GTEST_SKIP() << "display " << display << " cannot be opened: " << probe.err;
+
+  // Which entry of the file page's layout list is V9T9, counted from the top.
+  namespace formats = sx::formats;
+  const formats::LayoutGroup layouts =
+      formats::LayoutGroupAt(formats::LayoutGroupFor(kTiDsSd40, kHeads));
+  std::size_t v9t9 = layouts.size();
+  for (std::size_t i = 0; i < layouts.size(); ++i) {
+    if (formats::LayoutText(layouts[i]) == kV9T9Text) v9t9 = i;
+  }
+  ASSERT_LT(v9t9, layouts.size()) << "the TI format offers no V9T9 layout";
+
+  // The disk: a raw image of the TI format in a 40-track drive A:.
+  const std::vector<std::uint8_t> disk = DiskPattern();
+  const fs::path raw = root_ / "ti-disk.raw";
+  {
+    std::ofstream f(raw, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(disk.data()), static_cast<std::streamsize>(disk.size()));
+    ASSERT_TRUE(f.good());
+  }
+  ASSERT_TRUE(DriveTool({"drive", "A:", "--kind", "5.25dd"}));
+  char id[16];
+  std::snprintf(id, sizeof id, "0x%08X", kTiDsSd40);
+  ASSERT_TRUE(DriveTool({"insert", "A:", raw.string(), "--format", id}));
+  ASSERT_TRUE(fs::is_empty(home_));  // an empty settings store
+  // Still pictures: no blinking caret, no animations, no fading scroll bars.
+  fs::create_directories(home_ / ".config" / "gtk-3.0");
+  {
+    std::ofstream ini(home_ / ".config" / "gtk-3.0" / "settings.ini");
+    ini << "[Settings]\ngtk-cursor-blink = false\ngtk-enable-animations = false\n";
+    ASSERT_TRUE(ini.good());
+  }
+
+  ASSERT_TRUE(program_.Start({gWizard}, ProgramEnv(), (root_ / "wizard.log").string()));
+
+  // The introduction warning, answered with its one button.
+  Note("started");
+  std::string intro;
+  ASSERT_TRUE(WaitForWindow("^Welcome to Sectorix$", {}, intro));
+  Note("introduction warning");
+  ASSERT_TRUE(Keys(intro, {"Return"}));
+  ASSERT_TRUE(WaitGone("^Welcome to Sectorix$", intro));
+
+  // First run: each page starts with the focus on its first control.
+  std::string wizard;
+  ASSERT_TRUE(WaitForWindow(kWizardTitle, {}, wizard));
+  Note("wizard");
+  Shot page;
+  ASSERT_TRUE(Settle(wizard, page));             // welcome page
+  ASSERT_TRUE(TurnPage(wizard, "alt+n", page));  // function page
+  ASSERT_TRUE(Keys(wizard, {"Down", "Up"}));     // "Write disk", back to "Read disk"
+  ASSERT_TRUE(TurnPage(wizard, "alt+n", page));  // drive page
+  Note("drive page");
+  ASSERT_TRUE(Keys(wizard, {"Home"}));           // drive A:; detection stays on
+  ASSERT_TRUE(TurnPage(wizard, "alt+n", page));  // format page, after detection
+  Note("format page");
+  ASSERT_TRUE(Keys(wizard, {"Tab", "Home"}));    // the list: the detected format
+  ASSERT_TRUE(TurnPage(wizard, "alt+n", page));  // file page
+  Note("file page");
+  const std::string image = (out_ / "disk.img").string();
+  ASSERT_TRUE(Keys(wizard, {"ctrl+a"}));  // the name field
+  ASSERT_TRUE(Type(wizard, image));
+  std::vector<std::string> layoutKeys = {"Tab", "Home"};  // the layout list, from the top
+  layoutKeys.insert(layoutKeys.end(), v9t9, "Down");
+  layoutKeys.push_back("alt+f");  // Finish
+  ASSERT_TRUE(Keys(wizard, layoutKeys));
+
+  // The read runs; its final message carries the wizard's title.
+  std::string message;
+  ASSERT_TRUE(WaitForWindow(kWizardTitle, {wizard}, message));
+  Note("final message");
+  ASSERT_TRUE(Keys(message, {"Return"}));
+  ASSERT_TRUE(WaitGone(kWizardTitle, message));
+
+  // The next run, at the function page: Cancel ends the program.
+  std::string second;
+  ASSERT_TRUE(WaitForWindow(kWizardTitle, {wizard, message}, second));
+  Note("second run");
+  ASSERT_TRUE(Settle(second, page));
+  ASSERT_TRUE(Keys(second, {"alt+c"}));
+
+  const std::optional<int> status = program_.WaitEnd(kWindowLimit);
+  Note("ended");
+  ASSERT_TRUE(status.has_value()) << "sectorix-wizard did not end after Cancel";
+  ASSERT_TRUE(WIFEXITED(*status)) << "wait status " << *status;
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+
+  // Choosing the layout gave the typed name the layout's extension.
+  const fs::path dsk = out_ / "disk.dsk";
+  EXPECT_FALSE(fs::exists(image));
+  ASSERT_TRUE(fs::exists(dsk));
+  const std::vector<std::uint8_t> file = ReadBytes(dsk);
+  ASSERT_EQ(file.size(), disk.size());
+  // V9T9: head 0 from cylinder 0 outwards, then head 1 from the last
+  // cylinder inwards; the raw image holds cylinder by cylinder, head by head.
+  for (std::size_t n = 0; n < kCylinders * kHeads; ++n) {
+    const std::size_t cylinder = n < kCylinders ? n : 2 * kCylinders - 1 - n;
+    const std::size_t head = n < kCylinders ? 0 : 1;
+    const auto from =
+        disk.begin() + static_cast<std::ptrdiff_t>((cylinder * kHeads + head) * kTrackBytes);
+    const auto at = file.begin() + static_cast<std::ptrdiff_t>(n * kTrackBytes);
+    ASSERT_TRUE(std::equal(from, from + kTrackBytes, at))
+        << "file track " << n << " is not cylinder " << cylinder << " head " << head;
+  }
+  // The read left the disk as it was.
+  EXPECT_EQ(ReadBytes(raw), disk);
+
+  // The store the program wrote at exit, wherever under HOME it lies.
+  std::vector<fs::path> stores;
+  for (const auto& entry : fs::recursive_directory_iterator(home_)) {
+    if (entry.is_regular_file() &&
+        ReadText(entry.path()).find("[Sectorix/v2.2/Defaults]") != std::string::npos) {
+      stores.push_back(entry.path());
+    }
+  }
+  ASSERT_EQ(stores.size(), 1u) << "settings stores found under HOME";
+  const auto stored = ReadIni(stores[0]);
+  auto value = [&](const std::string& key) {
+    const auto it = stored.find("Sectorix/v2.2/" + key);
+    return it == stored.end() ? std::string("(missing)") : it->second;
+  };
+  EXPECT_EQ(value("Defaults/Function"), "0");
+  EXPECT_EQ(value("Defaults/Drive"), "0");
+  EXPECT_EQ(value("Defaults/FormatID"), std::to_string(kTiDsSd40));
+  EXPECT_EQ(value("Defaults/FormatDescrIndex"), "0");
+  EXPECT_EQ(value("Defaults/FileFormat"), kV9T9Text);
+  EXPECT_EQ(value("Defaults/Filename"), dsk.string());
+  EXPECT_EQ(value("Defaults/AutoDetectFormat"), "1");
+  EXPECT_EQ(value("Options/DisplayIntroWarning"), "0");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (argc != 3) {
+    std::cerr << "usage: " << argv[0] << " SECTORIX-WIZARD SECTORIX-DRIVE\n";
+    return 2;
+  }
+  gWizard = fs::absolute(argv[1]).string();
+  gDrive = fs::absolute(argv[2]).string();
+  return RUN_ALL_TESTS();
+}
