@@ -50,6 +50,16 @@ class GuiDriver : public wxModalDialogHook, public wxTimer {
   static void Next(wizard::FloppyWizard& w) { Press(w, wxID_FORWARD); }
   static void Cancel(wizard::FloppyWizard& w) { Press(w, wxID_CANCEL); }
   static void Back(wizard::FloppyWizard& w) { Press(w, wxID_BACKWARD); }
+  // A step that waits for one page and presses one button there.
+  template <class Page>
+  static Step OnPage(Page* (wizard::FloppyWizard::*page)() const,
+                     void (*press)(wizard::FloppyWizard&)) {
+    return [page, press](wizard::FloppyWizard& w) {
+      if (w.GetCurrentPage() != (w.*page)()) return false;
+      press(w);
+      return true;
+    };
+  }
   // Puts a choice's or radio box's selection and sends the user's event.
   static void Choose(wxWindow* control, int selection);
 

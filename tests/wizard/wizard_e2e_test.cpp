@@ -101,11 +101,7 @@ TEST_F(WizardProgramTest, ReadsTiDiskIntoV9T9ImageWithDetection) {
   bool finishOnFilePage = false;
 
   driver_.AddRun({
-      [](FloppyWizard& w) {
-        if (w.GetCurrentPage() != w.Welcome()) return false;
-        GuiDriver::Next(w);
-        return true;
-      },
+      GuiDriver::OnPage(&FloppyWizard::Welcome, &GuiDriver::Next),
       [](FloppyWizard& w) {
         if (w.GetCurrentPage() != w.Function()) return false;
         GuiDriver::Choose(w.Function()->Choice(), 0);
@@ -141,11 +137,7 @@ TEST_F(WizardProgramTest, ReadsTiDiskIntoV9T9ImageWithDetection) {
         return true;
       },
   });
-  driver_.AddRun({[](FloppyWizard& w) {
-    if (w.GetCurrentPage() != w.Function()) return false;
-    GuiDriver::Cancel(w);
-    return true;
-  }});
+  driver_.AddRun({GuiDriver::OnPage(&FloppyWizard::Function, &GuiDriver::Cancel)});
 
   RunProgram();
   EXPECT_EQ(driver_.StepsLeft(), 0u);
@@ -316,11 +308,7 @@ TEST_F(WizardProgramTest, SecondStartSkipsTheWarningAndBackLeadsToWelcome) {
         backEnabled = w.FindWindow(wxID_BACKWARD)->IsEnabled();
         return true;
       },
-      [](FloppyWizard& w) {
-        if (w.GetCurrentPage() != w.Welcome()) return false;
-        GuiDriver::Cancel(w);
-        return true;
-      },
+      GuiDriver::OnPage(&FloppyWizard::Welcome, &GuiDriver::Cancel),
   });
   // Started at the function page only from the second run on; the first
   // run of a program always starts at the welcome page.
@@ -359,11 +347,7 @@ TEST_F(WizardProgramTest, AfterAReadTheNextRunStartsAtTheFunctionPageWithBackEna
         GuiDriver::Back(w);
         return true;
       },
-      [](FloppyWizard& w) {
-        if (w.GetCurrentPage() != w.Welcome()) return false;
-        GuiDriver::Cancel(w);
-        return true;
-      },
+      GuiDriver::OnPage(&FloppyWizard::Welcome, &GuiDriver::Cancel),
   });
   RunProgram();
   EXPECT_EQ(driver_.StepsLeft(), 0u);
@@ -490,21 +474,9 @@ TEST_F(WizardProgramTest, WelcomePageChecksTheDriverOnAOnEveryLeaving) {
         GuiDriver::Next(w);
         return true;
       },
-      [](FloppyWizard& w) {
-        if (w.GetCurrentPage() != w.Function()) return false;
-        GuiDriver::Back(w);
-        return true;
-      },
-      [](FloppyWizard& w) {
-        if (w.GetCurrentPage() != w.Welcome()) return false;
-        GuiDriver::Next(w);
-        return true;
-      },
-      [](FloppyWizard& w) {
-        if (w.GetCurrentPage() != w.Function()) return false;
-        GuiDriver::Cancel(w);
-        return true;
-      },
+      GuiDriver::OnPage(&FloppyWizard::Function, &GuiDriver::Back),
+      GuiDriver::OnPage(&FloppyWizard::Welcome, &GuiDriver::Next),
+      GuiDriver::OnPage(&FloppyWizard::Function, &GuiDriver::Cancel),
   });
   RunProgram();
   EXPECT_EQ(driver_.StepsLeft(), 0u);
