@@ -591,40 +591,40 @@ struct EmulatedDrives::Impl {
     };
 
     switch (code) {
-      case kReqDriverVersion: {
+      case kIoctlGetDriverVersion: {
         if (!needOut(4)) return false;
         const std::uint32_t v = config.driverVersion;
         std::memcpy(o, &v, 4);
         returned = 4;
         return true;
       }
-      case kReqBiosDriveType:
+      case kIoctlGetBiosDriveType:
         if (!needOut(1)) return false;
         return reply1(d.cfg.biosType);
-      case kReqControllerKind:
+      case kIoctlGetControllerKind:
         if (!needOut(1)) return false;
         return reply1(static_cast<std::uint8_t>(config.controller));
-      case kReqAllowDeduction:
-      case kReqCustomFormatMode: {
+      case kIoctlSetFormatDeduction:
+      case kIoctlSetCustomFormatMode: {
         if (!needIn(1) || !needOut(1)) return false;
-        bool& flag = code == kReqAllowDeduction ? d.deduction : d.customMode;
+        bool& flag = code == kIoctlSetFormatDeduction ? d.deduction : d.customMode;
         const bool previous = flag;
         flag = i[0] != 0;
         return reply1(previous ? 1 : 0);
       }
-      case kReqEmptyTrackReset:
+      case kIoctlEmptyTrackReset:
         return true;
-      case kReqReadSectorIds:
+      case kIoctlReadSectorIds:
         if (!needIn(2)) return false;
         return ReadSectorIds(d, i[0], i[1], o, outSize, returned, error);
-      case kReqGetMediaConstants: {
+      case kIoctlGetMediaConstants: {
         if (!needOut(kMediaConstantsSize)) return false;
         const auto bytes = CurrentConstants(d).Encode();
         std::memcpy(o, bytes.data(), bytes.size());
         returned = kMediaConstantsSize;
         return true;
       }
-      case kReqSetMediaConstants: {
+      case kIoctlSetMediaConstants: {
         if (!needIn(kMediaConstantsSize)) return false;
         MediaConstants c = MediaConstants::Decode(std::span(i, kMediaConstantsSize));
         if (c.heads < 1 || c.heads > 2 || c.sizeCode > 7 || c.dataRate > 3 || c.encoding > 2 ||
@@ -635,15 +635,15 @@ struct EmulatedDrives::Impl {
         d.constants = c;
         return true;
       }
-      case kReqBeginExtendedAccess:
+      case kIoctlBeginExtendedAccess:
         if (!needIn(4)) return false;
         d.extended = true;
         d.clientTag = Get32(i);
         return true;
-      case kReqEndExtendedAccess:
+      case kIoctlEndExtendedAccess:
         d.extended = false;
         return true;
-      case kReqSelectFormat: {
+      case kIoctlSelectFormat: {
         d.pending.reset();
         if (!needIn(4)) return false;
         const std::uint32_t id = Get32(i);
@@ -660,7 +660,7 @@ struct EmulatedDrives::Impl {
         d.pending = id;
         return true;
       }
-      case kReqConfirmFormat:
+      case kIoctlApplySelectedFormat:
         if (!d.pending) {
           error = ERROR_INVALID_PARAMETER;
           return false;
@@ -669,22 +669,22 @@ struct EmulatedDrives::Impl {
         d.pending.reset();
         if (*d.selected != kCustomFormat) d.constants.reset();
         return true;
-      case kReqReleaseFormat:
+      case kIoctlReleaseFormat:
         d.selected.reset();
         d.pending.reset();
         d.constants.reset();
         return true;
-      case kReqFormatTimeSwitch: {
+      case kIoctlSetFormatTimeSwitch: {
         if (!needIn(1) || !needOut(1)) return false;
         const std::uint8_t previous = d.formatTimeSwitch;
         d.formatTimeSwitch = i[0];
         return reply1(previous);
       }
-      case kReqSetStepRate:
+      case kIoctlSetStepRate:
         if (!needIn(1)) return false;
         d.stepRate = i[0];
         return true;
-      case kReqRestoreStepRate:
+      case kIoctlRestoreStepRate:
         d.stepRate = kDefaultStepRate;
         return true;
 

@@ -38,23 +38,23 @@ PhysicalFormat FormatOf(const MediaConstants& m, std::uint8_t firstSector) {
 
 std::string_view RequestName(DWORD code) {
   switch (code) {
-    case kReqDriverVersion: return "driver version";
-    case kReqBiosDriveType: return "BIOS drive type";
-    case kReqControllerKind: return "controller kind";
-    case kReqAllowDeduction: return "allow format deduction";
-    case kReqCustomFormatMode: return "custom-format mode";
-    case kReqEmptyTrackReset: return "empty-track reset";
-    case kReqReadSectorIds: return "read sector IDs";
-    case kReqGetMediaConstants: return "get media constants";
-    case kReqSetMediaConstants: return "set media constants";
-    case kReqBeginExtendedAccess: return "begin extended access";
-    case kReqEndExtendedAccess: return "end extended access";
-    case kReqSelectFormat: return "select format";
-    case kReqConfirmFormat: return "confirm format";
-    case kReqReleaseFormat: return "release format";
-    case kReqFormatTimeSwitch: return "format-time switch";
-    case kReqSetStepRate: return "set step rate";
-    case kReqRestoreStepRate: return "restore step rate";
+    case kIoctlGetDriverVersion: return "driver version";
+    case kIoctlGetBiosDriveType: return "BIOS drive type";
+    case kIoctlGetControllerKind: return "controller kind";
+    case kIoctlSetFormatDeduction: return "allow format deduction";
+    case kIoctlSetCustomFormatMode: return "custom-format mode";
+    case kIoctlEmptyTrackReset: return "empty-track reset";
+    case kIoctlReadSectorIds: return "read sector IDs";
+    case kIoctlGetMediaConstants: return "get media constants";
+    case kIoctlSetMediaConstants: return "set media constants";
+    case kIoctlBeginExtendedAccess: return "begin extended access";
+    case kIoctlEndExtendedAccess: return "end extended access";
+    case kIoctlSelectFormat: return "select format";
+    case kIoctlApplySelectedFormat: return "confirm format";
+    case kIoctlReleaseFormat: return "release format";
+    case kIoctlSetFormatTimeSwitch: return "format-time switch";
+    case kIoctlSetStepRate: return "set step rate";
+    case kIoctlRestoreStepRate: return "restore step rate";
     case IOCTL_DISK_GET_DRIVE_GEOMETRY: return "drive geometry";
     case IOCTL_DISK_GET_MEDIA_TYPES: return "disk media types";
     case IOCTL_STORAGE_GET_MEDIA_TYPES: return "media types";

@@ -1,5 +1,6 @@
-// The driver's own requests as the emulated driver names them; the codes
-// and records themselves are the platform's (platform/floppy_driver.h).
+// What the emulated driver makes of the platform's request records
+// (platform/floppy_driver.h): formats to records and back, and the names the
+// trace gives the request codes.
 #pragma once
 
 #include <cstdint>
@@ -12,25 +13,6 @@
 namespace sx::emulator {
 
 using namespace platform::floppy;
-
-// The request codes under the names the emulated driver gives them.
-inline constexpr DWORD kReqDriverVersion = kIoctlGetDriverVersion;
-inline constexpr DWORD kReqBiosDriveType = kIoctlGetBiosDriveType;
-inline constexpr DWORD kReqControllerKind = kIoctlGetControllerKind;
-inline constexpr DWORD kReqAllowDeduction = kIoctlSetFormatDeduction;
-inline constexpr DWORD kReqCustomFormatMode = kIoctlSetCustomFormatMode;
-inline constexpr DWORD kReqEmptyTrackReset = kIoctlEmptyTrackReset;
-inline constexpr DWORD kReqReadSectorIds = kIoctlReadSectorIds;
-inline constexpr DWORD kReqGetMediaConstants = kIoctlGetMediaConstants;
-inline constexpr DWORD kReqSetMediaConstants = kIoctlSetMediaConstants;
-inline constexpr DWORD kReqBeginExtendedAccess = kIoctlBeginExtendedAccess;
-inline constexpr DWORD kReqEndExtendedAccess = kIoctlEndExtendedAccess;
-inline constexpr DWORD kReqSelectFormat = kIoctlSelectFormat;
-inline constexpr DWORD kReqConfirmFormat = kIoctlApplySelectedFormat;
-inline constexpr DWORD kReqReleaseFormat = kIoctlReleaseFormat;
-inline constexpr DWORD kReqFormatTimeSwitch = kIoctlSetFormatTimeSwitch;
-inline constexpr DWORD kReqSetStepRate = kIoctlSetStepRate;
-inline constexpr DWORD kReqRestoreStepRate = kIoctlRestoreStepRate;
 
 // The first driver build that knows the TI-99/4A formats.
 inline constexpr std::uint32_t kTiDriverVersion = 0x02020003;

@@ -572,7 +572,7 @@ class Tool {
            << g.SectorsPerTrack << "x" << g.BytesPerSector << "\n";
       if (g.MediaType == kCustomFormat) {
         std::uint8_t b[kMediaConstantsSize] = {};
-        if (io.DeviceIoControl(h, kReqGetMediaConstants, nullptr, 0, b, sizeof b, &ret)) {
+        if (io.DeviceIoControl(h, kIoctlGetMediaConstants, nullptr, 0, b, sizeof b, &ret)) {
           const MediaConstants c = MediaConstants::Decode(b);
           out_ << "    size code " << unsigned{c.sizeCode} << ", rate code " << unsigned{c.dataRate}
                << ", " << (c.encoding == 0 ? "FM" : c.encoding == 1 ? "MFM" : "GCR")
@@ -583,12 +583,12 @@ class Tool {
     ask("standard driver view");
     const std::uint32_t tag = 0x53584452;  // "SXDR"
     DWORD ret = 0;
-    if (io.DeviceIoControl(h, kReqBeginExtendedAccess, &tag, 4, nullptr, 0, &ret)) {
+    if (io.DeviceIoControl(h, kIoctlBeginExtendedAccess, &tag, 4, nullptr, 0, &ret)) {
       std::uint8_t on = p->Get("deduce") ? 1 : 0, previous = 0;
-      io.DeviceIoControl(h, kReqAllowDeduction, &on, 1, &previous, 1, &ret);
+      io.DeviceIoControl(h, kIoctlSetFormatDeduction, &on, 1, &previous, 1, &ret);
       ask("in extended access");
-      io.DeviceIoControl(h, kReqAllowDeduction, &previous, 1, &on, 1, &ret);
-      io.DeviceIoControl(h, kReqEndExtendedAccess, nullptr, 0, nullptr, 0, &ret);
+      io.DeviceIoControl(h, kIoctlSetFormatDeduction, &previous, 1, &on, 1, &ret);
+      io.DeviceIoControl(h, kIoctlEndExtendedAccess, nullptr, 0, nullptr, 0, &ret);
     } else {
       out_ << *drive << ": the driver is not installed\n";
     }

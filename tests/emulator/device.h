@@ -44,14 +44,16 @@ class Device {
   bool Ioctl(DWORD code) { return Ioctl(code, nullptr, 0, nullptr, 0); }
   bool Ioctl32(DWORD code, std::uint32_t value) { return Ioctl(code, &value, 4, nullptr, 0); }
 
-  bool BeginExtended(std::uint32_t tag = 0x4B455354) { return Ioctl32(kReqBeginExtendedAccess, tag); }
-  bool EndExtended() { return Ioctl(kReqEndExtendedAccess); }
+  bool BeginExtended(std::uint32_t tag = 0x4B455354) {
+    return Ioctl32(kIoctlBeginExtendedAccess, tag);
+  }
+  bool EndExtended() { return Ioctl(kIoctlEndExtendedAccess); }
   // Both requests, the second sent whatever the first gave.
   bool SelectFormat(std::uint32_t id) {
-    Ioctl32(kReqSelectFormat, id);
-    return Ioctl(kReqConfirmFormat);
+    Ioctl32(kIoctlSelectFormat, id);
+    return Ioctl(kIoctlApplySelectedFormat);
   }
-  bool ReleaseFormat() { return Ioctl(kReqReleaseFormat); }
+  bool ReleaseFormat() { return Ioctl(kIoctlReleaseFormat); }
 
   bool Geometry(DISK_GEOMETRY& g) {
     std::memset(&g, 0, sizeof g);
@@ -99,7 +101,8 @@ class Device {
     std::vector<std::uint8_t> out(room * kSectorIdSize);
     DWORD ret = 0;
     std::vector<Id> ids;
-    if (!Ioctl(kReqReadSectorIds, in, 2, out.data(), static_cast<DWORD>(out.size()), &ret)) return ids;
+    if (!Ioctl(kIoctlReadSectorIds, in, 2, out.data(), static_cast<DWORD>(out.size()), &ret))
+      return ids;
     for (DWORD k = 0; k < ret / kSectorIdSize; ++k) {
       const std::uint8_t* r = &out[k * kSectorIdSize];
       ids.push_back(Id{r[4], r[5], r[6], r[7]});
@@ -109,12 +112,12 @@ class Device {
 
   MediaConstants GetConstants() {
     std::uint8_t b[kMediaConstantsSize] = {};
-    Ioctl(kReqGetMediaConstants, nullptr, 0, b, sizeof b);
+    Ioctl(kIoctlGetMediaConstants, nullptr, 0, b, sizeof b);
     return MediaConstants::Decode(b);
   }
   bool SetConstants(const MediaConstants& c) {
     const auto b = c.Encode();
-    return Ioctl(kReqSetMediaConstants, b.data(), static_cast<DWORD>(b.size()), nullptr, 0);
+    return Ioctl(kIoctlSetMediaConstants, b.data(), static_cast<DWORD>(b.size()), nullptr, 0);
   }
 
   bool Seek(std::uint64_t offset) {

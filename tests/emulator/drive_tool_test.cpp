@@ -136,7 +136,7 @@ TEST_F(DriveTool, DriverDriveAndFaultSettingsReachTheDriver) {
   EXPECT_TRUE(c.Drive('A').badSectors.empty());
   EXPECT_FALSE(c.driverInstalled);
   std::uint32_t v;
-  EXPECT_FALSE(Device('A').Ioctl(kReqDriverVersion, nullptr, 0, &v, 4));
+  EXPECT_FALSE(Device('A').Ioctl(kIoctlGetDriverVersion, nullptr, 0, &v, 4));
 }
 
 TEST_F(DriveTool, IdentifyTellsWhatTheDriverReports) {

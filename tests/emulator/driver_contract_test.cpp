@@ -74,12 +74,15 @@ TEST_F(DriverContract, WithoutTheDriverEveryDriverRequestFails) {
     DWORD in, out;
   };
   const Request requests[] = {
-      {kReqDriverVersion, 0, 4},      {kReqBiosDriveType, 0, 1},     {kReqControllerKind, 0, 1},
-      {kReqAllowDeduction, 1, 1},     {kReqCustomFormatMode, 1, 1},  {kReqEmptyTrackReset, 0, 0},
-      {kReqReadSectorIds, 2, 296},    {kReqGetMediaConstants, 0, 40}, {kReqSetMediaConstants, 40, 0},
-      {kReqBeginExtendedAccess, 4, 0}, {kReqEndExtendedAccess, 0, 0}, {kReqSelectFormat, 4, 0},
-      {kReqConfirmFormat, 0, 0},      {kReqReleaseFormat, 0, 0},     {kReqFormatTimeSwitch, 1, 1},
-      {kReqSetStepRate, 1, 0},        {kReqRestoreStepRate, 0, 0},
+      {kIoctlGetDriverVersion, 0, 4},     {kIoctlGetBiosDriveType, 0, 1},
+      {kIoctlGetControllerKind, 0, 1},    {kIoctlSetFormatDeduction, 1, 1},
+      {kIoctlSetCustomFormatMode, 1, 1},  {kIoctlEmptyTrackReset, 0, 0},
+      {kIoctlReadSectorIds, 2, 296},      {kIoctlGetMediaConstants, 0, 40},
+      {kIoctlSetMediaConstants, 40, 0},   {kIoctlBeginExtendedAccess, 4, 0},
+      {kIoctlEndExtendedAccess, 0, 0},    {kIoctlSelectFormat, 4, 0},
+      {kIoctlApplySelectedFormat, 0, 0},  {kIoctlReleaseFormat, 0, 0},
+      {kIoctlSetFormatTimeSwitch, 1, 1},  {kIoctlSetStepRate, 1, 0},
+      {kIoctlRestoreStepRate, 0, 0},
   };
   Device dev('A');
   ASSERT_TRUE(dev.Open());
@@ -88,7 +91,7 @@ TEST_F(DriverContract, WithoutTheDriverEveryDriverRequestFails) {
   for (const auto& r : requests) {
     SCOPED_TRACE(r.code);
     const auto c = ConstantsOf(TestDrives::Format(kDos144)).Encode();
-    if (r.code == kReqSetMediaConstants) std::copy(c.begin(), c.end(), in.begin());
+    if (r.code == kIoctlSetMediaConstants) std::copy(c.begin(), c.end(), in.begin());
     EXPECT_FALSE(dev.Ioctl(r.code, in.data(), r.in, out.data(), r.out));
     EXPECT_EQ(dev.error, ERROR_INVALID_FUNCTION);
   }
@@ -133,12 +136,12 @@ TEST_F(DriverContract, SelectFormatFailsInTheSecondRequestWhenTheFirstFailed) {
   drives.InsertBlank('A');
   Device dev('A');
   ASSERT_TRUE(dev.BeginExtended());
-  EXPECT_FALSE(dev.Ioctl32(kReqSelectFormat, 0x0F10FFFE));
-  EXPECT_FALSE(dev.Ioctl(kReqConfirmFormat));
+  EXPECT_FALSE(dev.Ioctl32(kIoctlSelectFormat, 0x0F10FFFE));
+  EXPECT_FALSE(dev.Ioctl(kIoctlApplySelectedFormat));
   // A good first request is not carried over a failed one.
-  EXPECT_TRUE(dev.Ioctl32(kReqSelectFormat, kDos144));
-  EXPECT_FALSE(dev.Ioctl32(kReqSelectFormat, 0x0F10FFFE));
-  EXPECT_FALSE(dev.Ioctl(kReqConfirmFormat));
+  EXPECT_TRUE(dev.Ioctl32(kIoctlSelectFormat, kDos144));
+  EXPECT_FALSE(dev.Ioctl32(kIoctlSelectFormat, 0x0F10FFFE));
+  EXPECT_FALSE(dev.Ioctl(kIoctlApplySelectedFormat));
 }
 
 class MediaTypesPerDrive : public ::testing::TestWithParam<DriveKind> {

@@ -76,7 +76,7 @@ TEST_P(WithoutAReadyDisk, RequestsNeedingTheDiskFailNotReady) {
     EXPECT_EQ(d.error, ERROR_NOT_READY);
     // The driver itself still answers.
     std::uint32_t version = 0;
-    EXPECT_TRUE(d.Ioctl(kReqDriverVersion, nullptr, 0, &version, 4));
+    EXPECT_TRUE(d.Ioctl(kIoctlGetDriverVersion, nullptr, 0, &version, 4));
   }
   drives.SetNotReady('A', false);
   Device d('A', kReadWrite);
@@ -109,7 +109,7 @@ TEST_F(Faults, AnOldDriverReportsItsVersionAndLacksTheTiFormats) {
   Device d('A');
   std::uint32_t version = 0;
   DWORD ret = 0;
-  ASSERT_TRUE(d.Ioctl(kReqDriverVersion, nullptr, 0, &version, 4, &ret));
+  ASSERT_TRUE(d.Ioctl(kIoctlGetDriverVersion, nullptr, 0, &version, 4, &ret));
   EXPECT_EQ(ret, 4u);
   EXPECT_EQ(version, 0x02020002u);
   ASSERT_TRUE(d.BeginExtended());
@@ -162,7 +162,7 @@ TEST_P(BiosType, FollowsTheDriveKind) {
   Device d('B');
   std::uint8_t type = 0xEE;
   DWORD ret = 0;
-  ASSERT_TRUE(d.Ioctl(kReqBiosDriveType, nullptr, 0, &type, 1, &ret));
+  ASSERT_TRUE(d.Ioctl(kIoctlGetBiosDriveType, nullptr, 0, &type, 1, &ret));
   EXPECT_EQ(ret, 1u);
   EXPECT_EQ(type, GetParam().bios);
 }
@@ -174,10 +174,10 @@ INSTANTIATE_TEST_SUITE_P(Kinds, BiosType,
 
 TEST_F(Faults, ControllerKindIsTheConfiguredOne) {
   std::uint8_t kind = 0xEE;
-  ASSERT_TRUE(Device('A').Ioctl(kReqControllerKind, nullptr, 0, &kind, 1));
+  ASSERT_TRUE(Device('A').Ioctl(kIoctlGetControllerKind, nullptr, 0, &kind, 1));
   EXPECT_EQ(kind, 0);
   drives.SetController(Controller::NEC98);
-  ASSERT_TRUE(Device('A').Ioctl(kReqControllerKind, nullptr, 0, &kind, 1));
+  ASSERT_TRUE(Device('A').Ioctl(kIoctlGetControllerKind, nullptr, 0, &kind, 1));
   EXPECT_EQ(kind, 1);
 }
 

@@ -141,7 +141,7 @@ TEST(ArchiveUnreadable, FailsTheGeometryRequest) {
   ASSERT_TRUE(d.BeginExtended());
   for (std::uint8_t deduce : {0, 1}) {
     std::uint8_t previous = 0;
-    ASSERT_TRUE(d.Ioctl(kReqAllowDeduction, &deduce, 1, &previous, 1));
+    ASSERT_TRUE(d.Ioctl(kIoctlSetFormatDeduction, &deduce, 1, &previous, 1));
     DISK_GEOMETRY g;
     EXPECT_FALSE(d.Geometry(g)) << int{deduce};
     EXPECT_EQ(d.error, ERROR_UNRECOGNIZED_MEDIA);
@@ -182,7 +182,7 @@ TEST_F(Deduction, WorksOutAUniformDiskOfNoCatalogFormat) {
   EXPECT_FALSE(d.Geometry(g)) << "without deduction the disk is unknown";
   EXPECT_EQ(d.error, ERROR_UNRECOGNIZED_MEDIA);
 
-  ASSERT_TRUE(Switch(d, kReqAllowDeduction, true));
+  ASSERT_TRUE(Switch(d, kIoctlSetFormatDeduction, true));
   ASSERT_TRUE(d.Geometry(g)) << d.error;
   EXPECT_EQ(g.MediaType, kCustomFormat);
   EXPECT_EQ(g.Cylinders.QuadPart, 80);
@@ -217,7 +217,7 @@ TEST_F(Deduction, DoubleStepsAFortyTrackDiskInAnEightyTrackDrive) {
   drives.InsertMedium('A', *m);
   Device d('A');
   ASSERT_TRUE(d.BeginExtended());
-  ASSERT_TRUE(Switch(d, kReqAllowDeduction, true));
+  ASSERT_TRUE(Switch(d, kIoctlSetFormatDeduction, true));
   DISK_GEOMETRY g;
   ASSERT_TRUE(d.Geometry(g)) << d.error;
   EXPECT_EQ(g.Cylinders.QuadPart, 40);
@@ -234,7 +234,7 @@ TEST_F(Deduction, FailsForADiskWhoseTracksDiffer) {
   drives.InsertMedium('A', *m);
   Device d('A');
   ASSERT_TRUE(d.BeginExtended());
-  ASSERT_TRUE(Switch(d, kReqAllowDeduction, true));
+  ASSERT_TRUE(Switch(d, kIoctlSetFormatDeduction, true));
   DISK_GEOMETRY g;
   EXPECT_FALSE(d.Geometry(g));
   EXPECT_EQ(d.error, ERROR_UNRECOGNIZED_MEDIA);
@@ -244,7 +244,7 @@ TEST_F(Deduction, LeavesACatalogFormatToIdentification) {
   drives.InsertFormatted('A', 5);
   Device d('A');
   ASSERT_TRUE(d.BeginExtended());
-  ASSERT_TRUE(Switch(d, kReqAllowDeduction, true));
+  ASSERT_TRUE(Switch(d, kIoctlSetFormatDeduction, true));
   DISK_GEOMETRY g;
   ASSERT_TRUE(d.Geometry(g));
   EXPECT_EQ(g.MediaType, 5u);

@@ -69,17 +69,17 @@ TEST_F(Requests, VersionRepliesInFourBytes) {
   Device d('A');
   std::uint8_t out[4] = {};
   DWORD ret = 0;
-  ASSERT_TRUE(d.Ioctl(kReqDriverVersion, nullptr, 0, out, 4, &ret));
+  ASSERT_TRUE(d.Ioctl(kIoctlGetDriverVersion, nullptr, 0, out, 4, &ret));
   EXPECT_EQ(ret, 4u);
   EXPECT_EQ(out[0], 0x07);
   EXPECT_EQ(out[3], 0x02);
-  EXPECT_FALSE(d.Ioctl(kReqDriverVersion, nullptr, 0, out, 3, &ret));
+  EXPECT_FALSE(d.Ioctl(kIoctlGetDriverVersion, nullptr, 0, out, 3, &ret));
   EXPECT_EQ(d.error, ERROR_INSUFFICIENT_BUFFER);
 }
 
 TEST_F(Requests, SwitchesReplyWithTheirPreviousSetting) {
   Device d('A');
-  for (DWORD code : {kReqAllowDeduction, kReqCustomFormatMode}) {
+  for (DWORD code : {kIoctlSetFormatDeduction, kIoctlSetCustomFormatMode}) {
     SCOPED_TRACE(code);
     std::uint8_t on = 1, off = 0, previous = 0xEE;
     DWORD ret = 0;
@@ -95,9 +95,9 @@ TEST_F(Requests, SwitchesReplyWithTheirPreviousSetting) {
   }
   // The format-time switch starts at 1.
   std::uint8_t zero = 0, ff = 0xFF, previous = 0xEE;
-  ASSERT_TRUE(d.Ioctl(kReqFormatTimeSwitch, &zero, 1, &previous, 1));
+  ASSERT_TRUE(d.Ioctl(kIoctlSetFormatTimeSwitch, &zero, 1, &previous, 1));
   EXPECT_EQ(previous, 1);
-  ASSERT_TRUE(d.Ioctl(kReqFormatTimeSwitch, &ff, 1, &previous, 1));
+  ASSERT_TRUE(d.Ioctl(kIoctlSetFormatTimeSwitch, &ff, 1, &previous, 1));
   EXPECT_EQ(previous, 0);
 }
 
@@ -123,15 +123,15 @@ TEST_P(RequestSizes, ShortBuffersAreRefused) {
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, RequestSizes,
-    ::testing::Values(SizeCase{"BiosTypeNoRoom", kReqBiosDriveType, 0, 0, ERROR_INSUFFICIENT_BUFFER},
-                      SizeCase{"DeductionNoInput", kReqAllowDeduction, 0, 1, ERROR_INVALID_PARAMETER},
-                      SizeCase{"CustomModeNoRoom", kReqCustomFormatMode, 1, 0, ERROR_INSUFFICIENT_BUFFER},
-                      SizeCase{"SectorIdsOneByte", kReqReadSectorIds, 1, 64, ERROR_INVALID_PARAMETER},
-                      SizeCase{"GetConstants39", kReqGetMediaConstants, 0, 39, ERROR_INSUFFICIENT_BUFFER},
-                      SizeCase{"SetConstants39", kReqSetMediaConstants, 39, 0, ERROR_INVALID_PARAMETER},
-                      SizeCase{"BeginThreeBytes", kReqBeginExtendedAccess, 3, 0, ERROR_INVALID_PARAMETER},
-                      SizeCase{"SelectThreeBytes", kReqSelectFormat, 3, 0, ERROR_INVALID_PARAMETER},
-                      SizeCase{"StepRateNoInput", kReqSetStepRate, 0, 0, ERROR_INVALID_PARAMETER},
+    ::testing::Values(SizeCase{"BiosTypeNoRoom", kIoctlGetBiosDriveType, 0, 0, ERROR_INSUFFICIENT_BUFFER},
+                      SizeCase{"DeductionNoInput", kIoctlSetFormatDeduction, 0, 1, ERROR_INVALID_PARAMETER},
+                      SizeCase{"CustomModeNoRoom", kIoctlSetCustomFormatMode, 1, 0, ERROR_INSUFFICIENT_BUFFER},
+                      SizeCase{"SectorIdsOneByte", kIoctlReadSectorIds, 1, 64, ERROR_INVALID_PARAMETER},
+                      SizeCase{"GetConstants39", kIoctlGetMediaConstants, 0, 39, ERROR_INSUFFICIENT_BUFFER},
+                      SizeCase{"SetConstants39", kIoctlSetMediaConstants, 39, 0, ERROR_INVALID_PARAMETER},
+                      SizeCase{"BeginThreeBytes", kIoctlBeginExtendedAccess, 3, 0, ERROR_INVALID_PARAMETER},
+                      SizeCase{"SelectThreeBytes", kIoctlSelectFormat, 3, 0, ERROR_INVALID_PARAMETER},
+                      SizeCase{"StepRateNoInput", kIoctlSetStepRate, 0, 0, ERROR_INVALID_PARAMETER},
                       SizeCase{"Geometry23", IOCTL_DISK_GET_DRIVE_GEOMETRY, 0, 23, ERROR_INSUFFICIENT_BUFFER},
                       SizeCase{"FormatParams19", IOCTL_DISK_FORMAT_TRACKS, 19, 0, ERROR_ACCESS_DENIED},
                       SizeCase{"UnknownDriverCode", 0x00073FFC, 0, 0, ERROR_INVALID_FUNCTION},
@@ -208,7 +208,7 @@ TEST_F(Requests, MediaConstantsOfAnExtendedDiskNeedExtendedAccessOrCustomMode) {
       ASSERT_TRUE(d.BeginExtended());
     }
     std::uint8_t on = c.customMode ? 1 : 0, previous = 0;
-    ASSERT_TRUE(d.Ioctl(kReqCustomFormatMode, &on, 1, &previous, 1));
+    ASSERT_TRUE(d.Ioctl(kIoctlSetCustomFormatMode, &on, 1, &previous, 1));
     EXPECT_EQ(d.GetConstants(), c.expected);
   }
 }
@@ -307,7 +307,7 @@ TEST_F(Requests, TheCustomFormatFollowsTheMediaConstants) {
   ASSERT_TRUE(d.BeginExtended());
   EXPECT_FALSE(d.SelectFormat(0x0F10FFFF)) << "only in custom-format mode";
   std::uint8_t on = 1, previous = 0;
-  ASSERT_TRUE(d.Ioctl(kReqCustomFormatMode, &on, 1, &previous, 1));
+  ASSERT_TRUE(d.Ioctl(kIoctlSetCustomFormatMode, &on, 1, &previous, 1));
   ASSERT_TRUE(d.SelectFormat(0x0F10FFFF));
   MediaConstants c = ConstantsOf(shape);
   ASSERT_TRUE(d.SetConstants(c));

@@ -196,7 +196,7 @@ TEST_F(Sharing, TheTraceHasOneLinePerRequest) {
   {
     Device d('A', kRead, FILE_ATTRIBUTE_NORMAL);
     std::uint32_t version = 0;
-    d.Ioctl(kReqDriverVersion, nullptr, 0, &version, 4);
+    d.Ioctl(kIoctlGetDriverVersion, nullptr, 0, &version, 4);
     d.Ioctl(0x00073FFC);
     std::vector<std::uint8_t> b;
     DWORD n;
