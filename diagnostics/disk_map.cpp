@@ -94,7 +94,7 @@ std::string ScanHeaderLine(unsigned controllerKind, unsigned biosType, unsigned 
 std::string TrackLinePrefix(unsigned cylinder, unsigned head, unsigned dataRate,
                             driver::Encoding encoding) {
   return Printf("c%02Xh%02Xx%02X%s ", cylinder, head, dataRate,
-                encoding == driver::Encoding::Fm ? "FM" : "MFM");
+                encoding == driver::Encoding::FM ? "FM" : "MFM");
 }
 
 std::string NothingFoundLine(unsigned cylinder, unsigned head) {
@@ -191,7 +191,7 @@ DiskMapOutcome WriteDiskMap(const DiskMapOptions& options) {
     unsigned head = 0;
     do {
       unsigned rate = 0;
-      driver::Encoding encoding = driver::Encoding::Mfm;
+      driver::Encoding encoding = driver::Encoding::MFM;
       bool found = false;
       while (goOn && rate <= 3) {
         constants.dataRate = static_cast<std::uint8_t>(rate);
@@ -207,10 +207,10 @@ DiskMapOutcome WriteDiskMap(const DiskMapOptions& options) {
           file.Flush();
           found = true;
         }
-        if (encoding == driver::Encoding::Mfm) {
-          encoding = driver::Encoding::Fm;
+        if (encoding == driver::Encoding::MFM) {
+          encoding = driver::Encoding::FM;
         } else {
-          encoding = driver::Encoding::Mfm;
+          encoding = driver::Encoding::MFM;
           ++rate;
         }
       }

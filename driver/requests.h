@@ -42,9 +42,6 @@ inline constexpr DriverVersion kMinimumDriverVersion{0x02020003};
 // "v02.02.0003"
 std::string VersionText(DriverVersion version);
 
-// The values of MediaConstants::encoding.
-enum class Encoding : std::uint32_t { Fm = 0, Mfm = 1, Gcr = 2 };
-
 // The record for the 3.5" 1.44 MB DOS format, sent before asking the driver.
 MediaConstants DefaultMediaConstants();
 
@@ -59,16 +56,16 @@ enum class BiosDriveType : std::uint8_t {
 };
 const char* BiosDriveTypeName(unsigned code);
 
-// Result of GetControllerKind: 0 unknown (request failed), 1 standard, 2 NEC98.
-enum class ControllerKind : unsigned { Unknown = 0, Standard = 1, Nec98 = 2 };
-// "Unknown", "Standard", "NEC98"; larger values read as "Unknown".
+// GetControllerKind's result: 0 unknown (the request failed), else the
+// ControllerKind plus 1: "Unknown", "Standard", "NEC98"; larger values read
+// as "Unknown".
 const char* ControllerKindName(unsigned kind);
 
 // Operations. A null handle means "none": a query handle is used.
 std::optional<DriverVersion> GetDriverVersion(const std::string& path, HANDLE handle = nullptr);
 // The reply byte; 0 when the request fails.
 std::uint8_t GetBiosDriveType(const std::string& path, HANDLE handle = nullptr);
-// The reply byte plus 1; 0 when the request fails.
+// The reply byte (a ControllerKind) plus 1; 0 when the request fails.
 unsigned GetControllerKind(const std::string& path, HANDLE handle = nullptr);
 // Both return the previous setting (false when the request fails).
 bool SetFormatDeduction(const std::string& path, bool value, HANDLE handle = nullptr);

@@ -183,9 +183,9 @@ std::optional<DrivesConfig> ParseDrivesConfig(std::string_view text, std::string
         c.driverVersion = *v;
       } else if (key == "controller") {
         if (value == "standard") {
-          c.controller = Controller::Standard;
+          c.controller = ControllerKind::Standard;
         } else if (value == "nec98") {
-          c.controller = Controller::NEC98;
+          c.controller = ControllerKind::NEC98;
         } else {
           return bad();
         }
@@ -242,7 +242,7 @@ std::string FormatDrivesConfig(const DrivesConfig& c) {
   o << "[driver]\n";
   o << "installed = " << YesNo(c.driverInstalled) << "\n";
   o << "version = " << Hex32(c.driverVersion) << "\n";
-  o << "controller = " << (c.controller == Controller::NEC98 ? "nec98" : "standard") << "\n";
+  o << "controller = " << (c.controller == ControllerKind::NEC98 ? "nec98" : "standard") << "\n";
   for (int i = 0; i < 2; ++i) {
     const DriveConfig& d = c.drives[i];
     o << "\n[" << static_cast<char>('A' + i) << ":]\n";

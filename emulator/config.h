@@ -46,7 +46,7 @@ struct TrackPlace {
   bool operator==(const TrackPlace&) const = default;
 };
 
-enum class Controller : std::uint8_t { Standard = 0, NEC98 = 1 };
+using platform::floppy::ControllerKind;
 
 struct DriveConfig {
   bool present = true;
@@ -65,7 +65,7 @@ struct DriveConfig {
 struct DrivesConfig {
   bool driverInstalled = true;
   std::uint32_t driverVersion = 0x02020003;
-  Controller controller = Controller::Standard;
+  ControllerKind controller = ControllerKind::Standard;
   std::array<DriveConfig, 2> drives;  // A:, B:
   bool operator==(const DrivesConfig&) const = default;
 

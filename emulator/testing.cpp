@@ -132,7 +132,7 @@ void TestDrives::SetDriverVersion(std::uint32_t version) {
   Apply();
 }
 
-void TestDrives::SetController(Controller controller) {
+void TestDrives::SetController(ControllerKind controller) {
   config_.controller = controller;
   Apply();
 }

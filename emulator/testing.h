@@ -57,7 +57,7 @@ class TestDrives {
   // Driver and drives.
   void SetDriverInstalled(bool installed);
   void SetDriverVersion(std::uint32_t version);
-  void SetController(Controller controller);
+  void SetController(ControllerKind controller);
   void SetDriveKind(char drive, DriveKind kind);  // the BIOS type follows the kind
   void SetDrivePresent(char drive, bool present);
   // The simulated clock of the drive (off by default), and its time in

@@ -34,6 +34,12 @@ inline constexpr DWORD kIoctlSetFormatTimeSwitch = 0x00073D50;
 inline constexpr DWORD kIoctlSetStepRate = 0x00073D54;
 inline constexpr DWORD kIoctlRestoreStepRate = 0x00073D58;
 
+// How a track is recorded: the values of MediaConstants::encoding.
+enum class Encoding : std::uint8_t { FM = 0, MFM = 1, GCR = 2 };
+
+// The controller behind the drives: the controller-kind request's reply byte.
+enum class ControllerKind : std::uint8_t { Standard = 0, NEC98 = 1 };
+
 // The uniform custom format the driver works out from a disk.
 inline constexpr std::uint32_t kCustomFormat = 0x0F10FFFF;
 
@@ -73,7 +79,7 @@ struct MediaConstants {
   std::uint8_t mediaDescriptor = 0xF0;
   std::uint8_t driverByte26 = 3;
   std::uint8_t driverByte27 = 1;
-  std::uint32_t encoding = 1;            // 0 FM, 1 MFM, 2 GCR
+  std::uint32_t encoding = 1;            // an Encoding
   std::uint8_t driverByte32 = 0;
   std::uint8_t driverByte33 = 1;
   std::uint8_t driverByte34 = 1;

@@ -237,7 +237,7 @@ class Tool {
     } else {
       out_ << "Driver: not installed (standard DOS formats only)";
     }
-    out_ << ", " << (c.controller == Controller::NEC98 ? "NEC98" : "standard") << " controller\n";
+    out_ << ", " << (c.controller == ControllerKind::NEC98 ? "NEC98" : "standard") << " controller\n";
     for (int i = 0; i < 2; ++i) {
       const DriveConfig& d = c.drives[i];
       const char letter = static_cast<char>('A' + i);
@@ -465,16 +465,16 @@ class Tool {
     }
     if (auto v = p->Get("controller")) {
       if (*v == "standard") {
-        c.controller = Controller::Standard;
+        c.controller = ControllerKind::Standard;
       } else if (*v == "nec98") {
-        c.controller = Controller::NEC98;
+        c.controller = ControllerKind::NEC98;
       } else {
         return Usage("--controller takes standard or nec98");
       }
     }
     if (int r = Save(c); r != kOk) return r;
     out_ << "Driver: " << (c.driverInstalled ? "installed, " + VersionText(c.driverVersion) : "not installed")
-         << ", " << (c.controller == Controller::NEC98 ? "NEC98" : "standard") << " controller\n";
+         << ", " << (c.controller == ControllerKind::NEC98 ? "NEC98" : "standard") << " controller\n";
     return kOk;
   }
 

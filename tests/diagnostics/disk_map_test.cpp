@@ -65,8 +65,8 @@ TEST(DiskMapTexts, IdItemsGroupRunsOfEqualCylinderHeadAndSize) {
 }
 
 TEST(DiskMapTexts, LinesOfTheFile) {
-  EXPECT_EQ(TrackLinePrefix(0, 0, 2, driver::Encoding::Mfm), "c00h00x02MFM ");
-  EXPECT_EQ(TrackLinePrefix(0x4F, 1, 3, driver::Encoding::Fm), "c4Fh01x03FM ");
+  EXPECT_EQ(TrackLinePrefix(0, 0, 2, driver::Encoding::MFM), "c00h00x02MFM ");
+  EXPECT_EQ(TrackLinePrefix(0x4F, 1, 3, driver::Encoding::FM), "c4Fh01x03FM ");
   EXPECT_EQ(NothingFoundLine(5, 1), "c05h01 - Nothing found");
   EXPECT_EQ(DriverVersionLine(driver::DriverVersion{0x02020003}), "Sectorix Driver v02.02.0003");
   EXPECT_EQ(DriverVersionLine(driver::DriverVersion{0xAB0CBEEF}), "Sectorix Driver vAB.0C.BEEF");

@@ -124,7 +124,7 @@ TEST_F(DriveTool, DriverDriveAndFaultSettingsReachTheDriver) {
   DrivesConfig c;
   ASSERT_TRUE(LoadDrivesConfig(drives.ConfigPath(), c));
   EXPECT_EQ(c.driverVersion, 0x02020002u);
-  EXPECT_EQ(c.controller, Controller::NEC98);
+  EXPECT_EQ(c.controller, ControllerKind::NEC98);
   EXPECT_TRUE(c.Drive('A').writeProtected);
   EXPECT_EQ(c.Drive('A').badSectors, (std::vector<BadSector>{{1, 0, 4, SectorFault::Missing}}));
   EXPECT_EQ(c.Drive('A').formatFailures, (std::vector<TrackPlace>{{2, 1}}));

@@ -176,7 +176,7 @@ TEST_F(Faults, ControllerKindIsTheConfiguredOne) {
   std::uint8_t kind = 0xEE;
   ASSERT_TRUE(Device('A').Ioctl(kIoctlGetControllerKind, nullptr, 0, &kind, 1));
   EXPECT_EQ(kind, 0);
-  drives.SetController(Controller::NEC98);
+  drives.SetController(ControllerKind::NEC98);
   ASSERT_TRUE(Device('A').Ioctl(kIoctlGetControllerKind, nullptr, 0, &kind, 1));
   EXPECT_EQ(kind, 1);
 }

@@ -96,7 +96,7 @@ TEST(DrivesConfigFile, RoundTripsEverySetting) {
   DrivesConfig c = DefaultDrivesConfig();
   c.driverInstalled = false;
   c.driverVersion = 0x02010005;
-  c.controller = Controller::NEC98;
+  c.controller = ControllerKind::NEC98;
   c.drives[0] = DriveConfig{true, DriveKind::k8inch, 0, "media/eight.imd", 0, true, true,
                             {{3, 1, 7, SectorFault::Missing}, {0, 0, 1, SectorFault::DataError}},
                             {{76, 0}}, true};
