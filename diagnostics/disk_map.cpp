@@ -81,8 +81,7 @@ void ShowOutcome(bool succeeded) {
 
 std::string DriverVersionLine(const std::optional<driver::DriverVersion>& version) {
   if (!version) return "Sectorix Driver - unknown";
-  return Printf("Sectorix Driver v%02X.%02X.%04X", version->Major(), version->Minor(),
-                version->Build());
+  return "Sectorix Driver " + driver::VersionText(*version);
 }
 
 std::string ScanHeaderLine(unsigned controllerKind, unsigned biosType, unsigned cylinders,

@@ -1,6 +1,5 @@
 #include "driver/requests.h"
 
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -57,13 +56,6 @@ bool Switch(const std::string& path, DWORD code, bool value, HANDLE handle) {
 }
 
 }  // namespace
-
-std::string VersionText(DriverVersion version) {
-  char text[32];
-  std::snprintf(text, sizeof text, "v%02X.%02X.%04X", version.Major(), version.Minor(),
-                version.Build());
-  return text;
-}
 
 MediaConstants DefaultMediaConstants() { return {}; }
 

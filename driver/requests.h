@@ -15,7 +15,7 @@
 
 namespace sx::driver {
 
-// The request codes, the custom format and the records.
+// The request codes, the records, the versions and the formats the contract names.
 using namespace platform::floppy;
 
 // The step-rate value every caller sends for the slow step rate.
@@ -23,24 +23,6 @@ inline constexpr std::uint8_t kSlowStepRate = 15;
 
 // The tag by which the wizard names itself when it begins extended access.
 inline constexpr std::uint32_t kWizardClientTag = 0x44575853;  // "SXWD"
-
-// Bits 31-24 major, 23-16 minor, 15-0 build.
-struct DriverVersion {
-  std::uint32_t value = 0;
-
-  constexpr unsigned Major() const { return (value >> 24) & 0xFF; }
-  constexpr unsigned Minor() const { return (value >> 16) & 0xFF; }
-  constexpr unsigned Build() const { return value & 0xFFFF; }
-  friend constexpr bool operator==(DriverVersion, DriverVersion) = default;
-  friend constexpr auto operator<=>(DriverVersion a, DriverVersion b) { return a.value <=> b.value; }
-};
-static_assert(sizeof(DriverVersion) == 4);
-
-// The oldest driver that knows every extended format.
-inline constexpr DriverVersion kMinimumDriverVersion{0x02020003};
-
-// "v02.02.0003"
-std::string VersionText(DriverVersion version);
 
 // The record for the 3.5" 1.44 MB DOS format, sent before asking the driver.
 MediaConstants DefaultMediaConstants();

@@ -1,13 +1,13 @@
 #include "emulator/config.h"
 
 #include <charconv>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "emulator/media_file.h"
+#include "platform/floppy_driver.h"
 
 namespace sx::emulator {
 
@@ -26,12 +26,6 @@ std::optional<bool> ParseYesNo(std::string_view s) {
 }
 
 const char* YesNo(bool b) { return b ? "yes" : "no"; }
-
-std::string Hex32(std::uint32_t v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%08X", v);
-  return buf;
-}
 
 // Splits "a/b/c" into up to `n` numbers.
 bool ParseSlashed(std::string_view s, unsigned* out, int n) {
@@ -241,7 +235,7 @@ std::string FormatDrivesConfig(const DrivesConfig& c) {
   o << "# Sectorix emulated drives (written by sectorix-drive)\n\n";
   o << "[driver]\n";
   o << "installed = " << YesNo(c.driverInstalled) << "\n";
-  o << "version = " << Hex32(c.driverVersion) << "\n";
+  o << "version = " << platform::floppy::HexText(c.driverVersion) << "\n";
   o << "controller = " << (c.controller == ControllerKind::NEC98 ? "nec98" : "standard") << "\n";
   for (int i = 0; i < 2; ++i) {
     const DriveConfig& d = c.drives[i];
@@ -250,7 +244,7 @@ std::string FormatDrivesConfig(const DrivesConfig& c) {
     o << "kind = " << DriveKindToken(d.kind) << "\n";
     o << "bios = " << static_cast<unsigned>(d.biosType) << "\n";
     if (!d.medium.empty()) o << "medium = " << d.medium << "\n";
-    if (d.format != 0) o << "format = " << Hex32(d.format) << "\n";
+    if (d.format != 0) o << "format = " << platform::floppy::HexText(d.format) << "\n";
     o << "write-protected = " << YesNo(d.writeProtected) << "\n";
     o << "not-ready = " << YesNo(d.notReady) << "\n";
     for (const auto& b : d.badSectors) o << "bad-sector = " << BadSectorText(b) << "\n";

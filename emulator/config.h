@@ -29,6 +29,7 @@
 
 #include "emulator/medium.h"
 #include "emulator/physical_formats.h"
+#include "platform/floppy_driver.h"
 
 namespace sx::emulator {
 
@@ -64,7 +65,7 @@ struct DriveConfig {
 
 struct DrivesConfig {
   bool driverInstalled = true;
-  std::uint32_t driverVersion = 0x02020003;
+  std::uint32_t driverVersion = platform::floppy::kMinimumDriverVersion.value;
   ControllerKind controller = ControllerKind::Standard;
   std::array<DriveConfig, 2> drives;  // A:, B:
   bool operator==(const DrivesConfig&) const = default;

@@ -63,12 +63,6 @@ int RootIndex(std::string_view root) {
   return LetterIndex(root[0]);
 }
 
-std::string Hex32(std::uint32_t v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%08X", v);
-  return buf;
-}
-
 // A driver request of its own (function codes from 0x800 on a disk device),
 // as opposed to the standard ones every floppy driver answers.
 bool IsDriverRequest(DWORD code) {
@@ -987,7 +981,7 @@ class DriveFile final : public platform::DeviceFile {
     const bool ok =
         impl_.Control(d, handle_, access_, code, in, inSize, out, outSize, returned, error);
     if (TraceEnabled()) {
-      std::string line = std::string(1, d.Letter()) + ": ioctl " + Hex32(code) +
+      std::string line = std::string(1, d.Letter()) + ": ioctl " + HexText(code) +
                          " in=" + std::to_string(inSize) + " out=" + std::to_string(outSize) +
                          " ret=" + std::to_string(returned) + TraceResult(ok, error) + Time();
       const std::string_view name = RequestName(code);

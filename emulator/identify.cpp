@@ -29,7 +29,7 @@ bool FormatAllowed(const FormatRules& rules, const PhysicalFormat& format) {
   if (!DriveCanHandle(rules.kind, format)) return false;
   if (!format.Extended()) return true;
   if (!rules.driverInstalled || !rules.extendedAccess) return false;
-  if (IsTiFormat(format.id) && rules.driverVersion < kTiDriverVersion) return false;
+  if (IsTiFormat(format.id) && DriverVersion{rules.driverVersion} < kMinimumDriverVersion) return false;
   return true;
 }
 

@@ -1,7 +1,6 @@
 #include "emulator/media_file.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -11,18 +10,9 @@
 
 #include "emulator/imd.h"
 #include "emulator/physical_formats.h"
+#include "platform/floppy_driver.h"
 
 namespace sx::emulator {
-
-namespace {
-
-std::string Hex(std::uint32_t v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%08X", v);
-  return buf;
-}
-
-}  // namespace
 
 bool IsImdPath(const std::string& path) {
   if (path.size() < 4) return false;
@@ -98,7 +88,7 @@ std::optional<Medium> LoadMediumFile(const std::string& path, std::uint32_t form
   }
   const PhysicalFormat* f = FindPhysicalFormat(format);
   if (f == nullptr) {
-    if (error) *error = path + ": format " + Hex(format) + " is not one the driver knows";
+    if (error) *error = path + ": format " + platform::floppy::HexText(format) + " is not one the driver knows";
     return std::nullopt;
   }
   auto medium = MediumFromRaw(

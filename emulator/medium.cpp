@@ -1,9 +1,10 @@
 #include "emulator/medium.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <tuple>
+
+#include "platform/floppy_driver.h"
 
 namespace sx::emulator {
 
@@ -142,10 +143,8 @@ std::optional<Medium> MediumFromRaw(std::span<const std::uint8_t> image,
   const std::uint64_t total = format.TotalBytes();
   if (total == 0 || image.size() != total) {
     if (error) {
-      char id[16];
-      std::snprintf(id, sizeof id, "0x%08X", format.id);
-      *error = "the image is " + std::to_string(image.size()) + " bytes but format " + id +
-               " holds " + std::to_string(total);
+      *error = "the image is " + std::to_string(image.size()) + " bytes but format " +
+               platform::floppy::HexText(format.id) + " holds " + std::to_string(total);
     }
     return std::nullopt;
   }

@@ -14,10 +14,6 @@ namespace sx::emulator {
 
 using namespace platform::floppy;
 
-// The first driver build that knows the TI-99/4A formats.
-inline constexpr std::uint32_t kTiDriverVersion = 0x02020003;
-inline constexpr std::uint32_t kCurrentDriverVersion = 0x02020003;
-
 // The record describing `format`, with the driver's defaults elsewhere.
 MediaConstants ConstantsOf(const PhysicalFormat& format);
 // The format a record describes (the custom format's shape).

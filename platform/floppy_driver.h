@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "platform/win32_types.h"
 
@@ -33,6 +34,29 @@ inline constexpr DWORD kIoctlReleaseFormat = 0x00073D4C;
 inline constexpr DWORD kIoctlSetFormatTimeSwitch = 0x00073D50;
 inline constexpr DWORD kIoctlSetStepRate = 0x00073D54;
 inline constexpr DWORD kIoctlRestoreStepRate = 0x00073D58;
+
+// Bits 31-24 major, 23-16 minor, 15-0 build.
+struct DriverVersion {
+  std::uint32_t value = 0;
+
+  constexpr unsigned Major() const { return (value >> 24) & 0xFF; }
+  constexpr unsigned Minor() const { return (value >> 16) & 0xFF; }
+  constexpr unsigned Build() const { return value & 0xFFFF; }
+  friend constexpr bool operator==(DriverVersion, DriverVersion) = default;
+  friend constexpr auto operator<=>(DriverVersion a, DriverVersion b) { return a.value <=> b.value; }
+};
+static_assert(sizeof(DriverVersion) == 4);
+
+// The oldest driver build the programs take as current: the first that
+// knows every extended format, the TI-99/4A ones among them.
+inline constexpr DriverVersion kMinimumDriverVersion{0x02020003};
+
+// "v02.02.0003"
+std::string VersionText(DriverVersion version);
+
+// A format identifier, request code or version as "0x" and eight upper-case
+// hexadecimal digits: 0x1F gives "0x0000001F".
+std::string HexText(std::uint32_t value);
 
 // How a track is recorded: the values of MediaConstants::encoding.
 enum class Encoding : std::uint8_t { FM = 0, MFM = 1, GCR = 2 };

@@ -1,7 +1,5 @@
 #include "probe/probe.h"
 
-#include <cstdio>
-
 #include "driver/requests.h"
 #include "platform/device_io.h"
 
@@ -43,14 +41,8 @@ std::uint32_t ReadDriverVersion() {
   return version ? version->value : 0;
 }
 
-std::string VersionText(std::uint32_t version) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(version));
-  return text;
-}
-
 ProbeOutcome Judge(std::uint32_t version) {
-  if (version >= kLowestVersion) return ProbeOutcome::Current;
+  if (driver::DriverVersion{version} >= driver::kMinimumDriverVersion) return ProbeOutcome::Current;
   if (version == 0) return ProbeOutcome::NotInstalled;
   return ProbeOutcome::Old;
 }
@@ -68,8 +60,9 @@ std::optional<std::string> ProbeMessage(std::uint32_t version) {
       break;
   }
   return std::string("We've got a problem here: Sectorix driver incorrect version!") + kLineBreak +
-         kLineBreak + "Version of current Sectorix driver:       " + VersionText(version) +
-         kLineBreak + "Lowest allowed Sectorix driver for TI: " + VersionText(kLowestVersion);
+         kLineBreak + "Version of current Sectorix driver:       " + driver::HexText(version) +
+         kLineBreak + "Lowest allowed Sectorix driver for TI: " +
+         driver::HexText(driver::kMinimumDriverVersion.value);
 }
 
 void RunProbe(const std::function<void(const std::string&, const std::string&)>& show) {

@@ -11,8 +11,6 @@
 namespace sx::probe {
 
 inline constexpr const char* kProbeCaption = "Check Sectorix Driver version";
-// The oldest driver that knows the TI-99/4A formats.
-inline constexpr std::uint32_t kLowestVersion = 0x02020003;
 
 enum class ProbeOutcome { Current, NotInstalled, Old };
 
@@ -20,9 +18,7 @@ enum class ProbeOutcome { Current, NotInstalled, Old };
 // 0 when the drive cannot be opened or the request fails.
 std::uint32_t ReadDriverVersion();
 
-// "0x" and eight upper-case hexadecimal digits: 0x1F gives "0x0000001F".
-std::string VersionText(std::uint32_t version);
-
+// Current from the driver's minimum version on (it knows the TI-99/4A formats).
 ProbeOutcome Judge(std::uint32_t version);
 // The message for `version`; nothing when the driver is new enough.
 // Lines end with carriage return and line feed.

@@ -1,7 +1,6 @@
 #include "cli/drive/drive_tool.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -50,18 +49,6 @@ constexpr const char* kUsageText =
     "                                      (with --deduce: a uniform disk of no known format too)\n"
     "  formats [A:]                        list the formats the driver knows (that the drive takes)\n"
     "Format identifiers are hexadecimal (0x0F101440) or decimal (2).\n";
-
-std::string Hex(std::uint32_t v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%08X", v);
-  return buf;
-}
-
-std::string VersionText(std::uint32_t v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "v%02X.%02X.%04X", v >> 24, (v >> 16) & 0xFF, v & 0xFFFF);
-  return buf;
-}
 
 std::string ShapeText(const PhysicalFormat& f) {
   return std::to_string(f.cylinders) + "/" + std::to_string(f.heads) + "/" +
@@ -205,7 +192,7 @@ class Tool {
     if (!id) return Usage("'" + text + "' is not a format identifier");
     f = FindPhysicalFormat(*id);
     if (f == nullptr) {
-      return Fail("the driver knows no format " + Hex(*id) + " (see 'sectorix-drive formats')");
+      return Fail("the driver knows no format " + HexText(*id) + " (see 'sectorix-drive formats')");
     }
     return kOk;
   }
@@ -232,8 +219,8 @@ class Tool {
     out_ << "Configuration: " << path_ << (fs::exists(path_) ? "" : " (not written yet: defaults)")
          << "\n";
     if (c.driverInstalled) {
-      out_ << "Driver: installed, " << VersionText(c.driverVersion);
-      if (c.driverVersion < 0x02020003) out_ << " (old: no TI-99/4A formats)";
+      out_ << "Driver: installed, " << VersionText(DriverVersion{c.driverVersion});
+      if (DriverVersion{c.driverVersion} < kMinimumDriverVersion) out_ << " (old: no TI-99/4A formats)";
     } else {
       out_ << "Driver: not installed (standard DOS formats only)";
     }
@@ -261,11 +248,11 @@ class Tool {
         } else if (IsImdPath(file)) {
           out_ << "    ImageDisk, " << TrackCount(*m) << " tracks, " << m->Cylinders()
                << " cylinders, " << static_cast<unsigned>(m->Heads()) << " heads";
-          if (auto found = IdentifyAnywhere(*m, d.kind)) out_ << ", format " << Hex(found->id);
+          if (auto found = IdentifyAnywhere(*m, d.kind)) out_ << ", format " << HexText(found->id);
           out_ << "\n";
           if (!m->comment.empty()) out_ << "    comment: " << FirstLine(m->comment) << "\n";
         } else if (const PhysicalFormat* f = FindPhysicalFormat(d.format)) {
-          out_ << "    raw image, format " << Hex(f->id) << " (" << ShapeText(*f) << ")";
+          out_ << "    raw image, format " << HexText(f->id) << " (" << ShapeText(*f) << ")";
           if (!DriveCanHandle(d.kind, *f)) out_ << ", which this drive cannot read";
           out_ << "\n";
         }
@@ -301,7 +288,7 @@ class Tool {
       const std::uint64_t size = fs::file_size(file, ec);
       if (ec) return Fail(file + ": " + ec.message());
       if (size != f->TotalBytes()) {
-        return Fail(file + " is " + std::to_string(size) + " bytes, but format " + Hex(f->id) +
+        return Fail(file + " is " + std::to_string(size) + " bytes, but format " + HexText(f->id) +
                     " (" + ShapeText(*f) + ") holds " + std::to_string(f->TotalBytes()));
       }
     }
@@ -317,7 +304,7 @@ class Tool {
     if (int r = Save(c); r != kOk) return r;
     out_ << *drive << ": " << d.medium << " inserted";
     if (f) {
-      out_ << ", format " << Hex(d.format) << " (" << ShapeText(*f) << ")\n";
+      out_ << ", format " << HexText(d.format) << " (" << ShapeText(*f) << ")\n";
       if (!DriveCanHandle(d.kind, *f)) {
         out_ << "note: a " << DriveKindName(d.kind) << " drive cannot read this format\n";
       }
@@ -397,7 +384,7 @@ class Tool {
     const std::vector<std::uint8_t> raw = RawFromMedium(FormattedMedium(*f), *f);
     std::string error;
     if (!WriteFileAtomically(file, raw.data(), raw.size(), &error)) return Fail(error);
-    out_ << file << ": formatted as " << Hex(f->id) << " (" << ShapeText(*f) << ")\n";
+    out_ << file << ": formatted as " << HexText(f->id) << " (" << ShapeText(*f) << ")\n";
     return kOk;
   }
 
@@ -443,7 +430,7 @@ class Tool {
     }
     const std::vector<std::uint8_t> raw = RawFromMedium(*m, *f);
     if (!WriteFileAtomically(file, raw.data(), raw.size(), &error)) return Fail(error);
-    out_ << *drive << ": " << raw.size() << " bytes written to " << file << " (format " << Hex(f->id)
+    out_ << *drive << ": " << raw.size() << " bytes written to " << file << " (format " << HexText(f->id)
          << ", " << ShapeText(*f) << ")\n";
     if (!FitsRaw(*m, *f)) {
       out_ << "note: sectors missing or unreadable in this format were written as 0xE5 bytes\n";
@@ -473,7 +460,7 @@ class Tool {
       }
     }
     if (int r = Save(c); r != kOk) return r;
-    out_ << "Driver: " << (c.driverInstalled ? "installed, " + VersionText(c.driverVersion) : "not installed")
+    out_ << "Driver: " << (c.driverInstalled ? "installed, " + VersionText(DriverVersion{c.driverVersion}) : "not installed")
          << ", " << (c.controller == ControllerKind::NEC98 ? "NEC98" : "standard") << " controller\n";
     return kOk;
   }
@@ -568,7 +555,7 @@ class Tool {
         out_ << ErrorText(io.GetLastError()) << "\n";
         return;
       }
-      out_ << Hex(g.MediaType) << ", " << g.Cylinders.QuadPart << "/" << g.TracksPerCylinder << "/"
+      out_ << HexText(g.MediaType) << ", " << g.Cylinders.QuadPart << "/" << g.TracksPerCylinder << "/"
            << g.SectorsPerTrack << "x" << g.BytesPerSector << "\n";
       if (g.MediaType == kCustomFormat) {
         std::uint8_t b[kMediaConstantsSize] = {};
@@ -622,7 +609,7 @@ class Tool {
     }
     for (const PhysicalFormat& f : PhysicalFormats()) {
       if (kind && !DriveCanHandle(*kind, f)) continue;
-      out_ << Hex(f.id) << "  " << ShapeText(f) << "\n";
+      out_ << HexText(f.id) << "  " << ShapeText(f) << "\n";
     }
     return kOk;
   }

@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <charconv>
-#include <cstdio>
 #include <limits>
 #include <set>
 
@@ -101,9 +100,7 @@ const OptionForm* FindOption(const std::string& name) {
 
 std::string FormatIdText(std::uint32_t id) {
   if (id < 0x100) return std::to_string(id);
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(id));
-  return text;
+  return platform::floppy::HexText(id);
 }
 
 std::optional<FormatArg> ParseFormatArg(const std::string& text) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/floppy_driver.h"
 #include "platform/win32_types.h"
 #include "ui/console_ui.h"
 
@@ -60,7 +61,7 @@ std::optional<FormatArg> ParseFormatArg(const std::string& text);
 std::optional<DISK_GEOMETRY> ParseGeometryArg(const std::string& text);
 // "A:", "a:", "B" ... : the drive name "A:" or "B:".
 std::optional<std::string> ParseDriveArg(const std::string& text);
-// Decimal for the standard media types, 0x%08X for the extended ones.
+// Decimal for the standard media types, HexText for the extended ones.
 std::string FormatIdText(std::uint32_t id);
 
 }  // namespace sx::cli

@@ -33,6 +33,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/floppy_driver.h"
+
 extern char** environ;
 
 namespace {
@@ -513,8 +515,7 @@ TEST_F(WizardProcessTest, ReadsTiDiskIntoV9T9ImageAndKeepsTheChoices) {
     ASSERT_TRUE(f.good());
   }
   ASSERT_TRUE(DriveTool({"drive", "A:", "--kind", "5.25dd"}));
-  char id[16];
-  std::snprintf(id, sizeof id, "0x%08X", kTiDsSd40);
+  const std::string id = sx::platform::floppy::HexText(kTiDsSd40);
   ASSERT_TRUE(DriveTool({"insert", "A:", raw.string(), "--format", id}));
   ASSERT_TRUE(fs::is_empty(home_));  // an empty settings store
   // Still pictures: no blinking caret, no animations, no fading scroll bars.
