@@ -13,8 +13,6 @@ namespace {
 using platform::Io;
 
 constexpr std::size_t kFormatRecordSize = 106;
-constexpr USHORT kSectorListGap = 50;
-constexpr USHORT kSectorListCount = 10;
 constexpr std::size_t kStatusTextSize = 256;
 
 bool Valid(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
@@ -66,16 +64,6 @@ bool IsFailure(SessionStatus status) {
 
 bool IsWarning(SessionStatus status) {
   return status == SessionStatus::FileSmallerThanDisk || status == SessionStatus::FileBiggerThanDisk;
-}
-
-std::vector<std::uint16_t> SectorOrder0F100800(std::uint32_t cylinder) {
-  // The sectors slide back two places per cylinder, so the head finds the
-  // next cylinder's first sector just after stepping.
-  const std::uint32_t k = (cylinder > 0 ? 9u : 0u) - (2 * cylinder % 10) + 10;
-  std::vector<std::uint16_t> order(kSectorListCount);
-  for (std::uint32_t i = 0; i < kSectorListCount; ++i)
-    order[i] = static_cast<std::uint16_t>((i + k) % 10 + 1);
-  return order;
 }
 
 UINT DriveTypeOf(const std::string& path) {
@@ -380,17 +368,17 @@ bool DriveSession::FormatTrack(std::uint32_t formatId, std::uint32_t cylinder, s
   ex.StartCylinderNumber = ex.EndCylinderNumber = cylinder;
   ex.StartHeadNumber = ex.EndHeadNumber = head;
   bool ok;
-  if (formatId == kFormatWithSectorList) {
+  if (formatId == kSectorListFormat) {
     ex.FormatGapLength = kSectorListGap;
-    ex.SectorsPerTrack = kSectorListCount;
+    ex.SectorsPerTrack = kSectorListSectors;
     std::memcpy(record.get(), &ex, offsetof(FORMAT_EX_PARAMETERS, SectorNumber));
-    const std::vector<std::uint16_t> order = SectorOrder0F100800(cylinder);
+    const std::vector<std::uint16_t> order = SectorListOrder(cylinder);
     std::uint8_t* list = record.get() + offsetof(FORMAT_EX_PARAMETERS, SectorNumber);
     for (std::size_t i = 0; i < order.size(); ++i) {
       list[2 * i] = static_cast<std::uint8_t>(order[i]);
       list[2 * i + 1] = static_cast<std::uint8_t>(order[i] >> 8);
     }
-    const DWORD size = 2 * kSectorListCount + 26;
+    const DWORD size = 2 * kSectorListSectors + 26;
     ok = Control(device_, IOCTL_DISK_FORMAT_TRACKS_EX, record.get(), size);
   } else {
     std::memcpy(record.get(), &ex, sizeof(FORMAT_PARAMETERS));

@@ -37,14 +37,10 @@ bool IsFailure(SessionStatus status);
 // 9 and 10.
 bool IsWarning(SessionStatus status);
 
-inline constexpr std::uint32_t kFormatWithSectorList = 0x0F100800;
 inline constexpr const char* kNotReadyText =
     "The device is not ready.\n\nThis usually means the drive door is open,\n"
     "the media is invalid (e.g. wrong density),\nor the media is damaged.";
 inline constexpr const char* kFormatAllocationText = "Unable to allocate memory for the format.";
-
-// Sector numbers of cylinder `cylinder` for 0x0F100800 (ten sectors).
-std::vector<std::uint16_t> SectorOrder0F100800(std::uint32_t cylinder);
 
 struct SessionOptions {
   bool slowStepRate = false;     // SetStepRate(15) around the drive work

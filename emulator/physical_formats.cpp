@@ -455,12 +455,11 @@ std::vector<std::uint8_t> SectorNumbers(const PhysicalFormat& f, std::uint16_t c
   std::vector<std::uint8_t> out(n);
   const unsigned first = head != 0 && f.side1FirstSector != 0 ? f.side1FirstSector : f.firstSector;
   if (n != 0 && f.order == SectorOrder::Rotated800k) {
-    // Sector i of the track is ((i + k) mod n) + first with
-    // k = (9 when c > 0, else 0) - (2c mod 10) + 10: cylinder 0 starts at the
-    // first sector, cylinder 1 three later, each further cylinder two more.
-    const int k = (cylinder > 0 ? 9 : 0) - static_cast<int>((2u * cylinder) % 10u) + 10;
+    // The order the programs send when they format the track, counted from
+    // the format's first sector.
+    const std::vector<std::uint16_t> order = platform::floppy::SectorListOrder(cylinder);
     for (unsigned i = 0; i < n; ++i)
-      out[i] = static_cast<std::uint8_t>((i + static_cast<unsigned>(k)) % n + first);
+      out[i] = static_cast<std::uint8_t>(order[i % order.size()] - 1 + first);
   } else if (n != 0) {
     // Consecutive numbers `interleave` positions apart, moving on to the
     // next free position on a collision; each cylinder starts `skew` later.

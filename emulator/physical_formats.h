@@ -33,7 +33,7 @@ enum class MediaSize : std::uint8_t { k35 = 1, k525 = 2, k35or525 = 3, k8 = 4 };
 // How the sectors of a track are numbered in rotation order.
 enum class SectorOrder : std::uint8_t {
   Interleaved,  // first sector, interleave and track-to-track skew
-  Rotated800k,  // ten sectors whose start moves back two per cylinder (see SectorNumbers)
+  Rotated800k,  // the sector-list format's order (platform::floppy::SectorListOrder)
 };
 
 // A track laid out unlike the rest of the disk, such as a single-density

@@ -112,7 +112,7 @@ std::vector<DISK_GEOMETRY> AskMediaTypes(platform::DeviceIo& io, HANDLE h) {
 
 }  // namespace
 
-bool HasExplicitSectorOrder(std::uint32_t identifier) { return identifier == SectorOrderFormat; }
+bool HasExplicitSectorOrder(std::uint32_t identifier) { return identifier == driver::kSectorListFormat; }
 
 bool IsTiFormat(std::uint32_t identifier) { return Contains(kTiFormats, identifier); }
 

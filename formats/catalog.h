@@ -19,9 +19,6 @@ namespace sx::formats {
 // The uniform format the driver works out from the disk in the drive.
 inline constexpr std::uint32_t CustomFormat = driver::kCustomFormat;
 static_assert(CustomFormat == 0x0F10FFFF);
-// Formatted with ten sectors per track, format gap 50 and sector numbers
-// rotated per cylinder instead of the driver's own order.
-inline constexpr std::uint32_t SectorOrderFormat = 0x0F100800;
 
 // ---- Name table -----------------------------------------------------------
 
@@ -34,7 +31,8 @@ std::span<const std::uint32_t> CatalogIdentifiers();
 
 // ---- Per-format notes -----------------------------------------------------
 
-// True only for SectorOrderFormat.
+// True only for driver::kSectorListFormat, formatted with its own sector
+// order instead of the driver's.
 bool HasExplicitSectorOrder(std::uint32_t identifier);
 // The TI-99/4A formats of the catalog (whole identifiers, not a range: the
 // gap at 0x0F10994F is not one of them).

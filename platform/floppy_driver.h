@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/win32_types.h"
 
@@ -66,6 +67,16 @@ enum class ControllerKind : std::uint8_t { Standard = 0, NEC98 = 1 };
 
 // The uniform custom format the driver works out from a disk.
 inline constexpr std::uint32_t kCustomFormat = 0x0F10FFFF;
+
+// The one format laid down with a sector list (DOS 800 kB and its kin): ten
+// sectors per track, format gap 50, numbered in an order that turns with
+// the cylinder.
+inline constexpr std::uint32_t kSectorListFormat = 0x0F100800;
+inline constexpr std::uint16_t kSectorListSectors = 10;
+inline constexpr std::uint16_t kSectorListGap = 50;
+// The sector numbers of `cylinder` of that format in rotation order, the
+// same on both heads.
+std::vector<std::uint16_t> SectorListOrder(std::uint32_t cylinder);
 
 // One sector ID found on a track: C, H, R, N as read from the disk.
 struct SectorId {

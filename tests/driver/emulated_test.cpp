@@ -150,7 +150,7 @@ TEST_F(EmulatedSessionTest, WritesAFileBackOntoTheDisk) {
 }
 
 TEST_F(EmulatedSessionTest, FormatsEveryTrackOfAFormat) {
-  const auto& format = emulator::TestDrives::Format(kFormatWithSectorList);
+  const auto& format = emulator::TestDrives::Format(kSectorListFormat);
   drives_.InsertBlank('A');
   StartWork();
   {
@@ -175,7 +175,7 @@ TEST_F(EmulatedSessionTest, FormatsEveryTrackOfAFormat) {
   EXPECT_EQ(medium->Cylinders(), format.cylinders);
   EXPECT_EQ(medium->Heads(), format.heads);
   for (std::uint16_t c = 0; c < format.cylinders; ++c) {
-    const std::vector<std::uint16_t> order = SectorOrder0F100800(c);
+    const std::vector<std::uint16_t> order = SectorListOrder(c);
     for (std::uint8_t h = 0; h < format.heads; ++h) {
       const emulator::Track* track = medium->FindTrack(c, h);
       ASSERT_NE(track, nullptr);

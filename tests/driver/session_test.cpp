@@ -471,19 +471,19 @@ TEST_F(SessionTest, Format0F100800SendsItsSectorList) {
       {6, 7, 8, 9, 10, 1, 2, 3, 4, 5}, {4, 5, 6, 7, 8, 9, 10, 1, 2, 3},
       {2, 3, 4, 5, 6, 7, 8, 9, 10, 1}, {10, 1, 2, 3, 4, 5, 6, 7, 8, 9},
       {8, 9, 10, 1, 2, 3, 4, 5, 6, 7}};
-  DriveSession s(kA, true, false, false, kFormatWithSectorList);
-  ASSERT_TRUE(s.OpenForFormat(kFormatWithSectorList));
+  DriveSession s(kA, true, false, false, kSectorListFormat);
+  ASSERT_TRUE(s.OpenForFormat(kSectorListFormat));
   drive.log.clear();
   for (std::uint32_t c = 0; c < orders.size(); ++c) {
-    EXPECT_EQ(SectorOrder0F100800(c), orders[c]);
+    EXPECT_EQ(SectorListOrder(c), orders[c]);
     for (std::uint32_t h = 0; h < 2; ++h) {
-      ASSERT_TRUE(s.FormatTrack(kFormatWithSectorList, c, h));
+      ASSERT_TRUE(s.FormatTrack(kSectorListFormat, c, h));
       const auto& rec = drive.formatRecords.back();
       ASSERT_EQ(rec.size(), 46u);
       EXPECT_EQ(drive.Controls().back(), IOCTL_DISK_FORMAT_TRACKS_EX);
       FORMAT_PARAMETERS p;
       std::memcpy(&p, rec.data(), 20);
-      EXPECT_EQ(p.MediaType, kFormatWithSectorList);
+      EXPECT_EQ(p.MediaType, kSectorListFormat);
       EXPECT_EQ(p.StartCylinderNumber, c);
       EXPECT_EQ(p.StartHeadNumber, h);
       EXPECT_EQ(rec[20] | rec[21] << 8, 50);  // gap
@@ -492,7 +492,7 @@ TEST_F(SessionTest, Format0F100800SendsItsSectorList) {
     }
   }
   EXPECT_EQ(drive.Last(IOCTL_DISK_FORMAT_TRACKS), nullptr);
-  EXPECT_EQ(SectorOrder0F100800(11), orders[1]) << "repeats every five cylinders from cylinder 1";
+  EXPECT_EQ(SectorListOrder(11), orders[1]) << "repeats every five cylinders from cylinder 1";
 }
 
 TEST_F(SessionTest, RefusedFormatRequestGivesTheNotReadyOrTheSystemText) {

@@ -127,7 +127,7 @@ TEST(FormatNotes, OnlyDos800kHasAnExplicitSectorOrder) {
   for (std::uint32_t id : CatalogIdentifiers()) {
     EXPECT_EQ(HasExplicitSectorOrder(id), id == 0x0F100800u) << std::hex << id;
   }
-  EXPECT_EQ(FormatNames(SectorOrderFormat)[0], "DOS 800kB");
+  EXPECT_EQ(FormatNames(driver::kSectorListFormat)[0], "DOS 800kB");
 }
 
 TEST(FormatNotes, TiFormatsAreExactlyTheTiNamedIdentifiers) {
