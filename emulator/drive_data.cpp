@@ -1,0 +1,106 @@
+// Reads and writes on a drive's data handles: the bytes of a range taken
+// from, or put into, the sectors that hold them in the drive's format.
+#include <algorithm>
+#include <cstring>
+
+#include "emulator/drive_state.h"
+
+namespace sx::emulator {
+
+namespace {
+
+// Walks bytes [offset, offset + n) a sector at a time: piece(slot,
+// inSector, at, take) stands for `take` bytes from `inSector` in the slot's
+// sector, which are bytes `at` onwards of the range.
+template <typename Piece>
+void EachPiece(const PhysicalFormat& f, std::uint64_t offset, std::uint64_t n,
+               const std::vector<Slot>& slots, Piece piece) {
+  const std::uint64_t bps = f.BytesPerSector();
+  std::size_t i = 0;
+  for (std::uint64_t pos = offset; pos < offset + n; ++i) {
+    const std::uint64_t inSector = pos % bps;
+    const std::uint64_t take = std::min(bps - inSector, offset + n - pos);
+    piece(slots[i], inSector, pos - offset, take);
+    pos += take;
+  }
+}
+
+DWORD ErrorOf(SectorFault fault) {
+  return fault == SectorFault::DataError ? ERROR_CRC : ERROR_SECTOR_NOT_FOUND;
+}
+
+}  // namespace
+
+bool EmulatedDrives::Impl::Read(DriveState& d, std::uint64_t offset, std::uint8_t* buffer,
+                                DWORD size, DWORD& done, DWORD& error) {
+  done = 0;
+  if (!MediumReady(d, error)) return false;
+  auto f = AddressingFormat(d, error);
+  if (!f) return false;
+  const std::uint64_t total = f->TotalBytes();
+  if (offset >= total || size == 0) return true;  // past the last track: nothing, no error
+  const std::uint64_t n = std::min<std::uint64_t>(size, total - offset);
+  const std::vector<Slot> slots = Reach(d, *f, offset, n);
+  for (const Slot& s : slots) {
+    if (s.fault != SectorFault::None) {
+      error = ErrorOf(s.fault);
+      return false;
+    }
+  }
+  auto copyOut = [&](const Slot& slot, std::uint64_t inSector, std::uint64_t into,
+                     std::uint64_t take) {
+    const std::vector<std::uint8_t>& data = slot.sector->data;
+    for (std::uint64_t b = 0; b < take; ++b) {
+      const std::uint64_t at = inSector + b;
+      buffer[into + b] = at < data.size() ? data[at] : 0;
+    }
+  };
+  EachPiece(*f, offset, n, slots, copyOut);
+  done = static_cast<DWORD>(n);
+  return true;
+}
+
+bool EmulatedDrives::Impl::Write(DriveState& d, std::uint64_t offset, const std::uint8_t* buffer,
+                                 DWORD size, DWORD& done, DWORD& error) {
+  done = 0;
+  if (!MediumReady(d, error)) return false;
+  if (WriteProtected(d)) {
+    error = ERROR_WRITE_PROTECT;
+    return false;
+  }
+  auto f = AddressingFormat(d, error);
+  if (!f) return false;
+  if (size == 0) return true;
+  const std::uint64_t total = f->TotalBytes();
+  if (offset >= total) {
+    error = ERROR_SECTOR_NOT_FOUND;
+    return false;
+  }
+  const std::uint64_t n = std::min<std::uint64_t>(size, total - offset);
+  const std::vector<Slot> slots = Reach(d, *f, offset, n);
+  // All or nothing: a sector that cannot be found stops the write before
+  // anything is changed.
+  for (const Slot& s : slots) {
+    if (!s.sector) {
+      error = ERROR_SECTOR_NOT_FOUND;
+      return false;
+    }
+  }
+  auto copyIn = [&](const Slot& slot, std::uint64_t inSector, std::uint64_t from,
+                    std::uint64_t take) {
+    Sector& s = *slot.sector;
+    if (s.data.size() < s.SizeFromCode()) s.data.resize(s.SizeFromCode(), 0);
+    const std::uint64_t room = s.data.size() - std::min<std::uint64_t>(inSector, s.data.size());
+    const std::uint64_t fit = std::min<std::uint64_t>(take, room);
+    std::memcpy(s.data.data() + inSector, buffer + from, fit);
+    // A fresh data field: its CRC is good again, its mark the format's.
+    if (s.fault == SectorFault::DataError) s.fault = SectorFault::None;
+    s.deleted = slot.deletedMark;
+  };
+  EachPiece(*f, offset, n, slots, copyIn);
+  d.dirty = true;
+  done = static_cast<DWORD>(n);
+  return true;
+}
+
+}  // namespace sx::emulator

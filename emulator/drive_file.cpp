@@ -1,0 +1,78 @@
+// A handle on an emulated drive: each read, write and request taken under
+// the drives' lock, checked against the handle's access and traced.
+#include "emulator/drive_state.h"
+
+namespace sx::emulator {
+
+namespace {
+
+class DriveFile final : public platform::DeviceFile {
+ public:
+  DriveFile(EmulatedDrives::Impl& impl, int index, DWORD access, std::uint64_t handle)
+      : impl_(impl), index_(index), access_(access), handle_(handle) {}
+  ~DriveFile() override { impl_.Close(index_, handle_); }
+
+  bool Read(std::uint64_t offset, void* buffer, DWORD size, DWORD& done, DWORD& error) override {
+    std::lock_guard lock(impl_.mutex);
+    DriveState& d = impl_.drives[index_];
+    bool ok;
+    if (!(access_ & GENERIC_READ)) {
+      done = 0;
+      error = ERROR_ACCESS_DENIED;
+      ok = false;
+    } else {
+      ok = impl_.Read(d, offset, static_cast<std::uint8_t*>(buffer), size, done, error);
+    }
+    TraceData(d, "read", offset, size, done, ok, error);
+    return ok;
+  }
+
+  bool Write(std::uint64_t offset, const void* buffer, DWORD size, DWORD& done,
+             DWORD& error) override {
+    std::lock_guard lock(impl_.mutex);
+    DriveState& d = impl_.drives[index_];
+    bool ok;
+    if (!(access_ & GENERIC_WRITE)) {
+      done = 0;
+      error = ERROR_ACCESS_DENIED;
+      ok = false;
+    } else {
+      ok = impl_.Write(d, offset, static_cast<const std::uint8_t*>(buffer), size, done, error);
+    }
+    TraceData(d, "write", offset, size, done, ok, error);
+    return ok;
+  }
+
+  bool Control(DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize, DWORD& returned,
+               DWORD& error) override {
+    std::lock_guard lock(impl_.mutex);
+    DriveState& d = impl_.drives[index_];
+    const bool ok =
+        impl_.Control(d, handle_, access_, code, in, inSize, out, outSize, returned, error);
+    TraceControl(d, code, inSize, outSize, returned, ok, error);
+    return ok;
+  }
+
+ private:
+  EmulatedDrives::Impl& impl_;
+  int index_;
+  DWORD access_;
+  std::uint64_t handle_;
+};
+
+}  // namespace
+
+std::unique_ptr<platform::DeviceFile> EmulatedDrives::Impl::NewFile(int index, DWORD access) {
+  return std::make_unique<DriveFile>(*this, index, access, nextHandle++);
+}
+
+void EmulatedDrives::Impl::Close(int index, std::uint64_t handle) {
+  std::lock_guard lock(mutex);
+  DriveState& d = drives[index];
+  if (d.lockOwner == handle) ReleaseLock(d);
+  if (d.handles > 0) --d.handles;
+  if (d.handles == 0) SaveMedium(d);
+  TraceClose(d);
+}
+
+}  // namespace sx::emulator

@@ -1,0 +1,74 @@
+// The volume lock of a drive: an flock on a file beside the configuration,
+// so that it holds against other processes too, and the requests on it.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "emulator/drive_state.h"
+
+namespace sx::emulator {
+
+std::string EmulatedDrives::Impl::LockPath(const DriveState& d) {
+  return Path() + "." + d.Letter() + ".lock";
+}
+
+bool EmulatedDrives::Impl::LockVolume(DriveState& d, std::uint64_t handle, DWORD& error) {
+  if (d.lockOwner == handle) return true;
+  if (d.lockOwner != 0) {
+    error = ERROR_ACCESS_DENIED;
+    return false;
+  }
+  const std::string path = LockPath(d);
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = ERROR_ACCESS_DENIED;
+    return false;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    error = ERROR_ACCESS_DENIED;
+    return false;
+  }
+  d.lockOwner = handle;
+  d.lockFd = fd;
+  return true;
+}
+
+void EmulatedDrives::Impl::ReleaseLock(DriveState& d) {
+  if (d.lockFd >= 0) ::close(d.lockFd);
+  d.lockFd = -1;
+  d.lockOwner = 0;
+}
+
+// Held by another handle of this process or by another process.
+bool EmulatedDrives::Impl::LockedElsewhere(DriveState& d, std::uint64_t handle) {
+  if (d.lockOwner == handle) return false;
+  if (d.lockOwner != 0) return true;
+  int fd = ::open(LockPath(d).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+  ::close(fd);
+  return held;
+}
+
+bool EmulatedDrives::Impl::OnLockVolume(Request& r) { return LockVolume(r.d, r.handle, r.error); }
+
+bool EmulatedDrives::Impl::OnUnlockVolume(Request& r) {
+  if (r.d.lockOwner != r.handle) {
+    r.error = ERROR_NOT_LOCKED;
+    return false;
+  }
+  ReleaseLock(r.d);
+  return true;
+}
+
+bool EmulatedDrives::Impl::OnDismountVolume(Request& r) {
+  if (LockedElsewhere(r.d, r.handle)) {
+    r.error = ERROR_ACCESS_DENIED;
+    return false;
+  }
+  r.d.mounted.reset();
+  return true;
+}
+
+}  // namespace sx::emulator

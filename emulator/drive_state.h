@@ -1,0 +1,246 @@
+// What the emulated drives keep between requests, and the steps their
+// requests are made of. Private to the drive files of emulator/ (the rest
+// of the tree uses emulator/drives.h); each group of steps below is defined
+// in the file its comment names.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+#include "emulator/clock.h"
+#include "emulator/config.h"
+#include "emulator/drives.h"
+#include "emulator/identify.h"
+#include "emulator/medium.h"
+#include "emulator/requests.h"
+
+namespace sx::emulator {
+
+inline constexpr std::uint8_t kDefaultStepRate = 0;
+
+// What a file looked like when it was read: any change means read it again.
+struct Stamp {
+  bool exists = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  std::int64_t mtimeNs = 0;
+  bool operator==(const Stamp&) const = default;
+};
+Stamp StatFile(const std::string& path);
+
+struct DriveState {
+  int index = 0;
+  DriveConfig cfg;
+
+  // The medium as loaded from its file.
+  bool mediumLoaded = false;
+  std::string mediumPath;
+  std::uint32_t mediumFormat = 0;
+  Stamp mediumStamp;
+  std::optional<Medium> medium;
+  bool broken = false;  // the file is there but could not be loaded
+  bool dirty = false;
+  std::string mediaError;
+
+  // Driver state of this drive.
+  bool extended = false;
+  std::uint32_t clientTag = 0;
+  bool deduction = false;
+  bool customMode = false;
+  std::optional<std::uint32_t> pending;   // select format, not yet confirmed
+  std::optional<std::uint32_t> selected;  // format forced by select format
+  std::optional<PhysicalFormat> mounted;  // format last found or laid down
+  std::optional<MediaConstants> constants;
+  std::uint8_t customFirstSector = 1;  // of the custom format last worked out
+  std::uint8_t formatTimeSwitch = 1;
+  std::uint8_t stepRate = kDefaultStepRate;
+
+  std::optional<DriveClock> clock;
+
+  int handles = 0;
+  std::uint64_t lockOwner = 0;
+  int lockFd = -1;
+
+  char Letter() const { return static_cast<char>('A' + index); }
+
+  void ResetDriverState() {
+    extended = false;
+    clientTag = 0;
+    deduction = false;
+    customMode = false;
+    pending.reset();
+    selected.reset();
+    mounted.reset();
+    constants.reset();
+    customFirstSector = 1;
+    formatTimeSwitch = 1;
+    stepRate = kDefaultStepRate;
+  }
+};
+
+// One sector position of a byte range: where its bytes are, or the error
+// that reading it gives.
+struct Slot {
+  Sector* sector = nullptr;
+  SectorFault fault = SectorFault::None;  // the fault the sector reads with
+  unsigned position = 0;                  // of the head
+  unsigned rotation = 0;                  // place on the track, in rotation order
+  unsigned perTrack = 0;                  // sectors on the track
+  bool deletedMark = false;               // the format writes it with a deleted-data mark
+};
+
+// A field of a request's input, in the driver's byte order.
+inline std::uint32_t Get32(const void* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+inline std::uint16_t Get16(const void* p) {
+  std::uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+
+// One request on a handle: what came in, and where the answer goes.
+struct Request {
+  DriveState& d;
+  std::uint64_t handle;
+  DWORD code;
+  const std::uint8_t* in;
+  DWORD inSize;
+  std::uint8_t* out;
+  DWORD outSize;
+  DWORD& returned;
+  DWORD& error;
+
+  // Whether `n` bytes came in, or fit out; false with the error set if not.
+  bool NeedIn(DWORD n);
+  bool NeedOut(DWORD n);
+  // Answers with one byte.
+  bool Reply1(std::uint8_t value);
+};
+
+struct EmulatedDrives::Impl {
+  std::mutex mutex;
+  std::string configPath;
+  DrivesConfig config = DefaultDrivesConfig();
+  Stamp configStamp;
+  bool configLoaded = false;
+  std::array<DriveState, 2> drives;
+  std::uint64_t nextHandle = 1;
+
+  Impl();
+  ~Impl();
+
+  // Configuration and media (drive_media.cpp).
+  const std::string& Path();
+  void RefreshConfig();
+  void RefreshDrive(DriveState& d);
+  void LoadMedium(DriveState& d, const std::string& path, const Stamp& stamp);
+  bool SaveMedium(DriveState& d);
+  void RecordMedium(DriveState& d, const std::string& path, std::uint32_t format);
+  static void Report(const std::string& message);
+
+  // The driver's rules and the format the drive is in (drive_rules.cpp).
+  FormatRules Rules(const DriveState& d) const;
+  FormatRules DescribingRules(const DriveState& d) const;
+  bool MediumReady(const DriveState& d, DWORD& error) const;
+  bool WriteProtected(const DriveState& d) const;
+  MediaConstants CurrentConstants(const DriveState& d) const;
+  static MediaConstants ConstantsOn(const DriveState& d, const PhysicalFormat& f);
+  std::optional<PhysicalFormat> SelectedFormat(const DriveState& d) const;
+  std::optional<PhysicalFormat> AddressingFormat(DriveState& d, DWORD& error);
+
+  // Locating sectors and reading the IDs of a track (drive_sectors.cpp).
+  static unsigned Position(const DriveState& d, const PhysicalFormat& f, unsigned c);
+  static std::optional<std::uint16_t> DiskTrack(const DriveState& d, unsigned position);
+  const BadSector* BadSectorAt(const DriveState& d, std::uint16_t c, std::uint8_t h,
+                               std::uint8_t r) const;
+  void Locate(DriveState& d, const PhysicalFormat& f, std::uint64_t first, std::uint64_t last,
+              std::vector<Slot>& slots);
+  std::vector<Slot> Reach(DriveState& d, const PhysicalFormat& f, std::uint64_t offset,
+                          std::uint64_t n);
+  bool OnReadSectorIds(Request& r);
+
+  // Reads and writes of the data (drive_data.cpp).
+  bool Read(DriveState& d, std::uint64_t offset, std::uint8_t* buffer, DWORD size, DWORD& done,
+            DWORD& error);
+  bool Write(DriveState& d, std::uint64_t offset, const std::uint8_t* buffer, DWORD size,
+             DWORD& done, DWORD& error);
+
+  // The checks every request passes, then its handler (drive_requests.cpp).
+  bool Control(DriveState& d, std::uint64_t handle, DWORD access, DWORD code, const void* in,
+               DWORD inSize, void* out, DWORD outSize, DWORD& returned, DWORD& error);
+  // The driver's own switches and settings (drive_requests.cpp).
+  bool OnDriverVersion(Request& r);
+  bool OnBiosDriveType(Request& r);
+  bool OnControllerKind(Request& r);
+  bool OnFormatDeduction(Request& r);
+  bool OnCustomFormatMode(Request& r);
+  bool OnEmptyTrackReset(Request& r);
+  bool OnGetMediaConstants(Request& r);
+  bool OnSetMediaConstants(Request& r);
+  bool OnBeginExtendedAccess(Request& r);
+  bool OnEndExtendedAccess(Request& r);
+  bool OnSelectFormat(Request& r);
+  bool OnApplySelectedFormat(Request& r);
+  bool OnReleaseFormat(Request& r);
+  bool OnFormatTimeSwitch(Request& r);
+  bool OnSetStepRate(Request& r);
+  bool OnRestoreStepRate(Request& r);
+  bool OnCheckMedium(Request& r);
+
+  // What the drive reports of formats (drive_geometry.cpp).
+  bool OnMediaTypes(Request& r);
+  bool OnGeometry(Request& r);
+
+  // Laying tracks down (drive_formatting.cpp).
+  bool OnFormatTracks(Request& r);
+  bool OnFormatTracksEx(Request& r);
+  bool FormatTracks(DriveState& d, const std::uint8_t* in, std::span<const std::uint16_t> numbers,
+                    DWORD& error);
+
+  // The volume lock (drive_locks.cpp).
+  std::string LockPath(const DriveState& d);
+  bool LockVolume(DriveState& d, std::uint64_t handle, DWORD& error);
+  void ReleaseLock(DriveState& d);
+  bool LockedElsewhere(DriveState& d, std::uint64_t handle);
+  bool OnLockVolume(Request& r);
+  bool OnUnlockVolume(Request& r);
+  bool OnDismountVolume(Request& r);
+
+  // The handles (drive_file.cpp).
+  std::unique_ptr<platform::DeviceFile> NewFile(int index, DWORD access);
+  void Close(int index, std::uint64_t handle);
+};
+
+// What the drive's moves cost on its clock, if it keeps one (drive_clock.cpp).
+// Starts or stops the clock as the drive's configuration says.
+void FollowClockSetting(DriveState& d);
+// The head goes to each track of the sectors in turn, each sector is waited for.
+void ChargeTransfer(DriveState& d, const std::vector<Slot>& slots);
+// Reading the IDs of the track at `position`.
+void ChargeIdRead(DriveState& d, unsigned position, bool found);
+// Formatting the track at `position`.
+void ChargeTrackFormat(DriveState& d, unsigned position);
+
+// The trace lines of the requests on a drive (drive_trace.cpp).
+void TraceOpen(char letter, DWORD access, DWORD share, DWORD creation, DWORD flags, bool ok,
+               DWORD error);
+void TraceData(const DriveState& d, const char* what, std::uint64_t offset, DWORD size, DWORD done,
+               bool ok, DWORD error);
+void TraceControl(const DriveState& d, DWORD code, DWORD inSize, DWORD outSize, DWORD returned,
+                  bool ok, DWORD error);
+void TraceClose(const DriveState& d);
+
+}  // namespace sx::emulator
