@@ -15,14 +15,8 @@ class DriveFile final : public platform::DeviceFile {
   bool Read(std::uint64_t offset, void* buffer, DWORD size, DWORD& done, DWORD& error) override {
     std::lock_guard lock(impl_.mutex);
     DriveState& d = impl_.drives[index_];
-    bool ok;
-    if (!(access_ & GENERIC_READ)) {
-      done = 0;
-      error = ERROR_ACCESS_DENIED;
-      ok = false;
-    } else {
-      ok = impl_.Read(d, offset, static_cast<std::uint8_t*>(buffer), size, done, error);
-    }
+    const bool ok = Allowed(GENERIC_READ, done, error) &&
+                    impl_.Read(d, offset, static_cast<std::uint8_t*>(buffer), size, done, error);
     TraceData(d, "read", offset, size, done, ok, error);
     return ok;
   }
@@ -31,14 +25,9 @@ class DriveFile final : public platform::DeviceFile {
              DWORD& error) override {
     std::lock_guard lock(impl_.mutex);
     DriveState& d = impl_.drives[index_];
-    bool ok;
-    if (!(access_ & GENERIC_WRITE)) {
-      done = 0;
-      error = ERROR_ACCESS_DENIED;
-      ok = false;
-    } else {
-      ok = impl_.Write(d, offset, static_cast<const std::uint8_t*>(buffer), size, done, error);
-    }
+    const bool ok =
+        Allowed(GENERIC_WRITE, done, error) &&
+        impl_.Write(d, offset, static_cast<const std::uint8_t*>(buffer), size, done, error);
     TraceData(d, "write", offset, size, done, ok, error);
     return ok;
   }
@@ -54,6 +43,14 @@ class DriveFile final : public platform::DeviceFile {
   }
 
  private:
+  // Whether the handle was opened with `right`; nothing moves if not.
+  bool Allowed(DWORD right, DWORD& done, DWORD& error) const {
+    if (access_ & right) return true;
+    done = 0;
+    error = ERROR_ACCESS_DENIED;
+    return false;
+  }
+
   EmulatedDrives::Impl& impl_;
   int index_;
   DWORD access_;
