@@ -1,6 +1,5 @@
 #include "cli/sectorix/command_line.h"
 
-#include <cctype>
 #include <charconv>
 #include <limits>
 #include <set>
@@ -139,14 +138,6 @@ std::optional<DISK_GEOMETRY> ParseGeometryArg(const std::string& text) {
   return g;
 }
 
-std::optional<std::string> ParseDriveArg(const std::string& text) {
-  if (text.empty() || text.size() > 2) return std::nullopt;
-  if (text.size() == 2 && text[1] != ':') return std::nullopt;
-  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-  if (letter != 'A' && letter != 'B') return std::nullopt;
-  return std::string(1, letter) + ":";
-}
-
 std::string UsageText() {
   std::string text =
       "Usage: sectorix COMMAND ...\n"
@@ -261,10 +252,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     case CommandKind::Format:
     case CommandKind::Detect:
     case CommandKind::Map: {
-      const auto drive = ParseDriveArg(positionals[0]);
-      if (!drive) return Error("'" + positionals[0] + "' is not a drive (A: or B:)");
-      cmd.driveName = *drive;
-      cmd.devicePath = "\\\\.\\" + *drive;
+      const auto letter = ParseDriveLetter(positionals[0]);
+      if (!letter) return Error("'" + positionals[0] + "' is not a drive (A: or B:)");
+      cmd.driveName = std::string(1, *letter) + ":";
+      cmd.devicePath = "\\\\.\\" + cmd.driveName;
       if (cmd.kind == CommandKind::Read || cmd.kind == CommandKind::Write ||
           cmd.kind == CommandKind::Map) {
         cmd.file = positionals[1];

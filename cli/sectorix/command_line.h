@@ -7,17 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "cli/common.h"
 #include "platform/floppy_driver.h"
 #include "platform/win32_types.h"
 #include "ui/console_ui.h"
 
 namespace sx::cli {
-
-// Exit statuses.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;  // failed or cancelled
-inline constexpr int kExitUsage = 2;
-inline constexpr int kExitWarnings = 3;
 
 enum class CommandKind { Help, Formats, Layouts, Read, Write, Format, Convert, Detect, Map };
 
@@ -59,8 +54,6 @@ std::string UsageText();
 std::optional<FormatArg> ParseFormatArg(const std::string& text);
 // "80/2/18x512".
 std::optional<DISK_GEOMETRY> ParseGeometryArg(const std::string& text);
-// "A:", "a:", "B" ... : the drive name "A:" or "B:".
-std::optional<std::string> ParseDriveArg(const std::string& text);
 // Decimal for the standard media types, HexText for the extended ones.
 std::string FormatIdText(std::uint32_t id);
 
