@@ -10,8 +10,9 @@
 
 namespace sx::cli {
 
-// Exit codes: 0 done, 1 the command failed (missing file, image that does
-// not fit, ...), 2 bad arguments. Nothing is changed when a command fails.
+// Exit codes (cli/common.h): kExitOk, kExitFailed when the command failed
+// (missing file, image that does not fit, ...), kExitUsage for bad
+// arguments. Nothing is changed when a command fails.
 int RunDriveTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace sx::cli
