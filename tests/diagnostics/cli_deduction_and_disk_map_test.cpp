@@ -12,10 +12,12 @@
 #include "driver/requests.h"
 #include "emulator/testing.h"
 #include "platform/scoped_io.h"
-#include "tests/diagnostics/fake_driver.h"
+#include "tests/support/recording_io.h"
 
 namespace sx::diagnostics {
 namespace {
+
+using support::Reply;
 
 struct Outcome {
   int code = -1;
@@ -43,7 +45,7 @@ class DiagnosticsCommandTest : public ::testing::Test {
   }
 
   emulator::TestDrives drives_;
-  FakeDriver fake_;
+  support::RecordingIo fake_;
   platform::ScopedIo useIo_{fake_};
 };
 
@@ -130,7 +132,7 @@ TEST_F(DiagnosticsCommandTest, BadUsageTouchesNoDrive) {
     EXPECT_EQ(r.code, cli::kExitUsage) << args.size() << " " << args.back();
     EXPECT_NE(r.err.find("sectorix: "), std::string::npos);
   }
-  EXPECT_TRUE(fake_.requests.empty());
+  EXPECT_TRUE(fake_.Controls().empty());
   EXPECT_FALSE(std::filesystem::exists("x.sxm"));
 }
 

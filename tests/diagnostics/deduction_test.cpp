@@ -12,8 +12,8 @@
 #include "emulator/testing.h"
 #include "formats/catalog.h"
 #include "platform/scoped_io.h"
-#include "tests/diagnostics/fake_driver.h"
 #include "tests/support/geometry.h"
+#include "tests/support/recording_io.h"
 #include "ui/scripted_ui.h"
 #include "wizard/contact.h"
 
@@ -21,6 +21,7 @@ namespace sx::diagnostics {
 namespace {
 
 using support::Geometry;
+using support::Reply;
 
 const std::string kA = "\\\\.\\A:";
 
@@ -212,7 +213,7 @@ class TestDiskTest : public ::testing::Test {
   emulator::TestDrives drives_;
   ui::ScriptedUi ui_;
   ui::ScopedUi useUi_{ui_};
-  FakeDriver fake_;
+  support::RecordingIo fake_;
   platform::ScopedIo useIo_{fake_};
   driver::MediaConstants deducedConstants_{};
   bool deducing_ = false;
@@ -322,9 +323,9 @@ TEST_F(TestDiskTest, NewUniformFormatGetsItsReportAndAMailOpenedFirst) {
   // The session allowed deduction without custom mode or a format; the
   // controller kind and BIOS type were asked after it had closed.
   ASSERT_NE(fake_.First(driver::kIoctlSetFormatDeduction), -1);
-  EXPECT_EQ(fake_.requests[fake_.First(driver::kIoctlSetFormatDeduction)].in,
+  EXPECT_EQ(fake_.Controls()[fake_.First(driver::kIoctlSetFormatDeduction)].in,
             std::vector<std::uint8_t>{1});
-  EXPECT_EQ(fake_.requests[fake_.First(driver::kIoctlSetCustomFormatMode)].in,
+  EXPECT_EQ(fake_.Controls()[fake_.First(driver::kIoctlSetCustomFormatMode)].in,
             std::vector<std::uint8_t>{0});
   EXPECT_EQ(fake_.First(driver::kIoctlSelectFormat), -1);
   EXPECT_LT(fake_.First(driver::kIoctlBeginExtendedAccess),
@@ -464,7 +465,7 @@ TEST_F(TestDiskTest, SlowStepRateStepsTheHeadSlowlyForTheQuery) {
   TestDisk(kA, /*slowStepRate=*/true);
   const int set = fake_.First(driver::kIoctlSetStepRate);
   ASSERT_NE(set, -1);
-  EXPECT_EQ(fake_.requests[set].in, std::vector<std::uint8_t>{driver::kSlowStepRate});
+  EXPECT_EQ(fake_.Controls()[set].in, std::vector<std::uint8_t>{driver::kSlowStepRate});
   EXPECT_LT(set, fake_.First(IOCTL_DISK_GET_DRIVE_GEOMETRY));
   EXPECT_GT(fake_.Last(driver::kIoctlRestoreStepRate), fake_.Last(IOCTL_DISK_GET_DRIVE_GEOMETRY));
 }

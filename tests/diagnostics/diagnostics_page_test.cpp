@@ -9,7 +9,7 @@
 #include "diagnostics/disk_map.h"
 #include "emulator/testing.h"
 #include "platform/scoped_io.h"
-#include "tests/diagnostics/fake_driver.h"
+#include "tests/support/recording_io.h"
 #include "ui/scripted_ui.h"
 
 namespace sx::diagnostics {
@@ -128,7 +128,7 @@ class DriverActionsTest : public ::testing::Test {
   emulator::TestDrives drives_;
   ui::ScriptedUi ui_;
   ui::ScopedUi useUi_{ui_};
-  FakeDriver fake_;
+  support::RecordingIo fake_;
   platform::ScopedIo useIo_{fake_};
   std::int32_t stored_ = 0;
   int notices_ = 0;
@@ -141,7 +141,7 @@ TEST_F(DriverActionsTest, FunctionsWithoutImplementationTouchNoDrive) {
   drives_.Apply();
   for (int choice : {kTestDensities, kDumpDisk}) logic_.Leaving(true, choice, target_);
   EXPECT_EQ(notices_, 2);
-  EXPECT_TRUE(fake_.requests.empty());
+  EXPECT_TRUE(fake_.Controls().empty());
   EXPECT_TRUE(ui_.Calls().empty());
 }
 

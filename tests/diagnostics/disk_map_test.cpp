@@ -15,11 +15,13 @@
 #include "emulator/physical_formats.h"
 #include "emulator/testing.h"
 #include "platform/scoped_io.h"
-#include "tests/diagnostics/fake_driver.h"
+#include "tests/support/recording_io.h"
 #include "ui/scripted_ui.h"
 
 namespace sx::diagnostics {
 namespace {
+
+using support::Reply;
 
 const std::string kA = "\\\\.\\A:";
 constexpr std::uint32_t kDos144 = 2;
@@ -140,7 +142,7 @@ class DiskMapTest : public ::testing::Test {
   emulator::TestDrives drives_;
   ui::ScriptedUi ui_;
   ui::ScopedUi useUi_{ui_};
-  FakeDriver fake_;
+  support::RecordingIo fake_;
   platform::ScopedIo useIo_{fake_};
 };
 
@@ -298,8 +300,9 @@ TEST_F(DiskMapTest, BlankTrackAndMixedSizesAmongOrdinaryTracks) {
   // One reset, after the blank track's last attempt and before the next track.
   auto reads = [&](std::vector<std::uint8_t> place, bool last) {
     int found = -1;
-    for (std::size_t i = 0; i < fake_.requests.size(); ++i) {
-      if (fake_.requests[i].code != driver::kIoctlReadSectorIds || fake_.requests[i].in != place)
+    const auto requests = fake_.Controls();
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+      if (requests[i].code != driver::kIoctlReadSectorIds || requests[i].in != place)
         continue;
       found = static_cast<int>(i);
       if (!last) break;
@@ -309,8 +312,9 @@ TEST_F(DiskMapTest, BlankTrackAndMixedSizesAmongOrdinaryTracks) {
   const int from = reads({5, 1}, true);
   const int to = reads({6, 0}, false);
   ASSERT_LT(from, to);
+  const auto requests = fake_.Controls();
   int resets = 0;
-  for (int i = from; i < to; ++i) resets += fake_.requests[i].code == driver::kIoctlEmptyTrackReset;
+  for (int i = from; i < to; ++i) resets += requests[i].code == driver::kIoctlEmptyTrackReset;
   EXPECT_EQ(resets, 1);
   EXPECT_EQ(fake_.Count(driver::kIoctlEmptyTrackReset), 1 + 3 * 2);
 }
@@ -445,7 +449,7 @@ TEST_F(DiskMapTest, DriverSwitchesAreBackAfterEveryScan) {
       for (bool stop : {false, true}) {
         SCOPED_TRACE(::testing::Message() << earlierCustom << slow << stop);
         driver::SetCustomFormatMode(kA, earlierCustom);
-        fake_.requests.clear();
+        fake_.Clear();
         if (stop) {
           ui_.StopAtProgress(1);
           ui_.QueueAnswer(ui::Answer::Yes);
@@ -455,12 +459,12 @@ TEST_F(DiskMapTest, DriverSwitchesAreBackAfterEveryScan) {
 
         const int select = fake_.First(driver::kIoctlSelectFormat);
         ASSERT_NE(select, -1);
-        EXPECT_EQ(fake_.requests[select].in, (std::vector<std::uint8_t>{0xFF, 0xFF, 0x10, 0x0F}));
+        EXPECT_EQ(fake_.Controls()[select].in, (std::vector<std::uint8_t>{0xFF, 0xFF, 0x10, 0x0F}));
         EXPECT_GT(fake_.Last(driver::kIoctlReleaseFormat), fake_.Last(driver::kIoctlReadSectorIds));
         EXPECT_EQ(fake_.Count(driver::kIoctlSetStepRate), slow ? 1 : 0);
         EXPECT_EQ(fake_.Count(driver::kIoctlRestoreStepRate), slow ? 1 : 0);
         if (slow) {
-          EXPECT_EQ(fake_.requests[fake_.First(driver::kIoctlSetStepRate)].in,
+          EXPECT_EQ(fake_.Controls()[fake_.First(driver::kIoctlSetStepRate)].in,
                     std::vector<std::uint8_t>{driver::kSlowStepRate});
           EXPECT_LT(fake_.First(driver::kIoctlSetStepRate), select);
           EXPECT_GT(fake_.Last(driver::kIoctlRestoreStepRate),
@@ -511,7 +515,7 @@ TEST_F(DiskMapTest, FileThatCannotBeCreatedLeavesTheDriverAlone) {
   o.driveName = "A:";
   o.file = drives_.Folder() + "/no such folder/map.sxm";
   EXPECT_EQ(WriteDiskMap(o), DiskMapOutcome::NoFile);
-  EXPECT_TRUE(fake_.requests.empty());
+  EXPECT_TRUE(fake_.Controls().empty());
   const auto boxes = ui_.Messages();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, "Error Creating Disk Map");
@@ -558,7 +562,7 @@ TEST_F(DiskMapTest, CancelledFileDialogDoesNothing) {
   GetDiskMap(kA, "A:", mapFile, false, ui::Parent::Of(&page_));
   EXPECT_EQ(mapFile, earlier);
   EXPECT_FALSE(std::filesystem::exists(earlier));
-  EXPECT_TRUE(fake_.requests.empty());
+  EXPECT_TRUE(fake_.Controls().empty());
   EXPECT_TRUE(ui_.Messages().empty());
   EXPECT_TRUE(ui_.CallsOf(ui::CallKind::ProgressOpen).empty());
 }

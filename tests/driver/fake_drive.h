@@ -1,7 +1,7 @@
 // A small drive for the driver tests: a device provider behind the host
-// backend that holds one medium in memory, keeps the driver's switches,
-// fails what a test asks it to, and logs every open, request, read, write
-// and close with its sizes, so request sequences can be checked exactly.
+// backend that holds one medium in memory, keeps the driver's switches and
+// fails what a test asks it to. The fixture records every call on it with
+// the tests' recording device.
 #pragma once
 
 #include <cstdint>
@@ -16,21 +16,9 @@
 #include "platform/device_io.h"
 #include "platform/host_io.h"
 #include "platform/scoped_io.h"
+#include "tests/support/recording_io.h"
 
 namespace sx::testing {
-
-struct DriveEvent {
-  enum class Kind { Open, Close, Control, Read, Write };
-  explicit DriveEvent(Kind k) : kind(k) {}
-  Kind kind;
-  DWORD code = 0;          // Control
-  std::vector<std::uint8_t> in;
-  DWORD outSize = 0;
-  bool ok = true;
-  DWORD access = 0, share = 0, creation = 0, flags = 0;  // Open
-  std::uint64_t offset = 0;                              // Read, Write
-  DWORD size = 0;
-};
 
 class FakeDrive : public platform::DeviceProvider {
  public:
@@ -69,7 +57,6 @@ class FakeDrive : public platform::DeviceProvider {
   bool dismounted = false;
   int openHandles = 0;
 
-  std::vector<DriveEvent> log;
   std::vector<std::string> driveTypeRoots;
   std::vector<std::vector<std::uint8_t>> formatRecords;
 
@@ -86,34 +73,9 @@ class FakeDrive : public platform::DeviceProvider {
       data[i] = static_cast<std::uint8_t>((i * 7 + i / 512) & 0xFF);
   }
 
-  std::vector<DWORD> Controls() const {
-    std::vector<DWORD> codes;
-    for (const auto& e : log)
-      if (e.kind == DriveEvent::Kind::Control) codes.push_back(e.code);
-    return codes;
-  }
-  std::vector<DriveEvent> Events(DriveEvent::Kind kind) const {
-    std::vector<DriveEvent> out;
-    for (const auto& e : log)
-      if (e.kind == kind) out.push_back(e);
-    return out;
-  }
-  const DriveEvent* Last(DWORD code) const {
-    for (auto it = log.rbegin(); it != log.rend(); ++it)
-      if (it->kind == DriveEvent::Kind::Control && it->code == code) return &*it;
-    return nullptr;
-  }
-
-  std::unique_ptr<platform::DeviceFile> Open(std::string_view path, DWORD access, DWORD share,
-                                             DWORD creation, DWORD flags, DWORD& error) override {
-    DriveEvent e{DriveEvent::Kind::Open};
-    e.access = access;
-    e.share = share;
-    e.creation = creation;
-    e.flags = flags;
-    e.ok = present && !(failDataOpen && access != 0) && path == "\\\\.\\A:";
-    log.push_back(e);
-    if (!e.ok) {
+  std::unique_ptr<platform::DeviceFile> Open(std::string_view path, DWORD access, DWORD, DWORD,
+                                             DWORD, DWORD& error) override {
+    if (!present || (failDataOpen && access != 0) || path != "\\\\.\\A:") {
       error = present ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
       return nullptr;
     }
@@ -130,22 +92,14 @@ class FakeDrive : public platform::DeviceProvider {
   class File final : public platform::DeviceFile {
    public:
     explicit File(FakeDrive& drive) : d_(drive) {}
-    ~File() override {
-      --d_.openHandles;
-      d_.log.push_back(DriveEvent{DriveEvent::Kind::Close});
-    }
+    ~File() override { --d_.openHandles; }
     bool Read(std::uint64_t offset, void* buffer, DWORD size, DWORD& done, DWORD& error) override {
-      DriveEvent e{DriveEvent::Kind::Read};
-      e.offset = offset;
-      e.size = size;
       done = 0;
       const std::uint64_t end = std::min<std::uint64_t>(offset + size, d_.data.size());
       const DWORD bps = d_.geometry.BytesPerSector ? d_.geometry.BytesPerSector : 512;
       for (std::uint64_t s = offset / bps; offset < end && s * bps < end; ++s) {
         if (d_.badSectors.count(static_cast<std::uint32_t>(s))) {
           if (d_.scribbleOnFailure) std::memset(buffer, 0xA5, size);
-          e.ok = false;
-          d_.log.push_back(e);
           error = ERROR_CRC;
           return false;
         }
@@ -154,32 +108,19 @@ class FakeDrive : public platform::DeviceProvider {
         done = static_cast<DWORD>(end - offset);
         std::memcpy(buffer, d_.data.data() + offset, done);
       }
-      e.ok = true;
-      d_.log.push_back(e);
       return true;
     }
     bool Write(std::uint64_t offset, const void* buffer, DWORD size, DWORD& done,
                DWORD&) override {
-      DriveEvent e{DriveEvent::Kind::Write};
-      e.offset = offset;
-      e.size = size;
       const std::uint64_t end = std::min<std::uint64_t>(offset + size, d_.data.size());
       done = offset < end ? static_cast<DWORD>(end - offset) : 0;
       if (done) std::memcpy(d_.data.data() + offset, buffer, done);
-      d_.log.push_back(e);
       return true;
     }
     bool Control(DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize,
                  DWORD& returned, DWORD& error) override {
-      DriveEvent e{DriveEvent::Kind::Control};
-      e.code = code;
-      const auto* inBytes = static_cast<const std::uint8_t*>(in);
-      if (inBytes) e.in.assign(inBytes, inBytes + inSize);
-      e.outSize = outSize;
-      e.ok = Answer(code, inBytes, inSize, static_cast<std::uint8_t*>(out), outSize, returned,
-                    error);
-      d_.log.push_back(e);
-      return e.ok;
+      return Answer(code, static_cast<const std::uint8_t*>(in), inSize,
+                    static_cast<std::uint8_t*>(out), outSize, returned, error);
     }
 
    private:
@@ -274,11 +215,12 @@ class FakeDrive : public platform::DeviceProvider {
 };
 
 // A host backend of its own with the fake drive as its device provider,
-// installed for the test's lifetime.
+// and what is done on the drive recorded, installed for the test's lifetime.
 struct FakeDriveFixtureBase {
   FakeDrive drive;
   platform::HostIo io;
-  platform::ScopedIo useIo{io};
+  support::RecordingIo recorder{io, support::RecordingIo::Scope::Devices};
+  platform::ScopedIo useIo{recorder};
   platform::ScopedDeviceProvider useDrive{&drive};
 };
 

@@ -14,7 +14,7 @@
 namespace sx::driver {
 namespace {
 
-using testing::DriveEvent;
+using support::DeviceCall;
 using testing::FakeDrive;
 
 const std::string kA = "\\\\.\\A:";
@@ -63,23 +63,23 @@ std::vector<RequestCase> RequestCases() {
 TEST_F(RequestsTest, EachOperationSendsItsRequestsOnAQueryHandleAndClosesIt) {
   for (const RequestCase& c : RequestCases()) {
     SCOPED_TRACE(c.name);
-    drive.log.clear();
+    recorder.Clear();
     c.call(nullptr);
-    ASSERT_EQ(drive.log.size(), c.codes.size() + 2);
-    const DriveEvent& open = drive.log.front();
-    EXPECT_EQ(open.kind, DriveEvent::Kind::Open);
+    ASSERT_EQ(recorder.calls.size(), c.codes.size() + 2);
+    const DeviceCall& open = recorder.calls.front();
+    EXPECT_EQ(open.kind, DeviceCall::Kind::Open);
     EXPECT_EQ(open.access, 0u);
     EXPECT_EQ(open.share, 0u);
     EXPECT_EQ(open.creation, OPEN_EXISTING);
     EXPECT_EQ(open.flags, FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL);
     for (std::size_t i = 0; i < c.codes.size(); ++i) {
-      const DriveEvent& e = drive.log[i + 1];
-      EXPECT_EQ(e.kind, DriveEvent::Kind::Control);
+      const DeviceCall& e = recorder.calls[i + 1];
+      EXPECT_EQ(e.kind, DeviceCall::Kind::Control);
       EXPECT_EQ(e.code, c.codes[i]);
       EXPECT_EQ(e.in, c.inputs[i]);
       EXPECT_EQ(e.outSize, c.outSizes[i]);
     }
-    EXPECT_EQ(drive.log.back().kind, DriveEvent::Kind::Close);
+    EXPECT_EQ(recorder.calls.back().kind, DeviceCall::Kind::Close);
     EXPECT_EQ(drive.openHandles, 0);
   }
 }
@@ -89,11 +89,11 @@ TEST_F(RequestsTest, EachOperationUsesTheCallersHandleAndLeavesItOpen) {
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   for (const RequestCase& c : RequestCases()) {
     SCOPED_TRACE(c.name);
-    drive.log.clear();
+    recorder.Clear();
     c.call(h);
-    EXPECT_EQ(drive.Controls(), c.codes);
-    EXPECT_TRUE(drive.Events(DriveEvent::Kind::Open).empty());
-    EXPECT_TRUE(drive.Events(DriveEvent::Kind::Close).empty());
+    EXPECT_EQ(recorder.Codes(), c.codes);
+    EXPECT_TRUE(recorder.Of(DeviceCall::Kind::Open).empty());
+    EXPECT_TRUE(recorder.Of(DeviceCall::Kind::Close).empty());
     EXPECT_EQ(drive.openHandles, 1);
   }
   io.CloseHandle(h);
@@ -127,7 +127,7 @@ TEST_F(RequestsTest, AFailedOpenMakesTheRequestFail) {
   drive.present = false;
   EXPECT_FALSE(GetDriverVersion(kA).has_value());
   EXPECT_TRUE(SetFormatTimeSwitch(kA, true));
-  EXPECT_TRUE(drive.Controls().empty());
+  EXPECT_TRUE(recorder.Codes().empty());
 }
 
 TEST_F(RequestsTest, DriverVersionIsLittleEndian) {
@@ -174,13 +174,13 @@ TEST_F(RequestsTest, SelectFormatSendsTheSecondRequestAfterTheFirstFailed) {
     return code == kIoctlApplySelectedFormat;
   };
   EXPECT_TRUE(SelectFormat(kA, 0x0F100800));
-  EXPECT_EQ(drive.Controls(), (std::vector<DWORD>{kIoctlSelectFormat, kIoctlApplySelectedFormat}));
+  EXPECT_EQ(recorder.Codes(), (std::vector<DWORD>{kIoctlSelectFormat, kIoctlApplySelectedFormat}));
 
-  drive.log.clear();
+  recorder.Clear();
   drive.answer = nullptr;
   drive.failing = {kIoctlApplySelectedFormat};
   EXPECT_FALSE(SelectFormat(kA, 2)) << "the result is the second request's";
-  EXPECT_EQ(drive.Controls().size(), 2u);
+  EXPECT_EQ(recorder.Codes().size(), 2u);
 }
 
 TEST_F(RequestsTest, ReadSectorIdsCountsWholeRecords) {
@@ -201,7 +201,7 @@ TEST_F(RequestsTest, ReadSectorIdsCountsWholeRecords) {
     DWORD room = 37;
     EXPECT_TRUE(ReadSectorIds(kA, 3, 1, ids, room));
     EXPECT_EQ(room, r.room);
-    EXPECT_EQ(drive.Last(kIoctlReadSectorIds)->outSize, 296u);
+    EXPECT_EQ(recorder.LastControl(kIoctlReadSectorIds)->outSize, 296u);
     if (r.room > 1) {
       EXPECT_EQ(ids[1].cylinder, 3);
       EXPECT_EQ(ids[1].head, 1);
@@ -329,7 +329,7 @@ TEST_F(CheckDriverTest, NoticeTextsAreExact) {
             "The Sectorix driver you are using is out-of-date.\n\nIf you want access to the "
             "extended range of formats\nsupported by Sectorix please install the latest driver.");
   // Only the version request, on a query handle of its own.
-  EXPECT_EQ(drive.Controls(), (std::vector<DWORD>{kIoctlGetDriverVersion, kIoctlGetDriverVersion}));
+  EXPECT_EQ(recorder.Codes(), (std::vector<DWORD>{kIoctlGetDriverVersion, kIoctlGetDriverVersion}));
   EXPECT_EQ(drive.openHandles, 0);
 }
 

@@ -15,7 +15,7 @@ namespace {
 
 using support::ReadFileBytes;
 using support::WriteFileBytes;
-using testing::DriveEvent;
+using support::DeviceCall;
 
 const std::string kA = "\\\\.\\A:";
 
@@ -69,14 +69,14 @@ TEST_F(SessionTest, OpeningSendsItsStepsInOrder) {
         kIoctlApplySelectedFormat}},
   };
   for (const auto& r : rows) {
-    drive.log.clear();
+    recorder.Clear();
     drive.deduction = true;
     drive.customMode = false;
     io.SetErrorMode(0);
     DriveSession s(kA, r.extended, r.deduction, r.custom, r.format);
-    EXPECT_EQ(drive.Controls(), r.codes);
-    EXPECT_EQ(drive.Last(kIoctlSetFormatDeduction)->in, std::vector<std::uint8_t>{r.deduction});
-    EXPECT_EQ(drive.Last(kIoctlSetCustomFormatMode)->in, std::vector<std::uint8_t>{r.custom});
+    EXPECT_EQ(recorder.Codes(), r.codes);
+    EXPECT_EQ(recorder.LastControl(kIoctlSetFormatDeduction)->in, std::vector<std::uint8_t>{r.deduction});
+    EXPECT_EQ(recorder.LastControl(kIoctlSetCustomFormatMode)->in, std::vector<std::uint8_t>{r.custom});
     EXPECT_TRUE(s.SavedDeduction());
     EXPECT_FALSE(s.SavedCustomMode());
     EXPECT_EQ(s.FormatSelectedAtOpening(), r.format.has_value());
@@ -89,23 +89,23 @@ TEST_F(SessionTest, OpeningSendsItsStepsInOrder) {
 TEST_F(SessionTest, CloseRestoresEverySwitchAndSendsItsRequestsInOrder) {
   SetInitialState();
   const DriverState before = State();
-  drive.log.clear();
+  recorder.Clear();
   {
     DriveSession s(kA, true, false, true, std::nullopt, {true, nullptr});
     drive.formatTimeSwitch = false;
     drive.selectedFormat = 0x0F100800;  // as OpenForFormat would leave it
-    drive.log.clear();
+    recorder.Clear();
     s.CloseSession();
-    EXPECT_EQ(drive.Controls(),
+    EXPECT_EQ(recorder.Codes(),
               (std::vector<DWORD>{kIoctlSetFormatTimeSwitch, kIoctlReleaseFormat,
                                   kIoctlEndExtendedAccess, kIoctlSetFormatDeduction,
                                   kIoctlSetCustomFormatMode, kIoctlRestoreStepRate}));
-    EXPECT_EQ(drive.Last(kIoctlSetFormatTimeSwitch)->in, std::vector<std::uint8_t>{1});
+    EXPECT_EQ(recorder.LastControl(kIoctlSetFormatTimeSwitch)->in, std::vector<std::uint8_t>{1});
     EXPECT_EQ(State(), before);
     // A second close finds nothing open but sends the same requests again.
-    drive.log.clear();
+    recorder.Clear();
     s.CloseSession();
-    EXPECT_EQ(drive.Controls().size(), 6u);
+    EXPECT_EQ(recorder.Codes().size(), 6u);
   }
   EXPECT_EQ(State(), before);
 }
@@ -114,26 +114,26 @@ TEST_F(SessionTest, FormatSelectedAtOpeningIsReleasedOnlyByDestruction) {
   auto s = OpenSession(kA, true, false, false, 0x0F101440u);
   s->CloseSession();
   EXPECT_EQ(drive.selectedFormat, 0x0F101440u);
-  drive.log.clear();
+  recorder.Clear();
   s.reset();
-  EXPECT_EQ(drive.Controls().front(), kIoctlReleaseFormat);
+  EXPECT_EQ(recorder.Codes().front(), kIoctlReleaseFormat);
   EXPECT_FALSE(drive.selectedFormat.has_value());
 }
 
 TEST_F(SessionTest, QueryGeometryOpensAsRequiredAndDerivesTheFields) {
   DriveSession s(kA, true, false, false, std::nullopt, {true, nullptr});
-  drive.log.clear();
+  recorder.Clear();
   drive.driveTypeRoots.clear();
   ASSERT_TRUE(s.QueryGeometry());
   EXPECT_EQ(drive.driveTypeRoots, std::vector<std::string>{"\\\\.\\A:\\"});
   std::vector<std::string> seen;
-  for (const DriveEvent& e : drive.log) {
-    if (e.kind == DriveEvent::Kind::Open)
+  for (const DeviceCall& e : recorder.calls) {
+    if (e.kind == DeviceCall::Kind::Open)
       seen.push_back("open " + std::to_string(e.access) + " " + std::to_string(e.share) + " " +
                      std::to_string(e.flags));
-    else if (e.kind == DriveEvent::Kind::Close)
+    else if (e.kind == DeviceCall::Kind::Close)
       seen.push_back("close");
-    else if (e.kind == DriveEvent::Kind::Control)
+    else if (e.kind == DeviceCall::Kind::Control)
       seen.push_back(std::to_string(e.code) + "/" + std::to_string(e.outSize));
   }
   const std::string query = "open 0 0 " + std::to_string(FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL);
@@ -161,13 +161,13 @@ TEST_F(SessionTest, QueryGeometryOpensAsRequiredAndDerivesTheFields) {
 TEST_F(SessionTest, QueryGeometryOfACdDriveAsksTheCdRequest) {
   drive.driveType = DRIVE_CDROM;
   DriveSession s(kA, false, false, false, std::nullopt);
-  drive.log.clear();
+  recorder.Clear();
   s.QueryGeometry();
-  const auto opens = drive.Events(DriveEvent::Kind::Open);
+  const auto opens = recorder.Of(DeviceCall::Kind::Open);
   ASSERT_EQ(opens.size(), 2u);
   EXPECT_EQ(opens[1].access, GENERIC_READ);
   EXPECT_EQ(opens[1].share, FILE_SHARE_READ);
-  EXPECT_NE(drive.Last(IOCTL_CDROM_GET_DRIVE_GEOMETRY), nullptr);
+  EXPECT_NE(recorder.LastControl(IOCTL_CDROM_GET_DRIVE_GEOMETRY), nullptr);
 }
 
 TEST_F(SessionTest, DriveTypeOfAppendsOneBackslashToDevicePaths) {
@@ -196,7 +196,7 @@ TEST_F(SessionTest, ReadsAWholeMediumIntoAnIdenticalFile) {
     }
     EXPECT_EQ(s->TracksDone(), 8u);
     // Complete tracks never take the sector path.
-    EXPECT_EQ(drive.Events(DriveEvent::Kind::Read).size(), 8u);
+    EXPECT_EQ(recorder.Of(DeviceCall::Kind::Read).size(), 8u);
     s->CloseSession();
     EXPECT_EQ(s->Status(), SessionStatus::Ok);
     EXPECT_EQ(s->StatusText(), "The drive and media are OK.");
@@ -214,7 +214,7 @@ TEST_F(SessionTest, WritesAFileBackOntoTheDisk) {
   {
     auto s = ReadSession();
     ASSERT_TRUE(s->PrepareTransfer(image_, true));
-    const auto opens = drive.Events(DriveEvent::Kind::Open);
+    const auto opens = recorder.Of(DeviceCall::Kind::Open);
     EXPECT_EQ(opens.back().access, GENERIC_WRITE);
     EXPECT_EQ(opens.back().flags, FILE_FLAG_NO_BUFFERING | FILE_FLAG_RANDOM_ACCESS);
     while (s->TracksDone() < s->Tracks()) ASSERT_TRUE(s->WriteTrackFromFile(0));
@@ -296,11 +296,11 @@ TEST_F(SessionTest, AFailedSessionTouchesTheDriveNoMore) {
   EXPECT_FALSE(s->ReadTrackToFile(0, false, false));
   EXPECT_EQ(s->Status(), SessionStatus::ReadFailed);
   EXPECT_FALSE(s->EndOfData());
-  drive.log.clear();
+  recorder.Clear();
   EXPECT_FALSE(s->ReadTrackToFile(0, false, false));
   EXPECT_FALSE(s->WriteTrackFromFile(0));
-  EXPECT_TRUE(drive.Events(DriveEvent::Kind::Read).empty());
-  EXPECT_TRUE(drive.Events(DriveEvent::Kind::Write).empty());
+  EXPECT_TRUE(recorder.Of(DeviceCall::Kind::Read).empty());
+  EXPECT_TRUE(recorder.Of(DeviceCall::Kind::Write).empty());
   EXPECT_EQ(s->Status(), SessionStatus::ReadFailed);
   EXPECT_TRUE(ReadFileBytes(image_).empty());
 }
@@ -406,7 +406,7 @@ TEST_F(SessionTest, OpenForFormatStepsAndFailures) {
     SCOPED_TRACE(static_cast<int>(r.status));
     {
       DriveSession s(kA, true, false, false, std::nullopt, {true, nullptr});
-      drive.log.clear();
+      recorder.Clear();
       drive.failing = r.failing;
       drive.failDataOpen = r.failOpen;
       const bool ok = s.OpenForFormat(0x0F101440);
@@ -415,12 +415,12 @@ TEST_F(SessionTest, OpenForFormatStepsAndFailures) {
       EXPECT_EQ(ok, r.status == SessionStatus::Ok);
       EXPECT_EQ(s.Status(), r.status);
       if (ok) {
-        const std::vector<DWORD> codes = drive.Controls();
+        const std::vector<DWORD> codes = recorder.Codes();
         EXPECT_EQ(codes, (std::vector<DWORD>{kIoctlSetStepRate, kIoctlSelectFormat,
                                              kIoctlApplySelectedFormat, kIoctlSetFormatTimeSwitch,
                                              FSCTL_LOCK_VOLUME, FSCTL_DISMOUNT_VOLUME}));
-        EXPECT_EQ(drive.Last(kIoctlSetFormatTimeSwitch)->in, std::vector<std::uint8_t>{0});
-        const auto opens = drive.Events(DriveEvent::Kind::Open);
+        EXPECT_EQ(recorder.LastControl(kIoctlSetFormatTimeSwitch)->in, std::vector<std::uint8_t>{0});
+        const auto opens = recorder.Of(DeviceCall::Kind::Open);
         EXPECT_EQ(opens.back().access, GENERIC_READ | GENERIC_WRITE);
         EXPECT_EQ(opens.back().flags, FILE_FLAG_NO_BUFFERING | FILE_ATTRIBUTE_SYSTEM);
         EXPECT_FALSE(drive.formatTimeSwitch);
@@ -444,7 +444,7 @@ TEST_F(SessionTest, FormatsEveryTrackOfAFormat) {
     g.BytesPerSector = 512;
     s.SetGeometry(g);
     ASSERT_TRUE(s.OpenForFormat(0x0F101440));
-    const auto codes = drive.Controls();
+    const auto codes = recorder.Codes();
     EXPECT_EQ(std::count(codes.begin(), codes.end(), kIoctlSelectFormat), 1)
         << "a format selected at opening is not selected again";
     for (std::uint32_t t = 0; t < 160; ++t) ASSERT_TRUE(s.FormatTrack(0x0F101440, t / 2, t % 2));
@@ -473,14 +473,14 @@ TEST_F(SessionTest, Format0F100800SendsItsSectorList) {
       {8, 9, 10, 1, 2, 3, 4, 5, 6, 7}};
   DriveSession s(kA, true, false, false, kSectorListFormat);
   ASSERT_TRUE(s.OpenForFormat(kSectorListFormat));
-  drive.log.clear();
+  recorder.Clear();
   for (std::uint32_t c = 0; c < orders.size(); ++c) {
     EXPECT_EQ(SectorListOrder(c), orders[c]);
     for (std::uint32_t h = 0; h < 2; ++h) {
       ASSERT_TRUE(s.FormatTrack(kSectorListFormat, c, h));
       const auto& rec = drive.formatRecords.back();
       ASSERT_EQ(rec.size(), 46u);
-      EXPECT_EQ(drive.Controls().back(), IOCTL_DISK_FORMAT_TRACKS_EX);
+      EXPECT_EQ(recorder.Codes().back(), IOCTL_DISK_FORMAT_TRACKS_EX);
       FORMAT_PARAMETERS p;
       std::memcpy(&p, rec.data(), 20);
       EXPECT_EQ(p.MediaType, kSectorListFormat);
@@ -491,7 +491,7 @@ TEST_F(SessionTest, Format0F100800SendsItsSectorList) {
       for (int i = 0; i < 10; ++i) EXPECT_EQ(rec[24 + 2 * i] | rec[25 + 2 * i] << 8, orders[c][i]);
     }
   }
-  EXPECT_EQ(drive.Last(IOCTL_DISK_FORMAT_TRACKS), nullptr);
+  EXPECT_EQ(recorder.LastControl(IOCTL_DISK_FORMAT_TRACKS), nullptr);
   EXPECT_EQ(SectorListOrder(11), orders[1]) << "repeats every five cylinders from cylinder 1";
 }
 

@@ -15,6 +15,7 @@
 #include "platform/device_io.h"
 #include "platform/scoped_io.h"
 #include "tests/support/geometry.h"
+#include "tests/support/recording_io.h"
 
 namespace sx::formats {
 namespace {
@@ -403,20 +404,10 @@ TEST_F(FilterOverCatalog, AllKeepsEveryRow) { EXPECT_EQ(Kept("all").size(), 275u
 // ---- QueryDriveFormats ----------------------------------------------------
 
 // Answers the media-types request from a list of formats, the way the driver
-// does: more-data while the buffer is too small. Everything it is asked is
-// recorded.
-class FakeDriverIo : public platform::DeviceIo {
+// does: more-data while the buffer is too small. A request on a handle that
+// is not open fails.
+class MediaTypesDriver : public platform::DeviceIo {
  public:
-  struct Open {
-    std::string name;
-    DWORD access, share, creation, flags;
-    HANDLE handle;
-  };
-  struct Request {
-    HANDLE handle;
-    DWORD code, inSize, outSize;
-  };
-
   std::vector<DISK_GEOMETRY> formats;
   DWORD extraBytes = 0;           // appended to the reply after the records
   bool alwaysMoreData = false;
@@ -424,36 +415,19 @@ class FakeDriverIo : public platform::DeviceIo {
   int failOpenNumber = 0;         // 1-based; 0: every open works
   bool failAllOpens = false;
 
-  std::vector<Open> opens;
-  std::vector<Request> requests;
-  std::vector<HANDLE> closed;
-
-  std::vector<DWORD> MediaTypeSizes() const {
-    std::vector<DWORD> sizes;
-    for (const Request& r : requests)
-      if (r.code == IOCTL_STORAGE_GET_MEDIA_TYPES) sizes.push_back(r.outSize);
-    return sizes;
-  }
-  std::vector<DWORD> Codes() const {
-    std::vector<DWORD> codes;
-    for (const Request& r : requests) codes.push_back(r.code);
-    return codes;
-  }
-
-  HANDLE CreateFileA(const char* name, DWORD access, DWORD share, DWORD creation,
-                     DWORD flags) override {
-    HANDLE h = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(0x1000 + opens.size()));
-    if (failAllOpens || static_cast<int>(opens.size()) + 1 == failOpenNumber) {
-      h = INVALID_HANDLE_VALUE;
+  HANDLE CreateFileA(const char*, DWORD, DWORD, DWORD, DWORD) override {
+    ++opens_;
+    if (failAllOpens || opens_ == failOpenNumber) {
       error_ = ERROR_FILE_NOT_FOUND;
+      return INVALID_HANDLE_VALUE;
     }
-    opens.push_back({name, access, share, creation, flags, h});
+    HANDLE h = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(0x1000 + opens_ - 1));
+    open_.insert(h);
     return h;
   }
 
-  BOOL DeviceIoControl(HANDLE h, DWORD code, const void*, DWORD inSize, void* out, DWORD outSize,
+  BOOL DeviceIoControl(HANDLE h, DWORD code, const void*, DWORD, void* out, DWORD outSize,
                        DWORD* returned) override {
-    requests.push_back({h, code, inSize, outSize});
     if (returned) *returned = 0;
     if (h == INVALID_HANDLE_VALUE || !IsOpen(h)) return Fail(ERROR_INVALID_HANDLE);
     if (code == driver::kIoctlBeginExtendedAccess || code == driver::kIoctlEndExtendedAccess)
@@ -469,8 +443,7 @@ class FakeDriverIo : public platform::DeviceIo {
   }
 
   BOOL CloseHandle(HANDLE h) override {
-    closed.push_back(h);
-    return IsOpen(h) ? TRUE : Fail(ERROR_INVALID_HANDLE);
+    return open_.erase(h) != 0 ? TRUE : Fail(ERROR_INVALID_HANDLE);
   }
   DWORD GetLastError() override { return error_; }
   void SetLastError(DWORD error) override { error_ = error; }
@@ -494,13 +467,10 @@ class FakeDriverIo : public platform::DeviceIo {
     error_ = error;
     return FALSE;
   }
-  bool IsOpen(HANDLE h) const {
-    const bool opened = std::any_of(opens.begin(), opens.end(), [&](const Open& o) {
-      return o.handle == h && h != INVALID_HANDLE_VALUE;
-    });
-    return opened && std::count(closed.begin(), closed.end(), h) == 0;
-  }
+  bool IsOpen(HANDLE h) const { return open_.count(h) != 0; }
 
+  int opens_ = 0;
+  std::set<HANDLE> open_;
   DWORD error_ = 0;
 };
 
@@ -516,10 +486,18 @@ class QueryDriveFormatsTest : public testing::Test {
     return out;
   }
 
+  std::vector<HANDLE> Closed() const {
+    std::vector<HANDLE> closed;
+    for (const auto& c : io_.Of(support::DeviceCall::Kind::Close)) closed.push_back(c.handle);
+    return closed;
+  }
+  std::vector<DWORD> MediaTypeSizes() const { return io_.OutSizes(IOCTL_STORAGE_GET_MEDIA_TYPES); }
+
   // Every handle that opened was closed exactly once, and nothing else was closed.
   void ExpectHandlesBalanced() const {
-    std::multiset<HANDLE> opened, closed(io_.closed.begin(), io_.closed.end());
-    for (const auto& o : io_.opens)
+    const std::vector<HANDLE> closes = Closed();
+    std::multiset<HANDLE> opened, closed(closes.begin(), closes.end());
+    for (const auto& o : io_.Of(support::DeviceCall::Kind::Open))
       if (o.handle != INVALID_HANDLE_VALUE) opened.insert(o.handle);
     EXPECT_EQ(opened, closed);
   }
@@ -534,41 +512,44 @@ class QueryDriveFormatsTest : public testing::Test {
     EXPECT_EQ(std::count(codes.begin(), codes.end(), driver::kIoctlEndExtendedAccess), 1);
   }
 
-  FakeDriverIo io_;
+  MediaTypesDriver driver_;
+  support::RecordingIo io_{driver_};
   platform::ScopedIo scoped_{io_};
 };
 
 TEST_F(QueryDriveFormatsTest, RetriesWithRoomFor32AfterMoreData) {
-  io_.formats = Reported(20);
+  driver_.formats = Reported(20);
   const auto got = QueryDriveFormats("\\\\.\\A:");
 
   ASSERT_EQ(got.size(), 20u);
-  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(Same(got[i], io_.formats[i])) << i;
-  EXPECT_EQ(io_.MediaTypeSizes(), (std::vector<DWORD>{384, 768}));
+  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(Same(got[i], driver_.formats[i])) << i;
+  EXPECT_EQ(MediaTypeSizes(), (std::vector<DWORD>{384, 768}));
   ExpectExtendedAccessBracket();
   ExpectHandlesBalanced();
 
   // Both media-types requests go on one query handle, opened after extended
   // access began and closed before it ends.
   HANDLE query = nullptr;
-  for (const auto& r : io_.requests)
+  const auto requests = io_.Controls();
+  for (const auto& r : requests)
     if (r.code == IOCTL_STORAGE_GET_MEDIA_TYPES) {
       if (!query) query = r.handle;
       EXPECT_EQ(r.handle, query);
     }
-  const auto open = std::find_if(io_.opens.begin(), io_.opens.end(),
-                                 [&](const auto& o) { return o.handle == query; });
-  ASSERT_NE(open, io_.opens.end());
+  const auto opens = io_.Of(support::DeviceCall::Kind::Open);
+  const auto open =
+      std::find_if(opens.begin(), opens.end(), [&](const auto& o) { return o.handle == query; });
+  ASSERT_NE(open, opens.end());
   EXPECT_EQ(open->name, "\\\\.\\A:");
   EXPECT_EQ(open->access, 0u);
   EXPECT_EQ(open->share, 0u);
   EXPECT_EQ(open->creation, static_cast<DWORD>(OPEN_EXISTING));
   EXPECT_EQ(open->flags, FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL);
-  const auto lastRequest = std::find_if(io_.requests.rbegin(), io_.requests.rend(),
+  const auto lastRequest = std::find_if(requests.rbegin(), requests.rend(),
                                         [&](const auto& r) { return r.handle == query; });
-  ASSERT_NE(lastRequest, io_.requests.rend());
+  ASSERT_NE(lastRequest, requests.rend());
   EXPECT_EQ(lastRequest->code, static_cast<DWORD>(IOCTL_STORAGE_GET_MEDIA_TYPES));
-  EXPECT_NE(io_.requests.back().handle, query);
+  EXPECT_NE(requests.back().handle, query);
 }
 
 struct RetryCase {
@@ -584,13 +565,13 @@ class QueryRetry : public QueryDriveFormatsTest,
                    public testing::WithParamInterface<RetryCase> {};
 
 TEST_P(QueryRetry, DoublesTheRoomUntilTheReplyFits) {
-  io_.formats = Reported(GetParam().formats);
-  io_.extraBytes = GetParam().extraBytes;
+  driver_.formats = Reported(GetParam().formats);
+  driver_.extraBytes = GetParam().extraBytes;
   const auto got = QueryDriveFormats("\\\\.\\B:");
-  EXPECT_EQ(io_.MediaTypeSizes(), GetParam().sizes);
+  EXPECT_EQ(MediaTypeSizes(), GetParam().sizes);
   // A trailing partial record is not a record.
   ASSERT_EQ(got.size(), GetParam().formats);
-  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(Same(got[i], io_.formats[i])) << i;
+  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(Same(got[i], driver_.formats[i])) << i;
   ExpectExtendedAccessBracket();
   ExpectHandlesBalanced();
 }
@@ -605,36 +586,38 @@ INSTANTIATE_TEST_SUITE_P(Table, QueryRetry,
                                          RetryCase{16, 1, {384, 768}}));
 
 TEST_F(QueryDriveFormatsTest, DriveThatCannotBeOpenedGivesNoFormats) {
-  io_.formats = Reported(3);
-  io_.failOpenNumber = 2;  // the first open is extended access's own query handle
+  driver_.formats = Reported(3);
+  driver_.failOpenNumber = 2;  // the first open is extended access's own query handle
   EXPECT_TRUE(QueryDriveFormats("\\\\.\\A:").empty());
-  EXPECT_TRUE(io_.MediaTypeSizes().empty());
-  EXPECT_EQ(std::count(io_.closed.begin(), io_.closed.end(), INVALID_HANDLE_VALUE), 0);
+  EXPECT_TRUE(MediaTypeSizes().empty());
+  const auto closed = Closed();
+  EXPECT_EQ(std::count(closed.begin(), closed.end(), INVALID_HANDLE_VALUE), 0);
   ExpectExtendedAccessBracket();
   ExpectHandlesBalanced();
 }
 
 TEST_F(QueryDriveFormatsTest, NoDriveAtAllGivesNoFormats) {
-  io_.formats = Reported(3);
-  io_.failAllOpens = true;
+  driver_.formats = Reported(3);
+  driver_.failAllOpens = true;
   EXPECT_TRUE(QueryDriveFormats("\\\\.\\C:").empty());
-  EXPECT_TRUE(io_.MediaTypeSizes().empty());
-  EXPECT_EQ(std::count(io_.closed.begin(), io_.closed.end(), INVALID_HANDLE_VALUE), 0);
+  EXPECT_TRUE(MediaTypeSizes().empty());
+  const auto closed = Closed();
+  EXPECT_EQ(std::count(closed.begin(), closed.end(), INVALID_HANDLE_VALUE), 0);
 }
 
 TEST_F(QueryDriveFormatsTest, OtherFailureGivesNoFormatsWithoutRetrying) {
-  io_.formats = Reported(20);
-  io_.mediaTypesError = ERROR_NOT_READY;
+  driver_.formats = Reported(20);
+  driver_.mediaTypesError = ERROR_NOT_READY;
   EXPECT_TRUE(QueryDriveFormats("\\\\.\\A:").empty());
-  EXPECT_EQ(io_.MediaTypeSizes(), (std::vector<DWORD>{384}));
+  EXPECT_EQ(MediaTypeSizes(), (std::vector<DWORD>{384}));
   ExpectExtendedAccessBracket();
   ExpectHandlesBalanced();
 }
 
 TEST_F(QueryDriveFormatsTest, DriverThatAlwaysWantsMoreStillEnds) {
-  io_.alwaysMoreData = true;
+  driver_.alwaysMoreData = true;
   EXPECT_TRUE(QueryDriveFormats("\\\\.\\A:").empty());
-  const auto sizes = io_.MediaTypeSizes();
+  const auto sizes = MediaTypeSizes();
   ASSERT_GE(sizes.size(), 4u);
   for (std::size_t i = 0; i < sizes.size(); ++i) EXPECT_EQ(sizes[i], 384u << i) << i;
   ExpectExtendedAccessBracket();

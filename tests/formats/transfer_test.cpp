@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "tests/support/files.h"
 #include "tests/support/forwarding_io.h"
 #include "tests/support/geometry.h"
+#include "tests/support/recording_io.h"
 #include "ui/scripted_ui.h"
 
 namespace sx::formats {
@@ -40,53 +42,6 @@ DISK_GEOMETRY GeometryOf(std::uint32_t id) {
   const auto& f = emulator::TestDrives::Format(id);
   return support::Geometry(f.cylinders, id, f.heads, f.sectors, f.BytesPerSector());
 }
-
-// Forwards to the platform layer in force and records what the engine asks
-// of it; can refuse chosen file opens.
-class RecordingIo final : public support::ForwardingIo {
- public:
-  struct Control {
-    DWORD code;
-    Bytes in;
-  };
-
-  std::vector<Control> controls;
-  std::vector<std::string> opened;
-  std::string refuseName;  // CreateFileA of this name fails ...
-  int refuseCount = 0;     // ... this many times
-  int refuseFormatAt = -1;  // this format-tracks request (0, 1, ...) fails ...
-  DWORD formatError = 0;    // ... with this error
-
-  HANDLE CreateFileA(const char* name, DWORD access, DWORD share, DWORD creation,
-                     DWORD flags) override {
-    opened.push_back(name);
-    if (refuseCount > 0 && refuseName == name) {
-      --refuseCount;
-      inner_.SetLastError(ERROR_ACCESS_DENIED);
-      return INVALID_HANDLE_VALUE;
-    }
-    return inner_.CreateFileA(name, access, share, creation, flags);
-  }
-  BOOL DeviceIoControl(HANDLE h, DWORD code, const void* in, DWORD inSize, void* out,
-                       DWORD outSize, DWORD* returned) override {
-    const auto* p = static_cast<const std::uint8_t*>(in);
-    controls.push_back({code, p ? Bytes(p, p + inSize) : Bytes{}});
-    if (code == IOCTL_DISK_FORMAT_TRACKS && refuseFormatAt >= 0 && formats_++ == refuseFormatAt) {
-      inner_.SetLastError(formatError);
-      return FALSE;
-    }
-    return inner_.DeviceIoControl(h, code, in, inSize, out, outSize, returned);
-  }
-
-  std::vector<DWORD> Codes() const {
-    std::vector<DWORD> codes;
-    for (const auto& c : controls) codes.push_back(c.code);
-    return codes;
-  }
-
- private:
-  int formats_ = 0;
-};
 
 class TransferTest : public ::testing::Test {
  protected:
@@ -194,7 +149,7 @@ TEST_F(TransferTest, ReadShowsEveryPercentBelowHundredThenHundredAndTheLineChang
 
 TEST_F(TransferTest, AfterTheLastAttemptExtendedAccessEndsAndTheFormatIsReleased) {
   InsertPattern();
-  RecordingIo io;
+  support::RecordingIo io;
   platform::ScopedIo scoped(io);
   RunTransfer(Job(0));
   const auto codes = io.Codes();
@@ -259,14 +214,14 @@ TEST_F(TransferTest, HeadOneOnlyMovesEightyTracksFromTheOddDiskTracks) {
 
 TEST_F(TransferTest, FormattingLaysDownEveryTrackInCylinderThenHeadOrder) {
   drives.InsertBlank('A');
-  RecordingIo io;
+  support::RecordingIo io;
   platform::ScopedIo scoped(io);
   const TransferResult r = RunTransfer(Job(2));
 
   EXPECT_EQ(r.outcome, TransferOutcome::Succeeded);
   ExpectFinal("Sectorix Wizard", "Formatting completed successfully.");
   std::vector<std::pair<DWORD, DWORD>> order;
-  for (const auto& c : io.controls) {
+  for (const auto& c : io.Controls()) {
     if (c.code != IOCTL_DISK_FORMAT_TRACKS) continue;
     FORMAT_PARAMETERS p{};
     ASSERT_EQ(c.in.size(), sizeof p);
@@ -306,10 +261,14 @@ TEST_F(TransferTest, RefusedFormatRequestEndsWithFormattingFailedAndTheSystemsTe
 
 TEST_F(TransferTest, FormatRequestRefusedAsNotReadyEndsWithTheNotReadyText) {
   drives.InsertBlank('A');
-  RecordingIo io;
+  support::RecordingIo io;
   platform::ScopedIo scoped(io);
-  io.refuseFormatAt = 3;
-  io.formatError = ERROR_NOT_READY;
+  int formats = 0;  // the fourth format-tracks request fails
+  io.hook = [&formats](DWORD code, auto, void*, DWORD, DWORD*) -> std::optional<bool> {
+    if (code == IOCTL_DISK_FORMAT_TRACKS && formats++ == 3) return false;
+    return std::nullopt;
+  };
+  io.hookError = ERROR_NOT_READY;
   const TransferResult r = RunTransfer(Job(2));
   EXPECT_EQ(r.outcome, TransferOutcome::Failed);
   EXPECT_EQ(r.tracksDone, 3u);
@@ -393,7 +352,7 @@ INSTANTIATE_TEST_SUITE_P(Functions, TransferStopTest,
 
 TEST_F(TransferTest, AccessMessageCancelEndsCancelledAndOkTriesAgainFromTheFirstTrack) {
   const Bytes image = InsertPattern();
-  RecordingIo io;
+  support::RecordingIo io;
   platform::ScopedIo scoped(io);
   const TransferJob job = Job(0);
   io.refuseName = job.fileName;

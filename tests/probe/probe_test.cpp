@@ -11,7 +11,7 @@
 namespace sx::probe {
 namespace {
 
-using testing::DriveEvent;
+using support::DeviceCall;
 
 class ProbeTest : public ::testing::Test, public testing::FakeDriveFixtureBase {
  protected:
@@ -82,15 +82,15 @@ TEST_F(ProbeTest, ShowsTheRightMessageForEachAnswer) {
 
 TEST_F(ProbeTest, SendsOnlyTheVersionRequestOnAQueryHandle) {
   Run();
-  ASSERT_EQ(drive.log.size(), 3u);
-  EXPECT_EQ(drive.log[0].kind, DriveEvent::Kind::Open);
-  EXPECT_EQ(drive.log[0].access, 0u);
-  EXPECT_EQ(drive.log[0].share, 0u);
-  EXPECT_EQ(drive.log[0].creation, OPEN_EXISTING);
-  EXPECT_EQ(drive.log[0].flags, FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL);
-  EXPECT_EQ(drive.Controls(), std::vector<DWORD>{0x00073C00});
-  EXPECT_TRUE(drive.log[1].in.empty());
-  EXPECT_EQ(drive.log[1].outSize, 4u);
+  ASSERT_EQ(recorder.calls.size(), 3u);
+  EXPECT_EQ(recorder.calls[0].kind, DeviceCall::Kind::Open);
+  EXPECT_EQ(recorder.calls[0].access, 0u);
+  EXPECT_EQ(recorder.calls[0].share, 0u);
+  EXPECT_EQ(recorder.calls[0].creation, OPEN_EXISTING);
+  EXPECT_EQ(recorder.calls[0].flags, FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(recorder.Codes(), std::vector<DWORD>{0x00073C00});
+  EXPECT_TRUE(recorder.calls[1].in.empty());
+  EXPECT_EQ(recorder.calls[1].outSize, 4u);
   EXPECT_FALSE(drive.extendedAccess);
   EXPECT_EQ(drive.openHandles, 0);
 }
@@ -100,7 +100,7 @@ TEST_F(ProbeTest, WithoutDriveAItReportsNotInstalled) {
   const auto shown = Run();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].second, kNotInstalled);
-  EXPECT_TRUE(drive.Controls().empty());
+  EXPECT_TRUE(recorder.Codes().empty());
 }
 
 }  // namespace
