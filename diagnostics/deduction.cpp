@@ -54,7 +54,7 @@ Detection DetectFormat(const std::string& devicePath, bool slowStepRate) {
   return d;
 }
 
-char ArchitectureLetter(unsigned controllerKind) { return ArchitectureName(controllerKind)[0]; }
+char ArchitectureLetter(unsigned controllerKind) { return driver::ControllerKindName(controllerKind)[0]; }
 
 const char* RecordingMethodName(std::uint32_t encoding) {
   switch (encoding) {

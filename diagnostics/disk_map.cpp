@@ -86,7 +86,7 @@ std::string DriverVersionLine(const std::optional<driver::DriverVersion>& versio
 
 std::string ScanHeaderLine(unsigned controllerKind, unsigned biosType, unsigned cylinders,
                            unsigned heads) {
-  return Printf("A%c D%02X #%02X H%01X", ArchitectureName(controllerKind)[0], biosType, cylinders,
+  return Printf("A%c D%02X #%02X H%01X", driver::ControllerKindName(controllerKind)[0], biosType, cylinders,
                 heads);
 }
 

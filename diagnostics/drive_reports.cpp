@@ -38,14 +38,6 @@ DriveStatus DriveStatusOf(std::span<const DISK_GEOMETRY> geometries) {
   return DriveStatus::StandardOnly;
 }
 
-const char* ArchitectureName(unsigned kind) {
-  switch (kind) {
-    case 1: return "Standard";
-    case 2: return "NEC98";
-    default: return "Unknown";
-  }
-}
-
 const char* BiosDriveTypeText(unsigned code) {
   static const char* const kNames[] = {"Unknown/Invalid", "5.25\" 360kB", "5.25\" 1.2MB",
                                        "3.5\" 720kB",     "3.5\" 1.44MB", "3.5\" 2.88MB"};
@@ -54,7 +46,7 @@ const char* BiosDriveTypeText(unsigned code) {
 
 std::string SummaryLine(const std::string& driveName, DriveStatus status, unsigned architecture) {
   return "Floppy Drive " + driveName + " " + DriveStatusText(status) + " (" +
-         ArchitectureName(architecture) + " arch)   ";
+         driver::ControllerKindName(architecture) + " arch)   ";
 }
 
 std::string FormatListMessage(DriveStatus status, std::size_t rows) {

@@ -17,9 +17,6 @@ const char* DriveStatusText(DriveStatus status);
 // extended.
 DriveStatus DriveStatusOf(std::span<const DISK_GEOMETRY> geometries);
 
-// GetControllerKind's result: "Unknown" (failed), "Standard", "NEC98";
-// any other answer reads as "Unknown".
-const char* ArchitectureName(unsigned kind);
 // BIOS drive type codes 0 to 5 ("Unknown/Invalid", "5.25\" 360kB", ...);
 // codes above 5 read as "Unknown/Invalid".
 const char* BiosDriveTypeText(unsigned code);
