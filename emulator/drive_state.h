@@ -115,7 +115,6 @@ inline std::uint16_t Get16(const void* p) {
 struct Request {
   DriveState& d;
   std::uint64_t handle;
-  DWORD code;
   const std::uint8_t* in;
   DWORD inSize;
   std::uint8_t* out;
