@@ -1,6 +1,7 @@
-// The floppy driver's own request codes and the records they carry: one
-// contract, spoken by the programs (driver/) and by the emulated driver
-// (emulator/) alike.
+// The floppy driver's contract: its own request codes, the records they
+// carry and the values in them, its versions, and the one format laid down
+// with a sector list. Spoken by the programs (driver/) and by the emulated
+// driver (emulator/) alike.
 #pragma once
 
 #include <algorithm>
