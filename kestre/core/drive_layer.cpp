@@ -128,7 +128,7 @@ bool DriveLayer::OpenTiDisk(const std::string& path, OpenMode mode, bool showMes
   headerRead_ = volumeParsed_ = false;
   cache_.Clear();
   rows_.ClearLists();
-  if (!OpenDisk(path)) {
+  if (!OpenDiskHandle(path, GENERIC_READ, FILE_ATTRIBUTE_NORMAL)) {
     ShowLastError();
     return false;
   }
@@ -171,7 +171,7 @@ bool DriveLayer::CheckDestinationDisk(const std::string& path) {
   status_ = kestre::DiskStatus::None;
   headerRead_ = volumeParsed_ = false;
   cache_.Clear();
-  if (!OpenDisk(path)) {
+  if (!OpenDiskHandle(path, GENERIC_READ, FILE_ATTRIBUTE_NORMAL)) {
     ShowLastError();
     return false;
   }
@@ -275,9 +275,9 @@ SectorLayout DriveLayer::DiskLayout() const {
                       geometry_.BytesPerSector};
 }
 
-bool DriveLayer::OpenDisk(const std::string& path) {
+bool DriveLayer::OpenDiskHandle(const std::string& path, DWORD access, DWORD flags) {
   CloseDisk();
-  disk_ = Io().CreateFileA(path.c_str(), GENERIC_READ, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+  disk_ = Io().CreateFileA(path.c_str(), access, 0, OPEN_EXISTING, flags);
   return disk_ != INVALID_HANDLE_VALUE;
 }
 

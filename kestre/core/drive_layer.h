@@ -117,6 +117,9 @@ class DriveLayer {
   // Logical sector `n` of the disk last opened, through the cache.
   bool GetCachedSector(std::uint32_t n, Sector& out);
 
+  // Opens the disk handle afresh, the previous one closed first; false with
+  // the system's last error set when the drive cannot be opened.
+  bool OpenDiskHandle(const std::string& path, DWORD access, DWORD flags);
   // Closes the disk handle (the volume lock goes with it).
   void CloseDisk();
   // As the main window closes: the disk handle closed and the extended mode
@@ -150,7 +153,6 @@ class DriveLayer {
   void SetWarnings(bool on) { warnings_ = on; }
 
  private:
-  bool OpenDisk(const std::string& path);
   bool QueryAndShowGeometry(const std::string& path);
   void KeepSizes();
   bool ReadHeaderSector(OpenMode mode);
