@@ -61,6 +61,13 @@ bool EmulatedDrives::Impl::OnGeometry(Request& r) {
       }
     }
   }
+  if (!f && TiManager(d)) {
+    // Format 0: the TI manager offers to format such a disk.
+    const DISK_GEOMETRY none{};
+    std::memcpy(r.out, &none, sizeof none);
+    r.returned = sizeof none;
+    return true;
+  }
   if (!f) {
     r.error = ERROR_UNRECOGNIZED_MEDIA;
     return false;

@@ -6,7 +6,12 @@ namespace sx::emulator {
 
 FormatRules EmulatedDrives::Impl::Rules(const DriveState& d) const {
   return FormatRules{d.cfg.kind, config.driverInstalled, config.driverInstalled && d.extended,
-                     config.driverVersion};
+                     config.driverVersion, TiManager(d)};
+}
+
+// Within extended access begun by the TI manager.
+bool EmulatedDrives::Impl::TiManager(const DriveState& d) const {
+  return config.driverInstalled && d.extended && d.clientTag == kTiManagerClientTag;
 }
 
 // The media constants are the driver's own request: a program that has

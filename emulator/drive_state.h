@@ -152,6 +152,7 @@ struct EmulatedDrives::Impl {
 
   // The driver's rules and the format the drive is in (drive_rules.cpp).
   FormatRules Rules(const DriveState& d) const;
+  bool TiManager(const DriveState& d) const;
   FormatRules DescribingRules(const DriveState& d) const;
   bool MediumReady(const DriveState& d, DWORD& error) const;
   bool WriteProtected(const DriveState& d) const;

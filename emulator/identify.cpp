@@ -63,6 +63,13 @@ std::optional<PhysicalFormat> IdentifyMedium(const Medium& medium, const FormatR
       own != nullptr && FormatAllowed(rules, *own) && MediumMatches(medium, *own)) {
     return *own;
   }
+  // A 40/2/16x256 disk numbered from 0 is a TI-99/4A disk to the TI manager,
+  // a Timex one to everybody else.
+  if (rules.preferTi) {
+    for (const PhysicalFormat& f : PhysicalFormats()) {
+      if (IsTiFormat(f.id) && FormatAllowed(rules, f) && MediumMatches(medium, f)) return f;
+    }
+  }
   for (const PhysicalFormat& f : PhysicalFormats()) {
     if (FormatAllowed(rules, f) && MediumMatches(medium, f)) return f;
   }

@@ -16,6 +16,9 @@ struct FormatRules {
   bool driverInstalled = true;
   bool extendedAccess = false;
   std::uint32_t driverVersion = 0;
+  // Extended access begun by the TI manager: of the formats a disk fits,
+  // the TI-99/4A ones come first.
+  bool preferTi = false;
 };
 
 // Whether the driver reports and accepts `format` under `rules`: the drive
@@ -37,7 +40,7 @@ bool MediumMatches(const Medium& medium, const PhysicalFormat& format);
 
 // The allowed format the driver reports for `medium`: the medium's own format
 // when it is allowed and matches, else the first allowed format that
-// matches. Nothing for a blank medium or one no allowed format fits.
+// matches (a TI-99/4A one first when the rules prefer them). Nothing for a blank medium or one no allowed format fits.
 std::optional<PhysicalFormat> IdentifyMedium(const Medium& medium, const FormatRules& rules);
 
 // The uniform custom format (identifier 0x0F10FFFF) a driver works out from a

@@ -66,6 +66,12 @@ enum class Encoding : std::uint8_t { FM = 0, MFM = 1, GCR = 2 };
 // The controller behind the drives: the controller-kind request's reply byte.
 enum class ControllerKind : std::uint8_t { Standard = 0, NEC98 = 1 };
 
+// The tag by which the TI-99/4A disk manager names itself when it begins
+// extended access ("KSTR"). Within that access the driver takes a disk that
+// several formats fit for the TI-99/4A one, and reports a disk that no
+// format fits as format 0 instead of failing the geometry request.
+inline constexpr std::uint32_t kTiManagerClientTag = 0x5254534B;
+
 // The uniform custom format the driver works out from a disk.
 inline constexpr std::uint32_t kCustomFormat = 0x0F10FFFF;
 
