@@ -15,12 +15,13 @@
 #include "kestre/core/sector.h"
 #include "kestre/core/track_cache.h"
 #include "kestre/core/volume.h"
+#include "platform/floppy_driver.h"
 #include "platform/win32_types.h"
 
 namespace sx::kestre {
 
-// The tag by which kestre names itself when it begins extended access: "KSTR".
-inline constexpr std::uint32_t kClientTag = 0x5254534B;
+// The tag by which kestre names itself when it begins extended access.
+inline constexpr std::uint32_t kClientTag = platform::floppy::kTiManagerClientTag;
 
 inline constexpr char kExtendedDriverFailedText[] =
     "Failure. It was not possible to enable the Extended Sectorix Driver.";

@@ -21,6 +21,7 @@ namespace {
 using emulator::DriveKind;
 using emulator::TestDrives;
 
+const std::string kA = "\\\\.\\A:";
 constexpr DWORD kWriteFlags = FILE_FLAG_NO_BUFFERING | FILE_FLAG_RANDOM_ACCESS | FILE_ATTRIBUTE_NORMAL;
 
 TEST(DevicePath, UpperCasesAddsTheColonAndKeepsAFullPath) {
@@ -220,6 +221,19 @@ TEST_F(DriveLayerTest, ADosDiskIsNotATiFloppy) {
   // Without messages: status 1 and nothing shown.
   EXPECT_FALSE(Open(OpenMode::Catalog, false));
   EXPECT_EQ(layer_.DiskStatus(), DiskStatus::NotTi);
+  EXPECT_EQ(ui_.Messages().size(), 1u);
+}
+
+TEST_F(DriveLayerTest, AnUnformattedDiskHasNoFormat) {
+  drives_.InsertBlank('A');
+  EXPECT_FALSE(Open(OpenMode::Read));
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Can't get Disk Parameters from this floppy."});
+  ASSERT_TRUE(rows_.Drive());
+  EXPECT_EQ(rows_.Geometry().MediaType, 0);
+  // About to be written: status 4, which gets the offer to format it.
+  ASSERT_TRUE(layer_.EnableExtendedDriver(kA));
+  EXPECT_FALSE(layer_.CheckDestinationDisk(kA));
+  EXPECT_EQ(layer_.DiskStatus(), DiskStatus::NoFormat);
   EXPECT_EQ(ui_.Messages().size(), 1u);
 }
 
