@@ -26,6 +26,7 @@ enum Opt : unsigned {
   kSlowStep = 1u << 7,
   kYes = 1u << 8,
   kNo = 1u << 9,
+  kJson = 1u << 10,
 };
 
 struct OptionForm {
@@ -40,6 +41,7 @@ constexpr OptionForm kOptions[] = {
     {"--geometry", kGeometry, true}, {"--skip-bad", kSkipBad, false},
     {"--mark-bad", kMarkBad, false}, {"--slow-step", kSlowStep, false},
     {"--yes", kYes, false},          {"--no", kNo, false},
+    {"--json", kJson, false},
 };
 
 struct CommandForm {
@@ -67,6 +69,7 @@ constexpr CommandForm kCommands[] = {
      "[--geometry C/H/SxB]"},
     {"detect", CommandKind::Detect, 1, kSlowStep, 0, "detect DRIVE [--slow-step]"},
     {"map", CommandKind::Map, 2, kSlowStep | kYes | kNo, 0, "map DRIVE FILE [--slow-step]"},
+    {"ti-catalog", CommandKind::TiCatalog, 1, kJson, 0, "ti-catalog DRIVE|IMAGE [--json]"},
 };
 
 template <typename T>
@@ -152,11 +155,14 @@ std::string UsageText() {
       "lists what drive A: offers, 'sectorix layouts ID' the image layouts of a format.\n"
       "'sectorix detect A:' works out the format of the disk in A:, 'sectorix map A: FILE'\n"
       "writes the sector IDs of every track to a disk map file.\n"
+      "'sectorix ti-catalog A:' lists the files of the TI-99/4A disk in A:, subdirectories\n"
+      "included; 'sectorix ti-catalog IMAGE.dsk' those of a V9T9 image file.\n"
       "\n"
       "  --skip-bad    read unreadable sectors one by one and go on\n"
       "  --mark-bad    store unreadable sectors as 0xFF bytes (with --skip-bad)\n"
       "  --slow-step   step the drive's heads slowly\n"
       "  --yes, --no   answer the questions instead of asking\n"
+      "  --json        ti-catalog: the listing as JSON\n"
       "\n"
       "Exit status: 0 success, 1 failed or cancelled, 2 bad usage, 3 completed with warnings.\n";
   return text;
@@ -231,6 +237,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       case kSkipBad: cmd.skipBad = true; break;
       case kMarkBad: cmd.markBad = true; break;
       case kSlowStep: cmd.slowStep = true; break;
+      case kJson: cmd.json = true; break;
       case kYes: cmd.policy = ui::AnswerPolicy::Yes; break;
       case kNo: cmd.policy = ui::AnswerPolicy::No; break;
     }
@@ -272,6 +279,16 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       cmd.input = positionals[0];
       cmd.output = positionals[1];
       if (cmd.input.empty() || cmd.output.empty()) return Error("a file name is empty");
+      break;
+    case CommandKind::TiCatalog:
+      // A drive, else the image file of that name.
+      if (const auto drive = ParseDriveArg(positionals[0])) {
+        cmd.driveName = *drive;
+        cmd.devicePath = "\\\\.\\" + *drive;
+      } else {
+        cmd.file = positionals[0];
+        if (cmd.file.empty()) return Error("the file name is empty");
+      }
       break;
     case CommandKind::Help:
       break;

@@ -14,7 +14,7 @@
 
 namespace sx::cli {
 
-enum class CommandKind { Help, Formats, Layouts, Read, Write, Format, Convert, Detect, Map };
+enum class CommandKind { Help, Formats, Layouts, Read, Write, Format, Convert, Detect, Map, TiCatalog };
 
 struct FormatArg {
   std::uint32_t id = 0;
@@ -25,7 +25,7 @@ struct Command {
   CommandKind kind = CommandKind::Help;
   std::string driveName;   // "A:"
   std::string devicePath;  // "\\.\A:"
-  std::string file;        // read, write, map
+  std::string file;        // read, write, map; ti-catalog of an image
   std::string input;       // convert
   std::string output;      // convert
   std::optional<FormatArg> format;
@@ -37,6 +37,7 @@ struct Command {
   bool skipBad = false;
   bool markBad = false;
   bool slowStep = false;
+  bool json = false;  // ti-catalog
   ui::AnswerPolicy policy = ui::AnswerPolicy::Ask;
 };
 

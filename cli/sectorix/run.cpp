@@ -7,6 +7,7 @@
 #include <ostream>
 #include <system_error>
 
+#include "cli/sectorix/ti_catalog.h"
 #include "diagnostics/deduction.h"
 #include "diagnostics/disk_map.h"
 #include "driver/session.h"
@@ -342,6 +343,7 @@ int RunCommand(const Command& cmd, std::ostream& out, std::ostream& err) {
     case CommandKind::Convert: return RunConvert(cmd, err);
     case CommandKind::Detect: return RunDetect(cmd, out);
     case CommandKind::Map: return RunMap(cmd);
+    case CommandKind::TiCatalog: return RunTiCatalog(cmd, out, err);
   }
   return kExitUsage;
 }
@@ -354,7 +356,9 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     return kExitUsage;
   }
   console.policy = parsed.command->policy;
-  ui::ConsoleUi consoleUi(out, err, in, console);
+  // A listing keeps the standard output to itself; its messages go with the notes.
+  const bool listing = parsed.command->kind == CommandKind::TiCatalog;
+  ui::ConsoleUi consoleUi(listing ? err : out, err, in, console);
   ui::ScopedUi use(consoleUi);
   return RunCommand(*parsed.command, out, err);
 }
