@@ -38,7 +38,10 @@ std::int32_t FileLength(const FileDescriptor& file) {
 
 std::string TypeColumn(const FileDescriptor& file) {
   std::string text = TypeText(file.flags);
-  if (file.recordLength > 0) text += " " + std::to_string(file.recordLength);
+  if (file.recordLength > 0) {
+    text += ' ';
+    text += std::to_string(file.recordLength);
+  }
   return text;
 }
 

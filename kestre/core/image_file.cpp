@@ -40,8 +40,11 @@ std::string ImageLabel(std::int32_t sides, std::int32_t density, std::int32_t tr
   static constexpr const char* kDensity[] = {"SD", "DD", "HD"};
   std::string label = sides == 2 ? "(DS/" : "(SS/";
   label += density >= 1 && density <= 3 ? kDensity[density - 1] : "?D";
-  label += " " + std::to_string(tracks) + "T) ";
-  label += std::to_string(RoundedKilobytes(expectedBytes)) + "kB";
+  label += ' ';
+  label += std::to_string(tracks);
+  label += "T) ";
+  label += std::to_string(RoundedKilobytes(expectedBytes));
+  label += "kB";
   return label;
 }
 

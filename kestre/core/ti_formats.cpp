@@ -75,10 +75,15 @@ std::string TiDescription(const TiFormat& format) {
   std::string text = "TI-99/4A ";
   text += g.sides == 2 ? "DS/" : "SS/";
   text += kDensity[g.density - 1];
-  text += " " + std::to_string(g.tracks) + "T";
+  text += ' ';
+  text += std::to_string(g.tracks);
+  text += 'T';
   if (g.tracks == 40) text += HasStepping(format, 'D') ? " DblStep" : " SngStep";
-  text += " " + std::to_string(g.tracks * g.sides * g.sectorsPerTrack / 4) + "kB, ";
-  text += std::to_string(g.sectorsPerTrack) + " sect/trk, 256 b/sect";
+  text += ' ';
+  text += std::to_string(g.tracks * g.sides * g.sectorsPerTrack / 4);
+  text += "kB, ";
+  text += std::to_string(g.sectorsPerTrack);
+  text += " sect/trk, 256 b/sect";
   return text;
 }
 
@@ -117,7 +122,10 @@ std::string MediaDescription(std::uint32_t identifier) {
   if (const int index = FormatIndexOf(identifier)) return TiDescription(kFormats[index]);
   char hex[16];
   std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(identifier));
-  return std::string("Format type &H") + hex + " ... description n/a.";
+  std::string text = "Format type &H";
+  text += hex;
+  text += " ... description n/a.";
+  return text;
 }
 
 }  // namespace sx::kestre
