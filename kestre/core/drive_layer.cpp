@@ -124,15 +124,8 @@ bool DriveLayer::SeekDevice(HANDLE handle, std::uint64_t offset) {
 }
 
 bool DriveLayer::OpenTiDisk(const std::string& path, OpenMode mode, bool showMessages) {
-  status_ = kestre::DiskStatus::None;
-  headerRead_ = volumeParsed_ = false;
-  cache_.Clear();
   rows_.ClearLists();
-  if (!OpenDiskHandle(path, GENERIC_READ, FILE_ATTRIBUTE_NORMAL)) {
-    ShowLastError();
-    return false;
-  }
-  if (!QueryAndShowGeometry(path)) return false;
+  if (!OpenAndShowDrive(path)) return false;
   const auto id = static_cast<std::uint32_t>(geometry_.MediaType);
   if (id == 0) {
     ShowPlain(kNoDiskParametersText);
@@ -152,30 +145,17 @@ bool DriveLayer::OpenTiDisk(const std::string& path, OpenMode mode, bool showMes
     return false;
   }
   headerRead_ = true;
-  const auto volume = ParseVolumeHeader(header_, static_cast<std::int32_t>(geometry_.BytesPerSector));
-  if (!volume) {
-    // A TI floppy whose header is damaged ends here without a word.
-    if (showMessages) CloseDisk();
-    else status_ = kestre::DiskStatus::BadHeader;
-    return false;
-  }
-  diskVolume_ = *volume;
-  volumeParsed_ = true;
-  ReadRootIndex(mode);
-  diskVolume_.files = CountDirectoryEntries(index_);
-  rows_.ShowVolumeInfo(diskVolume_);
-  return true;
+  if (TakeVolume(mode)) return true;
+  // A TI floppy whose header is damaged ends here without a word.
+  if (showMessages)
+    CloseDisk();
+  else
+    status_ = kestre::DiskStatus::BadHeader;
+  return false;
 }
 
 bool DriveLayer::CheckDestinationDisk(const std::string& path) {
-  status_ = kestre::DiskStatus::None;
-  headerRead_ = volumeParsed_ = false;
-  cache_.Clear();
-  if (!OpenDiskHandle(path, GENERIC_READ, FILE_ATTRIBUTE_NORMAL)) {
-    ShowLastError();
-    return false;
-  }
-  if (!QueryAndShowGeometry(path)) return false;
+  if (!OpenAndShowDrive(path)) return false;
   const auto id = static_cast<std::uint32_t>(geometry_.MediaType);
   if (id == 0 || !IsTiIdentifier(id)) {
     status_ = id == 0 ? kestre::DiskStatus::NoFormat : kestre::DiskStatus::NotTi;
@@ -189,17 +169,9 @@ bool DriveLayer::CheckDestinationDisk(const std::string& path) {
     return false;
   }
   headerRead_ = true;
-  const auto volume = ParseVolumeHeader(header_, static_cast<std::int32_t>(geometry_.BytesPerSector));
-  if (!volume) {
-    status_ = kestre::DiskStatus::BadHeader;
-    return false;
-  }
-  diskVolume_ = *volume;
-  volumeParsed_ = true;
-  ReadRootIndex(OpenMode::Read);
-  diskVolume_.files = CountDirectoryEntries(index_);
-  rows_.ShowVolumeInfo(diskVolume_);
-  return true;
+  if (TakeVolume(OpenMode::Read)) return true;
+  status_ = kestre::DiskStatus::BadHeader;
+  return false;
 }
 
 bool DriveLayer::ReadSectorZero(Sector& out) {
@@ -281,12 +253,30 @@ bool DriveLayer::OpenDiskHandle(const std::string& path, DWORD access, DWORD fla
   return disk_ != INVALID_HANDLE_VALUE;
 }
 
-bool DriveLayer::QueryAndShowGeometry(const std::string& path) {
+bool DriveLayer::OpenAndShowDrive(const std::string& path) {
+  status_ = kestre::DiskStatus::None;
+  headerRead_ = volumeParsed_ = false;
+  cache_.Clear();
+  if (!OpenDiskHandle(path, GENERIC_READ, FILE_ATTRIBUTE_NORMAL)) {
+    ShowLastError();
+    return false;
+  }
   if (!GetDriveGeometry(disk_)) {
     ShowLastError();
     return false;
   }
   rows_.ShowDriveGeometry(path.size() >= 2 ? path.substr(path.size() - 2) : path, geometry_);
+  return true;
+}
+
+bool DriveLayer::TakeVolume(OpenMode mode) {
+  const auto volume = ParseVolumeHeader(header_, static_cast<std::int32_t>(geometry_.BytesPerSector));
+  if (!volume) return false;
+  diskVolume_ = *volume;
+  volumeParsed_ = true;
+  ReadRootIndex(mode);
+  diskVolume_.files = CountDirectoryEntries(index_);
+  rows_.ShowVolumeInfo(diskVolume_);
   return true;
 }
 

@@ -154,7 +154,12 @@ class DriveLayer {
   void SetWarnings(bool on) { warnings_ = on; }
 
  private:
-  bool QueryAndShowGeometry(const std::string& path);
+  // What both opens begin with: the state cleared, the disk handle afresh,
+  // the drive's geometry asked and its row shown.
+  bool OpenAndShowDrive(const std::string& path);
+  // The header parsed; when it holds, the root index read and the volume
+  // row shown.
+  bool TakeVolume(OpenMode mode);
   void KeepSizes();
   bool ReadHeaderSector(OpenMode mode);
   void ReadRootIndex(OpenMode mode);

@@ -169,11 +169,8 @@ TEST(TiCatalog, GivesScriptsTheNumbersAsJson) {
 // JSON must stay UTF-8.
 TEST(TiCatalog, ShowsControlBytesOfNamesAsDots) {
   support::TempDir dir;
-  std::vector<std::uint8_t> bytes = support::ReadFileBytes(Fixture("plain.dsk"));
-  bytes[1] = 0x1B;              // ESC in the disk name
-  bytes[2 * 256 + 1] = 0xE9;  // an accented letter in LOADER's name, sector 2
-  const std::string path = dir.File("names.dsk");
-  support::WriteFileBytes(path, bytes);
+  // ESC in the disk name, an accented letter in LOADER's name (sector 2).
+  const std::string path = kestre::test::PatchedFixture(dir, "plain.dsk", 0, {{1, 0x1B}, {2 * 256 + 1, 0xE9}});
   const Outcome text = Sectorix({"ti-catalog", path});
   ASSERT_EQ(text.code, kExitOk) << text.err;
   EXPECT_EQ(text.out.find('\x1B'), std::string::npos);
@@ -190,13 +187,8 @@ TEST(TiCatalog, ShowsControlBytesOfNamesAsDots) {
 class TiCatalogFailures : public ::testing::Test {
  protected:
   std::string Patched(const std::string& fixture, std::size_t keep,
-                      std::vector<std::pair<std::size_t, std::uint8_t>> patch) {
-    std::vector<std::uint8_t> bytes = support::ReadFileBytes(Fixture(fixture));
-    if (keep) bytes.resize(keep);
-    for (const auto& [at, value] : patch) bytes[at] = value;
-    const std::string path = dir_.File(fixture);
-    support::WriteFileBytes(path, bytes);
-    return path;
+                      const std::vector<std::pair<std::size_t, std::uint8_t>>& patch) {
+    return kestre::test::PatchedFixture(dir_, fixture, keep, patch);
   }
   support::TempDir dir_;
 };

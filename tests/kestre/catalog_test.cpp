@@ -229,13 +229,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, DriveAndImage, ::testing::ValuesIn(kFixtures)
 class BrokenDisks : public ::testing::Test {
  protected:
   std::string Copy(const std::string& fixture, std::size_t keep = 0,
-                   std::map<std::size_t, std::uint8_t> patch = {}) {
-    std::vector<std::uint8_t> bytes = support::ReadFileBytes(test::Fixture(fixture));
-    if (keep) bytes.resize(keep);
-    for (const auto& [at, value] : patch) bytes[at] = value;
-    const std::string path = dir_.File(fixture);
-    support::WriteFileBytes(path, bytes);
-    return path;
+                   const std::vector<std::pair<std::size_t, std::uint8_t>>& patch = {}) {
+    return test::PatchedFixture(dir_, fixture, keep, patch);
   }
   support::TempDir dir_;
 };

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kestre/core/volume.h"
+#include "tests/support/files.h"
 
 namespace sx::kestre::test {
 
@@ -14,6 +16,19 @@ namespace sx::kestre::test {
 // "subdirs.dsk" (V9T9 order) or "subdirs.raw" (the drive's order).
 inline std::string Fixture(const std::string& name) {
   return std::string(SX_KESTRE_FIXTURES) + "/" + name;
+}
+
+// A copy of a fixture in `dir`, cut to `keep` bytes (0: whole) and with
+// `patch` bytes changed.
+inline std::string PatchedFixture(const support::TempDir& dir, const std::string& name,
+                                  std::size_t keep,
+                                  const std::vector<std::pair<std::size_t, std::uint8_t>>& patch) {
+  std::vector<std::uint8_t> bytes = support::ReadFileBytes(Fixture(name));
+  if (keep) bytes.resize(keep);
+  for (const auto& [at, value] : patch) bytes[at] = value;
+  const std::string path = dir.File(name);
+  support::WriteFileBytes(path, bytes);
+  return path;
 }
 
 // Sector n of a stamped disk begins with n, big-endian, then bytes that
