@@ -270,6 +270,24 @@ TEST_F(DriveLayerTest, TheWarningsSwitchSilencesSystemTextsOnly) {
   EXPECT_TRUE(ui_.Messages().empty());
 }
 
+// The catalog keeps the disk open and the volume locked for the directories
+// still to come; closing the disk lets others lock it again.
+TEST_F(DriveLayerTest, AnOpenDiskHoldsTheVolumeLock) {
+  Insert(0x0F109942, DriveKind::k525DD40, test::StampedDisk(40, 2, 9, 1), 40, 2, 9);
+  ASSERT_TRUE(Open(OpenMode::Catalog));
+  auto lockFromElsewhere = [] {
+    HANDLE other = platform::Io().CreateFileA(kA.c_str(), GENERIC_READ, 0, OPEN_EXISTING, 0);
+    DWORD returned = 0;
+    const bool locked =
+        platform::Io().DeviceIoControl(other, FSCTL_LOCK_VOLUME, nullptr, 0, nullptr, 0, &returned);
+    platform::Io().CloseHandle(other);
+    return locked;
+  };
+  EXPECT_FALSE(lockFromElsewhere());
+  layer_.CloseDisk();
+  EXPECT_TRUE(lockFromElsewhere());
+}
+
 TEST_F(DriveLayerTest, ExtendedModeIsTheDriversUntilShutdown) {
   Insert(0x0F109942, DriveKind::k525DD40, test::StampedDisk(40, 2, 9, 1), 40, 2, 9);
   ASSERT_TRUE(Open(OpenMode::Catalog));
