@@ -12,7 +12,9 @@
 
 #include "emulator/testing.h"
 #include "kestre/core/catalog.h"
+#include "platform/scoped_io.h"
 #include "tests/kestre/ti_disk.h"
+#include "tests/support/forwarding_io.h"
 #include "ui/scripted_ui.h"
 
 namespace sx::kestre {
@@ -300,6 +302,28 @@ TEST_F(DriveLayerTest, ExtendedModeIsTheDriversUntilShutdown) {
     if (line.find("ioctl 0x00073C44") != std::string::npos) requests.push_back("end");
   }
   EXPECT_EQ(requests, (std::vector<std::string>{"begin", "end"}));
+}
+
+// A driver that reports three heads: the catalog cannot place a track.
+class ThreeHeads final : public support::ForwardingIo {
+ public:
+  BOOL DeviceIoControl(HANDLE h, DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize,
+                       DWORD* returned) override {
+    const BOOL ok = inner_.DeviceIoControl(h, code, in, inSize, out, outSize, returned);
+    if (ok && code == IOCTL_DISK_GET_DRIVE_GEOMETRY) static_cast<DISK_GEOMETRY*>(out)->TracksPerCylinder = 3;
+    return ok;
+  }
+};
+
+TEST_F(DriveLayerTest, ADriveOfNeitherOneNorTwoHeadsStopsACachedRead) {
+  Insert(0x0F109942, DriveKind::k525DD40, test::StampedDisk(40, 2, 9, 1), 40, 2, 9);
+  ThreeHeads io;
+  platform::ScopedIo use(io);
+  ASSERT_TRUE(Open(OpenMode::Catalog));  // track 0 lies at the start whatever the heads
+  Sector s;
+  EXPECT_TRUE(layer_.GetCachedSector(1, s));
+  EXPECT_FALSE(layer_.GetCachedSector(9, s));
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"40: Unexpected value as Disk_Geometry.TracksPerCylinder"});
 }
 
 TEST_F(DriveLayerTest, CheckDestinationDiskSetsTheStatus) {
