@@ -48,18 +48,26 @@ std::size_t Width(const std::string& utf8) {
   return n;
 }
 
-// Columns as wide as their widest cell, two blanks apart.
+std::vector<std::string> PrintableRow(const std::vector<std::string>& cells) {
+  std::vector<std::string> out;
+  for (const std::string& c : cells) out.push_back(Printable(c));
+  return out;
+}
+
+// Columns as wide as their widest cell, two blanks apart; the cells are
+// printable already.
 void PrintTable(std::ostream& out, const std::string& title, std::span<const std::string_view> heads,
                 const std::vector<std::vector<std::string>>& rows) {
+  const std::vector<std::string> titles = PrintableRow({heads.begin(), heads.end()});
   std::vector<std::size_t> widths;
-  for (std::string_view h : heads) widths.push_back(Width(Printable(h)));
+  for (const std::string& h : titles) widths.push_back(Width(h));
   for (const auto& row : rows)
     for (std::size_t i = 0; i < row.size() && i < widths.size(); ++i)
       widths[i] = std::max(widths[i], Width(row[i]));
-  auto line = [&](auto cells) {
+  auto line = [&](const std::vector<std::string>& cells) {
     std::string text;
     for (std::size_t i = 0; i < widths.size(); ++i) {
-      const std::string cell = i < cells.size() ? std::string(cells[i]) : std::string();
+      const std::string cell = i < cells.size() ? cells[i] : std::string();
       text += cell;
       if (i + 1 < widths.size()) text += std::string(widths[i] - Width(cell) + 2, ' ');
     }
@@ -67,14 +75,8 @@ void PrintTable(std::ostream& out, const std::string& title, std::span<const std
     out << text << '\n';
   };
   out << title << '\n';
-  line(std::vector<std::string>(heads.begin(), heads.end()));
+  line(titles);
   for (const auto& row : rows) line(row);
-}
-
-std::vector<std::string> PrintableRow(const std::vector<std::string>& cells) {
-  std::vector<std::string> out;
-  for (const std::string& c : cells) out.push_back(Printable(c));
-  return out;
 }
 
 void PrintText(std::ostream& out, const kc::CatalogListing& listing,
