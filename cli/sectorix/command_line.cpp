@@ -282,9 +282,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       break;
     case CommandKind::TiCatalog:
       // A drive, else the image file of that name.
-      if (const auto drive = ParseDriveArg(positionals[0])) {
-        cmd.driveName = *drive;
-        cmd.devicePath = "\\\\.\\" + *drive;
+      if (const auto letter = ParseDriveLetter(positionals[0])) {
+        cmd.driveName = std::string(1, *letter) + ":";
+        cmd.devicePath = "\\\\.\\" + cmd.driveName;
       } else {
         cmd.file = positionals[0];
         if (cmd.file.empty()) return Error("the file name is empty");
