@@ -1,9 +1,42 @@
+// The drive clock and the timings of the drive kinds.
 #include "emulator/clock.h"
 
 namespace sx::emulator {
 
+namespace {
+
+// Settling is the head's, whatever the drive; stepping is slower on the
+// older, larger drives.
+constexpr std::uint32_t kSettleMicros = 15000;
+
+}  // namespace
+
+DriveTiming TimingOf(DriveKind kind) {
+  std::uint32_t step = 6000;
+  if (kind == DriveKind::k8inch) step = 8000;
+  if (kind == DriveKind::k35HD || kind == DriveKind::k35DD) step = 3000;
+  return {DriveRpm(kind), step, kSettleMicros};
+}
+
+unsigned HeadPosition(DriveKind kind, const PhysicalFormat& format, unsigned cylinder) {
+  const bool doubled = format.doubleStep || (format.autoDoubleStep && kind == DriveKind::k525HD);
+  return doubled ? 2 * cylinder : cylinder;
+}
+
+std::uint64_t TrackLimitMicros(DriveKind kind, const PhysicalFormat& format) {
+  const DriveTiming timing = TimingOf(kind);
+  std::uint64_t micros = std::uint64_t{format.cylinders} * format.heads * timing.RevolutionMicros();
+  for (unsigned c = 1; c < format.cylinders; ++c) {
+    const unsigned distance = HeadPosition(kind, format, c) - HeadPosition(kind, format, c - 1);
+    micros += std::uint64_t{distance} * timing.stepMicros + timing.settleMicros;
+  }
+  return micros;
+}
+
 DriveClock::DriveClock(unsigned rpm, std::uint32_t stepMicros, std::uint32_t settleMicros)
-    : revolution_(rpm ? 60000000ull / rpm : 200000ull), step_(stepMicros), settle_(settleMicros) {}
+    : revolution_(DriveTiming{rpm, stepMicros, settleMicros}.RevolutionMicros()),
+      step_(stepMicros),
+      settle_(settleMicros) {}
 
 void DriveClock::Seek(unsigned position, std::uint32_t stepMicros) {
   if (position == position_) return;

@@ -8,13 +8,39 @@
 #include <cstdint>
 #include <vector>
 
+#include "emulator/physical_formats.h"
+
 namespace sx::emulator {
+
+// How a drive of a kind turns and moves its head: the spindle's speed, the
+// step rate per head position and the time the head takes to settle after
+// it moved.
+struct DriveTiming {
+  unsigned rpm = 300;
+  std::uint32_t stepMicros = 3000;
+  std::uint32_t settleMicros = 15000;
+
+  std::uint64_t RevolutionMicros() const { return rpm ? 60000000ull / rpm : 200000ull; }
+};
+
+DriveTiming TimingOf(DriveKind kind);
+
+// Head position of logical cylinder `cylinder` of `format` in a drive of
+// `kind`: twice the cylinder when the format is double-stepped there.
+unsigned HeadPosition(DriveKind kind, const PhysicalFormat& format, unsigned cylinder);
+
+// The least time a drive of `kind` can take to move every track of
+// `format` once: a revolution a track, and the step and settle from each
+// cylinder to the next, with the head starting at cylinder 0.
+std::uint64_t TrackLimitMicros(DriveKind kind, const PhysicalFormat& format);
 
 class DriveClock {
  public:
   // `rpm` of the spindle; `stepMicros` per cylinder stepped; `settleMicros`
   // after the head moved.
   DriveClock(unsigned rpm, std::uint32_t stepMicros, std::uint32_t settleMicros);
+  explicit DriveClock(const DriveTiming& timing)
+      : DriveClock(timing.rpm, timing.stepMicros, timing.settleMicros) {}
 
   std::uint64_t Now() const { return now_; }
   std::uint64_t RevolutionMicros() const { return revolution_; }

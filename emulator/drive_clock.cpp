@@ -6,15 +6,6 @@ namespace sx::emulator {
 
 namespace {
 
-constexpr std::uint32_t kSettleMicros = 15000;
-
-// The drive's own time per cylinder stepped.
-std::uint32_t StepMicros(DriveKind kind) {
-  if (kind == DriveKind::k8inch) return 8000;
-  if (kind == DriveKind::k35HD || kind == DriveKind::k35DD) return 3000;
-  return 6000;
-}
-
 // The head to `position`, at the step rate the program set (0: the drive's own).
 void SeekTo(DriveState& d, unsigned position) { d.clock->Seek(position, d.stepRate * 1000u); }
 
@@ -24,7 +15,7 @@ void FollowClockSetting(DriveState& d) {
   if (!d.cfg.clock) {
     d.clock.reset();
   } else if (!d.clock) {
-    d.clock.emplace(DriveRpm(d.cfg.kind), StepMicros(d.cfg.kind), kSettleMicros);
+    d.clock.emplace(TimingOf(d.cfg.kind));
   }
 }
 

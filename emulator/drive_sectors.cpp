@@ -10,8 +10,7 @@ namespace sx::emulator {
 
 // Head position of logical cylinder `c` in `f` on this drive.
 unsigned EmulatedDrives::Impl::Position(const DriveState& d, const PhysicalFormat& f, unsigned c) {
-  const bool doubled = f.doubleStep || (f.autoDoubleStep && d.cfg.kind == DriveKind::k525HD);
-  return doubled ? 2 * c : c;
+  return HeadPosition(d.cfg.kind, f, c);
 }
 
 // The track of the medium under the head at `position`: a 40-track disk

@@ -1,0 +1,71 @@
+// Memory figures: the peak resident memory of whole sectorix processes, as
+// the kernel accounts it to each (ru_maxrss from wait4).
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/bench.h"
+#include "bench/processes.h"
+
+namespace sx::bench {
+namespace {
+
+// A geometry far beyond any floppy, to show what grows with the disk.
+constexpr const char* kLargeGeometry = "255/2/128x1024";
+constexpr std::size_t kLargeBytes = 255ull * 2 * 128 * 1024;
+
+void WritePattern(const std::string& path, std::size_t bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::vector<char> block(1 << 16);
+  for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i % 251);
+  for (std::size_t done = 0; done < bytes; done += block.size())
+    out.write(block.data(), static_cast<std::streamsize>(std::min(block.size(), bytes - done)));
+  if (!out) Fail("cannot write " + path);
+}
+
+}  // namespace
+
+void MemorySection() {
+  const Disk& disk = kDos144;
+  DiskInDrive drive(disk);
+  const std::string program = SectorixProgram(), id = disk.IdText();
+  const std::string out = drive.File("out.img"), large = drive.File("large.img");
+  WritePattern(large, kLargeBytes);
+  const std::string from = std::to_string(disk.fromLayout), to = std::to_string(disk.toLayout);
+  struct Case {
+    std::string name;
+    std::vector<std::string> words;
+  };
+  const Case cases[] = {
+      {"/bin/true (the floor)", {}},
+      {"help (nothing to do)", {"help"}},
+      {"read 1.44 MB", {"read", "A:", out, "--format", id, "--layout", "0"}},
+      {"write 1.44 MB", {"write", "A:", drive.Source(), "--format", id, "--layout", "0"}},
+      {"format 1.44 MB", {"format", "A:", "--format", id, "--yes"}},
+      {"convert 1.44 MB", {"convert", drive.Source(), out, "--format", id, "--from", from, "--to", to}},
+      {"convert 63.8 MB (" + std::string(kLargeGeometry) + ")",
+       {"convert", large, out, "--format", id, "--geometry", kLargeGeometry, "--from", from, "--to", to}},
+  };
+  std::printf(
+      "\nMemory: peak resident memory of a whole sectorix process (its ru_maxrss, started\n"
+      "through the small peak_rss helper so that no larger parent's size is counted;\n"
+      "the helper's own floor is the /bin/true row). In this build\n"
+      "the emulated drive lives in the process, so read, write and format include the\n"
+      "medium it holds; 'above help' is the growth over the program with nothing to do.\n\n");
+  std::printf("%-36s %9s %11s\n", "sectorix", "peak MiB", "above help");
+  long help = 0;
+  for (const Case& c : cases) {
+    std::vector<std::string> words = c.words;
+    words.insert(words.begin(), c.words.empty() ? "/bin/true" : program);
+    const long peak = PeakKiB(words, drive.File("peak.txt"));
+    if (c.words.empty()) {
+      std::printf("%-36s %9.1f\n", c.name.c_str(), peak / 1024.0);
+      continue;
+    }
+    if (help == 0) help = peak;
+    std::printf("%-36s %9.1f %11.1f\n", c.name.c_str(), peak / 1024.0, (peak - help) / 1024.0);
+  }
+}
+
+}  // namespace sx::bench
