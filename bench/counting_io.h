@@ -1,5 +1,6 @@
-// A DeviceIo that counts the requests sent on device handles (the drive),
-// not those on image files.
+// A DeviceIo that counts the calls made on device handles (the drive), not
+// those on image files. Positioning only sets the handle's offset, which no
+// driver sees; the rest reach the driver as requests.
 #pragma once
 
 #include <set>
@@ -14,7 +15,7 @@ class CountingIo final : public support::ForwardingIo {
   long opens = 0, controls = 0, reads = 0, writes = 0, seeks = 0;
   void Reset() { opens = controls = reads = writes = seeks = 0; }
   long Data() const { return reads + writes; }
-  long Total() const { return opens + controls + reads + writes + seeks; }
+  long Requests() const { return opens + controls + reads + writes; }
 
   HANDLE CreateFileA(const char* name, DWORD access, DWORD share, DWORD creation,
                      DWORD flags) override {

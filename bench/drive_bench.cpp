@@ -64,7 +64,7 @@ void DriveFigures(const Disk& disk) {
     std::printf("%-24s %-7s %9.2f %8.2f %6.2f %9.2f%s %8.2f %8.2f\n", disk.name, w.name, micros / 1e6,
                 static_cast<double>(w.limitMicros) / 1e6, micros / static_cast<double>(w.limitMicros),
                 revolutions / per, w.perTrack ? "  " : " *", static_cast<double>(io.Data()) / per,
-                static_cast<double>(io.Total()) / per);
+                static_cast<double>(io.Requests()) / per);
   }
 }
 
@@ -77,8 +77,8 @@ void DriveSection() {
       "step and settle from each cylinder to the next; for detect: a revolution for\n"
       "each head on the first and the last cylinder, plus the step out there.\n"
       "revs, data, requests: per track; * marks a whole-run figure. data = reads and\n"
-      "writes of the drive; requests = every call on a drive handle (opens, controls,\n"
-      "positioning, data).\n\n");
+      "writes of the drive; requests = all that reach the driver (opens, controls and\n"
+      "data; positioning a handle reaches no driver).\n\n");
   std::printf("%-24s %-7s %9s %8s %6s %11s %8s %8s\n", "disk", "work", "drive s", "limit s", "ratio",
               "revs", "data", "requests");
   for (const Disk& disk : {kDos144, kDos360, kTiDsdd40, kIbm3740}) {

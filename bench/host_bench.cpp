@@ -77,6 +77,7 @@ void ProcessPairs(const Disk& disk, const Options& options) {
     return [from, copy] { return RunOk({"cp", from, copy}).cost; };
   };
   const Pair pairs[] = {
+      {"start", sectorix({"help"}), [] { return RunOk({"cp", "--version"}).cost; }},
       {"read", sectorix({"read", "A:", out, "--format", id, "--layout", "0"}), cp(drive.Medium())},
       {"write", sectorix({"write", "A:", drive.Source(), "--format", id, "--layout", "0"}),
        cp(drive.Source())},
@@ -93,9 +94,9 @@ void ProcessPairs(const Disk& disk, const Options& options) {
 
 void HostSection(const Options& options) {
   std::printf(
-      "\nHost, in-process: the engine against copying the same bytes between two files,\n"
-      "alternately in one run, %d rounds; ratio = engine / copy per round: median, 10th and\n"
-      "90th percentiles, of wall-clock time and of the CPU time (user and system) spent.\n"
+      "\nHost, in-process: the engine against copying the same bytes between two files, in\n"
+      "%d rounds of engine, copy, copy, engine; ratio = engine / copy per round: median,\n"
+      "10th and 90th percentiles, of wall-clock time and of the CPU time (user and system).\n"
       "Both sides read a file and write one. Differences: every engine round starts the\n"
       "emulated drives afresh, so it also reads the drives configuration and loads the\n"
       "medium file (A.img) into the drive; write also reads the image file and writes the\n"
@@ -108,10 +109,11 @@ void HostSection(const Options& options) {
 
 void ProcessSection(const Options& options) {
   std::printf(
-      "\nHost, whole process: the built sectorix against cp of the same bytes, alternately,\n"
-      "%d rounds; both pay a process start, and the CPU time is the child's own. sectorix\n"
+      "\nHost, whole process: the built sectorix against cp of the same bytes, in %d rounds\n"
+      "as above; both pay a process start, and the CPU time is the child's own. sectorix\n"
       "also reads the drives configuration and loads the medium file, as above; write and\n"
-      "format also write the medium file back.\n\n",
+      "format also write the medium file back. start: sectorix help against cp --version,\n"
+      "what starting each program costs.\n\n",
       options.processRounds);
   PrintHeader("sectorix ms", "cp ms");
   ProcessPairs(kDos144, options);

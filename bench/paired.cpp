@@ -18,6 +18,8 @@ double CpuSeconds() {
 
 double Ratio(double a, double b) { return b > 0 ? a / b : 0.0; }
 
+Cost operator+(const Cost& a, const Cost& b) { return {a.wall + b.wall, a.cpu + b.cpu}; }
+
 }  // namespace
 
 Spread SpreadOf(std::vector<double> values) {
@@ -44,18 +46,17 @@ PairFigures RunPaired(int rounds, const std::function<Cost()>& work,
   baseline();
   std::vector<double> wallRatios, cpuRatios, works, workCpus, baselines, baselineCpus;
   for (int r = 0; r < rounds; ++r) {
-    Cost w, b;
-    if (r % 2 == 0) {
-      w = work();
-      b = baseline();
-    } else {
-      b = baseline();
-      w = work();
-    }
-    works.push_back(w.wall);
-    workCpus.push_back(w.cpu);
-    baselines.push_back(b.wall);
-    baselineCpus.push_back(b.cpu);
+    // Work, baseline, baseline, work: whatever the one leaves behind for the
+    // next (caches, freed memory) falls on both sides alike.
+    const Cost w1 = work();
+    const Cost b1 = baseline();
+    const Cost b2 = baseline();
+    const Cost w2 = work();
+    const Cost w = w1 + w2, b = b1 + b2;
+    works.push_back(w.wall / 2);
+    workCpus.push_back(w.cpu / 2);
+    baselines.push_back(b.wall / 2);
+    baselineCpus.push_back(b.cpu / 2);
     wallRatios.push_back(Ratio(w.wall, b.wall));
     cpuRatios.push_back(Ratio(w.cpu, b.cpu));
   }

@@ -27,13 +27,13 @@ struct Cost {
 struct PairFigures {
   Spread wallRatio;  // work / baseline, per round
   Spread cpuRatio;
-  Cost work;  // medians
+  Cost work;  // medians of one run
   Cost baseline;
   int rounds = 0;
 };
 
-// One warm-up pair, then `rounds` pairs, the work first in even rounds and
-// the baseline first in odd ones.
+// One warm-up pair, then `rounds` rounds of work, baseline, baseline, work;
+// a round's ratio is that of its two works to its two baselines.
 PairFigures RunPaired(int rounds, const std::function<Cost()>& work,
                       const std::function<Cost()>& baseline);
 

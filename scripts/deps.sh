@@ -10,6 +10,7 @@ packages=(
   xvfb xauth xdotool imagemagick
   g++-mingw-w64-x86-64
   libdsk-utils mame-tools
+  dpkg-dev file desktop-file-utils  # cpack -G DEB and its test
 )
 
 missing=()

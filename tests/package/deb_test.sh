@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Builds the .deb of the build folder $1 with cpack ($2), unpacks it into a
+# scratch root with dpkg -x and checks that what a desktop and a user need
+# is there and runs: the programs, the menu entries with their programs and
+# icons, the documents, the declared dependencies.
+set -euo pipefail
+build=$1
+cpack=$2
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+fail() {
+  echo "deb_test: $*" >&2
+  exit 1
+}
+
+# The package goes to the scratch folder so that nothing in the build
+# folder changes under other tests.
+"$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
+  { cat "$scratch/cpack.log" >&2; fail "cpack failed"; }
+debs=("$scratch"/out/*.deb)
+[ -f "${debs[0]}" ] || fail "cpack made no .deb"
+deb=${debs[0]}
+
+depends=$(dpkg-deb --field "$deb" Depends)
+echo "Depends: $depends"
+grep -q 'libc6' <<<"$depends" || fail "the package declares no dependency on libc6"
+grep -q 'libstdc++6' <<<"$depends" || fail "the package declares no dependency on libstdc++6"
+
+root="$scratch/root"
+dpkg -x "$deb" "$root"
+for program in sectorix sectorix-drive; do
+  [ -x "$root/usr/bin/$program" ] || fail "usr/bin/$program is missing"
+done
+for doc in README.md architecture.md performance.md; do
+  [ -s "$root/usr/share/doc/sectorix/$doc" ] || fail "usr/share/doc/sectorix/$doc is missing"
+done
+
+# Every menu entry names a program of the package and an icon it carries.
+for entry in "$root"/usr/share/applications/*.desktop; do
+  [ -f "$entry" ] || continue
+  desktop-file-validate "$entry" || fail "$(basename "$entry") is not a valid desktop entry"
+  exec_program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
+  [ -x "$root/usr/bin/$exec_program" ] || fail "$(basename "$entry") starts $exec_program, not in usr/bin"
+  icon=$(sed -n 's/^Icon=//p' "$entry")
+  for size in 16x16 32x32; do
+    [ -s "$root/usr/share/icons/hicolor/$size/apps/$icon.png" ] ||
+      fail "$(basename "$entry") shows icon $icon, which has no $size picture"
+  done
+  if grep -q '^Exec=sectorix-wizard' "$entry"; then
+    grep -q 'libwx' <<<"$depends" || fail "the wizard is packaged but wxWidgets is not a dependency"
+  fi
+done
+
+# The programs from the scratch root, on emulated drives of their own.
+export HOME="$scratch/home" SECTORIX_DRIVES="$scratch/drives.conf"
+mkdir -p "$HOME"
+help=$("$root/usr/bin/sectorix" help) || fail "sectorix help failed"
+grep -q 'read DRIVE FILE' <<<"$help" || fail "sectorix help does not list its commands: $help"
+status=$("$root/usr/bin/sectorix-drive" status) || fail "sectorix-drive status failed"
+grep -q 'A:' <<<"$status" || fail "sectorix-drive status does not show drive A: $status"
+echo "deb_test: $(basename "$deb") unpacks and runs"
