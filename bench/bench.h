@@ -31,6 +31,9 @@ struct Disk {
 };
 
 inline constexpr Disk kDos144{"DOS 1.44 MB", 2, emulator::DriveKind::k35HD, 0, 19};
+// A double-density disk in a high-density drive, which tries the
+// high-density setting first.
+inline constexpr Disk kDos720{"DOS 720 kB, HD drive", 5, emulator::DriveKind::k35HD, 0, 19};
 inline constexpr Disk kDos360{"DOS 360 kB", 6, emulator::DriveKind::k525DD40, 0, 19};
 inline constexpr Disk kTiDsdd40{"TI-99/4A DS/DD 40-track", 0x0F109946,
                                 emulator::DriveKind::k525DD40, 17, 0};

@@ -81,7 +81,7 @@ void DriveSection() {
       "data; positioning a handle reaches no driver).\n\n");
   std::printf("%-24s %-7s %9s %8s %6s %11s %8s %8s\n", "disk", "work", "drive s", "limit s", "ratio",
               "revs", "data", "requests");
-  for (const Disk& disk : {kDos144, kDos360, kTiDsdd40, kIbm3740}) {
+  for (const Disk& disk : {kDos144, kDos720, kDos360, kTiDsdd40, kIbm3740}) {
     const emulator::DriveTiming t = emulator::TimingOf(disk.kind);
     std::printf("%-24s %s, %u rpm, step %.0f ms, settle %.0f ms\n", disk.name,
                 std::string(emulator::DriveKindName(disk.kind)).c_str(), t.rpm, t.stepMicros / 1e3,

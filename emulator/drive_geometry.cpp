@@ -47,10 +47,11 @@ bool EmulatedDrives::Impl::OnGeometry(Request& r) {
   if (!MediumReady(d, r.error)) return false;
   std::optional<PhysicalFormat> f = SelectedFormat(d);
   if (!f) {
-    f = IdentifyMedium(*d.medium, Rules(d));
+    const bool deducing = d.deduction && Rules(d).extendedAccess;
+    f = Identify(d, deducing);
     d.mounted = f;
     if (f && d.constants && d.constants->formatId == kCustomFormat) d.constants.reset();
-    if (!f && d.deduction && Rules(d).extendedAccess) {
+    if (!f && deducing) {
       // No catalog format fits: describe what the disk holds, and keep
       // that description as the current media constants.
       f = DeduceUniformFormat(*d.medium, d.cfg.kind);

@@ -77,12 +77,23 @@ std::optional<PhysicalFormat> EmulatedDrives::Impl::AddressingFormat(DriveState&
                                                                      DWORD& error) {
   if (auto f = SelectedFormat(d)) return f;
   if (d.mounted) return d.mounted;
-  if (auto f = IdentifyMedium(*d.medium, Rules(d))) {
+  if (auto f = Identify(d, false)) {
     d.mounted = f;
     return f;
   }
   error = ERROR_UNRECOGNIZED_MEDIA;
   return std::nullopt;
+}
+
+// The allowed format the disk holds, found as a driver finds it: the time
+// its ID reads take is charged, those of working out a uniform format too
+// when `deducing` and no format fits.
+std::optional<PhysicalFormat> EmulatedDrives::Impl::Identify(DriveState& d, bool deducing) {
+  std::optional<PhysicalFormat> f = IdentifyMedium(*d.medium, Rules(d));
+  if (!d.clock) return f;
+  for (const IdRead& read : IdentificationReads(*d.medium, Rules(d), f ? &*f : nullptr, deducing))
+    ChargeIdRead(d, read.position, read.found);
+  return f;
 }
 
 }  // namespace sx::emulator

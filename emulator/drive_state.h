@@ -160,6 +160,7 @@ struct EmulatedDrives::Impl {
   static MediaConstants ConstantsOn(const DriveState& d, const PhysicalFormat& f);
   std::optional<PhysicalFormat> SelectedFormat(const DriveState& d) const;
   std::optional<PhysicalFormat> AddressingFormat(DriveState& d, DWORD& error);
+  std::optional<PhysicalFormat> Identify(DriveState& d, bool deducing);
 
   // Locating sectors and reading the IDs of a track (drive_sectors.cpp).
   static unsigned Position(const DriveState& d, const PhysicalFormat& f, unsigned c);

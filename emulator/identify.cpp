@@ -1,7 +1,9 @@
 #include "emulator/identify.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "emulator/clock.h"
 #include "emulator/requests.h"
 
 namespace sx::emulator {
@@ -21,6 +23,25 @@ bool TrackMatches(const Track* t, const PhysicalFormat& f, std::uint16_t cylinde
     if (s == nullptr || s->sizeCode != layout.sizeCode) return false;
   }
   return true;
+}
+
+bool HasIds(const Track* t) { return t != nullptr && !t->Blank(); }
+
+bool Readable(const Track* t, DataRate rate, Encoding encoding) {
+  return HasIds(t) && SameDensity(t->rate, rate) && t->encoding == encoding;
+}
+
+// The controller settings a driver tries a disk at: each density and
+// encoding of the allowed formats once, in the formats' order.
+std::vector<std::pair<DataRate, Encoding>> Settings(const FormatRules& rules) {
+  std::vector<std::pair<DataRate, Encoding>> settings;
+  for (const PhysicalFormat& f : AllowedFormats(rules)) {
+    const bool known = std::any_of(settings.begin(), settings.end(), [&](const auto& s) {
+      return SameDensity(s.first, f.rate) && s.second == f.encoding;
+    });
+    if (!known) settings.emplace_back(f.rate, f.encoding);
+  }
+  return settings;
 }
 
 }  // namespace
@@ -122,6 +143,36 @@ std::optional<PhysicalFormat> DeduceUniformFormat(const Medium& medium, DriveKin
   f.interleave = 1;
   if (!DriveCanHandle(kind, f)) return std::nullopt;
   return f;
+}
+
+std::vector<IdRead> IdentificationReads(const Medium& medium, const FormatRules& rules,
+                                        const PhysicalFormat* found, bool deducing) {
+  std::vector<IdRead> reads;
+  const Track* first = medium.FindTrack(0, 0);
+  bool readable = false;
+  for (const auto& [rate, encoding] : Settings(rules)) {
+    readable = Readable(first, rate, encoding);
+    reads.push_back({0, 0, readable});
+    if (readable) break;
+  }
+  if (!readable) return reads;
+  if (found != nullptr) {
+    for (std::uint8_t h = 1; h < found->heads; ++h) reads.push_back({0, h, true});
+    const unsigned last = HeadPosition(rules.kind, *found, found->cylinders - 1u);
+    for (std::uint8_t h = 0; h < found->heads; ++h) reads.push_back({last, h, true});
+    return reads;
+  }
+  const std::uint8_t heads = std::max<std::uint8_t>(medium.Heads(), 1);
+  for (std::uint8_t h = 1; h < heads; ++h) reads.push_back({0, h, HasIds(medium.FindTrack(0, h))});
+  if (!deducing) return reads;
+  // A 40-track disk in an 80-track 5.25" drive is met at every other position.
+  const unsigned step = rules.kind == DriveKind::k525HD && medium.wideTracks ? 2 : 1;
+  for (std::uint16_t c = 1; c < medium.Cylinders(); ++c) {
+    for (std::uint8_t h = 0; h < heads; ++h) {
+      reads.push_back({c * step, h, HasIds(medium.FindTrack(c, h))});
+    }
+  }
+  return reads;
 }
 
 }  // namespace sx::emulator

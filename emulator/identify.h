@@ -51,4 +51,22 @@ std::optional<PhysicalFormat> IdentifyMedium(const Medium& medium, const FormatR
 // for a blank disk or one whose tracks differ.
 std::optional<PhysicalFormat> DeduceUniformFormat(const Medium& medium, DriveKind kind);
 
+// One read of a track's sector IDs that identifying a disk implies, at head
+// position `position` with head `head`. `found`: the controller's setting
+// reads the track; a read that finds nothing gives up after two index pulses.
+struct IdRead {
+  unsigned position = 0;
+  std::uint8_t head = 0;
+  bool found = true;
+};
+
+// The ID reads a driver makes to identify `medium` in a drive of
+// `rules.kind`: on cylinder 0, head 0, one at each density and encoding the
+// allowed formats use (in their order) until one finds the track; then every
+// other head of cylinder 0 and every head of the last cylinder of `found`,
+// the format identified. With nothing found, `deducing` (working out a
+// uniform format) reads every track of the disk.
+std::vector<IdRead> IdentificationReads(const Medium& medium, const FormatRules& rules,
+                                        const PhysicalFormat* found, bool deducing);
+
 }  // namespace sx::emulator
