@@ -127,6 +127,17 @@ std::uint32_t FileTrackCount(LayoutType type, std::uint32_t diskTracks) {
   return type == 2 || type == 3 ? diskTracks / 2 : diskTracks;
 }
 
+std::uint64_t StoredTrackBytes(const DISK_GEOMETRY& geometry, LayoutType type, std::uint32_t track) {
+  const std::uint32_t bytesPerSector = geometry.BytesPerSector;
+  const std::uint32_t sectorsPerTrack = geometry.SectorsPerTrack;
+  if (StoredWhole(type, track)) return std::uint64_t{bytesPerSector} * sectorsPerTrack;
+  std::uint64_t bytes = 0;
+  for (std::uint32_t sector = 0; sector < sectorsPerTrack; ++sector)
+    bytes += SectorBytesKept(type, sector, sectorsPerTrack, bytesPerSector);
+  if (HasFiller(type, track)) bytes += std::uint64_t{kFillerSectors} * bytesPerSector;
+  return bytes;
+}
+
 LayoutResult LayoutWriter(HANDLE file, const DISK_GEOMETRY& geometry, LayoutType type,
                           std::uint32_t track, std::uint32_t firstSector,
                           const std::uint8_t* bytes, std::uint32_t count) {

@@ -90,6 +90,11 @@ std::uint32_t DiskTrackFor(LayoutType type, std::uint32_t fileTrack, std::uint32
 // How many tracks a layout moves: one head only for types 2 and 3.
 std::uint32_t FileTrackCount(LayoutType type, std::uint32_t diskTracks);
 
+// The bytes disk track `track` takes in a file of layout `type`, when the
+// layout keeps that track: what LayoutWriter stores for the whole track and
+// LayoutReader takes back, type 9's padding after track 1 included.
+std::uint64_t StoredTrackBytes(const DISK_GEOMETRY& geometry, LayoutType type, std::uint32_t track);
+
 struct LayoutResult {
   bool ok = false;
   // What the layout accounts for, stored or deliberately left out; the

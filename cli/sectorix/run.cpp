@@ -1,5 +1,6 @@
 #include "cli/sectorix/run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iomanip>
@@ -191,6 +192,75 @@ class Handle {
   HANDLE h_;
 };
 
+// Where each disk track lies in a file of a layout, for the tracks the
+// layout keeps, and how long the whole file of that layout is.
+struct TrackPlaces {
+  std::vector<std::optional<std::uint64_t>> offsets;  // by disk track
+  std::uint64_t end = 0;
+};
+
+TrackPlaces PlacesIn(const DISK_GEOMETRY& g, formats::LayoutType type, std::uint32_t tracks) {
+  TrackPlaces places;
+  places.offsets.resize(tracks);
+  for (std::uint32_t n = 0; n < formats::FileTrackCount(type, tracks); ++n) {
+    const std::uint32_t t = formats::DiskTrackFor(type, n, tracks);
+    if (t >= tracks) continue;
+    places.offsets[t] = places.end;
+    places.end += formats::StoredTrackBytes(g, type, t);
+  }
+  return places;
+}
+
+bool SeekTo(HANDLE h, std::uint64_t offset) {
+  auto& io = platform::Io();
+  LONG high = static_cast<LONG>(offset >> 32);
+  io.SetLastError(ERROR_SUCCESS);
+  const DWORD low = io.SetFilePointer(h, static_cast<LONG>(offset & 0xFFFFFFFFu), &high, FILE_BEGIN);
+  return low != INVALID_SET_FILE_POINTER || io.GetLastError() == ERROR_SUCCESS;
+}
+
+// A new file beside `path` that no one else uses: "<path>.part", or with a
+// number after it.
+std::optional<std::string> CreatePartFile(const std::string& path, HANDLE& handle) {
+  for (int n = 0; n < 100; ++n) {
+    const std::string name = path + ".part" + (n ? std::to_string(n) : std::string());
+    handle = platform::Io().CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL);
+    if (handle != INVALID_HANDLE_VALUE && handle != nullptr) return name;
+    if (platform::Io().GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  return std::nullopt;
+}
+
+int ConvertFailed(const std::string& status) {
+  ui::Refusal("Converting Failed", status + formats::kAbandonedTail);
+  return kExitFailed;
+}
+
+// Moves every track the output layout keeps from `in` to `out`, one track at
+// a time in the output's order; a track the input does not keep is zero
+// bytes and sets `missing`. Returns the status text of a failure, or empty.
+std::string ConvertTracks(HANDLE in, HANDLE out, const DISK_GEOMETRY& g, const TrackPlaces& places,
+                          formats::LayoutType from, formats::LayoutType to, bool& missing) {
+  const std::uint32_t bytesPerTrack = formats::BytesPerTrack(g);
+  const auto tracks = static_cast<std::uint32_t>(places.offsets.size());
+  std::vector<std::uint8_t> track(bytesPerTrack);
+  for (std::uint32_t n = 0; n < formats::FileTrackCount(to, tracks); ++n) {
+    const std::uint32_t t = formats::DiskTrackFor(to, n, tracks);
+    if (t >= tracks) continue;
+    std::fill(track.begin(), track.end(), std::uint8_t{0});
+    if (!places.offsets[t]) {
+      missing = true;
+    } else if (!SeekTo(in, *places.offsets[t]) ||
+               !formats::LayoutReader(in, g, from, t, track.data(), bytesPerTrack).ok) {
+      return "The file could not be accessed.";
+    }
+    const auto w = formats::LayoutWriter(out, g, to, t, 0, track.data(), bytesPerTrack);
+    if (!w.ok || w.accounted != bytesPerTrack) return "Failed to write to the file.";
+  }
+  return {};
+}
+
 int RunConvert(const Command& cmd, std::ostream& err) {
   auto geometry = AnyDriveGeometry(cmd);
   if (!geometry)
@@ -198,9 +268,8 @@ int RunConvert(const Command& cmd, std::ostream& err) {
                           ", so its geometry is unknown; give --geometry C/H/SxB");
   DISK_GEOMETRY g = *geometry;
   g.MediaType = static_cast<MEDIA_TYPE>(cmd.format->id);
-  const std::uint32_t bytesPerTrack = formats::BytesPerTrack(g);
   const std::uint32_t tracks = formats::TrackCount(g);
-  if (bytesPerTrack == 0 || tracks == 0)
+  if (formats::BytesPerTrack(g) == 0 || tracks == 0)
     return Usage(err, "format " + FormatIdText(cmd.format->id) + " has no known size");
 
   const int group = formats::LayoutGroupFor(g);
@@ -220,64 +289,34 @@ int RunConvert(const Command& cmd, std::ostream& err) {
   auto& io = platform::Io();
   Handle in(io.CreateFileA(cmd.input.c_str(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL));
-  if (!in.Valid()) return Usage(err, "'" + cmd.input + "' cannot be opened");
+  const std::uint64_t inputSize = fs::file_size(cmd.input, ec);
+  if (!in.Valid() || ec) return Usage(err, "'" + cmd.input + "' cannot be opened");
 
-  // The disk as the input layout holds it; what it does not hold stays 0.
-  std::vector<std::uint8_t> disk(std::size_t{bytesPerTrack} * tracks, 0);
-  std::vector<bool> held(tracks, false);
-  bool smaller = false;
-  const std::uint32_t inTracks = formats::FileTrackCount(from.Type(), tracks);
-  for (std::uint32_t n = 0; n < inTracks; ++n) {
-    const std::uint32_t t = formats::DiskTrackFor(from.Type(), n, tracks);
-    if (t >= tracks) continue;
-    const auto r = formats::LayoutReader(in.get(), g, from.Type(), t,
-                                         disk.data() + std::size_t{t} * bytesPerTrack,
-                                         bytesPerTrack);
-    if (!r.ok) {
-      ui::Refusal("Converting Failed", "The file could not be accessed." +
-                                           std::string(formats::kAbandonedTail));
-      return kExitFailed;
-    }
-    if (r.accounted > 0) held[t] = true;
-    if (r.accounted < bytesPerTrack) {
-      smaller = true;
-      break;
-    }
-  }
-  bool bigger = false;
-  if (!smaller) {
-    std::uint8_t byte = 0;
-    DWORD got = 0;
-    bigger = io.ReadFile(in.get(), &byte, 1, &got) && got == 1;
-  }
-
-  Handle out(io.CreateFileA(cmd.output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL));
-  if (!out.Valid()) {
-    ui::Refusal("Converting Failed",
-                "The file could not be accessed." + std::string(formats::kAbandonedTail));
-    return kExitFailed;
-  }
+  // The output is made beside its name and put in its place only when it is
+  // whole, so a failure half-way leaves a file of that name as it was.
+  HANDLE partHandle = INVALID_HANDLE_VALUE;
+  const std::optional<std::string> part = CreatePartFile(cmd.output, partHandle);
+  if (!part) return ConvertFailed("The file could not be accessed.");
+  const TrackPlaces places = PlacesIn(g, from.Type(), tracks);
   bool missing = false;
-  const std::uint32_t outTracks = formats::FileTrackCount(to.Type(), tracks);
-  for (std::uint32_t n = 0; n < outTracks; ++n) {
-    const std::uint32_t t = formats::DiskTrackFor(to.Type(), n, tracks);
-    if (t >= tracks) continue;
-    if (!held[t]) missing = true;
-    const auto w = formats::LayoutWriter(out.get(), g, to.Type(), t, 0,
-                                         disk.data() + std::size_t{t} * bytesPerTrack,
-                                         bytesPerTrack);
-    if (!w.ok || w.accounted != bytesPerTrack) {
-      ui::Refusal("Converting Failed",
-                  "Failed to write to the file." + std::string(formats::kAbandonedTail));
-      return kExitFailed;
-    }
+  std::string failure;
+  {
+    Handle out(partHandle);
+    failure = ConvertTracks(in.get(), out.get(), g, places, from.Type(), to.Type(), missing);
+  }
+  if (failure.empty()) {
+    fs::rename(*part, cmd.output, ec);
+    if (ec) failure = "The file could not be accessed.";
+  }
+  if (!failure.empty()) {
+    fs::remove(*part, ec);
+    return ConvertFailed(failure);
   }
 
   std::string warning;
-  if (smaller)
+  if (inputSize < places.end)
     warning = "The input file is smaller than its layout - the missing tracks are zero bytes.";
-  else if (bigger)
+  else if (inputSize > places.end)
     warning = "The input file is bigger than its layout - some data has been ignored.";
   else if (missing)
     warning = "The input layout does not hold every track the output needs - those tracks are "

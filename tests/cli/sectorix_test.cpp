@@ -8,7 +8,9 @@
 
 #include "cli/sectorix/run.h"
 #include "emulator/testing.h"
+#include "platform/scoped_io.h"
 #include "tests/support/files.h"
+#include "tests/support/forwarding_io.h"
 
 namespace sx::cli {
 namespace {
@@ -286,6 +288,103 @@ TEST_F(SectorixTest, ConvertMovesAnImageBetweenLayoutsWithoutTheDrive) {
   EXPECT_EQ(Sectorix({"convert", dsk, img, "--format", "0x0F109946", "--from", "17", "--to", "0"})
                 .code,
             kExitWarnings);
+}
+
+// Convert reaches each track of the input where its layout keeps it, so its
+// output is the file reading the disk in the output's layout makes.
+struct ConvertCase {
+  const char* name;
+  std::uint32_t id;
+  emulator::DriveKind kind;
+  const char* from;
+  const char* to;
+};
+
+class ConvertLayouts : public SectorixTest, public ::testing::WithParamInterface<ConvertCase> {};
+
+TEST_P(ConvertLayouts, GivesWhatReadingTheDiskInTheOtherLayoutGives) {
+  const ConvertCase& c = GetParam();
+  drives.SetDriveKind('A', c.kind);
+  drives.InsertRaw('A', emulator::TestDrives::PatternImage(emulator::TestDrives::Format(c.id), 3), c.id);
+  const std::string id = std::to_string(c.id), from = Path("from.img"), direct = Path("direct.img"),
+                    converted = Path("converted.img");
+  ASSERT_EQ(Sectorix({"read", "A:", from, "--format", id, "--layout", c.from}).code, kExitOk);
+  ASSERT_EQ(Sectorix({"read", "A:", direct, "--format", id, "--layout", c.to}).code, kExitOk);
+  const Outcome r = Sectorix({"convert", from, converted, "--format", id, "--from", c.from, "--to", c.to});
+  EXPECT_EQ(r.code, kExitOk) << r.out << r.err;
+  EXPECT_EQ(ReadFileBytes(converted), ReadFileBytes(direct));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, ConvertLayouts,
+    ::testing::Values(
+        // Whole tracks, heads swapped into head 0 out and head 1 back.
+        ConvertCase{"D81ToFeat", kDos144, emulator::DriveKind::k35HD, "3", "8"},
+        // Head 0 then head 1, into head 1 only.
+        ConvertCase{"HeadsInTurnToHeadOne", kDos144, emulator::DriveKind::k35HD, "19", "21"},
+        // Into a file whose last track is shorter than the rest.
+        ConvertCase{"PaddedToFourthDimension", 0x0F104D80, emulator::DriveKind::k35HD, "1", "0"},
+        // Into half sectors on tracks 0, 2 and 4.
+        ConvertCase{"PaddedToSlogger", 0x0F105DDC, emulator::DriveKind::k35HD, "2", "0"},
+        ConvertCase{"TiV9T9ToHeadZero", kTiDsdd40, emulator::DriveKind::k525DD40, "17", "20"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SectorixTest, ConvertOfALongerInputWarnsThatTheRestIsIgnored) {
+  const Bytes image = InsertTiPattern(6);
+  const std::string img = Path("ti.img"), dsk = Path("ti.dsk");
+  Bytes longer = image;
+  longer.push_back(0x42);
+  WriteFileBytes(img, longer);
+  const Outcome r = Sectorix({"convert", img, dsk, "--format", "0x0F109946", "--from", "0", "--to", "17"});
+  EXPECT_EQ(r.code, kExitWarnings);
+  EXPECT_EQ(LastLine(r.out),
+            "Converting Completed with Warnings: The input file is bigger than its layout - some "
+            "data has been ignored. Apart from this, the operation completed OK.");
+  EXPECT_EQ(ReadFileBytes(dsk).size(), image.size());
+}
+
+// Reads of one file fail after the first few, as on a medium going bad.
+class FailingReads final : public support::ForwardingIo {
+ public:
+  FailingReads(std::string name, int good) : name_(std::move(name)), good_(good) {}
+  HANDLE CreateFileA(const char* name, DWORD access, DWORD share, DWORD creation,
+                     DWORD flags) override {
+    HANDLE h = inner_.CreateFileA(name, access, share, creation, flags);
+    if (name_ == name) watched_ = h;
+    return h;
+  }
+  BOOL ReadFile(HANDLE h, void* b, DWORD n, DWORD* r) override {
+    if (h == watched_ && good_-- <= 0) {
+      inner_.SetLastError(ERROR_CRC);
+      return FALSE;
+    }
+    return inner_.ReadFile(h, b, n, r);
+  }
+
+ private:
+  std::string name_;
+  int good_;
+  HANDLE watched_ = INVALID_HANDLE_VALUE;
+};
+
+TEST_F(SectorixTest, ConvertThatCannotReadItsInputToTheEndLeavesAnOldOutputAsItWas) {
+  const Bytes image = InsertTiPattern(7);
+  const std::string img = Path("ti.img"), dsk = Path("ti.dsk");
+  WriteFileBytes(img, image);
+  const Bytes old(1000, 0x55);
+  WriteFileBytes(dsk, old);
+  Outcome r;
+  {
+    FailingReads io(img, 10);
+    platform::ScopedIo scoped(io);
+    r = Sectorix({"convert", img, dsk, "--format", "0x0F109946", "--from", "0", "--to", "17"});
+  }
+  EXPECT_EQ(r.code, kExitFailed);
+  EXPECT_EQ(LastLine(r.out),
+            "Converting Failed: The file could not be accessed. The operation was abandoned.");
+  EXPECT_EQ(ReadFileBytes(dsk), old);
+  for (const auto& entry : std::filesystem::directory_iterator(drives.Folder()))
+    EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path();
 }
 
 TEST_F(SectorixTest, CustomFormatTakesTheGeometryTheDriverWorksOutFromTheDisk) {

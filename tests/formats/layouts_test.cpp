@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <random>
@@ -31,6 +32,7 @@ using sx::formats::LayoutRepositions;
 using sx::formats::LayoutResult;
 using sx::formats::LayoutType;
 using sx::formats::LayoutWriter;
+using sx::formats::StoredTrackBytes;
 using sx::platform::Io;
 using sx::support::Geometry;
 using sx::support::ReadFileBytes;
@@ -467,6 +469,24 @@ TEST_P(LayoutRoundTrip, SectorBySectorStoresTheSameFile) {
     }
   }
   EXPECT_EQ(ReadFileBytes(single), ReadFileBytes(whole));
+}
+
+// Convert finds a track in a file by these counts, so they must be the
+// writer's to the byte.
+TEST_P(LayoutRoundTrip, StoredTrackBytesIsWhatTheWriterPutsInTheFile) {
+  const TypeCase& c = GetParam();
+  const std::string path = dir_.File("disk.img");
+  ImageFile file = ImageFile::Create(path);
+  ASSERT_TRUE(file.Valid());
+  std::uint64_t size = 0;
+  for (std::uint32_t t : TrackOrder(c.type, disk_.Tracks())) {
+    ASSERT_TRUE(LayoutWriter(file.Handle(), disk_.geometry, c.type, t, 0, disk_.Track(t),
+                             disk_.TrackBytes())
+                    .ok);
+    const std::uint64_t now = std::filesystem::file_size(path);
+    EXPECT_EQ(now - size, StoredTrackBytes(disk_.geometry, c.type, t)) << "disk track " << t;
+    size = now;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryType, LayoutRoundTrip, ::testing::ValuesIn(kTypeCases),
