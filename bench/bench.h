@@ -41,7 +41,7 @@ inline constexpr Disk kIbm3740{"8\" IBM 3740 SS/SD", 22, emulator::DriveKind::k8
 
 struct Options {
   int rounds = 200;        // in-process pairs
-  int processRounds = 40;  // whole-process pairs
+  int processRounds = 100;  // whole-process pairs
 };
 
 // Drive A: of a fresh set of emulated drives holds `disk` as the raw image

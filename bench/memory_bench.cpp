@@ -48,11 +48,12 @@ void MemorySection() {
        {"convert", large, out, "--format", id, "--geometry", kLargeGeometry, "--from", from, "--to", to}},
   };
   std::printf(
-      "\nMemory: peak resident memory of a whole sectorix process (its ru_maxrss, started\n"
-      "through the small peak_rss helper so that no larger parent's size is counted;\n"
-      "the helper's own floor is the /bin/true row). In this build\n"
-      "the emulated drive lives in the process, so read, write and format include the\n"
-      "medium it holds; 'above help' is the growth over the program with nothing to do.\n\n");
+      "\nMemory: peak resident memory of a whole sectorix process (its ru_maxrss), started\n"
+      "through the small peak_rss helper so that no larger parent's size is counted; the\n"
+      "helper's own floor is the /bin/true row. In this build the emulated drive lives in\n"
+      "the process, so read, write and format include the medium it holds, and convert\n"
+      "the medium of drive A:, which it asks for the format's geometry. 'above help' is\n"
+      "the growth over the program with nothing to do.\n\n");
   std::printf("%-36s %9s %11s\n", "sectorix", "peak MiB", "above help");
   long help = 0;
   for (const Case& c : cases) {
