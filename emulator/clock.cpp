@@ -18,11 +18,6 @@ DriveTiming TimingOf(DriveKind kind) {
   return {DriveRpm(kind), step, kSettleMicros};
 }
 
-unsigned HeadPosition(DriveKind kind, const PhysicalFormat& format, unsigned cylinder) {
-  const bool doubled = format.doubleStep || (format.autoDoubleStep && kind == DriveKind::k525HD);
-  return doubled ? 2 * cylinder : cylinder;
-}
-
 std::uint64_t TrackLimitMicros(DriveKind kind, const PhysicalFormat& format) {
   const DriveTiming timing = TimingOf(kind);
   std::uint64_t micros = std::uint64_t{format.cylinders} * format.heads * timing.RevolutionMicros();

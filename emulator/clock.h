@@ -25,10 +25,6 @@ struct DriveTiming {
 
 DriveTiming TimingOf(DriveKind kind);
 
-// Head position of logical cylinder `cylinder` of `format` in a drive of
-// `kind`: twice the cylinder when the format is double-stepped there.
-unsigned HeadPosition(DriveKind kind, const PhysicalFormat& format, unsigned cylinder);
-
 // The least time a drive of `kind` can take to move every track of
 // `format` once: a revolution a track, and the step and settle from each
 // cylinder to the next, with the head starting at cylinder 0.

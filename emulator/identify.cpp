@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "emulator/clock.h"
 #include "emulator/requests.h"
 
 namespace sx::emulator {

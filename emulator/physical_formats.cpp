@@ -385,6 +385,11 @@ const PhysicalFormat* FindPhysicalFormat(std::uint32_t id) {
 std::uint8_t DrivePhysicalTracks(DriveKind kind) { return CapsOf(kind).tracks; }
 unsigned DriveRpm(DriveKind kind) { return CapsOf(kind).rpm; }
 
+unsigned HeadPosition(DriveKind kind, const PhysicalFormat& format, unsigned cylinder) {
+  const bool doubled = format.doubleStep || (format.autoDoubleStep && kind == DriveKind::k525HD);
+  return doubled ? 2 * cylinder : cylinder;
+}
+
 bool DriveCanHandle(DriveKind kind, const PhysicalFormat& f) {
   const DriveCaps caps = CapsOf(kind);
   if ((static_cast<unsigned>(f.media) & static_cast<unsigned>(caps.media)) == 0) return false;

@@ -114,6 +114,9 @@ std::string_view DriveKindName(DriveKind kind);
 // The head positions a drive of `kind` reaches, and its spindle speed.
 std::uint8_t DrivePhysicalTracks(DriveKind kind);
 unsigned DriveRpm(DriveKind kind);
+// Head position of logical cylinder `cylinder` of `format` in a drive of
+// `kind`: twice the cylinder when the format is double-stepped there.
+unsigned HeadPosition(DriveKind kind, const PhysicalFormat& format, unsigned cylinder);
 
 // Track of `format` at logical cylinder `cylinder`, head `head`.
 TrackLayout LayoutOf(const PhysicalFormat& format, std::uint16_t cylinder, std::uint8_t head);
