@@ -50,6 +50,23 @@ formats::TransferJob JobFor(const Disk& disk, int function, const std::string& f
   return job;
 }
 
+std::vector<std::string> ReadWords(const Disk& disk, const std::string& file) {
+  return {"read", "A:", file, "--format", disk.IdText(), "--layout", "0"};
+}
+
+std::vector<std::string> WriteWords(const Disk& disk, const std::string& file) {
+  return {"write", "A:", file, "--format", disk.IdText(), "--layout", "0"};
+}
+
+std::vector<std::string> FormatWords(const Disk& disk) {
+  return {"format", "A:", "--format", disk.IdText(), "--yes"};
+}
+
+std::vector<std::string> ConvertWords(const Disk& disk, const std::string& in, const std::string& out) {
+  return {"convert", in, out, "--format", disk.IdText(), "--from", std::to_string(disk.fromLayout),
+          "--to", std::to_string(disk.toLayout)};
+}
+
 void Transfer(const formats::TransferJob& job) {
   const auto result = formats::RunTransfer(job);
   if (result.outcome != formats::TransferOutcome::Succeeded)

@@ -61,6 +61,11 @@ class DiskInDrive {
 
 // A job on drive A: for `disk`: 0 read into `file`, 1 write `file`, 2 format.
 formats::TransferJob JobFor(const Disk& disk, int function, const std::string& file);
+// The sectorix command lines of the same works, without the program name.
+std::vector<std::string> ReadWords(const Disk& disk, const std::string& file);
+std::vector<std::string> WriteWords(const Disk& disk, const std::string& file);
+std::vector<std::string> FormatWords(const Disk& disk);
+std::vector<std::string> ConvertWords(const Disk& disk, const std::string& in, const std::string& out);
 // Runs the job; anything but success ends the benchmark.
 void Transfer(const formats::TransferJob& job);
 // `sectorix` in-process with these words; anything but exit status 0 ends

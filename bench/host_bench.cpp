@@ -51,11 +51,7 @@ void HostPairs(const Disk& disk, const Options& options) {
   const std::size_t chunk = disk.BytesPerTrack();
   const formats::TransferJob read = JobFor(disk, 0, out), write = JobFor(disk, 1, drive.Source()),
                              format = JobFor(disk, 2, "");
-  const std::vector<std::string> convert = {"convert",  drive.Source(),
-                                            out,        "--format",
-                                            disk.IdText(), "--from",
-                                            std::to_string(disk.fromLayout), "--to",
-                                            std::to_string(disk.toLayout)};
+  const std::vector<std::string> convert = ConvertWords(disk, drive.Source(), out);
   const Pair pairs[] = {
       {"read", Afresh([&] { Transfer(read); }), Measured([&] { CopyFile(drive.Medium(), copy, chunk); })},
       {"write", Afresh([&] { Transfer(write); }), Measured([&] { CopyFile(drive.Source(), copy, chunk); })},
@@ -68,9 +64,8 @@ void HostPairs(const Disk& disk, const Options& options) {
 void ProcessPairs(const Disk& disk, const Options& options) {
   DiskInDrive drive(disk);
   const std::string out = drive.File("out.img"), copy = drive.File("copy.img");
-  const std::string program = SectorixProgram(), id = disk.IdText();
-  auto sectorix = [&](std::vector<std::string> words) {
-    words.insert(words.begin(), program);
+  auto sectorix = [](std::vector<std::string> words) {
+    words.insert(words.begin(), SectorixProgram());
     return [words] { return RunOk(words).cost; };
   };
   auto cp = [&](const std::string& from) {
@@ -78,14 +73,10 @@ void ProcessPairs(const Disk& disk, const Options& options) {
   };
   const Pair pairs[] = {
       {"start", sectorix({"help"}), [] { return RunOk({"cp", "--version"}).cost; }},
-      {"read", sectorix({"read", "A:", out, "--format", id, "--layout", "0"}), cp(drive.Medium())},
-      {"write", sectorix({"write", "A:", drive.Source(), "--format", id, "--layout", "0"}),
-       cp(drive.Source())},
-      {"format", sectorix({"format", "A:", "--format", id, "--yes"}), cp(drive.Medium())},
-      {"convert",
-       sectorix({"convert", drive.Source(), out, "--format", id, "--from",
-                 std::to_string(disk.fromLayout), "--to", std::to_string(disk.toLayout)}),
-       cp(drive.Source())},
+      {"read", sectorix(ReadWords(disk, out)), cp(drive.Medium())},
+      {"write", sectorix(WriteWords(disk, drive.Source())), cp(drive.Source())},
+      {"format", sectorix(FormatWords(disk)), cp(drive.Medium())},
+      {"convert", sectorix(ConvertWords(disk, drive.Source(), out)), cp(drive.Source())},
   };
   for (const Pair& p : pairs) PrintRow(disk, p.work, RunPaired(options.processRounds, p.engine, p.copy));
 }

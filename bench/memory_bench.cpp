@@ -29,10 +29,10 @@ void WritePattern(const std::string& path, std::size_t bytes) {
 void MemorySection() {
   const Disk& disk = kDos144;
   DiskInDrive drive(disk);
-  const std::string program = SectorixProgram(), id = disk.IdText();
   const std::string out = drive.File("out.img"), large = drive.File("large.img");
   WritePattern(large, kLargeBytes);
-  const std::string from = std::to_string(disk.fromLayout), to = std::to_string(disk.toLayout);
+  std::vector<std::string> largeConvert = ConvertWords(disk, large, out);
+  largeConvert.insert(largeConvert.end(), {"--geometry", kLargeGeometry});
   struct Case {
     std::string name;
     std::vector<std::string> words;
@@ -40,12 +40,11 @@ void MemorySection() {
   const Case cases[] = {
       {"/bin/true (the floor)", {}},
       {"help (nothing to do)", {"help"}},
-      {"read 1.44 MB", {"read", "A:", out, "--format", id, "--layout", "0"}},
-      {"write 1.44 MB", {"write", "A:", drive.Source(), "--format", id, "--layout", "0"}},
-      {"format 1.44 MB", {"format", "A:", "--format", id, "--yes"}},
-      {"convert 1.44 MB", {"convert", drive.Source(), out, "--format", id, "--from", from, "--to", to}},
-      {"convert 63.8 MB (" + std::string(kLargeGeometry) + ")",
-       {"convert", large, out, "--format", id, "--geometry", kLargeGeometry, "--from", from, "--to", to}},
+      {"read 1.44 MB", ReadWords(disk, out)},
+      {"write 1.44 MB", WriteWords(disk, drive.Source())},
+      {"format 1.44 MB", FormatWords(disk)},
+      {"convert 1.44 MB", ConvertWords(disk, drive.Source(), out)},
+      {"convert 63.8 MB (" + std::string(kLargeGeometry) + ")", largeConvert},
   };
   std::printf(
       "\nMemory: peak resident memory of a whole sectorix process (its ru_maxrss), started\n"
@@ -58,7 +57,7 @@ void MemorySection() {
   long help = 0;
   for (const Case& c : cases) {
     std::vector<std::string> words = c.words;
-    words.insert(words.begin(), c.words.empty() ? "/bin/true" : program);
+    words.insert(words.begin(), c.words.empty() ? "/bin/true" : SectorixProgram());
     const long peak = PeakKiB(words, drive.File("peak.txt"));
     if (c.words.empty()) {
       std::printf("%-36s %9.1f\n", c.name.c_str(), peak / 1024.0);
