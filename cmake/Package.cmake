@@ -4,12 +4,19 @@ if(WIN32)
   return()
 endif()
 
-# The maker's addresses live in one place, the wizard's contact settings.
-file(READ ${PROJECT_SOURCE_DIR}/wizard/contact.h contact)
+# The maker's addresses live in one place, the contact settings.
+set(contact_header ${PROJECT_SOURCE_DIR}/wizard/contact.h)
+if(EXISTS ${contact_header})
+  file(READ ${contact_header} contact)
+endif()
 string(REGEX MATCH "kSupportEmail = \"([^\"]+)\"" found "${contact}")
 set(support_email ${CMAKE_MATCH_1})
 string(REGEX MATCH "kMakerWebAddress = \"([^\"]+)\"" found "${contact}")
 set(maker_web_address ${CMAKE_MATCH_1})
+if(NOT support_email OR NOT maker_web_address)
+  message(FATAL_ERROR "cmake/Package.cmake takes the package's maintainer and homepage from "
+                      "kSupportEmail and kMakerWebAddress in ${contact_header}, which has none")
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME sectorix)
