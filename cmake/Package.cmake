@@ -5,7 +5,7 @@ if(WIN32)
 endif()
 
 # The maker's addresses live in one place, the contact settings.
-set(contact_header ${PROJECT_SOURCE_DIR}/wizard/contact.h)
+set(contact_header ${PROJECT_SOURCE_DIR}/app/contact.h)
 if(EXISTS ${contact_header})
   file(READ ${contact_header} contact)
 endif()

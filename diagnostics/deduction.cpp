@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <optional>
 
+#include "app/contact.h"
 #include "diagnostics/drive_reports.h"
 #include "driver/session.h"
 #include "formats/catalog.h"
-#include "wizard/contact.h"
 
 namespace sx::diagnostics {
 namespace {
@@ -93,12 +93,12 @@ std::string EscapeForUrl(std::string_view text) {
 }
 
 std::string MailAddress(const std::string& body) {
-  return std::string("mailto:") + wizard::kSupportEmail + "?body=" + EscapeForUrl(body);
+  return std::string("mailto:") + app::kSupportEmail + "?body=" + EscapeForUrl(body);
 }
 
 std::string AdviceLines() {
-  const std::string web = wizard::kMakerWebAddress;
-  const std::string mail = wizard::kSupportEmail;
+  const std::string web = app::kMakerWebAddress;
+  const std::string mail = app::kSupportEmail;
   return "• Get the latest version from " + web + ".\n"
          "• Check the drive specification (ED, HD, QD, DD, 40-track, 80-track).\n"
          "• Check the media (disk) - ED, HD, QD, DD, SD.\n"
@@ -108,7 +108,7 @@ std::string AdviceLines() {
          "• Try Diag/Test BIOS drive types and correct the BIOS if incorrect.\n"
          "• Try Diag/Get disk map and send to " + mail + ".\n"
          "• Submit a request via " + web + ".\n"
-         "• Try Platterix (" + wizard::kDiskToolWebAddress + ").\n"
+         "• Try Platterix (" + app::kDiskToolWebAddress + ").\n"
          "• Contact " + mail + " for further help.";
 }
 
@@ -133,7 +133,7 @@ DeductionReport ReportFor(const Detection& d, unsigned controllerKind, unsigned 
                  "Please register it so proper support can be added for it in\n"
                  "Sectorix - you'll get credit.\n"
                  "\n"
-                 "Send the following information to " + wizard::kSupportEmail + ":\n"
+                 "Send the following information to " + app::kSupportEmail + ":\n"
                  "• Name of format (+ your name if you want credit)\n"
                  "• " + d.shortGeometry + " " + r.parameterReport + "\n";
   } else if (d.detected) {

@@ -1,7 +1,7 @@
 // Project headers first: the Win32 types must be seen before wx defines TRUE.
 #include "diagnostics/diagnostics_page.h"
 
-#include "wizard/notices.h"
+#include "app/notices.h"
 
 #include <wx/radiobox.h>
 #include <wx/sizer.h>
@@ -29,7 +29,7 @@ wxEND_EVENT_TABLE()
 DiagnosticsPage::DiagnosticsPage(wxWizard* wizard, wizard::Selection selection,
                                  wxWizardPage* previous)
     : DiagnosticsPage(wizard, selection, previous,
-                      DriverActions([] { wizard::ShowNotAvailableNotice(); })) {}
+                      DriverActions([] { app::ShowNotAvailableNotice(); })) {}
 
 DiagnosticsPage::DiagnosticsPage(wxWizard* wizard, wizard::Selection selection,
                                  wxWizardPage* previous, DiagnosticActions actions)

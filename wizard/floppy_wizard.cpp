@@ -3,9 +3,10 @@
 
 #include "diagnostics/drive_reports.h"
 #include "driver/check_driver.h"
-#include "wizard/about_box.h"
+#include "app/wx/about_box.h"
+#include "app/wx/program_icon.h"
+#include "wizard/about.h"
 #include "wizard/notices.h"
-#include "wizard/program_icon.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -99,7 +100,7 @@ void WelcomePage::OnChanging(wxWizardEvent& event) {
 }
 
 void WelcomePage::OnAbout(wxCommandEvent&) {
-  AboutBox box(wxTheApp->GetTopWindow() ? wxTheApp->GetTopWindow() : wizard_, kWizardTitle,
+  app::AboutBox box(wxTheApp->GetTopWindow() ? wxTheApp->GetTopWindow() : wizard_, kWizardTitle,
                AboutHeading(), kAboutNotice, AboutLines());
   box.ShowModal();
 }
@@ -396,11 +397,11 @@ void FilePage::OnChanging(wxWizardEvent& event) {
 
 FloppyWizard::FloppyWizard(const std::string& title, WizardSettings& settings,
                            ChosenFormat& chosen, DriveAccess access)
-    : wxWizard(nullptr, wxID_ANY, W(title), ProgramBitmap(), wxDefaultPosition),
+    : wxWizard(nullptr, wxID_ANY, W(title), app::ProgramBitmap(), wxDefaultPosition),
       settings_(settings),
       chosen_(chosen),
       access_(std::move(access)) {
-  SetIcons(ProgramIcons());
+  SetIcons(app::ProgramIcons());
   welcome_ = new WelcomePage(this);
   function_ = new FunctionPage(this);
   drive_ = new DrivePage(this);

@@ -1,8 +1,6 @@
 #include "wizard/notices.h"
 
 #include "formats/transfer.h"
-#include "ui/ui.h"
-#include "wizard/contact.h"
 
 namespace sx::wizard {
 
@@ -23,16 +21,6 @@ const char* const kIntroText =
     "If you have problems, TURN OFF YOUR ANTI-VIRUS SOFTWARE, or,\n"
     "at least, TURN OFF REMOVABLE MEDIA SCANNING, and close all\n"
     "Windows Explorer windows.\n";
-
-std::string NotAvailableText() {
-  return std::string("Sorry - this function is not currently available.\n\n"
-                     "Please get an update from:\n- ") +
-         kMakerWebAddress + ", or\n- " + kMakerWebAddress + ", or\n- " + kSupportEmail;
-}
-
-void ShowNotAvailableNotice() {
-  ui::Refusal(kNotAvailableCaption, NotAvailableText(), ui::Parent::None());
-}
 
 std::string OperationWord(int function) { return formats::OperationWord(function); }
 

@@ -11,12 +11,6 @@ inline constexpr const char* kWizardTitle = "Sectorix Wizard";
 inline constexpr const char* kIntroCaption = "Welcome to Sectorix";
 extern const char* const kIntroText;
 
-inline constexpr const char* kNotAvailableCaption = "Invalid Function";
-// Built from the contact settings.
-std::string NotAvailableText();
-// OK, error icon, no parent.
-void ShowNotAvailableNotice();
-
 // "read", "write", "format", "test".
 std::string OperationWord(int function);
 

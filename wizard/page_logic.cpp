@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/notices.h"
 #include "driver/session.h"
 #include "formats/layouts.h"
 #include "wizard/notices.h"
@@ -234,7 +235,7 @@ bool FormatPageLogic::Leaving(bool forward, ui::Parent parent) {
   }
   if (!forward) return true;
   if (sel_.chosen.Identifier() == formats::CustomFormat && sel_.settings.function == 2) {
-    ShowNotAvailableNotice();
+    app::ShowNotAvailableNotice();
     return false;
   }
   if (const formats::FormatNotice* notice = formats::FormatNoticeFor(sel_.chosen.Identifier())) {

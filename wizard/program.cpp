@@ -27,7 +27,7 @@ formats::TransferJob TransferJobFor(const FloppyWizard& wizard, const WizardSett
   return job;
 }
 
-WizardProgram::WizardProgram(std::unique_ptr<SettingsStore> store) : settings_(std::move(store)) {}
+WizardProgram::WizardProgram(std::unique_ptr<app::SettingsStore> store) : settings_(std::move(store)) {}
 
 WizardProgram::~WizardProgram() { settings_.Save(); }
 

@@ -22,7 +22,7 @@ formats::TransferJob TransferJobFor(const FloppyWizard& wizard, const WizardSett
 class WizardProgram {
  public:
   // Loads the settings from `store` (none: defaults, nothing saved).
-  explicit WizardProgram(std::unique_ptr<SettingsStore> store);
+  explicit WizardProgram(std::unique_ptr<app::SettingsStore> store);
   // Saves the settings.
   ~WizardProgram();
 

@@ -1,6 +1,5 @@
 #include "wizard/settings.h"
 
-#include <cstdlib>
 #include <variant>
 
 namespace sx::wizard {
@@ -38,7 +37,7 @@ const Key kDefaults[] = {
     {"Defaults/VerifyWhileFormat", &WizardSettings::verifyWhileFormat},
 };
 
-void ReadKey(SettingsStore& store, WizardSettings& s, const Key& key) {
+void ReadKey(app::SettingsStore& store, WizardSettings& s, const Key& key) {
   if (auto* flag = std::get_if<FlagField>(&key.field)) {
     std::int32_t v = 0;
     if (store.ReadNumber(key.name, v)) s.*(*flag) = v != 0;
@@ -47,11 +46,11 @@ void ReadKey(SettingsStore& store, WizardSettings& s, const Key& key) {
     if (store.ReadNumber(key.name, v)) s.*(*number) = v;
   } else {
     std::string v;
-    if (store.ReadText(key.name, v)) s.*std::get<TextField>(key.field) = ExpandEnvironment(v);
+    if (store.ReadText(key.name, v)) s.*std::get<TextField>(key.field) = app::ExpandEnvironment(v);
   }
 }
 
-void WriteKey(SettingsStore& store, const WizardSettings& s, const Key& key) {
+void WriteKey(app::SettingsStore& store, const WizardSettings& s, const Key& key) {
   if (auto* flag = std::get_if<FlagField>(&key.field)) {
     store.WriteNumber(key.name, s.*(*flag) ? 1 : 0);
   } else if (auto* number = std::get_if<NumberField>(&key.field)) {
@@ -61,56 +60,9 @@ void WriteKey(SettingsStore& store, const WizardSettings& s, const Key& key) {
   }
 }
 
-bool IsNameChar(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-}
-
 }  // namespace
 
-std::string ExpandEnvironment(std::string_view text, const EnvLookup& lookup) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const char c = text[i];
-    std::size_t nameStart = 0, nameEnd = 0, next = 0;
-    if (c == '%') {
-      const std::size_t close = text.find('%', i + 1);
-      if (close != std::string_view::npos && close > i + 1) {
-        nameStart = i + 1, nameEnd = close, next = close + 1;
-      }
-    } else if (c == '$' && i + 1 < text.size() && text[i + 1] == '{') {
-      const std::size_t close = text.find('}', i + 2);
-      if (close != std::string_view::npos && close > i + 2) {
-        nameStart = i + 2, nameEnd = close, next = close + 1;
-      }
-    } else if (c == '$') {
-      std::size_t j = i + 1;
-      while (j < text.size() && IsNameChar(text[j])) ++j;
-      if (j > i + 1) nameStart = i + 1, nameEnd = j, next = j;
-    }
-    if (next != 0) {
-      const std::string name(text.substr(nameStart, nameEnd - nameStart));
-      if (const char* value = lookup(name)) {
-        out += value;
-        i = next;
-        continue;
-      }
-      // Not set: keep the reference as written and carry on after it.
-      out.append(text.substr(i, next - i));
-      i = next;
-      continue;
-    }
-    out += c;
-    ++i;
-  }
-  return out;
-}
-
-std::string ExpandEnvironment(std::string_view text) {
-  return ExpandEnvironment(text, [](const std::string& name) { return std::getenv(name.c_str()); });
-}
-
-WizardSettings::WizardSettings(std::unique_ptr<SettingsStore> store) : store_(std::move(store)) {
+WizardSettings::WizardSettings(std::unique_ptr<app::SettingsStore> store) : store_(std::move(store)) {
   Load();
 }
 

@@ -3,18 +3,18 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 
+#include "app/settings_store.h"
 #include "platform/win32_types.h"
 
 namespace sx::wizard {
 
 // Every key lies below this path of the store.
 inline constexpr const char* kSettingsPath = "/Sectorix/v2.2";
-// The store is opened under this application name, with no vendor name.
+// The toolkit's store is opened under this application name, with no vendor
+// name.
 inline constexpr const char* kStoreAppName = "Marvista Consulting Ltd.";
 
 // The format the next operation uses. The geometry comes first so that a
@@ -27,40 +27,12 @@ struct ChosenFormat {
   void SetIdentifier(std::uint32_t id) { geometry.MediaType = static_cast<MEDIA_TYPE>(id); }
 };
 
-// Where the settings are kept. Keys are relative to the path last set.
-// Reads return false when the key is missing or its value unreadable, and
-// then leave `value` alone.
-class SettingsStore {
- public:
-  virtual ~SettingsStore() = default;
-  virtual void SetPath(const std::string& path) = 0;
-  virtual bool ReadNumber(const std::string& key, std::int32_t& value) = 0;
-  // The text as stored, not expanded.
-  virtual bool ReadText(const std::string& key, std::string& value) = 0;
-  virtual void WriteNumber(const std::string& key, std::int32_t value) = 0;
-  virtual void WriteText(const std::string& key, const std::string& value) = 0;
-  // Makes what was written durable; the store stays usable.
-  virtual void Flush() = 0;
-};
-
-// The toolkit's default store under kStoreAppName (the per-user registry on
-// Windows, a file in the home folder elsewhere). Null when it cannot be made.
-std::unique_ptr<SettingsStore> OpenDefaultStore();
-// A file store at `path`, for tests and tools.
-std::unique_ptr<SettingsStore> OpenFileStore(const std::string& path);
-
-// Environment variables in a stored text: %NAME% as on Windows, and $NAME,
-// ${NAME} as on Unix. A variable that is not set stays as written.
-using EnvLookup = std::function<const char*(const std::string& name)>;
-std::string ExpandEnvironment(std::string_view text, const EnvLookup& lookup);
-std::string ExpandEnvironment(std::string_view text);
-
 // Loaded when constructed, saved once: by Save() or, failing that, when
 // destroyed. Fields are read and written directly by the pages.
 class WizardSettings {
  public:
   // A null store: defaults, and nothing is saved.
-  explicit WizardSettings(std::unique_ptr<SettingsStore> store);
+  explicit WizardSettings(std::unique_ptr<app::SettingsStore> store);
   ~WizardSettings();
   WizardSettings(const WizardSettings&) = delete;
   WizardSettings& operator=(const WizardSettings&) = delete;
@@ -90,7 +62,7 @@ class WizardSettings {
  private:
   void Load();
 
-  std::unique_ptr<SettingsStore> store_;
+  std::unique_ptr<app::SettingsStore> store_;
 };
 
 }  // namespace sx::wizard

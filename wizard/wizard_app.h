@@ -25,7 +25,4 @@ class WizardApp : public wxApp {
   std::unique_ptr<WizardProgram> program_;
 };
 
-// Where the program's sound files lie: beside it, or installed below share/.
-std::vector<std::string> SoundFolders();
-
 }  // namespace sx::wizard

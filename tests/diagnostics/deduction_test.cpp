@@ -15,7 +15,7 @@
 #include "tests/support/geometry.h"
 #include "tests/support/recording_io.h"
 #include "ui/scripted_ui.h"
-#include "wizard/contact.h"
+#include "app/contact.h"
 
 namespace sx::diagnostics {
 namespace {
@@ -27,8 +27,8 @@ const std::string kA = "\\\\.\\A:";
 
 // The advice as the user reads it, in full.
 std::string Advice() {
-  const std::string web = wizard::kMakerWebAddress;
-  const std::string mail = wizard::kSupportEmail;
+  const std::string web = app::kMakerWebAddress;
+  const std::string mail = app::kSupportEmail;
   return "• Get the latest version from " + web +
          ".\n"
          "• Check the drive specification (ED, HD, QD, DD, 40-track, 80-track).\n"
@@ -44,7 +44,7 @@ std::string Advice() {
          web +
          ".\n"
          "• Try Platterix (" +
-         wizard::kDiskToolWebAddress +
+         app::kDiskToolWebAddress +
          ").\n"
          "• Contact " +
          mail + " for further help.";
@@ -104,7 +104,7 @@ TEST(DeductionTexts, MailAddressCarriesTheEscapedBody) {
             "Sectorix v2.2c Format: 80/2/10x512 AS D04 N02 <00 R02 H2 MFM {0,1} 10101 I1 "
             "Format name: <Unknown>");
   EXPECT_EQ(MailAddress(body),
-            std::string("mailto:") + wizard::kSupportEmail +
+            std::string("mailto:") + app::kSupportEmail +
                 "?body=Sectorix%20v2.2c%20Format:%2080/2/10x512%20AS%20D04%20N02%20%3C00%20R02"
                 "%20H2%20MFM%20{0,1}%2010101%20I1%20Format%20name:%20%3CUnknown%3E");
 }
@@ -153,7 +153,7 @@ TEST(DeductionReports, EachCaseHasItsCaptionIconAndText) {
                         "Please register it so proper support can be added for it in\n"
                         "Sectorix - you'll get credit.\n\n"
                         "Send the following information to ") +
-                wizard::kSupportEmail +
+                app::kSupportEmail +
                 ":\n"
                 "• Name of format (+ your name if you want credit)\n"
                 "• 80/2/10x512 AS D04 N02 <00 R00 H2 MFM {0,1} 10101 I1\n");
@@ -380,7 +380,7 @@ TEST_F(TestDiskTest, UniformDiskOfNoCatalogFormatIsDeducedByTheEmulatedDriver) {
   const auto urls = ui_.CallsOf(ui::CallKind::OpenUrl);
   ASSERT_EQ(urls.size(), 1u);
   const std::string mail = urls[0].text;
-  const std::string prefix = std::string("mailto:") + wizard::kSupportEmail + "?body=";
+  const std::string prefix = std::string("mailto:") + app::kSupportEmail + "?body=";
   ASSERT_EQ(mail.rfind(prefix, 0), 0u) << mail;
   const std::string escaped = mail.substr(prefix.size());
   EXPECT_NE(escaped.find("Format%20name:%20%3CUnknown%3E"), std::string::npos);

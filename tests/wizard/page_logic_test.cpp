@@ -5,7 +5,7 @@
 #include "tests/support/geometry.h"
 
 #include "ui/scripted_ui.h"
-#include "wizard/contact.h"
+#include "app/notices.h"
 #include "wizard/notices.h"
 
 namespace sx::wizard {
@@ -357,7 +357,7 @@ TEST_F(FormatPageTest, FormattingTheCustomFormatIsNotAvailable) {
   EXPECT_FALSE(page.Leaving(true, ui::Parent::Of(this)));
   ASSERT_EQ(ui_.Messages().size(), 1u);
   EXPECT_EQ(ui_.Messages()[0].caption, "Invalid Function");
-  EXPECT_EQ(ui_.Messages()[0].text, NotAvailableText());
+  EXPECT_EQ(ui_.Messages()[0].text, app::NotAvailableText());
   EXPECT_EQ(ui_.Messages()[0].icon, ui::Icon::Error);
   EXPECT_EQ(ui_.Messages()[0].parent, ui::Parent::None());
 }
@@ -401,17 +401,6 @@ TEST(WizardTextsTest, IntroductionWarningAndFormatConfirmation) {
     if (c.finalBreak) joined += "\n";
     EXPECT_EQ(c.text, joined);
   }
-}
-
-TEST(NotAvailableNoticeTest, LineByLineWithTheContactSettingsAndNoFinalLineBreak) {
-  const std::string web = kMakerWebAddress;
-  EXPECT_EQ(NotAvailableText(), "Sorry - this function is not currently available.\n"
-                                "\n"
-                                "Please get an update from:\n"
-                                "- " + web + ", or\n"
-                                "- " + web + ", or\n"
-                                "- " + std::string(kSupportEmail));
-  EXPECT_STREQ(kNotAvailableCaption, "Invalid Function");
 }
 
 TEST_F(FormatPageTest, CorvaneNoticeBeforeTandyFormat) {

@@ -1,5 +1,7 @@
 #include "wizard/settings.h"
 
+#include "app/wx/config_store.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,7 +24,7 @@ constexpr const char* kNumberKeys[] = {
 
 class SettingsTest : public ::testing::Test {
  protected:
-  std::unique_ptr<SettingsStore> Store() { return OpenFileStore(file_); }
+  std::unique_ptr<app::SettingsStore> Store() { return app::OpenFileStore(file_); }
 
   // Puts values straight into the store, as an earlier run would have.
   void Seed(const std::map<std::string, std::int32_t>& numbers,
@@ -176,32 +178,6 @@ TEST(WizardSettingsNoStore, DefaultsAndNothingSaved) {
   EXPECT_EQ(s.formatId, -1);
   s.Save();  // must not crash
 }
-
-struct ExpandCase {
-  const char* in;
-  const char* out;
-};
-
-class ExpandTest : public ::testing::TestWithParam<ExpandCase> {};
-
-TEST_P(ExpandTest, Expands) {
-  const std::map<std::string, std::string> env = {{"TEMP", "C:\\Tmp"}, {"HOME", "/home/u"}};
-  auto lookup = [&](const std::string& n) -> const char* {
-    auto it = env.find(n);
-    return it == env.end() ? nullptr : it->second.c_str();
-  };
-  EXPECT_EQ(ExpandEnvironment(GetParam().in, lookup), GetParam().out);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Texts, ExpandTest,
-    ::testing::Values(ExpandCase{"%TEMP%\\Drive.img", "C:\\Tmp\\Drive.img"},
-                      ExpandCase{"$HOME/d.img", "/home/u/d.img"},
-                      ExpandCase{"${HOME}x", "/home/ux"},
-                      ExpandCase{"%NOPE%\\a%TEMP%", "%NOPE%\\aC:\\Tmp"},
-                      ExpandCase{"100% sure", "100% sure"}, ExpandCase{"50%%", "50%%"},
-                      ExpandCase{"a$", "a$"}, ExpandCase{"${HOME", "${HOME"},
-                      ExpandCase{"$NOPE/x", "$NOPE/x"}, ExpandCase{"", ""}));
 
 }  // namespace
 }  // namespace sx::wizard

@@ -1,6 +1,7 @@
 // The real wizard program on emulated drives, driven from inside its modal
 // loop: settings in a temporary home, the introduction warning, a TI-99/4A
 // disk read into a V9T9 image with automatic detection.
+#include "app/wx/config_store.h"
 #include "emulator/testing.h"
 #include "formats/catalog.h"
 #include "tests/wizard/gui_driver.h"
@@ -59,7 +60,7 @@ class WizardProgramTest : public ::testing::Test {
 
   // The program as sectorix-wizard runs it, over the default store.
   void RunProgram(const std::vector<std::string>& args = {"sectorix-wizard"}) {
-    WizardProgram program(OpenDefaultStore());
+    WizardProgram program(app::OpenDefaultStore(kStoreAppName));
     program.beforeRun = [this](FloppyWizard& w) {
       pagesSeen_.push_back(w.GetCurrentPage());
       driver_.Attach(w);
@@ -69,14 +70,14 @@ class WizardProgramTest : public ::testing::Test {
   }
 
   std::optional<std::int32_t> Stored(const std::string& key) {
-    auto store = OpenFileStore(StoreFile());
+    auto store = app::OpenFileStore(StoreFile());
     store->SetPath(kSettingsPath);
     std::int32_t v = 0;
     if (!store->ReadNumber(key, v)) return std::nullopt;
     return v;
   }
   std::optional<std::string> StoredText(const std::string& key) {
-    auto store = OpenFileStore(StoreFile());
+    auto store = app::OpenFileStore(StoreFile());
     store->SetPath(kSettingsPath);
     std::string v;
     if (!store->ReadText(key, v)) return std::nullopt;
@@ -235,7 +236,7 @@ TEST_F(WizardProgramTest, CancelledAtTheWelcomePageTheStoreFollowsTheLoadAndSave
   for (const Case& c : cases) {
     std::filesystem::remove(StoreFile());
     if (!c.seed.empty()) {
-      auto store = OpenDefaultStore();
+      auto store = app::OpenDefaultStore(kStoreAppName);
       store->SetPath(kSettingsPath);
       for (const auto& [key, value] : c.seed) store->WriteNumber(key, value);
       store->Flush();
@@ -243,7 +244,7 @@ TEST_F(WizardProgramTest, CancelledAtTheWelcomePageTheStoreFollowsTheLoadAndSave
     GuiDriver driver;  // no steps: the welcome page is cancelled
     std::vector<wxWindow*> firstPages;
     {
-      WizardProgram program(OpenDefaultStore());
+      WizardProgram program(app::OpenDefaultStore(kStoreAppName));
       program.beforeRun = [&](FloppyWizard& w) {
         driver.Attach(w);
         firstPages.push_back(w.GetCurrentPage());
@@ -270,7 +271,7 @@ TEST_F(WizardProgramTest, CancelledAtTheWelcomePageTheStoreFollowsTheLoadAndSave
 
 TEST_F(WizardProgramTest, SecondStartSkipsTheWarningAndBackLeadsToWelcome) {
   {
-    auto store = OpenDefaultStore();
+    auto store = app::OpenDefaultStore(kStoreAppName);
     store->SetPath(kSettingsPath);
     store->WriteNumber("Options/DisplayIntroWarning", 0);
     store->WriteNumber("Defaults/Function", 3);
@@ -454,7 +455,7 @@ TEST_F(WizardProgramTest, WelcomePageChecksTheDriverOnAOnEveryLeaving) {
   drives_.SetDriverInstalled(false);
   drives_.Apply();
   {
-    auto store = OpenDefaultStore();
+    auto store = app::OpenDefaultStore(kStoreAppName);
     store->SetPath(kSettingsPath);
     store->WriteNumber("Options/DisplayIntroWarning", 0);
     store->WriteNumber("Defaults/Drive", 1);

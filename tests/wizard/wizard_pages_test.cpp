@@ -3,11 +3,12 @@
 // identifiers and what they show and store.
 #include "formats/catalog.h"
 #include "ui/scripted_ui.h"
-#include "wizard/about_box.h"
-#include "wizard/contact.h"
+#include "app/contact.h"
+#include "app/wx/about_box.h"
+#include "app/wx/program_icon.h"
+#include "wizard/about.h"
 #include "wizard/floppy_wizard.h"
 #include "wizard/notices.h"
-#include "wizard/program_icon.h"
 
 #include <gtest/gtest.h>
 
@@ -237,7 +238,7 @@ TEST_F(WizardPagesTest, FilePageControlsAndTexts) {
 
 TEST_F(WizardPagesTest, AboutBoxHeadingLinesNoticeAndButton) {
   FloppyWizard& w = Make();
-  AboutBox box(&w, kWizardTitle, AboutHeading(), kAboutNotice, AboutLines());
+  app::AboutBox box(&w, kWizardTitle, AboutHeading(), kAboutNotice, AboutLines());
   EXPECT_EQ(Utf8(box.GetTitle()), "About Sectorix Wizard");
   EXPECT_TRUE(box.HasFlag(wxCAPTION));
   EXPECT_TRUE(box.HasFlag(wxSYSTEM_MENU));
@@ -255,18 +256,18 @@ TEST_F(WizardPagesTest, AboutBoxHeadingLinesNoticeAndButton) {
     if (auto* text = dynamic_cast<wxStaticText*>(child)) texts.push_back(Utf8(text->GetLabelText()));
   }
   EXPECT_TRUE(picture);
-  const std::string web = kMakerWebAddress;
+  const std::string web = app::kMakerWebAddress;
   const std::vector<std::string> expected = {
       "Sectorix Wizard v2.2\nBuild ID: c",
       "GUI API: Windows (Win32)",
       "OS: Windows",
       "",
       "Download from: " + web,
-      "Contact: " + std::string(kSupportEmail),
+      "Contact: " + std::string(app::kSupportEmail),
       "More information at: " + web,
       "",
       "Useful? PLEASE DONATE using PayPal to:",
-      kDonationEmail,
+      app::kDonationEmail,
       kAboutNotice};
   ASSERT_EQ(texts.size(), expected.size());
   for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -277,7 +278,7 @@ TEST_F(WizardPagesTest, AboutBoxHeadingLinesNoticeAndButton) {
 }
 
 TEST_F(WizardPagesTest, ProgramIconInBothSizesOnTheWindowAndAsTheWizardsBitmap) {
-  const wxIconBundle icons = ProgramIcons();
+  const wxIconBundle icons = app::ProgramIcons();
   ASSERT_EQ(icons.GetIconCount(), 2u);
   for (int size : {32, 16}) {
     const wxIcon icon = icons.GetIcon(wxSize(size, size), wxIconBundle::FALLBACK_NONE);

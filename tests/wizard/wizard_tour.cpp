@@ -2,12 +2,13 @@
 // drives, driven like the GUI tests, saving a picture of every page and
 // dialog on the way. Run by scripts/screenshots.sh under Xvfb:
 //   wizard_tour OUTPUT_FOLDER
+#include "app/wx/config_store.h"
+#include "app/wx/program_icon.h"
 #include "emulator/testing.h"
 #include "tests/wizard/gui_driver.h"
 #include "tests/support/files.h"
 #include "ui/wx/wx_ui.h"
 #include "wizard/program.h"
-#include "wizard/program_icon.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -121,7 +122,7 @@ int main(int argc, char** argv) {
     drives.Apply();
 
     sx::ui::WxUi ui;
-    ui.SetProgramIcons(sx::wizard::ProgramIcons());
+    ui.SetProgramIcons(sx::app::ProgramIcons());
     sx::ui::SetCurrent(&ui);
     GuiDriver driver;
     driver.onDialog = [](wxDialog& d) { Shoot(d, "dialog-" + Slug(d.GetTitle().utf8_string())); };
@@ -157,7 +158,7 @@ int main(int argc, char** argv) {
         At(Diagnostics, "", [](FloppyWizard& w) { GuiDriver::Cancel(w); }),
     });
 
-    sx::wizard::WizardProgram program(sx::wizard::OpenDefaultStore());
+    sx::wizard::WizardProgram program(sx::app::OpenDefaultStore(sx::wizard::kStoreAppName));
     program.beforeRun = [&](FloppyWizard& w) { driver.Attach(w); };
     program.Run({"sectorix-wizard"});
     if (driver.StepsLeft() != 0) {

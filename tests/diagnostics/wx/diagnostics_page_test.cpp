@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ui/scripted_ui.h"
-#include "wizard/notices.h"
+#include "app/notices.h"
 
 #include <wx/app.h>
 #include <wx/init.h>
@@ -163,7 +163,7 @@ TEST_F(DiagnosticsPageTest, DriverPageShowsTheSharedNoticeForMissingFunctions) {
   const auto boxes = ui.Messages();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, "Invalid Function");
-  EXPECT_EQ(boxes[0].text, wizard::NotAvailableText());
+  EXPECT_EQ(boxes[0].text, app::NotAvailableText());
   EXPECT_EQ(boxes[0].icon, ui::Icon::Error);
   EXPECT_EQ(boxes[0].parent, ui::Parent::None());
 }

@@ -1,9 +1,9 @@
-#include "wizard/program_icon.h"
+#include "app/wx/program_icon.h"
 
 #if defined(__WXMSW__)
 
 // Windows: the icon resource "SECTORIX" of resources/sectorix.rc.
-namespace sx::wizard {
+namespace sx::app {
 
 wxIcon ProgramIcon() { return wxIcon(wxS("SECTORIX"), wxBITMAP_TYPE_ICO_RESOURCE, 32, 32); }
 
@@ -15,7 +15,7 @@ wxBitmap ProgramBitmap() {
 
 wxIconBundle ProgramIcons() { return wxIconBundle(wxS("SECTORIX"), nullptr); }
 
-}  // namespace sx::wizard
+}  // namespace sx::app
 
 #else
 
@@ -23,7 +23,7 @@ wxIconBundle ProgramIcons() { return wxIconBundle(wxS("SECTORIX"), nullptr); }
 #include "resources/sectorix_16.xpm"
 #include "resources/sectorix_32.xpm"
 
-namespace sx::wizard {
+namespace sx::app {
 
 wxIcon ProgramIcon() { return wxIcon(sectorix_32_xpm); }
 
@@ -36,6 +36,6 @@ wxIconBundle ProgramIcons() {
   return icons;
 }
 
-}  // namespace sx::wizard
+}  // namespace sx::app
 
 #endif

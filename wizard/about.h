@@ -1,10 +1,8 @@
-// The About box: program icon, heading, information lines and a notice line.
+// What the wizard's About box says.
 #pragma once
 
 #include <string>
 #include <vector>
-
-#include <wx/dialog.h>
 
 namespace sx::wizard {
 
@@ -15,13 +13,5 @@ inline constexpr const char* kAboutNotice =
 std::string AboutHeading();
 // The nine information lines.
 std::vector<std::string> AboutLines();
-
-class AboutBox : public wxDialog {
- public:
-  AboutBox(wxWindow* parent, const std::string& product, const std::string& heading,
-           const std::string& notice, const std::vector<std::string>& lines);
-  // Starts "ding.wav" without waiting, then runs the dialog.
-  int ShowModal() override;
-};
 
 }  // namespace sx::wizard

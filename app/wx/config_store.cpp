@@ -1,11 +1,9 @@
-// The settings store over the toolkit's configuration classes.
-// Project headers first: the Win32 types must be seen before wx defines TRUE.
-#include "wizard/settings.h"
+#include "app/wx/config_store.h"
 
 #include <wx/config.h>
 #include <wx/fileconf.h>
 
-namespace sx::wizard {
+namespace sx::app {
 namespace {
 
 class WxConfigStore final : public SettingsStore {
@@ -47,7 +45,7 @@ class WxConfigStore final : public SettingsStore {
 
 }  // namespace
 
-std::unique_ptr<SettingsStore> OpenDefaultStore() {
+std::unique_ptr<SettingsStore> OpenDefaultStore(const std::string& appName) {
 #if defined(_WIN32)
   // The per-user registry; no machine-wide branch.
   const long style = 0;
@@ -56,7 +54,7 @@ std::unique_ptr<SettingsStore> OpenDefaultStore() {
   // file is the counterpart of the per-user registry key.
   const long style = wxCONFIG_USE_LOCAL_FILE;
 #endif
-  auto config = std::make_unique<wxConfig>(wxString::FromUTF8(kStoreAppName), wxEmptyString,
+  auto config = std::make_unique<wxConfig>(wxString::FromUTF8(appName), wxEmptyString,
                                            wxEmptyString, wxEmptyString, style);
   return std::make_unique<WxConfigStore>(std::move(config));
 }
@@ -68,4 +66,4 @@ std::unique_ptr<SettingsStore> OpenFileStore(const std::string& path) {
   return std::make_unique<WxConfigStore>(std::move(config));
 }
 
-}  // namespace sx::wizard
+}  // namespace sx::app

@@ -1,33 +1,14 @@
-#include "wizard/about_box.h"
+#include "app/wx/about_box.h"
 
+#include "app/wx/program_icon.h"
 #include "ui/ui.h"
-#include "wizard/contact.h"
-#include "wizard/program_icon.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
-namespace sx::wizard {
-
-std::string AboutHeading() {
-  std::string heading = "Sectorix Wizard v2.2";
-  if (*kBuildId) heading += std::string("\nBuild ID: ") + kBuildId;
-  return heading;
-}
-
-std::vector<std::string> AboutLines() {
-  return {"GUI API: Windows (Win32)",
-          "OS: Windows",
-          "",
-          std::string("Download from: ") + kMakerWebAddress,
-          std::string("Contact: ") + kSupportEmail,
-          std::string("More information at: ") + kMakerWebAddress,
-          "",
-          "Useful? PLEASE DONATE using PayPal to:",
-          kDonationEmail};
-}
+namespace sx::app {
 
 AboutBox::AboutBox(wxWindow* parent, const std::string& product, const std::string& heading,
                    const std::string& notice, const std::vector<std::string>& lines)
@@ -76,4 +57,4 @@ int AboutBox::ShowModal() {
   return wxDialog::ShowModal();
 }
 
-}  // namespace sx::wizard
+}  // namespace sx::app

@@ -5,11 +5,11 @@
 #include <wx/icon.h>
 #include <wx/iconbndl.h>
 
-namespace sx::wizard {
+namespace sx::app {
 
 wxIconBundle ProgramIcons();
 // The 32x32 image.
 wxIcon ProgramIcon();
 wxBitmap ProgramBitmap();
 
-}  // namespace sx::wizard
+}  // namespace sx::app

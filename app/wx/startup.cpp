@@ -1,0 +1,44 @@
+#include "app/wx/startup.h"
+
+#include "app/wx/program_icon.h"
+
+#if !defined(_WIN32)
+#include "emulator/install.h"
+#endif
+
+#include <wx/filename.h>
+#include <wx/stdpaths.h>
+
+namespace sx::app {
+
+void StartDesktopProgram(wxApp& app, ui::WxUi& ui, const std::string& displayName) {
+#if !defined(_WIN32)
+  // Away from Windows the device paths reach the emulated drives.
+  emulator::InstallEmulatedDrives();
+#endif
+  app.SetAppDisplayName(wxString::FromUTF8(displayName));
+  ui.SetProgramIcons(ProgramIcons());
+  ui.SetSoundFolders(SoundFolders());
+  ui::SetCurrent(&ui);
+}
+
+void EndDesktopProgram() { ui::SetCurrent(nullptr); }
+
+std::vector<std::string> ProgramArguments(const wxApp& app) {
+  std::vector<std::string> args;
+  for (int i = 0; i < app.argc; ++i) args.push_back(app.argv[i].utf8_string());
+  return args;
+}
+
+std::vector<std::string> SoundFolders() {
+  const wxFileName exe(wxStandardPaths::Get().GetExecutablePath());
+  std::vector<std::string> folders = {exe.GetPath().utf8_string()};
+  wxFileName shared(exe.GetPath(), wxEmptyString);
+  shared.RemoveLastDir();
+  shared.AppendDir("share");
+  shared.AppendDir("sectorix");
+  folders.push_back(shared.GetPath().utf8_string());
+  return folders;
+}
+
+}  // namespace sx::app
