@@ -1,7 +1,7 @@
 // The rules of the diagnostics page, the wizard's last page for the
 // Diagnostics function: six functions, the description of the one selected,
 // and the forward button running it while the wizard stays on the page. The
-// window (diagnostics/diagnostics_page.h) is a thin shell over this.
+// window (wizard/diagnostics_page.h) is a thin shell over this.
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // the logic classes of wizard/page_logic.h.
 #pragma once
 
-#include "diagnostics/diagnostics_page.h"
+#include "wizard/diagnostics_page.h"
 #include "wizard/page_logic.h"
 #include "wizard/settings.h"
 
@@ -84,9 +84,6 @@ class DrivePage : public PageBase {
   std::array<wxCheckBox*, kDriveOptionCount> options_{};
   wxDECLARE_EVENT_TABLE();
 };
-
-// The diagnostics page lives with the diagnostics it runs.
-using diagnostics::DiagnosticsPage;
 
 class FormatPage : public PageBase {
  public:

@@ -12,38 +12,38 @@ class wxBoxSizer;
 class wxRadioBox;
 class wxStaticText;
 
-namespace sx::diagnostics {
+namespace sx::wizard {
 
 class DiagnosticsPage : public wxWizardPage {
  public:
   // `wizard` owns the page, `selection` is the wizard's shared selection
   // (the drive at the time a diagnostic runs, the stored diagnostic and the
   // slow step rate), `previous` the drive page.
-  DiagnosticsPage(wxWizard* wizard, wizard::Selection selection, wxWizardPage* previous);
+  DiagnosticsPage(wxWizard* wizard, Selection selection, wxWizardPage* previous);
   // With other actions than the driver's, for tests.
-  DiagnosticsPage(wxWizard* wizard, wizard::Selection selection, wxWizardPage* previous,
-                  DiagnosticActions actions);
+  DiagnosticsPage(wxWizard* wizard, Selection selection, wxWizardPage* previous,
+                  diagnostics::DiagnosticActions actions);
 
   wxWizardPage* GetPrev() const override { return previous_; }
   wxWizardPage* GetNext() const override { return nullptr; }
 
   wxRadioBox* Choice() const { return choice_; }
   wxStaticText* Description() const { return description_; }
-  const DiagnosticsLogic& Logic() const { return logic_; }
+  const diagnostics::DiagnosticsLogic& Logic() const { return logic_; }
 
  private:
   void OnChanged(wxWizardEvent& event);
   void OnChanging(wxWizardEvent& event);
   void OnChoice(wxCommandEvent& event);
   void ShowDescription();
-  DiagnosticTarget Target();
+  diagnostics::DiagnosticTarget Target();
 
-  wizard::Selection sel_;
+  Selection sel_;
   wxWizardPage* previous_;
-  DiagnosticsLogic logic_;
+  diagnostics::DiagnosticsLogic logic_;
   wxRadioBox* choice_;
   wxStaticText* description_;
   wxDECLARE_EVENT_TABLE();
 };
 
-}  // namespace sx::diagnostics
+}  // namespace sx::wizard

@@ -1,5 +1,5 @@
 // Project headers first: the Win32 types must be seen before wx defines TRUE.
-#include "diagnostics/diagnostics_page.h"
+#include "wizard/diagnostics_page.h"
 
 #include "app/notices.h"
 
@@ -8,7 +8,13 @@
 #include <wx/statline.h>
 #include <wx/stattext.h>
 
-namespace sx::diagnostics {
+namespace sx::wizard {
+
+using diagnostics::DiagnosticActions;
+using diagnostics::DiagnosticChoice;
+using diagnostics::DiagnosticTarget;
+using diagnostics::DiagnosticsLogic;
+
 namespace {
 
 wxString W(const std::string& s) { return wxString::FromUTF8(s); }
@@ -23,33 +29,33 @@ void AddSpacer(wxBoxSizer* sizer) { sizer->Add(6, 1, 1, wxEXPAND, kBorder); }
 wxBEGIN_EVENT_TABLE(DiagnosticsPage, wxWizardPage)
   EVT_WIZARD_PAGE_CHANGED(wxID_ANY, DiagnosticsPage::OnChanged)
   EVT_WIZARD_PAGE_CHANGING(wxID_ANY, DiagnosticsPage::OnChanging)
-  EVT_RADIOBOX(kDiagnosticChoiceId, DiagnosticsPage::OnChoice)
+  EVT_RADIOBOX(diagnostics::kDiagnosticChoiceId, DiagnosticsPage::OnChoice)
 wxEND_EVENT_TABLE()
 
-DiagnosticsPage::DiagnosticsPage(wxWizard* wizard, wizard::Selection selection,
+DiagnosticsPage::DiagnosticsPage(wxWizard* wizard, Selection selection,
                                  wxWizardPage* previous)
     : DiagnosticsPage(wizard, selection, previous,
-                      DriverActions([] { app::ShowNotAvailableNotice(); })) {}
+                      diagnostics::DriverActions([] { app::ShowNotAvailableNotice(); })) {}
 
-DiagnosticsPage::DiagnosticsPage(wxWizard* wizard, wizard::Selection selection,
+DiagnosticsPage::DiagnosticsPage(wxWizard* wizard, Selection selection,
                                  wxWizardPage* previous, DiagnosticActions actions)
     : wxWizardPage(wizard),
       sel_(selection),
       previous_(previous),
       logic_(selection.settings.diagFunction, std::move(actions)) {
   auto* top = new wxBoxSizer(wxVERTICAL);
-  top->Add(new wxStaticText(this, wxID_ANY, W(kDiagnosticQuestion)), 0, wxEXPAND, kBorder);
+  top->Add(new wxStaticText(this, wxID_ANY, W(diagnostics::kDiagnosticQuestion)), 0, wxEXPAND, kBorder);
   top->Add(new wxStaticLine(this), 0, wxEXPAND, kBorder);
   AddSpacer(top);
   wxArrayString labels;
-  for (const DiagnosticChoice& c : DiagnosticChoices()) labels.Add(W(c.label));
+  for (const DiagnosticChoice& c : diagnostics::DiagnosticChoices()) labels.Add(W(c.label));
   // Three rows: Test installation to Test BIOS drive types in the first
   // column, the disk functions in the second.
-  choice_ = new wxRadioBox(this, kDiagnosticChoiceId, wxEmptyString, wxDefaultPosition,
+  choice_ = new wxRadioBox(this, diagnostics::kDiagnosticChoiceId, wxEmptyString, wxDefaultPosition,
                            wxDefaultSize, labels, 3, wxRA_SPECIFY_ROWS);
   top->Add(choice_, 0, wxEXPAND, kBorder);
   AddSpacer(top);
-  description_ = new wxStaticText(this, wxID_ANY, W(kDiagnosticInitialDescription));
+  description_ = new wxStaticText(this, wxID_ANY, W(diagnostics::kDiagnosticInitialDescription));
   top->Add(description_, 0, wxEXPAND, kBorder);
   AddSpacer(top);
   SetSizer(top);
@@ -87,4 +93,4 @@ void DiagnosticsPage::OnChanging(wxWizardEvent& event) {
   event.Skip();
 }
 
-}  // namespace sx::diagnostics
+}  // namespace sx::wizard

@@ -1,23 +1,27 @@
 // The diagnostics page window, driven by the toolkit events the wizard sends
-// it. The diagnostics themselves are stand-ins; their own tests lie beside.
-#include "diagnostics/diagnostics_page.h"
+// it. The diagnostics themselves are stand-ins; their own tests are in
+// tests/diagnostics.
+#include "wizard/diagnostics_page.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "ui/scripted_ui.h"
 #include "app/notices.h"
+#include "ui/scripted_ui.h"
 
 #include <wx/app.h>
-#include <wx/init.h>
 #include <wx/radiobox.h>
 #include <wx/stattext.h>
 #include <wx/wizard.h>
 
-namespace sx::diagnostics {
+namespace sx::wizard {
+
+using diagnostics::DiagnosticActions;
+using diagnostics::DiagnosticChoices;
+using diagnostics::DiagnosticTarget;
+
 namespace {
 
 class DiagnosticsPageTest : public ::testing::Test {
@@ -47,7 +51,7 @@ class DiagnosticsPageTest : public ::testing::Test {
     a.notAvailable = [this] { ran_.push_back("not available"); };
     return new DiagnosticsPage(wizard_, Sel(), drivePage_, std::move(a));
   }
-  wizard::Selection Sel() { return {settings_, chosen_, run_}; }
+  Selection Sel() { return {settings_, chosen_, run_}; }
 
   static void Show(DiagnosticsPage* page) {
     wxWizardEvent ev(wxEVT_WIZARD_PAGE_CHANGED, wxID_ANY, true, page);
@@ -70,9 +74,9 @@ class DiagnosticsPageTest : public ::testing::Test {
     return page->Description()->GetLabel().utf8_string();
   }
 
-  wizard::WizardSettings settings_;
-  wizard::ChosenFormat chosen_;
-  wizard::RunState run_;
+  WizardSettings settings_;
+  ChosenFormat chosen_;
+  RunState run_;
   wxWizard* wizard_;
   wxWizardPageSimple* drivePage_;
   std::vector<std::string> ran_;
@@ -168,35 +172,5 @@ TEST_F(DiagnosticsPageTest, DriverPageShowsTheSharedNoticeForMissingFunctions) {
   EXPECT_EQ(boxes[0].parent, ui::Parent::None());
 }
 
-// Debian's wx has asserts on; the default handler opens a modal box.
-void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
-                  const wxString& msg) {
-  std::fprintf(stderr, "wx assert %s:%d %s: %s %s\n", file.utf8_str().data(), line,
-               func.utf8_str().data(), cond.utf8_str().data(), msg.utf8_str().data());
-  ADD_FAILURE() << "wx assert: " << cond.utf8_string() << " " << msg.utf8_string();
-}
-
-class TestApp : public wxApp {
- public:
-  bool OnInit() override { return true; }
-};
-
 }  // namespace
-}  // namespace sx::diagnostics
-
-wxIMPLEMENT_APP_NO_MAIN(sx::diagnostics::TestApp);
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
-  if (!wxEntryStart(argc, argv)) {
-    std::fprintf(stderr, "cannot start the toolkit (no display?)\n");
-    return 1;
-  }
-  wxSetAssertHandler(sx::diagnostics::FailOnAssert);
-  wxTheApp->CallOnInit();
-  const int rc = RUN_ALL_TESTS();
-  wxTheApp->OnExit();
-  wxEntryCleanup();
-  return rc;
-}
+}  // namespace sx::wizard
