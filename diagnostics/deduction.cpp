@@ -33,9 +33,10 @@ std::string FormatLine(const Detection& d) { return "Format: " + d.description; 
 Detection DetectFormat(const std::string& devicePath, bool slowStepRate) {
   Detection d;
   driver::SessionOptions options;
+  options.extendedAccessTag = driver::kWizardClientTag;
+  options.allowDeduction = true;
   options.slowStepRate = slowStepRate;
-  driver::DriveSession session(devicePath, /*beginExtendedAccess=*/true, /*allowDeduction=*/true,
-                               /*customMode=*/false, std::nullopt, options);
+  driver::DriveSession session(devicePath, options);
   {
     ui::BusyCursor busy;
     if (session.QueryGeometry()) {

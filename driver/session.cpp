@@ -72,26 +72,22 @@ UINT DriveTypeOf(const std::string& path) {
   return Io().GetDriveTypeA(path.c_str());
 }
 
-std::unique_ptr<DriveSession> OpenSession(const std::string& devicePath, bool beginExtendedAccess,
-                                          bool allowDeduction, bool customMode,
-                                          std::optional<std::uint32_t> formatId,
-                                          SessionOptions options) {
-  return std::make_unique<DriveSession>(devicePath, beginExtendedAccess, allowDeduction,
-                                        customMode, formatId, options);
+std::unique_ptr<DriveSession> OpenSession(const std::string& devicePath,
+                                          const SessionOptions& options) {
+  return std::make_unique<DriveSession>(devicePath, options);
 }
 
-DriveSession::DriveSession(const std::string& devicePath, bool beginExtendedAccess,
-                           bool allowDeduction, bool customMode,
-                           std::optional<std::uint32_t> formatId, SessionOptions options)
+DriveSession::DriveSession(const std::string& devicePath, const SessionOptions& options)
     : devicePath_(devicePath), options_(options) {
   if (!options_.image) options_.image = &PassThroughTrackImage();
-  if (beginExtendedAccess) BeginExtendedAccess(devicePath_);
-  savedDeduction_ = SetFormatDeduction(devicePath_, allowDeduction);
-  savedCustomMode_ = SetCustomFormatMode(devicePath_, customMode);
+  if (options_.extendedAccessTag)
+    BeginExtendedAccess(devicePath_, nullptr, *options_.extendedAccessTag);
+  savedDeduction_ = SetFormatDeduction(devicePath_, options_.allowDeduction);
+  savedCustomMode_ = SetCustomFormatMode(devicePath_, options_.customMode);
   savedErrorMode_ = Io().SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  if (formatId) {
+  if (options_.formatId) {
     formatSelectedAtOpening_ = true;
-    SelectFormat(devicePath_, *formatId);
+    SelectFormat(devicePath_, *options_.formatId);
   }
 }
 

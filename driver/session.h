@@ -42,9 +42,17 @@ inline constexpr const char* kNotReadyText =
     "the media is invalid (e.g. wrong density),\nor the media is damaged.";
 inline constexpr const char* kFormatAllocationText = "Unable to allocate memory for the format.";
 
+// How a session opens and works.
 struct SessionOptions {
-  bool slowStepRate = false;     // SetStepRate(15) around the drive work
-  TrackImage* image = nullptr;   // layout writer and reader; null: pass-through
+  // Begin extended access, naming the program to the driver by this client
+  // tag; none: the session keeps to what the driver offers everyone.
+  std::optional<std::uint32_t> extendedAccessTag = std::nullopt;
+  bool allowDeduction = false;  // the driver may work out a uniform custom format
+  bool customMode = false;      // the driver's custom-format mode
+  // Selected at opening and released again when the session ends.
+  std::optional<std::uint32_t> formatId = std::nullopt;
+  bool slowStepRate = false;    // SetStepRate(15) around the drive work
+  TrackImage* image = nullptr;  // layout writer and reader; null: pass-through
 };
 
 // Windows drive type of a device path: "\\.\A:" is asked as "\\.\A:\".
@@ -54,9 +62,7 @@ class DriveSession {
  public:
   // The opening steps: extended access, the two switches, the error mode and
   // the format when one is given.
-  DriveSession(const std::string& devicePath, bool beginExtendedAccess, bool allowDeduction,
-               bool customMode, std::optional<std::uint32_t> formatId,
-               SessionOptions options = {});
+  explicit DriveSession(const std::string& devicePath, const SessionOptions& options = {});
   // Releases a format selected at opening, then closes.
   ~DriveSession();
   DriveSession(const DriveSession&) = delete;
@@ -133,9 +139,7 @@ class DriveSession {
 };
 
 // The opening as a function, for callers that keep the session on the heap.
-std::unique_ptr<DriveSession> OpenSession(const std::string& devicePath, bool beginExtendedAccess,
-                                          bool allowDeduction, bool customMode,
-                                          std::optional<std::uint32_t> formatId,
-                                          SessionOptions options = {});
+std::unique_ptr<DriveSession> OpenSession(const std::string& devicePath,
+                                          const SessionOptions& options = {});
 
 }  // namespace sx::driver

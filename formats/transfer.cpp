@@ -85,11 +85,13 @@ Attempt RunAttempt(const TransferJob& job) {
   const LayoutType type = job.layout.Type();
 
   driver::SessionOptions options;
+  options.extendedAccessTag = driver::kWizardClientTag;
+  options.allowDeduction = custom && job.nameIndex == 0;
+  options.customMode = custom;
+  if (!custom) options.formatId = id;
   options.slowStepRate = job.slowStepRate;
   options.image = &ImageLayoutTracks();
-  auto session = driver::OpenSession(job.devicePath, true, custom && job.nameIndex == 0, custom,
-                                     custom ? std::nullopt : std::optional<std::uint32_t>(id),
-                                     options);
+  auto session = driver::OpenSession(job.devicePath, options);
 
   if (job.Formatting()) session->SetGeometry(job.geometry);
 
@@ -289,13 +291,13 @@ TransferResult RunTransfer(const TransferJob& job) {
     box.icon = ui::Icon::Exclamation;
   } else if (a.goOn) {
     result.outcome = TransferOutcome::Succeeded;
-    box.caption = kWizardTitle;
+    box.caption = job.caption;
     box.text = op + " completed successfully.";
     box.icon = ui::Icon::Information;
     box.centre = true;
   } else {
     result.outcome = TransferOutcome::Cancelled;
-    box.caption = kWizardTitle;
+    box.caption = job.caption;
     box.text = kCancelledText;
     box.icon = ui::Icon::Error;
     box.centre = true;

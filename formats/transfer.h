@@ -3,7 +3,7 @@
 // progress window the user can stop, and ends with one final message.
 //
 // The engine knows nothing of the wizard: the caller fills a TransferJob from
-// its selection and gets the outcome back as a TransferResult as well as in
+// its selection and its own title and gets the outcome back as a TransferResult as well as in
 // the final message box.
 #pragma once
 
@@ -40,6 +40,9 @@ struct TransferJob {
   bool slowStepRate = false;
   // The window the questions belong to (the wizard).
   ui::Parent parent;
+  // The caption of the final box when the work succeeded or was cancelled:
+  // the calling program's title.
+  std::string caption;
 
   std::uint32_t FormatId() const { return geometry.MediaType; }
   bool Formatting() const { return function == static_cast<int>(TransferFunction::Format); }
@@ -83,7 +86,6 @@ inline constexpr const char* kStopQuestion = "Are you sure you want to stop?";
 inline constexpr const char* kCancelledText = "The operation was cancelled.";
 inline constexpr const char* kAbandonedTail = "\n\nThe operation was abandoned.";
 inline constexpr const char* kWarningTail = "\n\nApart from this, the operation completed OK.";
-inline constexpr const char* kWizardTitle = "Sectorix Wizard";
 inline constexpr const char* kProgressStartMessage = "Just a small description";
 
 std::string MediaQuestionText();

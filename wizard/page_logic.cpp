@@ -15,8 +15,10 @@ DriveAccess DriverDriveAccess(const WizardSettings& settings) {
   access.detect = [&settings](const std::string& path,
                               bool allowDeduction) -> std::optional<DISK_GEOMETRY> {
     driver::SessionOptions options;
+    options.extendedAccessTag = driver::kWizardClientTag;
+    options.allowDeduction = allowDeduction;
     options.slowStepRate = settings.slowStepRate;
-    driver::DriveSession session(path, true, allowDeduction, false, std::nullopt, options);
+    driver::DriveSession session(path, options);
     if (!session.QueryGeometry()) return std::nullopt;
     return session.Geometry();
   };

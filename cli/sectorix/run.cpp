@@ -50,7 +50,7 @@ std::string LayoutRange(int group) {
 
 void ShowCancelled() {
   ui::MessageBox box;
-  box.caption = formats::kWizardTitle;
+  box.caption = kCaption;
   box.text = formats::kCancelledText;
   box.icon = ui::Icon::Error;
   box.centre = true;
@@ -118,15 +118,17 @@ int RunTransferCommand(const Command& cmd, std::ostream& err) {
   job.skipBadSectors = cmd.skipBad;
   job.markBadSectors = cmd.markBad;
   job.slowStepRate = cmd.slowStep;
+  job.caption = kCaption;
 
   if (id == CustomFormat) {
     // As the file page does: the disk itself tells the custom geometry.
     job.geometry.MediaType = static_cast<MEDIA_TYPE>(CustomFormat);
     ui::BusyCursor busy;
     driver::SessionOptions options;
+    options.extendedAccessTag = driver::kWizardClientTag;
+    options.allowDeduction = job.nameIndex == 0;
     options.slowStepRate = cmd.slowStep;
-    driver::DriveSession detect(cmd.devicePath, true, job.nameIndex == 0, false, std::nullopt,
-                                options);
+    driver::DriveSession detect(cmd.devicePath, options);
     if (detect.QueryGeometry()) job.geometry = detect.Geometry();
   } else {
     const auto g = DriveGeometry(cmd.devicePath, id);
@@ -172,6 +174,7 @@ int RunFormat(const Command& cmd, std::ostream& err) {
   job.geometry = *g;
   job.nameIndex = cmd.format->nameIndex;
   job.slowStepRate = cmd.slowStep;
+  job.caption = kCaption;
   job.layout = formats::LayoutChoice::ForFormat(&job.geometry, 0);
   return ExitCodeFor(formats::RunTransfer(job).outcome);
 }
@@ -330,7 +333,7 @@ int RunConvert(const Command& cmd, std::ostream& err) {
     return kExitWarnings;
   }
   ui::MessageBox box;
-  box.caption = formats::kWizardTitle;
+  box.caption = kCaption;
   box.text = "Converting completed successfully.";
   box.icon = ui::Icon::Information;
   box.centre = true;

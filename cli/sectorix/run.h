@@ -11,6 +11,10 @@
 
 namespace sx::cli {
 
+// The command's boxes read as the wizard's: the same engine tells the same
+// outcome in the same words.
+inline constexpr const char* kCaption = "Sectorix Wizard";
+
 int ExitCodeFor(formats::TransferOutcome outcome);
 
 // Runs a parsed command. Listings go to `out`, usage problems found on the

@@ -10,11 +10,13 @@
 #include "driver/requests.h"
 #include "driver/session.h"
 #include "emulator/testing.h"
+#include "tests/support/client_tag.h"
 #include "tests/support/files.h"
 
 namespace sx::driver {
 namespace {
 
+using support::kClientTag;
 namespace fs = std::filesystem;
 
 const std::string kA = "\\\\.\\A:";
@@ -91,7 +93,7 @@ TEST_F(EmulatedSessionTest, ReadsAWholeMediumTrackByTrackIntoAnIdenticalFile) {
   drives_.InsertRaw('A', pattern, kDos144);
   StartWork();
   {
-    DriveSession s(kA, true, false, false, kDos144);
+    DriveSession s(kA, {.extendedAccessTag = kClientTag, .formatId = kDos144});
     ASSERT_TRUE(s.QueryGeometry());
     EXPECT_EQ(s.Geometry().MediaType, kDos144);
     EXPECT_EQ(s.Tracks(), 160u);
@@ -138,7 +140,7 @@ TEST_F(EmulatedSessionTest, WritesAFileBackOntoTheDisk) {
   WriteFileBytes(image_, file);
   StartWork();
   {
-    DriveSession s(kA, true, false, false, kDos144);
+    DriveSession s(kA, {.extendedAccessTag = kClientTag, .formatId = kDos144});
     ASSERT_TRUE(s.QueryGeometry());
     ASSERT_TRUE(s.PrepareTransfer(image_, true));
     while (s.TracksDone() < s.Tracks()) ASSERT_TRUE(s.WriteTrackFromFile(0));
@@ -154,7 +156,7 @@ TEST_F(EmulatedSessionTest, FormatsEveryTrackOfAFormat) {
   drives_.InsertBlank('A');
   StartWork();
   {
-    DriveSession s(kA, true, false, false, std::nullopt);
+    DriveSession s(kA, {.extendedAccessTag = kClientTag});
     DISK_GEOMETRY g{};
     g.Cylinders.QuadPart = format.cylinders;
     g.MediaType = static_cast<MEDIA_TYPE>(format.id);
@@ -194,7 +196,7 @@ TEST_F(EmulatedSessionTest, SkipsAnUnreadableSectorAndReadsOn) {
   StartWork();
   std::uint32_t unreadable = 0;
   {
-    DriveSession s(kA, true, false, false, kDos144);
+    DriveSession s(kA, {.extendedAccessTag = kClientTag, .formatId = kDos144});
     ASSERT_TRUE(s.QueryGeometry());
     ASSERT_TRUE(s.PrepareTransfer(image_, false));
     while (s.TracksDone() < s.Tracks()) ASSERT_TRUE(s.ReadTrackToFile(0, true, true)) << s.TracksDone();
@@ -217,7 +219,7 @@ TEST_F(EmulatedSessionTest, SwitchesAreRestoredWhenTheWorkFails) {
   StartWork();
   {
     // The image file cannot be created.
-    DriveSession s(kA, true, true, true, std::nullopt);
+    DriveSession s(kA, {.extendedAccessTag = kClientTag, .allowDeduction = true, .customMode = true});
     ASSERT_TRUE(s.QueryGeometry());
     EXPECT_FALSE(s.PrepareTransfer((fs::path(drives_.Folder()) / "no" / "such.img").string(), false));
     EXPECT_EQ(s.Status(), SessionStatus::CannotAccessFile);
@@ -225,7 +227,7 @@ TEST_F(EmulatedSessionTest, SwitchesAreRestoredWhenTheWorkFails) {
   ExpectDriverStateRestored();
   {
     // A track read fails half way.
-    DriveSession s(kA, true, false, false, kDos144);
+    DriveSession s(kA, {.extendedAccessTag = kClientTag, .formatId = kDos144});
     ASSERT_TRUE(s.QueryGeometry());
     ASSERT_TRUE(s.PrepareTransfer(image_, false));
     bool more = true;
@@ -238,7 +240,7 @@ TEST_F(EmulatedSessionTest, SwitchesAreRestoredWhenTheWorkFails) {
     // No disk: the geometry query fails.
     drives_.Eject('A');
     StartWork();
-    DriveSession s(kA, true, false, false, std::nullopt);
+    DriveSession s(kA, {.extendedAccessTag = kClientTag});
     EXPECT_FALSE(s.QueryGeometry());
     EXPECT_EQ(s.Tracks(), 0u);
   }
@@ -248,7 +250,7 @@ TEST_F(EmulatedSessionTest, SwitchesAreRestoredWhenTheWorkFails) {
 TEST_F(EmulatedSessionTest, ARefusedFormatRequestEndsWithItsText) {
   drives_.InsertBlank('A');
   drives_.AddFormatFailure('A', 5, 1);
-  DriveSession s(kA, true, false, false, kDos144);
+  DriveSession s(kA, {.extendedAccessTag = kClientTag, .formatId = kDos144});
   DISK_GEOMETRY g{};
   g.Cylinders.QuadPart = 80;
   g.MediaType = static_cast<MEDIA_TYPE>(kDos144);

@@ -8,11 +8,13 @@
 
 #include "driver/requests.h"
 #include "tests/driver/fake_drive.h"
+#include "tests/support/client_tag.h"
 #include "tests/support/files.h"
 
 namespace sx::driver {
 namespace {
 
+using support::kClientTag;
 using support::ReadFileBytes;
 using support::WriteFileBytes;
 using support::DeviceCall;
@@ -47,7 +49,7 @@ class SessionTest : public ::testing::Test, public testing::FakeDriveFixtureBase
   }
 
   std::unique_ptr<DriveSession> ReadSession(bool slow = false) {
-    auto s = OpenSession(kA, true, false, false, std::nullopt, {slow, nullptr});
+    auto s = OpenSession(kA, {.extendedAccessTag = kClientTag, .slowStepRate = slow});
     EXPECT_TRUE(s->QueryGeometry());
     return s;
   }
@@ -58,13 +60,12 @@ class SessionTest : public ::testing::Test, public testing::FakeDriveFixtureBase
 
 TEST_F(SessionTest, OpeningSendsItsStepsInOrder) {
   const struct {
-    bool extended, deduction, custom;
-    std::optional<std::uint32_t> format;
+    SessionOptions opening;
     std::vector<DWORD> codes;
   } rows[] = {
-      {true, true, true, std::nullopt,
+      {{.extendedAccessTag = kClientTag, .allowDeduction = true, .customMode = true},
        {kIoctlBeginExtendedAccess, kIoctlSetFormatDeduction, kIoctlSetCustomFormatMode}},
-      {false, false, false, 0x0F101440u,
+      {{.formatId = 0x0F101440u},
        {kIoctlSetFormatDeduction, kIoctlSetCustomFormatMode, kIoctlSelectFormat,
         kIoctlApplySelectedFormat}},
   };
@@ -73,14 +74,16 @@ TEST_F(SessionTest, OpeningSendsItsStepsInOrder) {
     drive.deduction = true;
     drive.customMode = false;
     io.SetErrorMode(0);
-    DriveSession s(kA, r.extended, r.deduction, r.custom, r.format);
+    DriveSession s(kA, r.opening);
     EXPECT_EQ(recorder.Codes(), r.codes);
-    EXPECT_EQ(recorder.LastControl(kIoctlSetFormatDeduction)->in, std::vector<std::uint8_t>{r.deduction});
-    EXPECT_EQ(recorder.LastControl(kIoctlSetCustomFormatMode)->in, std::vector<std::uint8_t>{r.custom});
+    EXPECT_EQ(recorder.LastControl(kIoctlSetFormatDeduction)->in,
+              std::vector<std::uint8_t>{r.opening.allowDeduction});
+    EXPECT_EQ(recorder.LastControl(kIoctlSetCustomFormatMode)->in,
+              std::vector<std::uint8_t>{r.opening.customMode});
     EXPECT_TRUE(s.SavedDeduction());
     EXPECT_FALSE(s.SavedCustomMode());
-    EXPECT_EQ(s.FormatSelectedAtOpening(), r.format.has_value());
-    EXPECT_EQ(drive.selectedFormat, r.format);
+    EXPECT_EQ(s.FormatSelectedAtOpening(), r.opening.formatId.has_value());
+    EXPECT_EQ(drive.selectedFormat, r.opening.formatId);
     EXPECT_EQ(io.SetErrorMode(0), SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     io.SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   }
@@ -91,7 +94,7 @@ TEST_F(SessionTest, CloseRestoresEverySwitchAndSendsItsRequestsInOrder) {
   const DriverState before = State();
   recorder.Clear();
   {
-    DriveSession s(kA, true, false, true, std::nullopt, {true, nullptr});
+    DriveSession s(kA, {.extendedAccessTag = kClientTag, .customMode = true, .slowStepRate = true});
     drive.formatTimeSwitch = false;
     drive.selectedFormat = 0x0F100800;  // as OpenForFormat would leave it
     recorder.Clear();
@@ -111,7 +114,7 @@ TEST_F(SessionTest, CloseRestoresEverySwitchAndSendsItsRequestsInOrder) {
 }
 
 TEST_F(SessionTest, FormatSelectedAtOpeningIsReleasedOnlyByDestruction) {
-  auto s = OpenSession(kA, true, false, false, 0x0F101440u);
+  auto s = OpenSession(kA, {.extendedAccessTag = kClientTag, .formatId = 0x0F101440u});
   s->CloseSession();
   EXPECT_EQ(drive.selectedFormat, 0x0F101440u);
   recorder.Clear();
@@ -121,7 +124,7 @@ TEST_F(SessionTest, FormatSelectedAtOpeningIsReleasedOnlyByDestruction) {
 }
 
 TEST_F(SessionTest, QueryGeometryOpensAsRequiredAndDerivesTheFields) {
-  DriveSession s(kA, true, false, false, std::nullopt, {true, nullptr});
+  DriveSession s(kA, {.extendedAccessTag = kClientTag, .slowStepRate = true});
   recorder.Clear();
   drive.driveTypeRoots.clear();
   ASSERT_TRUE(s.QueryGeometry());
@@ -160,7 +163,7 @@ TEST_F(SessionTest, QueryGeometryOpensAsRequiredAndDerivesTheFields) {
 
 TEST_F(SessionTest, QueryGeometryOfACdDriveAsksTheCdRequest) {
   drive.driveType = DRIVE_CDROM;
-  DriveSession s(kA, false, false, false, std::nullopt);
+  DriveSession s(kA);
   recorder.Clear();
   s.QueryGeometry();
   const auto opens = recorder.Of(DeviceCall::Kind::Open);
@@ -405,7 +408,7 @@ TEST_F(SessionTest, OpenForFormatStepsAndFailures) {
   for (const auto& r : rows) {
     SCOPED_TRACE(static_cast<int>(r.status));
     {
-      DriveSession s(kA, true, false, false, std::nullopt, {true, nullptr});
+      DriveSession s(kA, {.extendedAccessTag = kClientTag, .slowStepRate = true});
       recorder.Clear();
       drive.failing = r.failing;
       drive.failDataOpen = r.failOpen;
@@ -435,7 +438,7 @@ TEST_F(SessionTest, FormatsEveryTrackOfAFormat) {
   SetInitialState();
   const DriverState before = State();
   {
-    DriveSession s(kA, true, false, false, 0x0F101440u);
+    DriveSession s(kA, {.extendedAccessTag = kClientTag, .formatId = 0x0F101440u});
     DISK_GEOMETRY g{};
     g.Cylinders.QuadPart = 80;
     g.MediaType = static_cast<MEDIA_TYPE>(0x0F101440);
@@ -471,7 +474,7 @@ TEST_F(SessionTest, Format0F100800SendsItsSectorList) {
       {6, 7, 8, 9, 10, 1, 2, 3, 4, 5}, {4, 5, 6, 7, 8, 9, 10, 1, 2, 3},
       {2, 3, 4, 5, 6, 7, 8, 9, 10, 1}, {10, 1, 2, 3, 4, 5, 6, 7, 8, 9},
       {8, 9, 10, 1, 2, 3, 4, 5, 6, 7}};
-  DriveSession s(kA, true, false, false, kSectorListFormat);
+  DriveSession s(kA, {.extendedAccessTag = kClientTag, .formatId = kSectorListFormat});
   ASSERT_TRUE(s.OpenForFormat(kSectorListFormat));
   recorder.Clear();
   for (std::uint32_t c = 0; c < orders.size(); ++c) {
@@ -504,7 +507,7 @@ TEST_F(SessionTest, RefusedFormatRequestGivesTheNotReadyOrTheSystemText) {
                "is invalid (e.g. wrong density),\nor the media is damaged."},
               {ERROR_WRITE_PROTECT, "The media is write protected."}};
   for (const auto& r : rows) {
-    DriveSession s(kA, true, false, false, std::nullopt);
+    DriveSession s(kA, {.extendedAccessTag = kClientTag});
     ASSERT_TRUE(s.OpenForFormat(2));
     drive.formatError = r.error;
     EXPECT_FALSE(s.FormatTrack(2, 0, 0));

@@ -15,12 +15,14 @@
 #include "emulator/media_file.h"
 #include "emulator/testing.h"
 #include "tests/emulator/device.h"
+#include "tests/support/client_tag.h"
 
 namespace sx::emulator {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using test::Device;
+using support::kClientTag;
 using test::kReadWrite;
 
 const std::string kA = "\\\\.\\A:";
@@ -125,7 +127,7 @@ TEST_P(ImdArchive, IsIdentifiedReadBackAndSavedWithEveryRecordType) {
   // Read whole through a session, unreadable sectors marked.
   const std::string copy = File("copy.img");
   {
-    driver::DriveSession session(kA, true, false, false, std::nullopt);
+    driver::DriveSession session(kA, {.extendedAccessTag = kClientTag});
     ASSERT_TRUE(session.QueryGeometry());
     EXPECT_EQ(session.Geometry().MediaType, s.expected) << std::hex << session.Geometry().MediaType;
     ASSERT_EQ(session.Tracks(), unsigned{s.cylinders} * s.heads);

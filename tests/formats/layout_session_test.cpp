@@ -10,11 +10,13 @@
 #include "driver/session.h"
 #include "emulator/testing.h"
 #include "formats/layouts.h"
+#include "tests/support/client_tag.h"
 #include "tests/support/files.h"
 
 namespace sx::formats {
 namespace {
 
+using support::kClientTag;
 namespace fs = std::filesystem;
 
 const std::string kA = "\\\\.\\A:";
@@ -37,15 +39,11 @@ std::vector<std::uint8_t> Reordered(const std::vector<std::uint8_t>& disk, std::
 
 class LayoutSession : public ::testing::Test {
  protected:
-  static driver::SessionOptions Options() {
-    driver::SessionOptions options;
-    options.image = &ImageLayoutTracks();
-    return options;
-  }
-
   // The transfer engine's walk: the drive moved for the reordering types.
   void Transfer(std::uint32_t formatId, LayoutType type, bool toDisk) {
-    driver::DriveSession s(kA, true, false, false, formatId, Options());
+    driver::DriveSession s(kA, {.extendedAccessTag = kClientTag,
+                                .formatId = formatId,
+                                .image = &ImageLayoutTracks()});
     ASSERT_TRUE(s.QueryGeometry());
     ASSERT_TRUE(s.PrepareTransfer(image_, toDisk));
     const std::uint32_t tracks = FileTrackCount(type, s.Tracks());

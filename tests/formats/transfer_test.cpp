@@ -59,6 +59,7 @@ class TransferTest : public ::testing::Test {
     job.layout = layout;
     job.fileName = Path(file);
     job.parent = ui::Parent::Of(&wizard_);
+    job.caption = "Sectorix Wizard";
     return job;
   }
   TransferJob Job(int function, std::uint32_t id = kDos144, std::size_t layout = 0,
