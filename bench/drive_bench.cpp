@@ -11,6 +11,7 @@
 #include "emulator/clock.h"
 #include "emulator/drives.h"
 #include "platform/scoped_io.h"
+#include "tests/support/client_tag.h"
 
 namespace sx::bench {
 namespace {
@@ -44,7 +45,8 @@ void DriveFigures(const Disk& disk) {
       {"format", [&] { Transfer(JobFor(disk, 2, "")); }, trackLimit, true},
       {"detect",
        [&] {
-         if (!diagnostics::DetectFormat("\\\\.\\A:").detected) Fail(std::string(disk.name) + ": not detected");
+         if (!diagnostics::DetectFormat("\\\\.\\A:", support::kClientTag).detected)
+           Fail(std::string(disk.name) + ": not detected");
        },
        DetectLimitMicros(disk), false},
   };

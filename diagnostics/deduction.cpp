@@ -30,10 +30,10 @@ std::string FormatLine(const Detection& d) { return "Format: " + d.description; 
 
 }  // namespace
 
-Detection DetectFormat(const std::string& devicePath, bool slowStepRate) {
+Detection DetectFormat(const std::string& devicePath, std::uint32_t clientTag, bool slowStepRate) {
   Detection d;
   driver::SessionOptions options;
-  options.extendedAccessTag = driver::kWizardClientTag;
+  options.extendedAccessTag = clientTag;
   options.allowDeduction = true;
   options.slowStepRate = slowStepRate;
   driver::DriveSession session(devicePath, options);
@@ -152,8 +152,9 @@ DeductionReport ReportFor(const Detection& d, unsigned controllerKind, unsigned 
   return r;
 }
 
-DeductionReport DeduceFormat(const std::string& devicePath, bool slowStepRate) {
-  const Detection d = DetectFormat(devicePath, slowStepRate);
+DeductionReport DeduceFormat(const std::string& devicePath, std::uint32_t clientTag,
+                             bool slowStepRate) {
+  const Detection d = DetectFormat(devicePath, clientTag, slowStepRate);
   unsigned kind = 0;
   unsigned bios = 0;
   if (d.NewFormat()) {
@@ -164,8 +165,8 @@ DeductionReport DeduceFormat(const std::string& devicePath, bool slowStepRate) {
   return ReportFor(d, kind, bios);
 }
 
-void TestDisk(const std::string& devicePath, bool slowStepRate) {
-  const DeductionReport r = DeduceFormat(devicePath, slowStepRate);
+void TestDisk(const std::string& devicePath, std::uint32_t clientTag, bool slowStepRate) {
+  const DeductionReport r = DeduceFormat(devicePath, clientTag, slowStepRate);
   ui::Ui& ui = ui::Current();
   // Whether a mail program took it is not reported: the box says what to send.
   if (r.kind == DeductionReport::Kind::NewFormat) ui.OpenUrl(r.mailAddress);

@@ -35,8 +35,10 @@ struct Detection {
 // Opens a session with extended access and deduction allowed, queries the
 // geometry under the busy cursor and, for the custom format, the media
 // constants; closes the session, which restores the driver's switches.
-// `slowStepRate` is the setting the session steps the head with.
-Detection DetectFormat(const std::string& devicePath, bool slowStepRate = false);
+// `clientTag` is the caller's name for itself to the driver, `slowStepRate`
+// the setting the session steps the head with.
+Detection DetectFormat(const std::string& devicePath, std::uint32_t clientTag,
+                       bool slowStepRate = false);
 
 // "U", "S" or "N" from GetControllerKind's result.
 char ArchitectureLetter(unsigned controllerKind);
@@ -80,11 +82,12 @@ DeductionReport ReportFor(const Detection& detection, unsigned controllerKind, u
 // The detection, then (for a new format only, with the session closed) the
 // controller kind and BIOS drive type, and the report. Shows nothing but the
 // busy cursor.
-DeductionReport DeduceFormat(const std::string& devicePath, bool slowStepRate = false);
+DeductionReport DeduceFormat(const std::string& devicePath, std::uint32_t clientTag,
+                             bool slowStepRate = false);
 
 // Test disk: the report shown, the mail handed to the user's mail program
 // first for a new format. The mail goes through the ui's URL opening,
 // never through a command processor.
-void TestDisk(const std::string& devicePath, bool slowStepRate = false);
+void TestDisk(const std::string& devicePath, std::uint32_t clientTag, bool slowStepRate = false);
 
 }  // namespace sx::diagnostics

@@ -36,13 +36,20 @@ void Call(const std::function<void()>& f) {
 
 std::span<const DiagnosticChoice> DiagnosticChoices() { return kChoices; }
 
-DiagnosticActions DriverActions(std::function<void()> notAvailable) {
+DiagnosticActions DriverActions(std::function<void()> notAvailable, DiagnosticsCaller caller) {
   DiagnosticActions a;
-  a.driveSummary = [] { DriveSummary(); };
+  const std::uint32_t tag = caller.clientTag;
+  a.driveSummary = [tag] { DriveSummary(tag); };
   a.biosDriveTypes = [] { BiosDriveTypesReport(); };
-  a.testDisk = [](const DiagnosticTarget& t) { TestDisk(t.devicePath, t.slowStepRate); };
-  a.diskMap = [](const DiagnosticTarget& t, std::string& mapFile) {
-    GetDiskMap(t.devicePath, t.driveName, mapFile, t.slowStepRate, t.parent);
+  a.testDisk = [tag](const DiagnosticTarget& t) { TestDisk(t.devicePath, tag, t.slowStepRate); };
+  a.diskMap = [line = caller.programLine](const DiagnosticTarget& t, std::string& mapFile) {
+    DiskMapOptions options;
+    options.programLine = line;
+    options.devicePath = t.devicePath;
+    options.driveName = t.driveName;
+    options.slowStepRate = t.slowStepRate;
+    options.parent = t.parent;
+    GetDiskMap(options, mapFile);
   };
   a.notAvailable = std::move(notAvailable);
   return a;

@@ -60,9 +60,16 @@ struct DiagnosticActions {
   std::function<void()> notAvailable;
 };
 
+// The program the diagnostics run for: the tag by which it names itself when
+// it begins extended access, and the line its map files begin with.
+struct DiagnosticsCaller {
+  std::uint32_t clientTag = 0;
+  std::string programLine;
+};
+
 // The reports, the format deduction and the disk map through the driver;
-// `notAvailable` is the wizard's shared notice.
-DiagnosticActions DriverActions(std::function<void()> notAvailable);
+// `notAvailable` is the program's shared notice.
+DiagnosticActions DriverActions(std::function<void()> notAvailable, DiagnosticsCaller caller);
 
 class DiagnosticsLogic {
  public:

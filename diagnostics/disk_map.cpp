@@ -15,8 +15,6 @@
 namespace sx::diagnostics {
 namespace {
 
-constexpr const char* kProgramLine = "Sectorix Wizard v2.2c";
-
 template <typename... Args>
 std::string Printf(const char* format, Args... args) {
   char text[64];
@@ -147,7 +145,7 @@ DiskMapOutcome WriteDiskMap(const DiskMapOptions& options) {
   const unsigned cylinders = lastCylinder + 1;
   const unsigned heads = constants.heads;
 
-  file.Line(kProgramLine);
+  file.Line(options.programLine);
   file.Line(DriverVersionLine(driver::GetDriverVersion(path)));
   // Asked one after the other, in the order the line gives them.
   const unsigned controllerKind = driver::GetControllerKind(path);
@@ -235,11 +233,10 @@ DiskMapOutcome WriteDiskMap(const DiskMapOptions& options) {
   return succeeded ? DiskMapOutcome::Succeeded : DiskMapOutcome::Errors;
 }
 
-void GetDiskMap(const std::string& devicePath, const std::string& driveName, std::string& mapFile,
-                bool slowStepRate, ui::Parent parent) {
+void GetDiskMap(DiskMapOptions options, std::string& mapFile) {
   ui::FileDialog dialog;
   dialog.kind = ui::FileDialogKind::Save;
-  dialog.parent = parent;
+  dialog.parent = options.parent;
   dialog.message = kMapDialogMessage;
   dialog.folder = ".";
   dialog.name = mapFile;
@@ -248,13 +245,7 @@ void GetDiskMap(const std::string& devicePath, const std::string& driveName, std
   const std::optional<ui::FileChoice> chosen = ui::Current().ChooseFile(dialog);
   if (!chosen) return;
   mapFile = chosen->path;
-
-  DiskMapOptions options;
-  options.devicePath = devicePath;
-  options.driveName = driveName;
   options.file = mapFile;
-  options.slowStepRate = slowStepRate;
-  options.parent = parent;
   WriteDiskMap(options);
 }
 

@@ -4,7 +4,7 @@
 // file back; this is its only definition.
 //
 // Map file: single-byte text, every line ended by one 0x0A byte.
-//   Sectorix Wizard v2.2c
+//   Sectorix Wizard v2.2c                  (the calling program's line)
 //   Sectorix Driver v02.02.0003            (or "Sectorix Driver - unknown")
 //   AS D04 #53 H2                          (architecture, BIOS type, cylinders, heads)
 //   c00h00x00MFM C00 H00 R{01 02 ... 12} N02
@@ -59,6 +59,8 @@ unsigned ScanLastCylinder(std::uint8_t formatLastCylinder);
 // ---- The scan -----------------------------------------------------------------
 
 struct DiskMapOptions {
+  // The file's first line: the calling program and its version.
+  std::string programLine;
   std::string devicePath;  // "\\.\A:"
   std::string driveName;   // "A:", in the progress and question captions
   std::string file;        // the map file, created or replaced
@@ -80,8 +82,8 @@ enum class DiskMapOutcome {
 DiskMapOutcome WriteDiskMap(const DiskMapOptions& options);
 
 // Get disk map: the save dialog offering `mapFile` (updated to the file
-// chosen), then WriteDiskMap. Cancelling the dialog does nothing at all.
-void GetDiskMap(const std::string& devicePath, const std::string& driveName, std::string& mapFile,
-                bool slowStepRate, ui::Parent parent);
+// chosen), then WriteDiskMap of `options` into that file. Cancelling the
+// dialog does nothing at all.
+void GetDiskMap(DiskMapOptions options, std::string& mapFile);
 
 }  // namespace sx::diagnostics

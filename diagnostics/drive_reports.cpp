@@ -59,11 +59,11 @@ std::string FormatListMessage(DriveStatus status, std::size_t rows) {
   return text;
 }
 
-void DriveSummary() {
+void DriveSummary(std::uint32_t clientTag) {
   driver::CheckDriver("\\\\.\\A:");
   std::vector<std::string> summary;
   for (const Drive& drive : kDrives) {
-    const std::vector<DISK_GEOMETRY> geometries = formats::QueryDriveFormats(drive.path);
+    const std::vector<DISK_GEOMETRY> geometries = formats::QueryDriveFormats(drive.path, clientTag);
     formats::FormatList rows;
     formats::AddDriveEntries(rows, geometries);
     const DriveStatus status = DriveStatusOf(geometries);

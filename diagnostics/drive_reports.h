@@ -2,6 +2,7 @@
 // drives A: and B:, whatever drive the wizard has selected.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -32,8 +33,9 @@ inline constexpr const char* kSummaryMessage =
 inline constexpr const char* kBiosCaption = "BIOS Floppy Drives";
 inline constexpr const char* kBiosMessage = "The following drives are present according to the BIOS:";
 
-// The driver check, the format list of A: and of B:, then the summary.
-void DriveSummary();
+// The driver check, the format list of A: and of B:, then the summary. The
+// lists are asked under the caller's `clientTag`.
+void DriveSummary(std::uint32_t clientTag);
 // One list with the BIOS drive type of A: and B:.
 void BiosDriveTypesReport();
 

@@ -21,9 +21,6 @@ using namespace platform::floppy;
 // The step-rate value every caller sends for the slow step rate.
 inline constexpr std::uint8_t kSlowStepRate = 15;
 
-// The tag by which the wizard names itself when it begins extended access.
-inline constexpr std::uint32_t kWizardClientTag = 0x44575853;  // "SXWD"
-
 // The record for the 3.5" 1.44 MB DOS format, sent before asking the driver.
 MediaConstants DefaultMediaConstants();
 
@@ -53,14 +50,15 @@ unsigned GetControllerKind(const std::string& path, HANDLE handle = nullptr);
 bool SetFormatDeduction(const std::string& path, bool value, HANDLE handle = nullptr);
 bool SetCustomFormatMode(const std::string& path, bool value, HANDLE handle = nullptr);
 // Begin (when set) or end extended access; the result is the request's success.
-bool ExtendedAccess(const std::string& path, bool begin, HANDLE handle = nullptr,
-                    std::uint32_t clientTag = kWizardClientTag);
-inline bool BeginExtendedAccess(const std::string& path, HANDLE handle = nullptr,
-                                std::uint32_t clientTag = kWizardClientTag) {
+// Beginning sends `clientTag`, the fixed value by which the calling program
+// names itself.
+bool ExtendedAccess(const std::string& path, bool begin, HANDLE handle, std::uint32_t clientTag);
+inline bool BeginExtendedAccess(const std::string& path, std::uint32_t clientTag,
+                                HANDLE handle = nullptr) {
   return ExtendedAccess(path, true, handle, clientTag);
 }
 inline bool EndExtendedAccess(const std::string& path, HANDLE handle = nullptr) {
-  return ExtendedAccess(path, false, handle);
+  return ExtendedAccess(path, false, handle, 0);
 }
 // Success of the second request, which is sent even when the first fails.
 bool SelectFormat(const std::string& path, std::uint32_t formatId, HANDLE handle = nullptr);

@@ -81,7 +81,7 @@ DriveSession::DriveSession(const std::string& devicePath, const SessionOptions& 
     : devicePath_(devicePath), options_(options) {
   if (!options_.image) options_.image = &PassThroughTrackImage();
   if (options_.extendedAccessTag)
-    BeginExtendedAccess(devicePath_, nullptr, *options_.extendedAccessTag);
+    BeginExtendedAccess(devicePath_, *options_.extendedAccessTag);
   savedDeduction_ = SetFormatDeduction(devicePath_, options_.allowDeduction);
   savedCustomMode_ = SetCustomFormatMode(devicePath_, options_.customMode);
   savedErrorMode_ = Io().SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);

@@ -191,10 +191,11 @@ std::string FormatDescriptionAt(const DISK_GEOMETRY& g, std::size_t nameIndex) {
   return FormatDescription(g, names[nameIndex]);
 }
 
-std::vector<DISK_GEOMETRY> QueryDriveFormats(const std::string& devicePath) {
+std::vector<DISK_GEOMETRY> QueryDriveFormats(const std::string& devicePath,
+                                             std::uint32_t clientTag) {
   platform::DeviceIo& io = platform::Io();
   // The driver lists its extended formats only to a client holding extended access.
-  driver::BeginExtendedAccess(devicePath);
+  driver::BeginExtendedAccess(devicePath, clientTag);
   std::vector<DISK_GEOMETRY> geometries;
   HANDLE h = io.CreateFileA(devicePath.c_str(), 0, 0, OPEN_EXISTING,
                             FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL);

@@ -85,9 +85,11 @@ struct FormatEntry {
 using FormatList = std::vector<FormatEntry>;
 
 // The formats the driver reports for the drive at `devicePath`, in the
-// driver's order, with extended access held for the query. Empty when the
-// drive cannot be opened or the driver does not answer.
-std::vector<DISK_GEOMETRY> QueryDriveFormats(const std::string& devicePath);
+// driver's order, with extended access held for the query under the
+// caller's `clientTag`. Empty when the drive cannot be opened or the driver
+// does not answer.
+std::vector<DISK_GEOMETRY> QueryDriveFormats(const std::string& devicePath,
+                                             std::uint32_t clientTag);
 
 // One row per geometry and name, with the geometry copied; returns the rows
 // appended.

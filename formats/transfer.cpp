@@ -85,7 +85,7 @@ Attempt RunAttempt(const TransferJob& job) {
   const LayoutType type = job.layout.Type();
 
   driver::SessionOptions options;
-  options.extendedAccessTag = driver::kWizardClientTag;
+  options.extendedAccessTag = job.clientTag;
   options.allowDeduction = custom && job.nameIndex == 0;
   options.customMode = custom;
   if (!custom) options.formatId = id;

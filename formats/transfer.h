@@ -43,6 +43,8 @@ struct TransferJob {
   // The caption of the final box when the work succeeded or was cancelled:
   // the calling program's title.
   std::string caption;
+  // The calling program's name for itself when it begins extended access.
+  std::uint32_t clientTag = 0;
 
   std::uint32_t FormatId() const { return geometry.MediaType; }
   bool Formatting() const { return function == static_cast<int>(TransferFunction::Format); }

@@ -1,11 +1,12 @@
 #include "wizard/about.h"
 
 #include "app/contact.h"
+#include "wizard/notices.h"
 
 namespace sx::wizard {
 
 std::string AboutHeading() {
-  std::string heading = "Sectorix Wizard v2.2";
+  std::string heading = kWizardVersion;
   if (*app::kBuildId) heading += std::string("\nBuild ID: ") + app::kBuildId;
   return heading;
 }

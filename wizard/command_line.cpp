@@ -1,5 +1,7 @@
 #include "wizard/command_line.h"
 
+#include "wizard/notices.h"
+
 #include <wx/cmdline.h>
 #include <wx/msgout.h>
 
@@ -31,7 +33,8 @@ const wxCmdLineEntryDesc kSwitches[] = {
 }  // namespace
 
 std::string CommandLineLogo() {
-  return "Sectorix Wizard v2.2\n"
+  return std::string(kWizardVersion) +
+         "\n"
          "Reads, writes and formats the floppy disks of other machines.\n"
          "\n"
          "Note that these settings affect all subsequent sessions.\n";

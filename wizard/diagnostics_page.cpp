@@ -2,6 +2,7 @@
 #include "wizard/diagnostics_page.h"
 
 #include "app/notices.h"
+#include "wizard/notices.h"
 
 #include <wx/radiobox.h>
 #include <wx/sizer.h>
@@ -35,7 +36,8 @@ wxEND_EVENT_TABLE()
 DiagnosticsPage::DiagnosticsPage(wxWizard* wizard, Selection selection,
                                  wxWizardPage* previous)
     : DiagnosticsPage(wizard, selection, previous,
-                      diagnostics::DriverActions([] { app::ShowNotAvailableNotice(); })) {}
+                      diagnostics::DriverActions([] { app::ShowNotAvailableNotice(); },
+                                                 {kWizardClientTag, MapProgramLine()})) {}
 
 DiagnosticsPage::DiagnosticsPage(wxWizard* wizard, Selection selection,
                                  wxWizardPage* previous, DiagnosticActions actions)

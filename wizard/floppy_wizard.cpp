@@ -105,7 +105,9 @@ void WelcomePage::OnAbout(wxCommandEvent&) {
   box.ShowModal();
 }
 
-void WelcomePage::OnTestInstallation(wxCommandEvent&) { diagnostics::DriveSummary(); }
+void WelcomePage::OnTestInstallation(wxCommandEvent&) {
+  diagnostics::DriveSummary(kWizardClientTag);
+}
 
 // ---- Function page --------------------------------------------------------
 

@@ -1,5 +1,6 @@
 #include "wizard/notices.h"
 
+#include "app/contact.h"
 #include "formats/transfer.h"
 
 namespace sx::wizard {
@@ -21,6 +22,8 @@ const char* const kIntroText =
     "If you have problems, TURN OFF YOUR ANTI-VIRUS SOFTWARE, or,\n"
     "at least, TURN OFF REMOVABLE MEDIA SCANNING, and close all\n"
     "Windows Explorer windows.\n";
+
+std::string MapProgramLine() { return std::string(kWizardVersion) + app::kBuildId; }
 
 std::string OperationWord(int function) { return formats::OperationWord(function); }
 

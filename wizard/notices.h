@@ -2,11 +2,19 @@
 // routine shows.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace sx::wizard {
 
 inline constexpr const char* kWizardTitle = "Sectorix Wizard";
+// The program and its version, as the About box and the help begin.
+inline constexpr const char* kWizardVersion = "Sectorix Wizard v2.2";
+// The fixed value by which the wizard names itself when it begins extended
+// access.
+inline constexpr std::uint32_t kWizardClientTag = 0x44575853;  // "SXWD"
+// The first line of the wizard's map files: its version and build.
+std::string MapProgramLine();
 
 inline constexpr const char* kIntroCaption = "Welcome to Sectorix";
 extern const char* const kIntroText;

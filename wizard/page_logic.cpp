@@ -11,11 +11,13 @@ namespace sx::wizard {
 
 DriveAccess DriverDriveAccess(const WizardSettings& settings) {
   DriveAccess access;
-  access.queryFormats = [](const std::string& path) { return formats::QueryDriveFormats(path); };
+  access.queryFormats = [](const std::string& path) {
+    return formats::QueryDriveFormats(path, kWizardClientTag);
+  };
   access.detect = [&settings](const std::string& path,
                               bool allowDeduction) -> std::optional<DISK_GEOMETRY> {
     driver::SessionOptions options;
-    options.extendedAccessTag = driver::kWizardClientTag;
+    options.extendedAccessTag = kWizardClientTag;
     options.allowDeduction = allowDeduction;
     options.slowStepRate = settings.slowStepRate;
     driver::DriveSession session(path, options);

@@ -23,6 +23,7 @@ formats::TransferJob TransferJobFor(const FloppyWizard& wizard, const WizardSett
   job.markBadSectors = settings.markBadSectors;
   job.slowStepRate = settings.slowStepRate;
   job.caption = kWizardTitle;
+  job.clientTag = kWizardClientTag;
   // The ui side turns the address back into a wxWindow*.
   job.parent = ui::Parent::Of(static_cast<wxWindow*>(const_cast<FloppyWizard*>(&wizard)));
   return job;

@@ -30,7 +30,7 @@ int Usage(std::ostream& err, const std::string& message) {
 }
 
 std::optional<DISK_GEOMETRY> DriveGeometry(const std::string& devicePath, std::uint32_t id) {
-  for (const DISK_GEOMETRY& g : formats::QueryDriveFormats(devicePath))
+  for (const DISK_GEOMETRY& g : formats::QueryDriveFormats(devicePath, kClientTag))
     if (static_cast<std::uint32_t>(g.MediaType) == id) return g;
   return std::nullopt;
 }
@@ -67,7 +67,7 @@ bool ConfirmBox(const std::string& caption, const std::string& text) {
 }
 
 int RunFormats(const Command& cmd, std::ostream& out, std::ostream& err) {
-  const auto geometries = formats::QueryDriveFormats(cmd.devicePath);
+  const auto geometries = formats::QueryDriveFormats(cmd.devicePath, kClientTag);
   if (geometries.empty())
     err << "sectorix: drive " << cmd.driveName
         << " reports no formats (is the driver installed and the drive present?)\n";
@@ -119,13 +119,14 @@ int RunTransferCommand(const Command& cmd, std::ostream& err) {
   job.markBadSectors = cmd.markBad;
   job.slowStepRate = cmd.slowStep;
   job.caption = kCaption;
+  job.clientTag = kClientTag;
 
   if (id == CustomFormat) {
     // As the file page does: the disk itself tells the custom geometry.
     job.geometry.MediaType = static_cast<MEDIA_TYPE>(CustomFormat);
     ui::BusyCursor busy;
     driver::SessionOptions options;
-    options.extendedAccessTag = driver::kWizardClientTag;
+    options.extendedAccessTag = kClientTag;
     options.allowDeduction = job.nameIndex == 0;
     options.slowStepRate = cmd.slowStep;
     driver::DriveSession detect(cmd.devicePath, options);
@@ -175,6 +176,7 @@ int RunFormat(const Command& cmd, std::ostream& err) {
   job.nameIndex = cmd.format->nameIndex;
   job.slowStepRate = cmd.slowStep;
   job.caption = kCaption;
+  job.clientTag = kClientTag;
   job.layout = formats::LayoutChoice::ForFormat(&job.geometry, 0);
   return ExitCodeFor(formats::RunTransfer(job).outcome);
 }
@@ -344,7 +346,8 @@ int RunConvert(const Command& cmd, std::ostream& err) {
 // The report of Test disk as text. The mail for a new format is shown, not
 // sent: the user's mail program is no business of a command line.
 int RunDetect(const Command& cmd, std::ostream& out) {
-  const diagnostics::DeductionReport r = diagnostics::DeduceFormat(cmd.devicePath, cmd.slowStep);
+  const diagnostics::DeductionReport r =
+      diagnostics::DeduceFormat(cmd.devicePath, kClientTag, cmd.slowStep);
   out << r.box.caption << "\n\n" << r.box.text;
   if (r.box.text.empty() || r.box.text.back() != '\n') out << '\n';
   if (r.kind == diagnostics::DeductionReport::Kind::NewFormat)
@@ -354,6 +357,7 @@ int RunDetect(const Command& cmd, std::ostream& out) {
 
 int RunMap(const Command& cmd) {
   diagnostics::DiskMapOptions options;
+  options.programLine = kMapProgramLine;
   options.devicePath = cmd.devicePath;
   options.driveName = cmd.driveName;
   options.file = cmd.file;

@@ -1,6 +1,7 @@
 // Running `sectorix` commands over the catalog, the layouts and the engine.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -11,9 +12,12 @@
 
 namespace sx::cli {
 
-// The command's boxes read as the wizard's: the same engine tells the same
-// outcome in the same words.
+// The command speaks as the wizard does: the same engine tells the same
+// outcome in the same words, names itself to the driver by the same tag and
+// writes the same map files.
 inline constexpr const char* kCaption = "Sectorix Wizard";
+inline constexpr std::uint32_t kClientTag = 0x44575853;  // "SXWD"
+inline constexpr const char* kMapProgramLine = "Sectorix Wizard v2.2c";
 
 int ExitCodeFor(formats::TransferOutcome outcome);
 

@@ -89,7 +89,7 @@ bool DriveLayer::EnableExtendedDriver(const std::string& path) {
 void DriveLayer::DisableExtendedDriver(const std::string& path) {
   const HANDLE h = OpenShortHandle(path);
   if (h == INVALID_HANDLE_VALUE) return;
-  driver::ExtendedAccess(path, false, h);
+  driver::EndExtendedAccess(path, h);
   Io().CloseHandle(h);
 }
 

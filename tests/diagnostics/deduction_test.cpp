@@ -7,20 +7,22 @@
 #include <span>
 #include <vector>
 
+#include "app/contact.h"
 #include "driver/requests.h"
 #include "emulator/medium.h"
 #include "emulator/testing.h"
 #include "formats/catalog.h"
 #include "platform/scoped_io.h"
+#include "tests/support/client_tag.h"
 #include "tests/support/geometry.h"
 #include "tests/support/recording_io.h"
 #include "ui/scripted_ui.h"
-#include "app/contact.h"
 
 namespace sx::diagnostics {
 namespace {
 
 using support::Geometry;
+using support::kClientTag;
 using support::Reply;
 
 const std::string kA = "\\\\.\\A:";
@@ -223,7 +225,7 @@ class TestDiskTest : public ::testing::Test {
 TEST_F(TestDiskTest, CatalogDiskIsRecognisedUnderItsFirstName) {
   drives_.InsertFormatted('A', 2);
   drives_.Apply();
-  TestDisk(kA);
+  TestDisk(kA, kClientTag);
 
   EXPECT_TRUE(ui_.CallsOf(ui::CallKind::OpenUrl).empty());
   const auto boxes = ui_.Messages();
@@ -270,7 +272,7 @@ TEST_F(TestDiskTest, DisksWithoutAFormatCannotBeDeduced) {
     c.setUp(drives_);
     drives_.Apply();
     ui_.ClearCalls();
-    TestDisk(kA);
+    TestDisk(kA, kClientTag);
     const auto boxes = ui_.Messages();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Testing Complete");
@@ -290,7 +292,7 @@ TEST_F(TestDiskTest, GeometryWithoutTracksCountsAsNotDetected) {
       return std::nullopt;
     };
     ui_.ClearCalls();
-    TestDisk(kA);
+    TestDisk(kA, kClientTag);
     ASSERT_EQ(ui_.Messages().size(), 1u);
     EXPECT_EQ(ui_.Messages()[0].caption, "Testing Complete");
   }
@@ -300,7 +302,7 @@ TEST_F(TestDiskTest, NewUniformFormatGetsItsReportAndAMailOpenedFirst) {
   drives_.InsertFormatted('A', 2);
   drives_.Apply();
   DeduceCustom(Geometry(80, driver::kCustomFormat, 2, 10, 512));
-  TestDisk(kA);
+  TestDisk(kA, kClientTag);
 
   const std::string report = "AS D04 N02 <00 R02 H2 MFM {0,1} 10101 I1";
   const auto& calls = ui_.Calls();
@@ -374,7 +376,7 @@ std::string Unescape(std::string text) {
 TEST_F(TestDiskTest, UniformDiskOfNoCatalogFormatIsDeducedByTheEmulatedDriver) {
   drives_.InsertMedium('A', UniformMedium());
   drives_.Apply();
-  TestDisk(kA);
+  TestDisk(kA, kClientTag);
 
   const std::string report = "AS D04 N03 <00 R00 H2 MFM {0,1} 10101 I1";
   const auto urls = ui_.CallsOf(ui::CallKind::OpenUrl);
@@ -412,7 +414,7 @@ TEST_F(TestDiskTest, DriverReportsRefusedReadAsUnknownArchitectureAndNoBiosType)
       return false;
     return deduce(code, in, out, outSize, returned);
   };
-  const DeductionReport r = DeduceFormat(kA);
+  const DeductionReport r = DeduceFormat(kA, kClientTag);
   EXPECT_EQ(r.kind, DeductionReport::Kind::NewFormat);
   EXPECT_EQ(r.parameterReport, "AU D00 N02 <00 R02 H2 E?? {0,1} 10101 I1");
   EXPECT_NE(r.mailAddress.find("%20E%3F%3F%20"), std::string::npos);
@@ -422,7 +424,7 @@ TEST_F(TestDiskTest, CustomFormatWithoutParametersIsReadableButSendsNoMail) {
   drives_.InsertFormatted('A', 2);
   drives_.Apply();
   DeduceCustom(Geometry(80, driver::kCustomFormat, 2, 10, 512), /*constantsRefused=*/true);
-  TestDisk(kA);
+  TestDisk(kA, kClientTag);
   EXPECT_TRUE(ui_.CallsOf(ui::CallKind::OpenUrl).empty());
   ASSERT_EQ(ui_.Messages().size(), 1u);
   EXPECT_EQ(ui_.Messages()[0].caption, "Testing Succeeded");
@@ -437,7 +439,7 @@ TEST_F(TestDiskTest, MailProgramThatCannotStartChangesNothingShown) {
   drives_.Apply();
   DeduceCustom(Geometry(80, driver::kCustomFormat, 2, 10, 512));
   ui_.SetUrlResult(false);
-  TestDisk(kA);
+  TestDisk(kA, kClientTag);
   ASSERT_EQ(ui_.Messages().size(), 1u);
   EXPECT_NE(ui_.Messages()[0].text.find("YOU'VE DISCOVERED A NEW FORMAT!"), std::string::npos);
 }
@@ -451,7 +453,7 @@ TEST_F(TestDiskTest, DriverSwitchesAreBackAfterTheTest) {
     driver::SetCustomFormatMode(kA, earlier);
     deducing_ = earlier;
     deduced_ = false;
-    TestDisk(kA);
+    TestDisk(kA, kClientTag);
     EXPECT_EQ(Switches(), std::make_pair(earlier, earlier));
     // Extended access was given back as well.
     EXPECT_GT(fake_.Last(driver::kIoctlEndExtendedAccess),
@@ -462,7 +464,7 @@ TEST_F(TestDiskTest, DriverSwitchesAreBackAfterTheTest) {
 TEST_F(TestDiskTest, SlowStepRateStepsTheHeadSlowlyForTheQuery) {
   drives_.InsertFormatted('A', 2);
   drives_.Apply();
-  TestDisk(kA, /*slowStepRate=*/true);
+  TestDisk(kA, kClientTag, /*slowStepRate=*/true);
   const int set = fake_.First(driver::kIoctlSetStepRate);
   ASSERT_NE(set, -1);
   EXPECT_EQ(fake_.Controls()[set].in, std::vector<std::uint8_t>{driver::kSlowStepRate});

@@ -9,11 +9,14 @@
 #include "diagnostics/disk_map.h"
 #include "emulator/testing.h"
 #include "platform/scoped_io.h"
+#include "tests/support/client_tag.h"
 #include "tests/support/recording_io.h"
 #include "ui/scripted_ui.h"
 
 namespace sx::diagnostics {
 namespace {
+
+using support::kClientTag;
 
 TEST(DiagnosticChoices, LabelsAndDescriptionsInTheBoxOrder) {
   const std::pair<const char*, const char*> expected[] = {
@@ -132,7 +135,7 @@ class DriverActionsTest : public ::testing::Test {
   platform::ScopedIo useIo_{fake_};
   std::int32_t stored_ = 0;
   int notices_ = 0;
-  DiagnosticsLogic logic_{stored_, DriverActions([this] { ++notices_; })};
+  DiagnosticsLogic logic_{stored_, DriverActions([this] { ++notices_; }, {kClientTag, "Sectorix Wizard v2.2c"})};
   DiagnosticTarget target_;
 };
 

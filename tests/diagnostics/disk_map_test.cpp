@@ -89,11 +89,18 @@ TEST(DiskMapTexts, ScanGoesThreeCylindersBeyondTheFormatWithinOneByte) {
 class DiskMapTest : public ::testing::Test {
  protected:
   std::string MapPath() const { return drives_.Folder() + "/map.sxm"; }
-
-  DiskMapOutcome Scan(bool slowStepRate = false) {
+  // Drive A: for the wizard, the page as the parent.
+  DiskMapOptions Options() {
     DiskMapOptions o;
+    o.programLine = "Sectorix Wizard v2.2c";
     o.devicePath = kA;
     o.driveName = "A:";
+    o.parent = ui::Parent::Of(&page_);
+    return o;
+  }
+
+  DiskMapOutcome Scan(bool slowStepRate = false) {
+    DiskMapOptions o = Options();
     o.file = MapPath();
     o.slowStepRate = slowStepRate;
     o.parent = ui::Parent::Of(&page_);
@@ -510,9 +517,7 @@ TEST_F(DiskMapTest, WithoutTheDriverTheScanFindsNothingAndReportsErrors) {
 TEST_F(DiskMapTest, FileThatCannotBeCreatedLeavesTheDriverAlone) {
   drives_.InsertFormatted('A', kDos144);
   drives_.Apply();
-  DiskMapOptions o;
-  o.devicePath = kA;
-  o.driveName = "A:";
+  DiskMapOptions o = Options();
   o.file = drives_.Folder() + "/no such folder/map.sxm";
   EXPECT_EQ(WriteDiskMap(o), DiskMapOutcome::NoFile);
   EXPECT_TRUE(fake_.Controls().empty());
@@ -532,7 +537,7 @@ TEST_F(DiskMapTest, FileDialogOffersTheMapFileAndKeepsTheChoice) {
 
   std::string mapFile = "Disk.sxm";
   ui_.QueueFile(MapPath());
-  GetDiskMap(kA, "A:", mapFile, false, ui::Parent::Of(&page_));
+  GetDiskMap(Options(), mapFile);
   EXPECT_EQ(mapFile, MapPath());
   const auto dialogs = ui_.CallsOf(ui::CallKind::FileDialog);
   ASSERT_EQ(dialogs.size(), 1u);
@@ -549,7 +554,7 @@ TEST_F(DiskMapTest, FileDialogOffersTheMapFileAndKeepsTheChoice) {
 
   // The next map offers the file chosen last.
   ui_.QueueFileCancel();
-  GetDiskMap(kA, "A:", mapFile, false, ui::Parent::Of(&page_));
+  GetDiskMap(Options(), mapFile);
   EXPECT_EQ(ui_.CallsOf(ui::CallKind::FileDialog).back().file.name, MapPath());
 }
 
@@ -559,7 +564,7 @@ TEST_F(DiskMapTest, CancelledFileDialogDoesNothing) {
   const std::string earlier = drives_.Folder() + "/earlier.sxm";
   std::string mapFile = earlier;
   ui_.QueueFileCancel();
-  GetDiskMap(kA, "A:", mapFile, false, ui::Parent::Of(&page_));
+  GetDiskMap(Options(), mapFile);
   EXPECT_EQ(mapFile, earlier);
   EXPECT_FALSE(std::filesystem::exists(earlier));
   EXPECT_TRUE(fake_.Controls().empty());

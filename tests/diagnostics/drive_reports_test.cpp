@@ -4,10 +4,13 @@
 
 #include "emulator/testing.h"
 #include "formats/catalog.h"
+#include "tests/support/client_tag.h"
 #include "ui/scripted_ui.h"
 
 namespace sx::diagnostics {
 namespace {
+
+using support::kClientTag;
 
 DISK_GEOMETRY Geo(std::uint32_t id) {
   DISK_GEOMETRY g{};
@@ -74,13 +77,13 @@ class DriveReportsTest : public ::testing::Test {
 TEST_F(DriveReportsTest, SummaryListsEachDrivesFormatsThenTheSummary) {
   drives_.SetDriveKind('B', emulator::DriveKind::k525DD40);
   drives_.Apply();
-  DriveSummary();
+  DriveSummary(kClientTag);
   EXPECT_TRUE(ui_.Messages().empty());  // the driver is current
   const auto lists = ui_.CallsOf(ui::CallKind::List);
   ASSERT_EQ(lists.size(), 3u);
   for (int i = 0; i < 2; ++i) {
     const std::string path = i == 0 ? "\\\\.\\A:" : "\\\\.\\B:";
-    const std::vector<DISK_GEOMETRY> geometries = formats::QueryDriveFormats(path);
+    const std::vector<DISK_GEOMETRY> geometries = formats::QueryDriveFormats(path, kClientTag);
     formats::FormatList rows;
     formats::AddDriveEntries(rows, geometries);
     ASSERT_FALSE(rows.empty());
@@ -109,7 +112,7 @@ TEST_F(DriveReportsTest, SummaryWithoutDriverWarnsAndShowsNoExtendedFormats) {
   drives_.SetDriverInstalled(false);
   drives_.SetDrivePresent('B', false);
   drives_.Apply();
-  DriveSummary();
+  DriveSummary(kClientTag);
   ASSERT_EQ(ui_.Messages().size(), 1u);
   EXPECT_EQ(ui_.Messages()[0].caption, "No Sectorix Driver");
   EXPECT_EQ(ui_.Calls().front().kind, ui::CallKind::Message);
@@ -125,7 +128,7 @@ TEST_F(DriveReportsTest, SummaryWithoutDriverWarnsAndShowsNoExtendedFormats) {
 TEST_F(DriveReportsTest, OldDriverIsReportedAndTheReportGoesOn) {
   drives_.SetDriverVersion(0x02020002);
   drives_.Apply();
-  DriveSummary();
+  DriveSummary(kClientTag);
   ASSERT_EQ(ui_.Messages().size(), 1u);
   EXPECT_EQ(ui_.Messages()[0].caption, "Old Sectorix Driver");
   EXPECT_EQ(ui_.CallsOf(ui::CallKind::List).size(), 3u);

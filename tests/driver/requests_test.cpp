@@ -44,7 +44,7 @@ std::vector<RequestCase> RequestCases() {
       {"SetCustomFormatMode", [](HANDLE h) { SetCustomFormatMode(kA, false, h); }, {0x0007380C}, {{0}}, {1}},
       {"BeginExtendedAccess", [](HANDLE h) { ExtendedAccess(kA, true, h, 0x11223344); }, {0x00073C40},
        {{0x44, 0x33, 0x22, 0x11}}, {0}},
-      {"EndExtendedAccess", [](HANDLE h) { ExtendedAccess(kA, false, h); }, {0x00073C44}, {{}}, {0}},
+      {"EndExtendedAccess", [](HANDLE h) { EndExtendedAccess(kA, h); }, {0x00073C44}, {{}}, {0}},
       {"SelectFormat", [](HANDLE h) { SelectFormat(kA, 0x0F101440, h); }, {0x00073D40, 0x00073D48},
        {{0x40, 0x14, 0x10, 0x0F}, {}}, {0, 0}},
       {"ReleaseFormat", [](HANDLE h) { ReleaseFormat(kA, h); }, {0x00073D4C}, {{}}, {0}},

@@ -13,9 +13,12 @@
 #include "emulator/testing.h"
 #include "formats/catalog.h"
 #include "platform/device_io.h"
+#include "tests/support/client_tag.h"
 
 namespace sx::formats {
 namespace {
+
+using support::kClientTag;
 
 constexpr std::uint32_t kFirstExtended = 0x0F100000;
 
@@ -53,7 +56,7 @@ class CatalogOnDrives : public testing::Test {
 
 TEST_F(CatalogOnDrives, ListsExtendedFormatsUnderExtendedAccessThenEndsIt) {
   drives_.EnableTrace();
-  const auto formats = QueryDriveFormats("\\\\.\\A:");
+  const auto formats = QueryDriveFormats("\\\\.\\A:", kClientTag);
 
   ASSERT_GT(formats.size(), 16u) << "the drive should need the more-data retry";
   for (const DISK_GEOMETRY& g : formats) EXPECT_TRUE(Known(g.MediaType)) << std::hex << g.MediaType;
@@ -98,7 +101,7 @@ TEST_F(CatalogOnDrives, ListsExtendedFormatsUnderExtendedAccessThenEndsIt) {
 
 TEST_F(CatalogOnDrives, WithoutTheDriverOnlyStandardFormatsAreListed) {
   drives_.SetDriverInstalled(false);
-  const auto formats = QueryDriveFormats("\\\\.\\A:");
+  const auto formats = QueryDriveFormats("\\\\.\\A:", kClientTag);
   ASSERT_FALSE(formats.empty());
   for (const DISK_GEOMETRY& g : formats) EXPECT_LT(g.MediaType, kFirstExtended) << std::hex << g.MediaType;
   EXPECT_TRUE(HasId(formats, 2));
@@ -106,7 +109,7 @@ TEST_F(CatalogOnDrives, WithoutTheDriverOnlyStandardFormatsAreListed) {
 
 TEST_F(CatalogOnDrives, AbsentDriveListsNothing) {
   drives_.SetDrivePresent('B', false);
-  EXPECT_TRUE(QueryDriveFormats("\\\\.\\B:").empty());
+  EXPECT_TRUE(QueryDriveFormats("\\\\.\\B:", kClientTag).empty());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "driver/requests.h"
 #include "platform/device_io.h"
 #include "platform/scoped_io.h"
+#include "tests/support/client_tag.h"
 #include "tests/support/geometry.h"
 #include "tests/support/recording_io.h"
 
@@ -21,6 +22,7 @@ namespace sx::formats {
 namespace {
 
 using support::Geometry;
+using support::kClientTag;
 
 bool Same(const DISK_GEOMETRY& a, const DISK_GEOMETRY& b) {
   return a.Cylinders.QuadPart == b.Cylinders.QuadPart && a.MediaType == b.MediaType &&
@@ -519,7 +521,7 @@ class QueryDriveFormatsTest : public testing::Test {
 
 TEST_F(QueryDriveFormatsTest, RetriesWithRoomFor32AfterMoreData) {
   driver_.formats = Reported(20);
-  const auto got = QueryDriveFormats("\\\\.\\A:");
+  const auto got = QueryDriveFormats("\\\\.\\A:", kClientTag);
 
   ASSERT_EQ(got.size(), 20u);
   for (std::size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(Same(got[i], driver_.formats[i])) << i;
@@ -567,7 +569,7 @@ class QueryRetry : public QueryDriveFormatsTest,
 TEST_P(QueryRetry, DoublesTheRoomUntilTheReplyFits) {
   driver_.formats = Reported(GetParam().formats);
   driver_.extraBytes = GetParam().extraBytes;
-  const auto got = QueryDriveFormats("\\\\.\\B:");
+  const auto got = QueryDriveFormats("\\\\.\\B:", kClientTag);
   EXPECT_EQ(MediaTypeSizes(), GetParam().sizes);
   // A trailing partial record is not a record.
   ASSERT_EQ(got.size(), GetParam().formats);
@@ -588,7 +590,7 @@ INSTANTIATE_TEST_SUITE_P(Table, QueryRetry,
 TEST_F(QueryDriveFormatsTest, DriveThatCannotBeOpenedGivesNoFormats) {
   driver_.formats = Reported(3);
   driver_.failOpenNumber = 2;  // the first open is extended access's own query handle
-  EXPECT_TRUE(QueryDriveFormats("\\\\.\\A:").empty());
+  EXPECT_TRUE(QueryDriveFormats("\\\\.\\A:", kClientTag).empty());
   EXPECT_TRUE(MediaTypeSizes().empty());
   const auto closed = Closed();
   EXPECT_EQ(std::count(closed.begin(), closed.end(), INVALID_HANDLE_VALUE), 0);
@@ -599,7 +601,7 @@ TEST_F(QueryDriveFormatsTest, DriveThatCannotBeOpenedGivesNoFormats) {
 TEST_F(QueryDriveFormatsTest, NoDriveAtAllGivesNoFormats) {
   driver_.formats = Reported(3);
   driver_.failAllOpens = true;
-  EXPECT_TRUE(QueryDriveFormats("\\\\.\\C:").empty());
+  EXPECT_TRUE(QueryDriveFormats("\\\\.\\C:", kClientTag).empty());
   EXPECT_TRUE(MediaTypeSizes().empty());
   const auto closed = Closed();
   EXPECT_EQ(std::count(closed.begin(), closed.end(), INVALID_HANDLE_VALUE), 0);
@@ -608,7 +610,7 @@ TEST_F(QueryDriveFormatsTest, NoDriveAtAllGivesNoFormats) {
 TEST_F(QueryDriveFormatsTest, OtherFailureGivesNoFormatsWithoutRetrying) {
   driver_.formats = Reported(20);
   driver_.mediaTypesError = ERROR_NOT_READY;
-  EXPECT_TRUE(QueryDriveFormats("\\\\.\\A:").empty());
+  EXPECT_TRUE(QueryDriveFormats("\\\\.\\A:", kClientTag).empty());
   EXPECT_EQ(MediaTypeSizes(), (std::vector<DWORD>{384}));
   ExpectExtendedAccessBracket();
   ExpectHandlesBalanced();
@@ -616,7 +618,7 @@ TEST_F(QueryDriveFormatsTest, OtherFailureGivesNoFormatsWithoutRetrying) {
 
 TEST_F(QueryDriveFormatsTest, DriverThatAlwaysWantsMoreStillEnds) {
   driver_.alwaysMoreData = true;
-  EXPECT_TRUE(QueryDriveFormats("\\\\.\\A:").empty());
+  EXPECT_TRUE(QueryDriveFormats("\\\\.\\A:", kClientTag).empty());
   const auto sizes = MediaTypeSizes();
   ASSERT_GE(sizes.size(), 4u);
   for (std::size_t i = 0; i < sizes.size(); ++i) EXPECT_EQ(sizes[i], 384u << i) << i;

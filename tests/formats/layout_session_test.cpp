@@ -17,6 +17,7 @@ namespace sx::formats {
 namespace {
 
 using support::kClientTag;
+
 namespace fs = std::filesystem;
 
 const std::string kA = "\\\\.\\A:";
