@@ -39,9 +39,10 @@ DiskInDrive::DiskInDrive(const Disk& disk, bool clock) {
   if (clock) drives_.SetClock('A', true);
 }
 
-formats::TransferJob JobFor(const Disk& disk, int function, const std::string& file) {
+formats::TransferJob JobFor(const Disk& disk, formats::Operation operation,
+                            const std::string& file) {
   formats::TransferJob job;
-  job.function = function;
+  job.operation = operation;
   job.driveName = "A:";
   job.devicePath = "\\\\.\\A:";
   job.geometry = disk.Geometry();
@@ -70,7 +71,7 @@ std::vector<std::string> ConvertWords(const Disk& disk, const std::string& in, c
 void Transfer(const formats::TransferJob& job) {
   const auto result = formats::RunTransfer(job);
   if (result.outcome != formats::TransferOutcome::Succeeded)
-    Fail(std::string(formats::ProgressiveWord(job.function)) + ": " + result.finalMessage.text);
+    Fail(std::string(formats::ProgressiveWord(job.operation)) + ": " + result.finalMessage.text);
 }
 
 void Sectorix(const std::vector<std::string>& args) {

@@ -60,7 +60,8 @@ class DiskInDrive {
 };
 
 // A job on drive A: for `disk`: 0 read into `file`, 1 write `file`, 2 format.
-formats::TransferJob JobFor(const Disk& disk, int function, const std::string& file);
+formats::TransferJob JobFor(const Disk& disk, formats::Operation operation,
+                            const std::string& file);
 // The sectorix command lines of the same works, without the program name.
 std::vector<std::string> ReadWords(const Disk& disk, const std::string& file);
 std::vector<std::string> WriteWords(const Disk& disk, const std::string& file);

@@ -36,13 +36,14 @@ struct Work {
 };
 
 void DriveFigures(const Disk& disk) {
+  using formats::Operation;
   DiskInDrive drive(disk, true);
   const std::string out = drive.File("out.img");
   const std::uint64_t trackLimit = emulator::TrackLimitMicros(disk.kind, disk.Format());
   const Work works[] = {
-      {"read", [&] { Transfer(JobFor(disk, 0, out)); }, trackLimit, true},
-      {"write", [&] { Transfer(JobFor(disk, 1, drive.Source())); }, trackLimit, true},
-      {"format", [&] { Transfer(JobFor(disk, 2, "")); }, trackLimit, true},
+      {"read", [&] { Transfer(JobFor(disk, Operation::Read, out)); }, trackLimit, true},
+      {"write", [&] { Transfer(JobFor(disk, Operation::Write, drive.Source())); }, trackLimit, true},
+      {"format", [&] { Transfer(JobFor(disk, Operation::Format, "")); }, trackLimit, true},
       {"detect",
        [&] {
          if (!diagnostics::DetectFormat("\\\\.\\A:", support::kClientTag).detected)

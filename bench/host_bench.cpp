@@ -49,8 +49,10 @@ void HostPairs(const Disk& disk, const Options& options) {
   DiskInDrive drive(disk);
   const std::string out = drive.File("out.img"), copy = drive.File("copy.img");
   const std::size_t chunk = disk.BytesPerTrack();
-  const formats::TransferJob read = JobFor(disk, 0, out), write = JobFor(disk, 1, drive.Source()),
-                             format = JobFor(disk, 2, "");
+  using formats::Operation;
+  const formats::TransferJob read = JobFor(disk, Operation::Read, out),
+                             write = JobFor(disk, Operation::Write, drive.Source()),
+                             format = JobFor(disk, Operation::Format, "");
   const std::vector<std::string> convert = ConvertWords(disk, drive.Source(), out);
   const Pair pairs[] = {
       {"read", Afresh([&] { Transfer(read); }), Measured([&] { CopyFile(drive.Medium(), copy, chunk); })},

@@ -14,7 +14,7 @@ using driver::DriveSession;
 using driver::SessionStatus;
 
 std::string OperationTitle(const TransferJob& job) {
-  return std::string(ProgressiveWord(job.function)) + " Floppy Disk " + job.driveName;
+  return std::string(ProgressiveWord(job.operation)) + " Floppy Disk " + job.driveName;
 }
 
 std::string TitleWithPercent(const TransferJob& job, std::uint64_t percent) {
@@ -187,24 +187,6 @@ Attempt RunAttempt(const TransferJob& job) {
 
 }  // namespace
 
-const char* OperationWord(int function) {
-  switch (function) {
-    case 1: return "write";
-    case 2: return "format";
-    case 3: return "test";
-    default: return "read";
-  }
-}
-
-const char* ProgressiveWord(int function) {
-  switch (function) {
-    case 1: return "Writing";
-    case 2: return "Formatting";
-    case 3: return "Testing";
-    default: return "Reading";
-  }
-}
-
 std::string MediaQuestionText() {
   return "The media in the drive cannot be read.\n\n"
          "• Make sure anti-virus programs have removable media scanning turned off.\n"
@@ -261,7 +243,7 @@ TransferResult RunTransfer(const TransferJob& job) {
   driver::EndExtendedAccess(job.devicePath);
   driver::ReleaseFormat(job.devicePath);
 
-  const std::string op = ProgressiveWord(job.function);
+  const std::string op = ProgressiveWord(job.operation);
   result.goOn = a.goOn;
   result.status = a.status;
   result.statusText = a.statusText;

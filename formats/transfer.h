@@ -11,22 +11,16 @@
 #include <string>
 
 #include "driver/session.h"
+#include "formats/operation.h"
 #include "formats/layouts.h"
 #include "platform/win32_types.h"
 #include "ui/ui.h"
 
 namespace sx::formats {
 
-enum class TransferFunction : int { Read = 0, Write = 1, Format = 2, Test = 3 };
-
-// "read", "write", "format", "test"; any other value reads as "read".
-const char* OperationWord(int function);
-// "Reading", "Writing", "Formatting", "Testing"; any other value "Reading".
-const char* ProgressiveWord(int function);
-
 struct TransferJob {
-  // 0 read the disk into the file, 1 write the file onto the disk, 2 format.
-  int function = 0;
+  // Read the disk into the file, write the file onto the disk, or format.
+  Operation operation = Operation::Read;
   std::string driveName = "A:";
   std::string devicePath = "\\\\.\\A:";
   // The selected format: its identifier is geometry.MediaType; formatting
@@ -47,8 +41,8 @@ struct TransferJob {
   std::uint32_t clientTag = 0;
 
   std::uint32_t FormatId() const { return geometry.MediaType; }
-  bool Formatting() const { return function == static_cast<int>(TransferFunction::Format); }
-  bool Writing() const { return function == static_cast<int>(TransferFunction::Write); }
+  bool Formatting() const { return operation == Operation::Format; }
+  bool Writing() const { return operation == Operation::Write; }
 };
 
 enum class TransferOutcome {

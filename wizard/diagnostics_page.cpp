@@ -46,7 +46,8 @@ DiagnosticsPage::DiagnosticsPage(wxWizard* wizard, Selection selection,
       previous_(previous),
       logic_(selection.settings.diagFunction, std::move(actions)) {
   auto* top = new wxBoxSizer(wxVERTICAL);
-  top->Add(new wxStaticText(this, wxID_ANY, W(diagnostics::kDiagnosticQuestion)), 0, wxEXPAND, kBorder);
+  top->Add(new wxStaticText(this, wxID_ANY, W(diagnostics::kDiagnosticQuestion)), 0, wxEXPAND,
+           kBorder);
   top->Add(new wxStaticLine(this), 0, wxEXPAND, kBorder);
   AddSpacer(top);
   wxArrayString labels;

@@ -164,7 +164,7 @@ wxEND_EVENT_TABLE()
 
 DrivePage::DrivePage(FloppyWizard* wizard) : PageBase(wizard), logic_(wizard->Sel()) {
   const WizardSettings& s = wizard->Settings();
-  heading_ = new wxStaticText(this, wxID_ANY, W(DrivePageLogic::InitialHeading(s.function)),
+  heading_ = new wxStaticText(this, wxID_ANY, W(DrivePageLogic::InitialHeading(s.operation)),
                               wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL);
   top_->Add(heading_, 0, wxALIGN_CENTER_HORIZONTAL);
   top_->Add(new wxStaticLine(this), 0, wxEXPAND | wxBOTTOM, 6);
@@ -194,7 +194,7 @@ DrivePage::DrivePage(FloppyWizard* wizard) : PageBase(wizard), logic_(wizard->Se
   options_[kVerifyWhileFormat]->Disable();
 
   top_->Add(new wxStaticLine(this), 0, wxEXPAND | wxBOTTOM, 6);
-  bottom_ = new wxStaticText(this, wxID_ANY, W(DrivePageLogic::InitialBottom(s.function)),
+  bottom_ = new wxStaticText(this, wxID_ANY, W(DrivePageLogic::InitialBottom(s.operation)),
                              wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL);
   top_->Add(bottom_, 0, wxALIGN_CENTER_HORIZONTAL);
 }
@@ -202,7 +202,9 @@ DrivePage::DrivePage(FloppyWizard* wizard) : PageBase(wizard), logic_(wizard->Se
 wxWizardPage* DrivePage::GetPrev() const { return wizard_->Function(); }
 
 wxWizardPage* DrivePage::GetNext() const {
-  if (wizard_->Settings().function == 3) return wizard_->Diagnostics();
+  if (wizard_->Settings().operation == formats::Operation::Diagnostics) {
+    return wizard_->Diagnostics();
+  }
   return wizard_->Format();
 }
 
@@ -270,7 +272,7 @@ FormatPage::FormatPage(FloppyWizard* wizard)
 wxWizardPage* FormatPage::GetPrev() const { return wizard_->Drive(); }
 
 wxWizardPage* FormatPage::GetNext() const {
-  if (wizard_->Settings().function == 2) return nullptr;
+  if (wizard_->Settings().operation == formats::Operation::Format) return nullptr;
   return wizard_->File();
 }
 
@@ -337,7 +339,7 @@ wxEND_EVENT_TABLE()
 FilePage::FilePage(FloppyWizard* wizard)
     : PageBase(wizard), logic_(wizard->Sel(), wizard->Access()) {
   const WizardSettings& s = wizard->Settings();
-  heading_ = new wxStaticText(this, wxID_ANY, W(FilePageLogic::InitialHeading(s.function)),
+  heading_ = new wxStaticText(this, wxID_ANY, W(FilePageLogic::InitialHeading(s.operation)),
                               wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL);
   top_->Add(heading_, 0, wxALIGN_CENTER_HORIZONTAL);
   top_->Add(new wxStaticLine(this), 0, wxEXPAND);

@@ -1,7 +1,6 @@
 #include "wizard/notices.h"
 
 #include "app/contact.h"
-#include "formats/transfer.h"
 
 namespace sx::wizard {
 
@@ -24,7 +23,5 @@ const char* const kIntroText =
     "Windows Explorer windows.\n";
 
 std::string MapProgramLine() { return std::string(kWizardVersion) + app::kBuildId; }
-
-std::string OperationWord(int function) { return formats::OperationWord(function); }
 
 }  // namespace sx::wizard

@@ -19,7 +19,4 @@ std::string MapProgramLine();
 inline constexpr const char* kIntroCaption = "Welcome to Sectorix";
 extern const char* const kIntroText;
 
-// "read", "write", "format", "test".
-std::string OperationWord(int function);
-
 }  // namespace sx::wizard

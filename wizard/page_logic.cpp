@@ -9,6 +9,8 @@
 
 namespace sx::wizard {
 
+using formats::Operation;
+
 DriveAccess DriverDriveAccess(const WizardSettings& settings) {
   DriveAccess access;
   access.queryFormats = [](const std::string& path) {
@@ -44,50 +46,57 @@ constexpr FunctionChoice kFunctionChoices[] = {
 std::span<const FunctionChoice> FunctionChoices() { return kFunctionChoices; }
 
 int FunctionPageLogic::ShownChoice() const {
-  const int f = sel_.settings.function;
-  return f >= 0 && f <= 3 ? f : 0;
+  const auto f = static_cast<int>(sel_.settings.operation);
+  return f >= 0 && f < static_cast<int>(std::size(kFunctionChoices)) ? f : 0;
 }
 
 std::string FunctionPageLogic::DescriptionOf(int choice) {
-  if (choice < 0 || choice > 3) choice = 0;
+  if (choice < 0 || choice >= static_cast<int>(std::size(kFunctionChoices))) choice = 0;
   return kFunctionChoices[choice].description;
 }
 
 // ---- Drive page -----------------------------------------------------------
 
 namespace {
-constexpr unsigned Fn(int f) { return 1u << f; }
+constexpr unsigned For(Operation o) { return 1u << static_cast<int>(o); }
+constexpr unsigned kEvery = For(Operation::Read) | For(Operation::Write) |
+                            For(Operation::Format) | For(Operation::Diagnostics);
 constexpr DriveCheckBox kDriveOptions[kDriveOptionCount] = {
-    {"Skip &bad sectors", &WizardSettings::skipBadSectors, Fn(0) | Fn(3)},
-    {"&Write bad sectors as 0xFF", &WizardSettings::markBadSectors, Fn(0) | Fn(3)},
-    {"&Automatically detect format", &WizardSettings::autoDetectFormat, Fn(0) | Fn(1)},
-    {"Use &slow step rate", &WizardSettings::slowStepRate, Fn(0) | Fn(1) | Fn(2) | Fn(3)},
-    {"Verify while formatting", &WizardSettings::verifyWhileFormat, Fn(2)},
+    {"Skip &bad sectors", &WizardSettings::skipBadSectors,
+     For(Operation::Read) | For(Operation::Diagnostics)},
+    {"&Write bad sectors as 0xFF", &WizardSettings::markBadSectors,
+     For(Operation::Read) | For(Operation::Diagnostics)},
+    {"&Automatically detect format", &WizardSettings::autoDetectFormat,
+     For(Operation::Read) | For(Operation::Write)},
+    {"Use &slow step rate", &WizardSettings::slowStepRate, kEvery},
+    {"Verify while formatting", &WizardSettings::verifyWhileFormat, For(Operation::Format)},
 };
 
-bool VisibleFor(const DriveCheckBox& box, int function) {
-  // A stored function outside 0 to 3 counts as read, as on the function page.
-  if (function < 0 || function > 3) function = 0;
-  return (box.visibleFor & Fn(function)) != 0;
+bool VisibleFor(const DriveCheckBox& box, Operation operation) {
+  // An unknown stored operation counts as read, as on the function page.
+  const int n = static_cast<int>(operation);
+  if (n < 0 || n > static_cast<int>(Operation::Diagnostics)) operation = Operation::Read;
+  return (box.visibleFor & For(operation)) != 0;
 }
 }  // namespace
 
 std::span<const DriveCheckBox> DriveCheckBoxes() { return kDriveOptions; }
 
-std::string DrivePageLogic::InitialHeading(int function) {
-  return "Select a drive to " + OperationWord(function) + ":\n";
+std::string DrivePageLogic::InitialHeading(Operation operation) {
+  return std::string("Select a drive to ") + OperationWord(operation) + ":\n";
 }
 
-std::string DrivePageLogic::InitialBottom(int function) {
-  return std::string("Insert the disk to be ") + (function == 1 ? "written" : "read") +
+std::string DrivePageLogic::InitialBottom(Operation operation) {
+  return std::string("Insert the disk to be ") +
+         (operation == Operation::Write ? "written" : "read") + " before clicking 'Next'.";
+}
+
+std::string DrivePageLogic::Heading(Operation operation) { return InitialHeading(operation); }
+
+std::string DrivePageLogic::Bottom(Operation operation) {
+  if (operation == Operation::Diagnostics) return "Click 'Next' to choose a diagnostic function.";
+  return std::string("Insert the disk to ") + OperationWord(operation) +
          " before clicking 'Next'.";
-}
-
-std::string DrivePageLogic::Heading(int function) { return InitialHeading(function); }
-
-std::string DrivePageLogic::Bottom(int function) {
-  if (function == 3) return "Click 'Next' to choose a diagnostic function.";
-  return "Insert the disk to " + OperationWord(function) + " before clicking 'Next'.";
 }
 
 DriveView DrivePageLogic::Show() const {
@@ -95,14 +104,14 @@ DriveView DrivePageLogic::Show() const {
   DriveView view;
   for (int i = 0; i < kDriveOptionCount; ++i) {
     view.ticked[i] = s.*(kDriveOptions[i].setting);
-    view.visible[i] = VisibleFor(kDriveOptions[i], s.function);
+    view.visible[i] = VisibleFor(kDriveOptions[i], s.operation);
     view.enabled[i] = true;
   }
   view.enabled[kMarkBadSectors] = MarkEnabled(view.ticked[kSkipBadSectors]);
   // The user sees the stored value but cannot change it.
   view.enabled[kVerifyWhileFormat] = false;
-  view.heading = Heading(s.function);
-  view.bottom = Bottom(s.function);
+  view.heading = Heading(s.operation);
+  view.bottom = Bottom(s.operation);
   view.row = static_cast<unsigned>(s.drive) < kDriveRows.size() ? s.drive : 0;
   return view;
 }
@@ -118,11 +127,12 @@ void DrivePageLogic::Leave(const std::array<bool, kDriveOptionCount>& ticked, in
 
 
 std::string FormatPageLogic::Heading() const {
-  return "Select a format to " + OperationWord(sel_.settings.function) + " this disk with (";
+  return std::string("Select a format to ") + OperationWord(sel_.settings.operation) +
+         " this disk with (";
 }
 
 bool FormatPageLogic::DetectsAutomatically() const {
-  return sel_.settings.function != 2 && sel_.settings.autoDetectFormat;
+  return sel_.settings.operation != Operation::Format && sel_.settings.autoDetectFormat;
 }
 
 void FormatPageLogic::Detect() {
@@ -156,7 +166,7 @@ void FormatPageLogic::Fill(const std::string& filterItem) {
     std::vector<DISK_GEOMETRY> reported;
     if (access_.queryFormats) reported = access_.queryFormats(sel_.run.devicePath);
     formats::AddDriveEntries(rows_, reported);
-    if (sel_.settings.function == 2) {
+    if (sel_.settings.operation == Operation::Format) {
       hintVisible_ = false;
     } else {
       formats::AddNameOnlyEntries(rows_, formats::CustomFormat);
@@ -227,7 +237,7 @@ bool FormatPageLogic::Leaving(bool forward, ui::Parent parent) {
     ui::Refusal(kNoFormatCaption, kNoFormatText, parent);
     return false;
   }
-  if (sel_.settings.function != 2) {
+  if (sel_.settings.operation != Operation::Format) {
     Commit(row);
   } else {
     if (anySelected) Commit(row);
@@ -238,7 +248,8 @@ bool FormatPageLogic::Leaving(bool forward, ui::Parent parent) {
     }
   }
   if (!forward) return true;
-  if (sel_.chosen.Identifier() == formats::CustomFormat && sel_.settings.function == 2) {
+  if (sel_.chosen.Identifier() == formats::CustomFormat &&
+      sel_.settings.operation == Operation::Format) {
     app::ShowNotAvailableNotice();
     return false;
   }
@@ -280,14 +291,14 @@ std::string ExtensionOf(const std::string& path) {
   return dot == std::string::npos ? std::string() : path.substr(dot + 1);
 }
 
-std::string FilePageLogic::InitialHeading(int function) {
+std::string FilePageLogic::InitialHeading(Operation operation) {
   return std::string("Select the name && format of the file ") +
-         (function == 1 ? "to write to" : "read from") + " the disk:\n";
+         (operation == Operation::Write ? "to write to" : "read from") + " the disk:\n";
 }
 
-std::string FilePageLogic::Heading(int function) {
+std::string FilePageLogic::Heading(Operation operation) {
   return std::string("Select the name && format for the file ") +
-         (function == 1 ? "to write to" : "read from") + " the disk:\n";
+         (operation == Operation::Write ? "to write to" : "read from") + " the disk:\n";
 }
 
 FileView FilePageLogic::Shown() {
@@ -310,7 +321,7 @@ FileView FilePageLogic::Shown() {
       std::make_unique<formats::LayoutChoice>(formats::LayoutChoice::ForFormat(geometry, kept));
 
   FileView view;
-  view.heading = Heading(sel_.settings.function);
+  view.heading = Heading(sel_.settings.operation);
   view.fileName = sel_.settings.fileName;
   const formats::LayoutChoice& set = *sel_.run.layouts;
   for (std::size_t i = 0; i < set.Size(); ++i) view.layouts.push_back(set.Text(i));
@@ -331,7 +342,7 @@ std::optional<BrowseResult> FilePageLogic::Browse(const std::string& fileName, i
   if (!sel_.run.layouts) return std::nullopt;
   const formats::LayoutChoice& set = *sel_.run.layouts;
   ui::FileDialog dialog;
-  const bool readsFile = sel_.settings.function == 1;
+  const bool readsFile = sel_.settings.operation == Operation::Write;
   dialog.kind = readsFile ? ui::FileDialogKind::Open : ui::FileDialogKind::Save;
   dialog.parent = parent;
   dialog.message = kBrowseMessage;

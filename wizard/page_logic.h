@@ -63,10 +63,11 @@ inline constexpr const char* kFunctionInitialDescription =
 class FunctionPageLogic {
  public:
   explicit FunctionPageLogic(Selection selection) : sel_(selection) {}
-  // The choice to select when shown: the stored function, or read.
+  // The choice to select when shown: the stored operation, or read. The
+  // choices are the operations in their order.
   int ShownChoice() const;
   static std::string DescriptionOf(int choice);
-  void Leave(int choice) { sel_.settings.function = choice; }
+  void Leave(int choice) { sel_.settings.operation = static_cast<formats::Operation>(choice); }
 
  private:
   Selection sel_;
@@ -80,7 +81,7 @@ inline constexpr int kDriveOptionCount = 5;
 struct DriveCheckBox {
   const char* label;
   bool WizardSettings::*setting;
-  unsigned visibleFor;  // bit f: visible for function f
+  unsigned visibleFor;  // bit n: visible for the operation numbered n
 };
 std::span<const DriveCheckBox> DriveCheckBoxes();
 
@@ -100,10 +101,10 @@ class DrivePageLogic {
  public:
   explicit DrivePageLogic(Selection selection) : sel_(selection) {}
   // Texts the page is built with, before it is first shown.
-  static std::string InitialHeading(int function);
-  static std::string InitialBottom(int function);
-  static std::string Heading(int function);
-  static std::string Bottom(int function);
+  static std::string InitialHeading(formats::Operation operation);
+  static std::string InitialBottom(formats::Operation operation);
+  static std::string Heading(formats::Operation operation);
+  static std::string Bottom(formats::Operation operation);
   // Everything the page shows.
   DriveView Show() const;
   // "&Write bad sectors as 0xFF" follows "Skip &bad sectors".
@@ -141,7 +142,7 @@ class FormatPageLogic {
   static std::string InitialHeading() { return "Select a format to format this disk with ("; }
   std::string Heading() const;
 
-  // Detection before the list is filled (function not 2, auto-detect on).
+  // Detection before the list is filled (not formatting, auto-detect on).
   void Detect();
   // Rebuilds the rows and the items for the family filter item `filterItem`.
   void Fill(const std::string& filterItem);
@@ -210,8 +211,8 @@ class FilePageLogic {
  public:
   FilePageLogic(Selection selection, DriveAccess access) : sel_(selection), access_(std::move(access)) {}
 
-  static std::string InitialHeading(int function);
-  static std::string Heading(int function);
+  static std::string InitialHeading(formats::Operation operation);
+  static std::string Heading(formats::Operation operation);
   // Page shown: custom-format detection when due, a new layout set.
   FileView Shown();
   // The user chose layout `layout`: the file name with its extension.

@@ -12,7 +12,7 @@ namespace sx::wizard {
 formats::TransferJob TransferJobFor(const FloppyWizard& wizard, const WizardSettings& settings,
                                     const ChosenFormat& chosen) {
   formats::TransferJob job;
-  job.function = settings.function;
+  job.operation = settings.operation;
   job.driveName = wizard.DriveName();
   job.devicePath = wizard.DevicePath();
   job.geometry = chosen.geometry;
@@ -29,7 +29,8 @@ formats::TransferJob TransferJobFor(const FloppyWizard& wizard, const WizardSett
   return job;
 }
 
-WizardProgram::WizardProgram(std::unique_ptr<app::SettingsStore> store) : settings_(std::move(store)) {}
+WizardProgram::WizardProgram(std::unique_ptr<app::SettingsStore> store)
+    : settings_(std::move(store)) {}
 
 WizardProgram::~WizardProgram() { settings_.Save(); }
 
@@ -54,7 +55,7 @@ void WizardProgram::Run(const std::vector<std::string>& args) {
     if (beforeRun) beforeRun(*wizard);
     finished = wizard->RunFrom(first);
     first = false;
-    if (finished && settings_.function >= 0 && settings_.function <= 2) {
+    if (finished && formats::IsTransfer(settings_.operation)) {
       const formats::TransferResult result =
           formats::RunTransfer(TransferJobFor(*wizard, settings_, chosen_));
       if (afterTransfer) afterTransfer(result);

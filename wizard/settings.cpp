@@ -8,10 +8,11 @@ namespace {
 using FlagField = bool WizardSettings::*;
 using NumberField = std::int32_t WizardSettings::*;
 using TextField = std::string WizardSettings::*;
+using OperationField = formats::Operation WizardSettings::*;
 
 struct Key {
   const char* name;
-  std::variant<FlagField, NumberField, TextField> field;
+  std::variant<FlagField, NumberField, TextField, OperationField> field;
 };
 
 // Read and written in this order.
@@ -23,7 +24,7 @@ const Key kOptions[] = {
 };
 
 const Key kDefaults[] = {
-    {"Defaults/Function", &WizardSettings::function},
+    {"Defaults/Function", &WizardSettings::operation},
     {"Defaults/DiagFunction", &WizardSettings::diagFunction},
     {"Defaults/Drive", &WizardSettings::drive},
     {"Defaults/FormatID", &WizardSettings::formatId},
@@ -44,6 +45,9 @@ void ReadKey(app::SettingsStore& store, WizardSettings& s, const Key& key) {
   } else if (auto* number = std::get_if<NumberField>(&key.field)) {
     std::int32_t v = 0;
     if (store.ReadNumber(key.name, v)) s.*(*number) = v;
+  } else if (auto* operation = std::get_if<OperationField>(&key.field)) {
+    std::int32_t v = 0;
+    if (store.ReadNumber(key.name, v)) s.*(*operation) = static_cast<formats::Operation>(v);
   } else {
     std::string v;
     if (store.ReadText(key.name, v)) s.*std::get<TextField>(key.field) = app::ExpandEnvironment(v);
@@ -55,6 +59,8 @@ void WriteKey(app::SettingsStore& store, const WizardSettings& s, const Key& key
     store.WriteNumber(key.name, s.*(*flag) ? 1 : 0);
   } else if (auto* number = std::get_if<NumberField>(&key.field)) {
     store.WriteNumber(key.name, s.*(*number));
+  } else if (auto* operation = std::get_if<OperationField>(&key.field)) {
+    store.WriteNumber(key.name, static_cast<std::int32_t>(s.*(*operation)));
   } else {
     store.WriteText(key.name, s.*std::get<TextField>(key.field));
   }
@@ -62,7 +68,8 @@ void WriteKey(app::SettingsStore& store, const WizardSettings& s, const Key& key
 
 }  // namespace
 
-WizardSettings::WizardSettings(std::unique_ptr<app::SettingsStore> store) : store_(std::move(store)) {
+WizardSettings::WizardSettings(std::unique_ptr<app::SettingsStore> store)
+    : store_(std::move(store)) {
   Load();
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/settings_store.h"
+#include "formats/operation.h"
 #include "platform/win32_types.h"
 
 namespace sx::wizard {
@@ -46,7 +47,9 @@ class WizardSettings {
   bool saveOnExit = true;
   bool displayFormatWarning = true;
   bool displayIntroWarning = true;
-  std::int32_t function = 0;
+  // Stored by its number, which may be any: the pages read an unknown one as
+  // Read.
+  formats::Operation operation = formats::Operation::Read;
   std::int32_t diagFunction = 0;
   std::int32_t drive = 0;
   std::int32_t formatId = -1;

@@ -110,7 +110,7 @@ int RunTransferCommand(const Command& cmd, std::ostream& err) {
   }
 
   formats::TransferJob job;
-  job.function = reading ? 0 : 1;
+  job.operation = reading ? formats::Operation::Read : formats::Operation::Write;
   job.driveName = cmd.driveName;
   job.devicePath = cmd.devicePath;
   job.nameIndex = cmd.format->nameIndex;
@@ -169,7 +169,7 @@ int RunFormat(const Command& cmd, std::ostream& err) {
   }
 
   formats::TransferJob job;
-  job.function = 2;
+  job.operation = formats::Operation::Format;
   job.driveName = cmd.driveName;
   job.devicePath = cmd.devicePath;
   job.geometry = *g;

@@ -135,7 +135,8 @@ class DriverActionsTest : public ::testing::Test {
   platform::ScopedIo useIo_{fake_};
   std::int32_t stored_ = 0;
   int notices_ = 0;
-  DiagnosticsLogic logic_{stored_, DriverActions([this] { ++notices_; }, {kClientTag, "Sectorix Wizard v2.2c"})};
+  DiagnosticsLogic logic_{stored_,
+                          DriverActions([this] { ++notices_; }, {kClientTag, "Sectorix Wizard v2.2c"})};
   DiagnosticTarget target_;
 };
 

@@ -220,7 +220,8 @@ TEST_F(EmulatedSessionTest, SwitchesAreRestoredWhenTheWorkFails) {
   StartWork();
   {
     // The image file cannot be created.
-    DriveSession s(kA, {.extendedAccessTag = kClientTag, .allowDeduction = true, .customMode = true});
+    DriveSession s(kA,
+                   {.extendedAccessTag = kClientTag, .allowDeduction = true, .customMode = true});
     ASSERT_TRUE(s.QueryGeometry());
     EXPECT_FALSE(s.PrepareTransfer((fs::path(drives_.Folder()) / "no" / "such.img").string(), false));
     EXPECT_EQ(s.Status(), SessionStatus::CannotAccessFile);

@@ -39,16 +39,16 @@ TEST_P(TransferOnTheClock, NeverBeatsARevolutionATrackWithStepAndSettle) {
   TransferJob job;
   job.geometry = support::Geometry(f.cylinders, c.id, f.heads, f.sectors, f.BytesPerSector());
   job.layout = LayoutChoice::ForFormat(&job.geometry, 0);
-  for (int function : {0, 1, 2}) {
-    job.function = function;
-    job.fileName = function == 1 ? source : drives.Folder() + "/read.img";
+  for (Operation operation : {Operation::Read, Operation::Write, Operation::Format}) {
+    job.operation = operation;
+    job.fileName = job.Writing() ? source : drives.Folder() + "/read.img";
     const std::uint64_t before = *drives.ClockMicros('A');
-    ASSERT_EQ(RunTransfer(job).outcome, TransferOutcome::Succeeded) << ProgressiveWord(function);
+    ASSERT_EQ(RunTransfer(job).outcome, TransferOutcome::Succeeded) << ProgressiveWord(operation);
     const std::uint64_t took = *drives.ClockMicros('A') - before;
-    EXPECT_GE(took, limit) << ProgressiveWord(function);
+    EXPECT_GE(took, limit) << ProgressiveWord(operation);
     // A revolution a track lost at most after each step, or the drive model
     // charges for something no drive does.
-    EXPECT_LE(took, 6 * limit) << ProgressiveWord(function);
+    EXPECT_LE(took, 6 * limit) << ProgressiveWord(operation);
   }
 }
 

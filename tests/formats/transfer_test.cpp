@@ -49,10 +49,10 @@ class TransferTest : public ::testing::Test {
 
   std::string Path(const std::string& name) const { return drives.Folder() + "/" + name; }
 
-  TransferJob Job(int function, std::uint32_t id, LayoutChoice layout,
+  TransferJob Job(Operation operation, std::uint32_t id, LayoutChoice layout,
                   const std::string& file = "disk.img") {
     TransferJob job;
-    job.function = function;
+    job.operation = operation;
     job.driveName = "A:";
     job.devicePath = kPathA;
     job.geometry = GeometryOf(id);
@@ -62,9 +62,9 @@ class TransferTest : public ::testing::Test {
     job.caption = "Sectorix Wizard";
     return job;
   }
-  TransferJob Job(int function, std::uint32_t id = kDos144, std::size_t layout = 0,
+  TransferJob Job(Operation operation, std::uint32_t id = kDos144, std::size_t layout = 0,
                   const std::string& file = "disk.img") {
-    return Job(function, id, LayoutChoice(LayoutGroupFor(GeometryOf(id)), layout), file);
+    return Job(operation, id, LayoutChoice(LayoutGroupFor(GeometryOf(id)), layout), file);
   }
 
   Bytes InsertPattern(std::uint32_t id = kDos144, std::uint32_t seed = 0) {
@@ -95,7 +95,7 @@ class TransferTest : public ::testing::Test {
 
 TEST_F(TransferTest, ReadShowsEveryPercentBelowHundredThenHundredAndTheLineChangesEveryEightTracks) {
   const Bytes image = InsertPattern();
-  const TransferResult r = RunTransfer(Job(0));
+  const TransferResult r = RunTransfer(Job(Operation::Read));
 
   EXPECT_EQ(r.outcome, TransferOutcome::Succeeded);
   EXPECT_EQ(support::ReadFileBytes(Path("disk.img")), image);
@@ -152,7 +152,7 @@ TEST_F(TransferTest, AfterTheLastAttemptExtendedAccessEndsAndTheFormatIsReleased
   InsertPattern();
   support::RecordingIo io;
   platform::ScopedIo scoped(io);
-  RunTransfer(Job(0));
+  RunTransfer(Job(Operation::Read));
   const auto codes = io.Codes();
   ASSERT_GE(codes.size(), 2u);
   EXPECT_EQ(codes[codes.size() - 2], driver::kIoctlEndExtendedAccess);
@@ -168,7 +168,7 @@ TEST_F(TransferTest, WritingAFileOneByteLongerEndsWithTheBiggerWarning) {
   file.push_back(0x42);
   support::WriteFileBytes(Path("disk.img"), file);
 
-  const TransferResult r = RunTransfer(Job(1));
+  const TransferResult r = RunTransfer(Job(Operation::Write));
   EXPECT_EQ(r.outcome, TransferOutcome::CompletedWithWarnings);
   ExpectFinal("Writing Completed with Warnings",
               "The file is bigger than the disk - some data has been ignored.\n\n"
@@ -184,7 +184,7 @@ TEST_F(TransferTest, WritingHalfADiskStopsAfterTheFilesLastTrackWithTheSmallerWa
   const Bytes image = emulator::TestDrives::PatternImage(emulator::TestDrives::Format(kDos144), 3);
   support::WriteFileBytes(Path("disk.img"), Slice(image, 0, image.size() / 2));
 
-  const TransferResult r = RunTransfer(Job(1));
+  const TransferResult r = RunTransfer(Job(Operation::Write));
   EXPECT_EQ(r.outcome, TransferOutcome::CompletedWithWarnings);
   EXPECT_EQ(r.tracksDone, 80u);
   ExpectFinal("Writing Completed with Warnings",
@@ -199,7 +199,7 @@ TEST_F(TransferTest, WritingHalfADiskStopsAfterTheFilesLastTrackWithTheSmallerWa
 
 TEST_F(TransferTest, HeadOneOnlyMovesEightyTracksFromTheOddDiskTracks) {
   const Bytes image = InsertPattern();
-  const TransferJob job = Job(0, kDos144, 21);  // "Head 1 only"
+  const TransferJob job = Job(Operation::Read, kDos144, 21);  // "Head 1 only"
   ASSERT_EQ(job.layout.Type(), 3);
   const TransferResult r = RunTransfer(job);
 
@@ -217,7 +217,7 @@ TEST_F(TransferTest, FormattingLaysDownEveryTrackInCylinderThenHeadOrder) {
   drives.InsertBlank('A');
   support::RecordingIo io;
   platform::ScopedIo scoped(io);
-  const TransferResult r = RunTransfer(Job(2));
+  const TransferResult r = RunTransfer(Job(Operation::Format));
 
   EXPECT_EQ(r.outcome, TransferOutcome::Succeeded);
   ExpectFinal("Sectorix Wizard", "Formatting completed successfully.");
@@ -246,7 +246,7 @@ TEST_F(TransferTest, FormattingLaysDownEveryTrackInCylinderThenHeadOrder) {
 TEST_F(TransferTest, RefusedFormatRequestEndsWithFormattingFailedAndTheSystemsText) {
   drives.InsertBlank('A');
   drives.AddFormatFailure('A', 5, 1);
-  const TransferResult r = RunTransfer(Job(2));
+  const TransferResult r = RunTransfer(Job(Operation::Format));
 
   EXPECT_EQ(r.outcome, TransferOutcome::Failed);
   EXPECT_EQ(r.tracksDone, 11u);  // (0,0) to (5,0)
@@ -270,7 +270,7 @@ TEST_F(TransferTest, FormatRequestRefusedAsNotReadyEndsWithTheNotReadyText) {
     return std::nullopt;
   };
   io.hookError = ERROR_NOT_READY;
-  const TransferResult r = RunTransfer(Job(2));
+  const TransferResult r = RunTransfer(Job(Operation::Format));
   EXPECT_EQ(r.outcome, TransferOutcome::Failed);
   EXPECT_EQ(r.tracksDone, 3u);
   ExpectFinal("Formatting Failed",
@@ -281,7 +281,7 @@ TEST_F(TransferTest, FormatRequestRefusedAsNotReadyEndsWithTheNotReadyText) {
 
 struct StopCase {
   const char* name;
-  int function;
+  Operation operation;
   bool mediumFirst;  // the disk holds the pattern (read) or is formatted
 };
 
@@ -290,9 +290,9 @@ class TransferStopTest : public TransferTest, public ::testing::WithParamInterfa
 TEST_P(TransferStopTest, NoCarriesOnWithTheSameTrackAndYesKeepsWhatWasDoneAndEndsCancelled) {
   const StopCase& p = GetParam();
   const Bytes image = emulator::TestDrives::PatternImage(emulator::TestDrives::Format(kDos144), 9);
-  if (p.function == 0) {
+  if (p.operation == Operation::Read) {
     drives.InsertRaw('A', image, kDos144);
-  } else if (p.function == 1) {
+  } else if (p.operation == Operation::Write) {
     drives.InsertFormatted('A', kDos144);
     support::WriteFileBytes(Path("disk.img"), image);
   } else {
@@ -303,7 +303,7 @@ TEST_P(TransferStopTest, NoCarriesOnWithTheSameTrackAndYesKeepsWhatWasDoneAndEnd
   ui.StopAtProgress(100);
   ui.QueueAnswer(Answer::Yes);
 
-  const TransferResult r = RunTransfer(Job(p.function));
+  const TransferResult r = RunTransfer(Job(p.operation));
   EXPECT_TRUE(ui.ScriptEmpty());
   EXPECT_TRUE(r.stoppedByUser);
   EXPECT_EQ(r.tracksDone, 100u);
@@ -311,13 +311,13 @@ TEST_P(TransferStopTest, NoCarriesOnWithTheSameTrackAndYesKeepsWhatWasDoneAndEnd
   // Also for a write, whose session finds the rest of the file left over.
   ExpectFinal("Sectorix Wizard", "The operation was cancelled.");
   EXPECT_EQ(LastMessage().icon, ui::Icon::Error);
-  if (p.function == 1) {
+  if (p.operation == Operation::Write) {
     EXPECT_EQ(r.status, driver::SessionStatus::FileBiggerThanDisk);
   }
 
   const auto messages = ui.Messages();
   ASSERT_EQ(messages.size(), 3u);
-  const std::string op = ProgressiveWord(p.function);
+  const std::string op = ProgressiveWord(p.operation);
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(messages[i].caption, op + " Floppy Disk A:");
     EXPECT_EQ(messages[i].text, "Are you sure you want to stop?");
@@ -325,7 +325,7 @@ TEST_P(TransferStopTest, NoCarriesOnWithTheSameTrackAndYesKeepsWhatWasDoneAndEnd
     EXPECT_EQ(messages[i].defaultButton, Answer::No);
     EXPECT_EQ(messages[i].icon, ui::Icon::Exclamation);
     EXPECT_TRUE(messages[i].centre);
-    EXPECT_EQ(messages[i].parent, Job(p.function).parent);
+    EXPECT_EQ(messages[i].parent, Job(p.operation).parent);
   }
   EXPECT_EQ(Of(CallKind::ProgressResume).size(), 1u);
 
@@ -334,12 +334,12 @@ TEST_P(TransferStopTest, NoCarriesOnWithTheSameTrackAndYesKeepsWhatWasDoneAndEnd
   ASSERT_EQ(updates.size(), 101u);
   EXPECT_EQ(updates[72].value, 72);
   EXPECT_EQ(updates[73].value, 73);
-  if (p.function == 0) {
+  if (p.operation == Operation::Read) {
     EXPECT_EQ(support::ReadFileBytes(Path("disk.img")), Slice(image, 0, 100 * kTrack));
   } else {
     const Bytes disk = drives.MediumBytes('A', kDos144);
     ASSERT_EQ(disk.size(), image.size());
-    if (p.function == 1) {
+    if (p.operation == Operation::Write) {
       EXPECT_EQ(Slice(disk, 0, 100 * kTrack), Slice(image, 0, 100 * kTrack));
     }
     EXPECT_NE(Slice(disk, 100 * kTrack, kTrack), Slice(image, 100 * kTrack, kTrack));
@@ -347,15 +347,16 @@ TEST_P(TransferStopTest, NoCarriesOnWithTheSameTrackAndYesKeepsWhatWasDoneAndEnd
 }
 
 INSTANTIATE_TEST_SUITE_P(Functions, TransferStopTest,
-                         ::testing::Values(StopCase{"Read", 0, true}, StopCase{"Write", 1, true},
-                                           StopCase{"Format", 2, false}),
+                         ::testing::Values(StopCase{"Read", Operation::Read, true},
+                                           StopCase{"Write", Operation::Write, true},
+                                           StopCase{"Format", Operation::Format, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TransferTest, AccessMessageCancelEndsCancelledAndOkTriesAgainFromTheFirstTrack) {
   const Bytes image = InsertPattern();
   support::RecordingIo io;
   platform::ScopedIo scoped(io);
-  const TransferJob job = Job(0);
+  const TransferJob job = Job(Operation::Read);
   io.refuseName = job.fileName;
   io.refuseCount = 2;
   ui.QueueAnswer(Answer::Ok);
@@ -395,7 +396,7 @@ TEST_F(TransferTest, MediaQuestionForAnEmptyDrive) {
   drives.Eject('A');
   ui.QueueAnswer(Answer::Ok);
   ui.QueueAnswer(Answer::Cancel);
-  const TransferResult r = RunTransfer(Job(0));
+  const TransferResult r = RunTransfer(Job(Operation::Read));
   EXPECT_EQ(r.outcome, TransferOutcome::Cancelled);
   EXPECT_EQ(r.attempts, 2);
   const auto messages = ui.Messages();
@@ -406,7 +407,7 @@ TEST_F(TransferTest, MediaQuestionForAnEmptyDrive) {
   EXPECT_EQ(messages[0].buttons, ui::Buttons::OkCancel);
   EXPECT_EQ(messages[0].icon, ui::Icon::Error);
   EXPECT_TRUE(messages[0].centre);
-  EXPECT_EQ(messages[0].parent, Job(0).parent);
+  EXPECT_EQ(messages[0].parent, Job(Operation::Read).parent);
   ExpectFinal("Sectorix Wizard", "The operation was cancelled.");
   EXPECT_FALSE(std::filesystem::exists(Path("disk.img")));
   EXPECT_EQ(ui.BusyDepth(), 0);
@@ -429,14 +430,14 @@ class HollowGeometryIo final : public support::ForwardingIo {
 TEST_F(TransferTest, ADiskWhoseTracksHoldNoBytesGetsTheMediaQuestion) {
   struct Case {
     const char* name;
-    int function;
+    Operation operation;
     DWORD DISK_GEOMETRY::*cleared;
   };
   const Case cases[] = {
-      {"read, no sectors", 0, &DISK_GEOMETRY::SectorsPerTrack},
-      {"read, no sector bytes", 0, &DISK_GEOMETRY::BytesPerSector},
-      {"write, no sectors", 1, &DISK_GEOMETRY::SectorsPerTrack},
-      {"write, no sector bytes", 1, &DISK_GEOMETRY::BytesPerSector},
+      {"read, no sectors", Operation::Read, &DISK_GEOMETRY::SectorsPerTrack},
+      {"read, no sector bytes", Operation::Read, &DISK_GEOMETRY::BytesPerSector},
+      {"write, no sectors", Operation::Write, &DISK_GEOMETRY::SectorsPerTrack},
+      {"write, no sector bytes", Operation::Write, &DISK_GEOMETRY::BytesPerSector},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -445,7 +446,8 @@ TEST_F(TransferTest, ADiskWhoseTracksHoldNoBytesGetsTheMediaQuestion) {
     HollowGeometryIo io;
     io.cleared = c.cleared;
     platform::ScopedIo scoped(io);
-    TransferJob job = Job(c.function, kDos144, 0, c.function == 1 ? "in.img" : "out.img");
+    TransferJob job =
+        Job(c.operation, kDos144, 0, c.operation == Operation::Write ? "in.img" : "out.img");
     job.skipBadSectors = true;
     ui.QueueAnswer(Answer::Cancel);
 
@@ -464,7 +466,7 @@ TEST_F(TransferTest, ReadThatStoredUnreadableSectorsGoesToTheEndAndWarnsWithThei
   const Bytes image = InsertPattern();
   drives.AddBadSector('A', 3, 0, 5);
   drives.AddBadSector('A', 70, 1, 18, emulator::SectorFault::Missing);
-  TransferJob job = Job(0);
+  TransferJob job = Job(Operation::Read);
   job.skipBadSectors = true;
   job.markBadSectors = true;
 
@@ -486,7 +488,7 @@ TEST_F(TransferTest, ReadThatStoredUnreadableSectorsGoesToTheEndAndWarnsWithThei
 TEST_F(TransferTest, ReadWithoutSkippingFailsAtTheBadTrack) {
   const Bytes image = InsertPattern();
   drives.AddBadSector('A', 3, 0, 5);
-  const TransferResult r = RunTransfer(Job(0));
+  const TransferResult r = RunTransfer(Job(Operation::Read));
   EXPECT_EQ(r.outcome, TransferOutcome::Failed);
   ExpectFinal("Reading Failed", "Failed to read from the disk.\n\nThe operation was abandoned.");
   EXPECT_EQ(support::ReadFileBytes(Path("disk.img")), Slice(image, 0, 6 * kTrack));
@@ -504,9 +506,10 @@ TEST(TransferWordsTest, FunctionsAndOthers) {
   const std::vector<std::pair<int, std::pair<std::string, std::string>>> table = {
       {0, {"read", "Reading"}},   {1, {"write", "Writing"}}, {2, {"format", "Formatting"}},
       {3, {"test", "Testing"}},   {4, {"read", "Reading"}},  {-1, {"read", "Reading"}}};
-  for (const auto& [function, words] : table) {
-    EXPECT_EQ(OperationWord(function), words.first) << function;
-    EXPECT_EQ(ProgressiveWord(function), words.second) << function;
+  for (const auto& [number, words] : table) {
+    const auto operation = static_cast<Operation>(number);
+    EXPECT_EQ(OperationWord(operation), words.first) << number;
+    EXPECT_EQ(ProgressiveWord(operation), words.second) << number;
   }
 }
 
@@ -548,7 +551,7 @@ TEST_P(TransferLayoutRoundTripTest, DiskToFileToDiskKeepsWhatTheLayoutHolds) {
   ASSERT_EQ(layout.Type(), p.type);
   const Bytes image = InsertPattern(kDos144, 11);
 
-  const TransferResult read = RunTransfer(Job(0, kDos144, layout));
+  const TransferResult read = RunTransfer(Job(Operation::Read, kDos144, layout));
   ASSERT_EQ(read.outcome, TransferOutcome::Succeeded) << LastMessage().text;
   const Bytes file = support::ReadFileBytes(Path("disk.img"));
   EXPECT_EQ(file.size(), p.fileSize);
@@ -559,7 +562,7 @@ TEST_P(TransferLayoutRoundTripTest, DiskToFileToDiskKeepsWhatTheLayoutHolds) {
 
   drives.InsertFormatted('A', kDos144);
   const Bytes blank = drives.MediumBytes('A');
-  const TransferResult write = RunTransfer(Job(1, kDos144, layout));
+  const TransferResult write = RunTransfer(Job(Operation::Write, kDos144, layout));
   EXPECT_EQ(write.outcome, TransferOutcome::Succeeded) << LastMessage().text;
 
   const Bytes disk = drives.MediumBytes('A');

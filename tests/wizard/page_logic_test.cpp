@@ -11,6 +11,7 @@
 namespace sx::wizard {
 namespace {
 
+using formats::Operation;
 using ui::Answer;
 using ui::ScriptedUi;
 
@@ -54,12 +55,12 @@ class PageFixture : public ::testing::Test {
 TEST_F(PageFixture, FunctionPageSelectsStoredFunctionOrRead) {
   const std::pair<int, int> cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {-1, 0}, {4, 0}, {99, 0}};
   for (auto [stored, shown] : cases) {
-    settings_.function = stored;
+    settings_.operation = static_cast<Operation>(stored);
     EXPECT_EQ(FunctionPageLogic(Sel()).ShownChoice(), shown) << stored;
   }
   FunctionPageLogic page(Sel());
   page.Leave(2);
-  EXPECT_EQ(settings_.function, 2);
+  EXPECT_EQ(settings_.operation, Operation::Format);
 }
 
 TEST(FunctionChoicesTest, LabelsAndDescriptions) {
@@ -75,7 +76,7 @@ TEST(FunctionChoicesTest, LabelsAndDescriptions) {
 // ---- Drive page -----------------------------------------------------------
 
 struct DriveCase {
-  int function;
+  Operation operation;
   std::array<bool, kDriveOptionCount> visible;
   const char* heading;
   const char* bottom;
@@ -85,7 +86,7 @@ class DrivePageTest : public PageFixture, public ::testing::WithParamInterface<D
 
 TEST_P(DrivePageTest, VisibleOptionsAndTexts) {
   const DriveCase& c = GetParam();
-  settings_.function = c.function;
+  settings_.operation = c.operation;
   const DriveView view = DrivePageLogic(Sel()).Show();
   EXPECT_EQ(view.visible, c.visible);
   EXPECT_EQ(view.heading, c.heading);
@@ -96,13 +97,13 @@ TEST_P(DrivePageTest, VisibleOptionsAndTexts) {
 INSTANTIATE_TEST_SUITE_P(
     Functions, DrivePageTest,
     ::testing::Values(
-        DriveCase{0, {true, true, true, true, false}, "Select a drive to read:\n",
+        DriveCase{Operation::Read, {true, true, true, true, false}, "Select a drive to read:\n",
                   "Insert the disk to read before clicking 'Next'."},
-        DriveCase{1, {false, false, true, true, false}, "Select a drive to write:\n",
+        DriveCase{Operation::Write, {false, false, true, true, false}, "Select a drive to write:\n",
                   "Insert the disk to write before clicking 'Next'."},
-        DriveCase{2, {false, false, false, true, true}, "Select a drive to format:\n",
+        DriveCase{Operation::Format, {false, false, false, true, true}, "Select a drive to format:\n",
                   "Insert the disk to format before clicking 'Next'."},
-        DriveCase{3, {true, true, false, true, false}, "Select a drive to test:\n",
+        DriveCase{Operation::Diagnostics, {true, true, false, true, false}, "Select a drive to test:\n",
                   "Click 'Next' to choose a diagnostic function."}));
 
 TEST_F(PageFixture, DrivePageTicksFromSettingsAndMarkFollowsSkip) {
@@ -143,9 +144,9 @@ TEST_F(PageFixture, DrivePageLeaveStoresDriveNameAndPathAndHiddenBoxes) {
 }
 
 TEST(DrivePageTexts, InitialTexts) {
-  EXPECT_EQ(DrivePageLogic::InitialBottom(1), "Insert the disk to be written before clicking 'Next'.");
-  EXPECT_EQ(DrivePageLogic::InitialBottom(2), "Insert the disk to be read before clicking 'Next'.");
-  EXPECT_EQ(DrivePageLogic::InitialHeading(2), "Select a drive to format:\n");
+  EXPECT_EQ(DrivePageLogic::InitialBottom(Operation::Write), "Insert the disk to be written before clicking 'Next'.");
+  EXPECT_EQ(DrivePageLogic::InitialBottom(Operation::Format), "Insert the disk to be read before clicking 'Next'.");
+  EXPECT_EQ(DrivePageLogic::InitialHeading(Operation::Format), "Select a drive to format:\n");
 }
 
 // ---- Format page ----------------------------------------------------------
@@ -161,7 +162,7 @@ class FormatPageTest : public PageFixture {
 };
 
 TEST_F(FormatPageTest, FormattingListsOnlyTheDrivesFormatsWithoutHint) {
-  settings_.function = 2;
+  settings_.operation = Operation::Format;
   driveFormats_ = {kDos144, kTiDsSd};
   run_.devicePath = "\\\\.\\B:";
   FormatPageLogic page = Page();
@@ -320,7 +321,7 @@ TEST_F(FormatPageTest, ThirdNameIsStoredAsNameIndexTwo) {
 }
 
 TEST_F(FormatPageTest, FormatConfirmation) {
-  settings_.function = 2;
+  settings_.operation = Operation::Format;
   driveFormats_ = {kTiDsSd};
   run_.driveName = "B:";
   FormatPageLogic page = Page();
@@ -349,7 +350,7 @@ TEST_F(FormatPageTest, FormatConfirmation) {
 }
 
 TEST_F(FormatPageTest, FormattingTheCustomFormatIsNotAvailable) {
-  settings_.function = 2;
+  settings_.operation = Operation::Format;
   settings_.displayFormatWarning = false;
   driveFormats_ = {support::Geometry(80, formats::CustomFormat, 2, 9, 512)};
   FormatPageLogic page = Page();
@@ -425,7 +426,7 @@ TEST_F(FormatPageTest, DriverWithoutFormats) {
   page.Shown(true, "all");
   EXPECT_EQ(Texts(page), std::vector<std::string>{"Unknown uniform custom format"});
 
-  settings_.function = 2;
+  settings_.operation = Operation::Format;
   settings_.formatId = 7;
   page.Shown(true, "all");
   EXPECT_TRUE(page.Items().empty());
@@ -564,7 +565,7 @@ TEST_F(FilePageTest, BrowseForReadIsASaveDialogAskingBeforeReplacing) {
 
 TEST_F(FilePageTest, BrowseWithAllFilesPicksTheLayoutByExtension) {
   chosen_.geometry = kTiDsSd;
-  settings_.function = 1;
+  settings_.operation = Operation::Write;
   FilePageLogic page = Page();
   const int allFiles = static_cast<int>(page.Shown().layouts.size());
   const std::pair<const char*, int> cases[] = {

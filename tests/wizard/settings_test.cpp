@@ -12,6 +12,7 @@
 namespace sx::wizard {
 namespace {
 
+using formats::Operation;
 constexpr const char* kNumberKeys[] = {
     "Options/RestoreSettingsOnStartup", "Options/SaveSettingsOnExit",
     "Options/DisplayFormatWarning",     "Options/DisplayIntroWarning",
@@ -62,7 +63,7 @@ TEST_F(SettingsTest, EmptyStoreGivesDefaultsAndSavesAllSixteenKeys) {
     EXPECT_TRUE(s.saveOnExit);
     EXPECT_TRUE(s.displayFormatWarning);
     EXPECT_TRUE(s.displayIntroWarning);
-    EXPECT_EQ(s.function, 0);
+    EXPECT_EQ(s.operation, Operation::Read);
     EXPECT_EQ(s.diagFunction, 0);
     EXPECT_EQ(s.drive, 0);
     EXPECT_EQ(s.formatId, -1);
@@ -97,7 +98,7 @@ TEST_F(SettingsTest, StoredValuesAreRestoredAndAnyNonZeroFlagReadsTrue) {
        {{"Defaults/Filename", "disk.dsk"}, {"Defaults/FileFormat", "TI-99/4A V9T9 dsk format (*.dsk)"}});
   WizardSettings s(Store());
   EXPECT_FALSE(s.displayFormatWarning);
-  EXPECT_EQ(s.function, 2);
+  EXPECT_EQ(s.operation, Operation::Format);
   EXPECT_EQ(s.drive, 1);
   EXPECT_EQ(s.formatId, 0x0F109940);
   EXPECT_EQ(s.formatNameIndex, 3);
@@ -110,7 +111,7 @@ TEST_F(SettingsTest, StoredValuesAreRestoredAndAnyNonZeroFlagReadsTrue) {
 TEST_F(SettingsTest, UnreadableValueKeepsTheDefault) {
   Seed({}, {{"Defaults/Function", "three"}, {"Defaults/Drive", "1"}});
   WizardSettings s(Store());
-  EXPECT_EQ(s.function, 0);
+  EXPECT_EQ(s.operation, Operation::Read);
   EXPECT_EQ(s.drive, 1);
 }
 
@@ -122,7 +123,7 @@ TEST_F(SettingsTest, SaveOnExitZeroWritesNothing) {
     EXPECT_FALSE(s.saveOnExit);
     s.displayIntroWarning = false;
     s.displayFormatWarning = false;
-    s.function = 1;
+    s.operation = Operation::Write;
   }
   EXPECT_EQ(std::filesystem::file_size(file_), before);
   EXPECT_EQ(Number("Options/DisplayIntroWarning"), std::nullopt);
@@ -139,10 +140,10 @@ TEST_F(SettingsTest, RestoreZeroStartsWithDefaultsButStillSavesTheSelection) {
     WizardSettings s(Store());
     EXPECT_FALSE(s.restoreOnStartup);
     EXPECT_FALSE(s.displayIntroWarning);  // Options are read all the same
-    EXPECT_EQ(s.function, 0);
+    EXPECT_EQ(s.operation, Operation::Read);
     EXPECT_EQ(s.drive, 0);
     EXPECT_EQ(s.fileName, "C:\\Temp\\Drive.img");
-    s.function = 3;
+    s.operation = Operation::Diagnostics;
     s.fileName = "new.img";
   }
   EXPECT_EQ(Number("Options/RestoreSettingsOnStartup"), 0);
@@ -153,10 +154,10 @@ TEST_F(SettingsTest, RestoreZeroStartsWithDefaultsButStillSavesTheSelection) {
 
 TEST_F(SettingsTest, SaveHappensOnce) {
   WizardSettings s(Store());
-  s.function = 1;
+  s.operation = Operation::Write;
   s.Save();
   EXPECT_EQ(Number("Defaults/Function"), 1);
-  s.function = 2;
+  s.operation = Operation::Format;
   s.Save();  // the store is closed: no second write
   EXPECT_EQ(Number("Defaults/Function"), 1);
   EXPECT_FALSE(s.HasStore());

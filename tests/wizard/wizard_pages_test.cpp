@@ -28,6 +28,7 @@
 namespace sx::wizard {
 namespace {
 
+using formats::Operation;
 std::string Utf8(const wxString& s) { return s.utf8_string(); }
 
 class WizardPagesTest : public ::testing::Test {
@@ -98,7 +99,7 @@ TEST_F(WizardPagesTest, WelcomePageTextsAndButtons) {
 }
 
 TEST_F(WizardPagesTest, FunctionPageChoicesInThreeRowsAndDescriptions) {
-  settings_.function = 2;
+  settings_.operation = Operation::Format;
   FunctionPage* page = Make().Function();
   wxRadioBox* choice = Control<wxRadioBox>(page, 104);
   ASSERT_EQ(choice, page->Choice());
@@ -118,11 +119,11 @@ TEST_F(WizardPagesTest, FunctionPageChoicesInThreeRowsAndDescriptions) {
   EXPECT_EQ(Utf8(page->Description()->GetLabel()), FunctionChoices()[2].description);
   choice->SetSelection(3);
   EXPECT_TRUE(Leave(page, false));
-  EXPECT_EQ(settings_.function, 3);
+  EXPECT_EQ(settings_.operation, Operation::Diagnostics);
 }
 
 TEST_F(WizardPagesTest, DrivePageBoxesRowsAndWhatItStores) {
-  settings_.function = 2;
+  settings_.operation = Operation::Format;
   settings_.drive = 1;
   settings_.skipBadSectors = false;
   settings_.verifyWhileFormat = true;
@@ -171,7 +172,7 @@ TEST_F(WizardPagesTest, DrivePageBoxesRowsAndWhatItStores) {
 }
 
 TEST_F(WizardPagesTest, FormatPageFilterListAndHint) {
-  settings_.function = 2;
+  settings_.operation = Operation::Format;
   driveFormats_ = {support::Geometry(80, 2, 2, 18, 512), support::Geometry(40, 0x0F109942, 2, 9, 256)};
   FormatPage* page = Make().Format();
   wxChoice* filter = Control<wxChoice>(page, 106);
@@ -200,7 +201,7 @@ TEST_F(WizardPagesTest, FormatPageFilterListAndHint) {
   ASSERT_EQ(page->List()->GetCount(), 1u);
   EXPECT_EQ(page->List()->GetSelection(), 0);
 
-  settings_.function = 0;
+  settings_.operation = Operation::Read;
   settings_.autoDetectFormat = false;
   filter->SetSelection(0);
   filter->ProcessWindowEvent(changed);
@@ -211,7 +212,7 @@ TEST_F(WizardPagesTest, FormatPageFilterListAndHint) {
 }
 
 TEST_F(WizardPagesTest, FilePageControlsAndTexts) {
-  settings_.function = 1;
+  settings_.operation = Operation::Write;
   settings_.fileName = "C:\\Temp\\Drive.img";
   FilePage* page = Make().File();
   wxChoice* layouts = Control<wxChoice>(page, 108);
