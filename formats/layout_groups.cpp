@@ -1,5 +1,6 @@
 // Every image layout the wizard offers, and which formats get which group.
-// This file is the only place the layouts are listed.
+// This file is the only place the layouts are listed; each names its type by
+// the number of the type's row in formats/layout_types.cpp.
 #include <array>
 #include <cstdint>
 

@@ -7,50 +7,25 @@
 namespace sx::formats {
 namespace {
 
-// Type 9 pads the first cylinder to full length: 10 + 10 + 16 sectors
-// equals two tracks of 18.
-constexpr std::uint32_t kFillerSectors = 16;
 constexpr std::uint8_t kFillerByte = 0xFF;
-// The short system tracks of types 8 to 10 keep their first ten sectors.
-constexpr std::uint32_t kShortTrackSectors = 10;
-// The one track type 12 shortens.
-constexpr std::uint32_t kFourthDimensionTrack = 159;
+// The short system tracks of the FLEX types keep their first ten sectors.
+constexpr std::uint32_t kFirstTen = 10;
 
-// Whether `type` keeps every byte of `track` in the file, in the disk's order.
-bool StoredWhole(LayoutType type, std::uint32_t track) {
-  switch (type) {
-    case 6: return track != 0 && track != 2 && track != 4;
-    case 7:
-    case 10:
-    case 11:
-    case 13: return track != 0;
-    case 8:
-    case 9:
-    case 14: return track > 1;
-    case 12: return track != kFourthDimensionTrack;
-    default: return true;  // 0 to 5, and anything unknown as type 0
-  }
-}
-
-// Bytes of sector `sector` that go to the file on a track not stored whole;
+// Bytes of sector `sector` that go to the file on a track kept in part;
 // always the start of the sector.
-std::uint32_t SectorBytesKept(LayoutType type, std::uint32_t sector,
+std::uint32_t SectorBytesKept(SectorPart part, std::uint32_t sector,
                               std::uint32_t sectorsPerTrack, std::uint32_t bytesPerSector) {
   const bool last = sector + 1 == sectorsPerTrack;
-  switch (type) {
-    case 6:
-    case 7:
-    case 13: return bytesPerSector / 2;
-    case 8:
-    case 9:
-    case 10: return sector < kShortTrackSectors ? bytesPerSector : 0;
-    case 11: return last ? bytesPerSector / 2 : bytesPerSector;
-    case 12: return last ? bytesPerSector - bytesPerSector / 4 : bytesPerSector;
-    default: return 0;  // type 14's tracks 0 and 1
+  switch (part) {
+    case SectorPart::Halves: return bytesPerSector / 2;
+    case SectorPart::FirstTenSectors: return sector < kFirstTen ? bytesPerSector : 0;
+    case SectorPart::LastSectorHalf: return last ? bytesPerSector / 2 : bytesPerSector;
+    case SectorPart::LastSectorThreeQuarters:
+      return last ? bytesPerSector - bytesPerSector / 4 : bytesPerSector;
+    case SectorPart::Nothing: return 0;
   }
+  return 0;
 }
-
-bool HasFiller(LayoutType type, std::uint32_t track) { return type == 9 && track == 1; }
 
 }  // namespace
 
@@ -108,33 +83,37 @@ std::string LayoutChoice::Pattern(std::size_t index) const {
   return index < Size() ? FilePattern(Layouts()[index]) : std::string();
 }
 
-bool LayoutRepositions(LayoutType type) { return type >= 1 && type <= 5; }
+bool LayoutRepositions(LayoutType type) { return LayoutTypeOf(type).order != TrackOrder::Disk; }
 
 std::uint32_t DiskTrackFor(LayoutType type, std::uint32_t fileTrack, std::uint32_t diskTracks) {
   const std::uint32_t n = fileTrack;
   const std::uint32_t half = diskTracks / 2;
-  switch (type) {
-    case 1: return n ^ 1u;
-    case 2: return 2 * n;
-    case 3: return 2 * n + 1;
-    case 4: return n < half ? 2 * n : 2 * (n - half) + 1;
-    case 5: return n < half ? 2 * n : 2 * diskTracks - 2 * n - 1;
-    default: return n;
+  switch (LayoutTypeOf(type).order) {
+    case TrackOrder::Disk: return n;
+    case TrackOrder::HeadsSwapped: return n ^ 1u;
+    case TrackOrder::Head0Only: return 2 * n;
+    case TrackOrder::Head1Only: return 2 * n + 1;
+    case TrackOrder::Head0ThenHead1: return n < half ? 2 * n : 2 * (n - half) + 1;
+    case TrackOrder::Head0OutHead1Back: return n < half ? 2 * n : 2 * diskTracks - 2 * n - 1;
   }
+  return n;
 }
 
 std::uint32_t FileTrackCount(LayoutType type, std::uint32_t diskTracks) {
-  return type == 2 || type == 3 ? diskTracks / 2 : diskTracks;
+  const TrackOrder order = LayoutTypeOf(type).order;
+  const bool oneHead = order == TrackOrder::Head0Only || order == TrackOrder::Head1Only;
+  return oneHead ? diskTracks / 2 : diskTracks;
 }
 
 std::uint64_t StoredTrackBytes(const DISK_GEOMETRY& geometry, LayoutType type, std::uint32_t track) {
+  const LayoutTypeRow& row = LayoutTypeOf(type);
   const std::uint32_t bytesPerSector = geometry.BytesPerSector;
   const std::uint32_t sectorsPerTrack = geometry.SectorsPerTrack;
-  if (StoredWhole(type, track)) return std::uint64_t{bytesPerSector} * sectorsPerTrack;
+  if (row.KeepsWhole(track)) return std::uint64_t{bytesPerSector} * sectorsPerTrack;
   std::uint64_t bytes = 0;
   for (std::uint32_t sector = 0; sector < sectorsPerTrack; ++sector)
-    bytes += SectorBytesKept(type, sector, sectorsPerTrack, bytesPerSector);
-  if (HasFiller(type, track)) bytes += std::uint64_t{kFillerSectors} * bytesPerSector;
+    bytes += SectorBytesKept(row.part.kept, sector, sectorsPerTrack, bytesPerSector);
+  if (row.FillerAfter(track)) bytes += std::uint64_t{row.part.fillerSectors} * bytesPerSector;
   return bytes;
 }
 
@@ -142,12 +121,13 @@ LayoutResult LayoutWriter(HANDLE file, const DISK_GEOMETRY& geometry, LayoutType
                           std::uint32_t track, std::uint32_t firstSector,
                           const std::uint8_t* bytes, std::uint32_t count) {
   platform::DeviceIo& io = platform::Io();
-  if (StoredWhole(type, track)) {
+  const LayoutTypeRow& row = LayoutTypeOf(type);
+  if (row.KeepsWhole(track)) {
     DWORD written = 0;
     const bool ok = io.WriteFile(file, bytes, count, &written) != FALSE;
     return {ok, written};
   }
-  if (type == 14) return {true, count};
+  if (row.part.kept == SectorPart::Nothing) return {true, count};
 
   const std::uint32_t bytesPerSector = geometry.BytesPerSector;
   const std::uint32_t sectorsPerTrack = geometry.SectorsPerTrack;
@@ -157,7 +137,8 @@ LayoutResult LayoutWriter(HANDLE file, const DISK_GEOMETRY& geometry, LayoutType
   const std::uint32_t sectors = count / bytesPerSector;
   for (std::uint32_t i = 0; i < sectors; ++i) {
     const std::uint32_t sector = firstSector + i;
-    const std::uint32_t kept = SectorBytesKept(type, sector, sectorsPerTrack, bytesPerSector);
+    const std::uint32_t kept =
+        SectorBytesKept(row.part.kept, sector, sectorsPerTrack, bytesPerSector);
     if (kept > 0) {
       DWORD written = 0;
       const bool ok =
@@ -166,9 +147,9 @@ LayoutResult LayoutWriter(HANDLE file, const DISK_GEOMETRY& geometry, LayoutType
     }
     result.accounted += bytesPerSector;
 
-    if (HasFiller(type, track) && sector + 1 == sectorsPerTrack) {
+    if (row.FillerAfter(track) && sector + 1 == sectorsPerTrack) {
       const std::vector<std::uint8_t> filler(bytesPerSector, kFillerByte);
-      for (std::uint32_t f = 0; f < kFillerSectors; ++f) {
+      for (std::uint32_t f = 0; f < row.part.fillerSectors; ++f) {
         DWORD written = 0;
         const bool ok = io.WriteFile(file, filler.data(), bytesPerSector, &written) != FALSE;
         // A file without its padding would shift every later track, so a
@@ -183,12 +164,13 @@ LayoutResult LayoutWriter(HANDLE file, const DISK_GEOMETRY& geometry, LayoutType
 LayoutResult LayoutReader(HANDLE file, const DISK_GEOMETRY& geometry, LayoutType type,
                           std::uint32_t track, std::uint8_t* buffer, std::uint32_t count) {
   platform::DeviceIo& io = platform::Io();
-  if (StoredWhole(type, track)) {
+  const LayoutTypeRow& row = LayoutTypeOf(type);
+  if (row.KeepsWhole(track)) {
     DWORD read = 0;
     const bool ok = io.ReadFile(file, buffer, count, &read) != FALSE;
     return {ok, read};
   }
-  if (type == 14) return {true, count};
+  if (row.part.kept == SectorPart::Nothing) return {true, count};
 
   const std::uint32_t bytesPerSector = geometry.BytesPerSector;
   const std::uint32_t sectorsPerTrack = geometry.SectorsPerTrack;
@@ -197,7 +179,8 @@ LayoutResult LayoutReader(HANDLE file, const DISK_GEOMETRY& geometry, LayoutType
   LayoutResult result{true, 0};
   const std::uint32_t sectors = count / bytesPerSector;
   for (std::uint32_t sector = 0; sector < sectors; ++sector) {
-    const std::uint32_t kept = SectorBytesKept(type, sector, sectorsPerTrack, bytesPerSector);
+    const std::uint32_t kept =
+        SectorBytesKept(row.part.kept, sector, sectorsPerTrack, bytesPerSector);
     if (kept > 0) {
       DWORD read = 0;
       const bool ok =
@@ -207,11 +190,11 @@ LayoutResult LayoutReader(HANDLE file, const DISK_GEOMETRY& geometry, LayoutType
     result.accounted += bytesPerSector;
   }
 
-  if (HasFiller(type, track)) {
+  if (row.FillerAfter(track)) {
     // The padding carries no disk data; a file that ends inside it simply
     // has nothing for the next track.
     std::vector<std::uint8_t> scratch(bytesPerSector);
-    for (std::uint32_t f = 0; f < kFillerSectors; ++f) {
+    for (std::uint32_t f = 0; f < row.part.fillerSectors; ++f) {
       DWORD read = 0;
       const bool ok = io.ReadFile(file, scratch.data(), bytesPerSector, &read) != FALSE;
       if (!ok || read < bytesPerSector) break;

@@ -10,13 +10,10 @@
 #include <string_view>
 
 #include "driver/track_image.h"
+#include "formats/layout_types.h"
 #include "platform/win32_types.h"
 
 namespace sx::formats {
-
-// Layout types 0 to 14; the type alone decides what the file holds.
-using LayoutType = int;
-inline constexpr LayoutType kLayoutTypeCount = 15;
 
 struct ImageLayout {
   std::string_view name;       // shown to the user
@@ -79,7 +76,7 @@ class LayoutChoice {
   LayoutType type_ = 0;
 };
 
-// Types 1 to 5 store tracks out of the disk's order: the drive is moved to
+// Types whose tracks are not in the disk's order: the drive is moved to
 // DiskTrackFor before each file track. All others run on track to track.
 bool LayoutRepositions(LayoutType type);
 
@@ -87,7 +84,7 @@ bool LayoutRepositions(LayoutType type);
 // tracks (cylinders x heads). For types without repositioning, `fileTrack`.
 std::uint32_t DiskTrackFor(LayoutType type, std::uint32_t fileTrack, std::uint32_t diskTracks);
 
-// How many tracks a layout moves: one head only for types 2 and 3.
+// How many tracks a layout moves: half of them for the one-head orders.
 std::uint32_t FileTrackCount(LayoutType type, std::uint32_t diskTracks);
 
 // The bytes disk track `track` takes in a file of layout `type`, when the
