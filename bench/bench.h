@@ -10,6 +10,7 @@
 
 #include "emulator/physical_formats.h"
 #include "emulator/testing.h"
+#include "formats/ids.h"
 #include "formats/transfer.h"
 
 namespace sx::bench {
@@ -35,7 +36,7 @@ inline constexpr Disk kDos144{"DOS 1.44 MB", 2, emulator::DriveKind::k35HD, 0, 1
 // high-density setting first.
 inline constexpr Disk kDos720{"DOS 720 kB, HD drive", 5, emulator::DriveKind::k35HD, 0, 19};
 inline constexpr Disk kDos360{"DOS 360 kB", 6, emulator::DriveKind::k525DD40, 0, 19};
-inline constexpr Disk kTiDsdd40{"TI-99/4A DS/DD 40-track", 0x0F109946,
+inline constexpr Disk kTiDsdd40{"TI-99/4A DS/DD 40-track", formats::kTiDsDd40,
                                 emulator::DriveKind::k525DD40, 17, 0};
 inline constexpr Disk kIbm3740{"8\" IBM 3740 SS/SD", 22, emulator::DriveKind::k8inch, 0, 1};
 

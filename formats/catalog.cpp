@@ -7,24 +7,24 @@
 #include <new>
 
 #include "driver/requests.h"
+#include "formats/ids.h"
 #include "platform/device_io.h"
 
 namespace sx::formats {
 namespace {
 
 constexpr std::array<std::uint32_t, 24> kTiFormats = {
-    0x0F109940, 0x0F109941, 0x0F109942, 0x0F109943, 0x0F109944, 0x0F109945,
-    0x0F109946, 0x0F109947, 0x0F109948, 0x0F109949, 0x0F10994A, 0x0F10994B,
-    0x0F10994C, 0x0F10994D, 0x0F10994E, 0x0F109950, 0x0F109951, 0x0F109952,
-    0x0F109953, 0x0F109954, 0x0F109955, 0x0F109956, 0x0F109957, 0x0F10995F,
+    kTiSsSd40, kTiSsSd40Dbl, kTiDsSd40, kTiDsSd40Dbl, kTiSsDd40, kTiSsDd40Dbl,
+    kTiDsDd40, kTiDsDd40Dbl, kTiSsHd40, kTiSsHd40Dbl, kTiDsHd40, kTiDsHd40Dbl,
+    kTiSsSd80, kTiDsSd80, kTiSsDd80, kTiSsHd80, kTiDsHd80, kTiSsDd40x16,
+    kTiSsDd40x16Dbl, kTiDsDd40x16, kTiDsDd40x16Dbl, kTiSsDd80x16, kTiDsDd80x16, kTiDsDd80,
 };
 
 // The TI-99/4A high-density formats need deleted data marks that only the
 // Corvane controller driver writes.
 constexpr std::array<std::uint32_t, 6> kTiHighDensity = {
-    0x0F109948, 0x0F109949, 0x0F10994A, 0x0F10994B, 0x0F109950, 0x0F109951,
+    kTiSsHd40, kTiSsHd40Dbl, kTiDsHd40, kTiDsHd40Dbl, kTiSsHd80, kTiDsHd80,
 };
-constexpr std::uint32_t kTrsdos23 = 0x0F10C0B1;
 
 constexpr FormatNotice kTrsdosNotice = {
     "Format Requires Corvane",

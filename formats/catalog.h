@@ -12,13 +12,15 @@
 #include <vector>
 
 #include "driver/requests.h"
+#include "formats/ids.h"
 #include "platform/win32_types.h"
 
 namespace sx::formats {
 
 // The uniform format the driver works out from the disk in the drive.
 inline constexpr std::uint32_t CustomFormat = driver::kCustomFormat;
-static_assert(CustomFormat == 0x0F10FFFF);
+static_assert(CustomFormat == kCustom);
+static_assert(driver::kSectorListFormat == kDos800);
 
 // ---- Name table -----------------------------------------------------------
 

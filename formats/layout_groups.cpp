@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "formats/ids.h"
 #include "formats/layouts.h"
 
 namespace sx::formats {
@@ -203,19 +204,13 @@ struct FormatGroup {
 
 // Formats with a group of their own; every other one goes by its heads.
 constexpr FormatGroup kFormatGroups[] = {
-    {0x0F10BBC4, 2},  {0x0F10BBC8, 2},  {0x0F10DD58, 2},                   // Acorn DFS/DDOS SS
-    {0x0F10BBC5, 3},  {0x0F10BBC9, 3},  {0x0F10DD59, 3},                   // Acorn DFS/DDOS DS
-    {0x0F10ADF3, 4},                                                       // ADFS S
-    {0x0F10ADF2, 5},                                                       // ADFS M
-    {0x0F10ADF1, 6},  {0x0F10ADF5, 6},  {0x0F10ADFD, 6},  {0x0F10ADFF, 6},  // ADFS L/D/E/F
-    {0x0F105DDC, 7},                                                       // Slogger DDCPM
-    {0x0F10CA12, 8},                                                       // LSI-2
-    {0x0F10F1E3, 9},  {0x0F10F1E7, 9},                                     // FLEX DS
-    {0x0F10F1E2, 10}, {0x0F10F1E6, 10},                                    // FLEX SS
-    {0x0F10D612, 11},                                                      // Data General/1
-    {0x0F104D80, 12},                                                      // 4th Dimension
-    {0x0F10C0CF, 13},                                                      // OS-9
-    {0x0F10C0D0, 14},                                                      // OS-9 Universal
+    {kBbcDfs40Ss, 2},   {kBbcDfs80Ss, 2},   {kBbcDdos80Ss, 2},
+    {kBbcDfs40Ds, 3},   {kBbcDfs80Ds, 3},   {kBbcDdos80Ds, 3},
+    {kAdfsS, 4},        {kAdfsM, 5},
+    {kAdfsL35, 6},      {kAdfsL525, 6},     {kAdfsD, 6},       {kAdfsF, 6},
+    {kSloggerDdcpm, 7}, {kLsi2, 8},
+    {kFlexDsDd40, 9},   {kFlexDsDd80, 9},   {kFlexSsDd40, 10}, {kFlexSsDd80, 10},
+    {kDataGeneral1, 11}, {kFourthDimension, 12}, {kOs9, 13}, {kOs9Universal, 14},
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "driver/requests.h"
+#include "formats/ids.h"
 #include "platform/device_io.h"
 
 namespace sx::kestre {
@@ -31,7 +32,7 @@ std::string MakeDevicePath(std::string_view drive) {
 }
 
 bool IsTiIdentifier(std::uint32_t identifier) {
-  return identifier >= 0x0F109940u && identifier <= 0x0F10995Fu;
+  return identifier >= formats::kTiSsSd40 && identifier <= formats::kTiDsDd80;
 }
 
 std::optional<std::uint64_t> SectorOffset(std::uint32_t n, const SectorLayout& l) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "formats/ids.h"
 #include "kestre/core/geometry.h"
 
 namespace sx::kestre {
@@ -11,30 +12,30 @@ namespace {
 // identifier, name, geometry, the formats whose images it may receive.
 constexpr TiFormat kFormats[] = {
     {0, "", 0, {0, 0, 0}},
-    {0x0F109940, "FX_TI994A_SSSD40S_90  = TI-99/4A SS/SD 40T SngStep 90kB   &HF109940", 1, {0, 0, 0}},
-    {0x0F109941, "FX_TI994A_SSSD40D_90  = TI-99/4A SS/SD 40T DblStep 90kB   &HF109941", 1, {0, 0, 0}},
-    {0x0F109942, "FX_TI994A_DSSD40S_180 = TI-99/4A DS/SD 40T SngStep 180kB  &HF109942", 2, {1, 0, 0}},
-    {0x0F109943, "FX_TI994A_DSSD40D_180 = TI-99/4A DS/SD 40T DblStep 180kB  &HF109943", 2, {2, 0, 0}},
-    {0x0F109944, "FX_TI994A_SSDD40S_180 = TI-99/4A SS/DD 40T SngStep 180kB  &HF109944", 3, {0, 0, 0}},
-    {0x0F109945, "FX_TI994A_SSDD40D_180 = TI-99/4A SS/DD 40T DblStep 180kB  &HF109945", 3, {0, 0, 0}},
-    {0x0F109946, "FX_TI994A_DSDD40S_360 = TI-99/4A DS/DD 40T SngStep 360kB  &HF109946", 4, {5, 0, 0}},
-    {0x0F109947, "FX_TI994A_DSDD40D_360 = TI-99/4A DS/DD 40T DblStep 360kB  &HF109947", 4, {6, 0, 0}},
-    {0x0F109948, "FX_TI994A_SSHD40S_360 = TI-99/4A SS/HD 40T SngStep 360kB  &HF109948", 5, {0, 0, 0}},
-    {0x0F109949, "FX_TI994A_SSHD40D_360 = TI-99/4A SS/HD 40T DblStep 360kB  &HF109949", 5, {0, 0, 0}},
-    {0x0F10994A, "FX_TI994A_DSHD40S_720 = TI-99/4A DS/HD 40T SngStep 720kB  &HF10994A", 6, {9, 0, 0}},
-    {0x0F10994B, "FX_TI994A_DSHD40D_720 = TI-99/4A DS/HD 40T DblStep 720kB  &HF10994B", 6, {10, 0, 0}},
-    {0x0F10994C, "FX_TI994A_SSSD80_180  = TI-99/4A SS/SD 80T         180kB  &HF10994C", 7, {1, 0, 0}},
-    {0x0F10994D, "FX_TI994A_DSSD80_360  = TI-99/4A DS/SD 80T         360kB  &HF10994D", 8, {13, 3, 1}},
-    {0x0F10994E, "FX_TI994A_SSDD80_360  = TI-99/4A SS/DD 80T         360kB  &HF10994E", 9, {5, 0, 0}},
-    {0x0F10995F, "FX_TI994A_DSDD80_720  = TI-99/4A DS/DD 80T         720kB  &HF10995F", 10, {15, 5, 7}},
-    {0x0F109950, "FX_TI994A_SSHD80_720  = TI-99/4A SS/HD 80T         720kB  &HF109950", 11, {9, 0, 0}},
-    {0x0F109951, "FX_TI994A_DSHD80_1440 = TI-99/4A DS/HD 80T         1440kB &HF109951", 12, {17, 9, 11}},
-    {0x0F109952, "FX_TI994A_SSDD40S_160 = TI-99/4A SS/DD 40T SngStep 160kB  &HF109952", 13, {0, 0, 0}},
-    {0x0F109953, "FX_TI994A_SSDD40D_160 = TI-99/4A SS/DD 40T DblStep 160kB  &HF109953", 13, {0, 0, 0}},
-    {0x0F109954, "FX_TI994A_DSDD40S_320 = TI-99/4A DS/DD 40T SngStep 320kB  &HF109954", 14, {19, 0, 0}},
-    {0x0F109955, "FX_TI994A_DSDD40D_320 = TI-99/4A DS/DD 40T DblStep 320kB  &HF109955", 14, {20, 0, 0}},
-    {0x0F109956, "FX_TI994A_SSDD80_320  = TI-99/4A SS/DD 80T         320kB  &HF109956", 15, {19, 0, 0}},
-    {0x0F109957, "FX_TI994A_DSDD80_640  = TI-99/4A DS/DD 80T         640kB  &HF109957", 16, {23, 19, 21}},
+    {formats::kTiSsSd40, "FX_TI994A_SSSD40S_90  = TI-99/4A SS/SD 40T SngStep 90kB   &HF109940", 1, {0, 0, 0}},
+    {formats::kTiSsSd40Dbl, "FX_TI994A_SSSD40D_90  = TI-99/4A SS/SD 40T DblStep 90kB   &HF109941", 1, {0, 0, 0}},
+    {formats::kTiDsSd40, "FX_TI994A_DSSD40S_180 = TI-99/4A DS/SD 40T SngStep 180kB  &HF109942", 2, {1, 0, 0}},
+    {formats::kTiDsSd40Dbl, "FX_TI994A_DSSD40D_180 = TI-99/4A DS/SD 40T DblStep 180kB  &HF109943", 2, {2, 0, 0}},
+    {formats::kTiSsDd40, "FX_TI994A_SSDD40S_180 = TI-99/4A SS/DD 40T SngStep 180kB  &HF109944", 3, {0, 0, 0}},
+    {formats::kTiSsDd40Dbl, "FX_TI994A_SSDD40D_180 = TI-99/4A SS/DD 40T DblStep 180kB  &HF109945", 3, {0, 0, 0}},
+    {formats::kTiDsDd40, "FX_TI994A_DSDD40S_360 = TI-99/4A DS/DD 40T SngStep 360kB  &HF109946", 4, {5, 0, 0}},
+    {formats::kTiDsDd40Dbl, "FX_TI994A_DSDD40D_360 = TI-99/4A DS/DD 40T DblStep 360kB  &HF109947", 4, {6, 0, 0}},
+    {formats::kTiSsHd40, "FX_TI994A_SSHD40S_360 = TI-99/4A SS/HD 40T SngStep 360kB  &HF109948", 5, {0, 0, 0}},
+    {formats::kTiSsHd40Dbl, "FX_TI994A_SSHD40D_360 = TI-99/4A SS/HD 40T DblStep 360kB  &HF109949", 5, {0, 0, 0}},
+    {formats::kTiDsHd40, "FX_TI994A_DSHD40S_720 = TI-99/4A DS/HD 40T SngStep 720kB  &HF10994A", 6, {9, 0, 0}},
+    {formats::kTiDsHd40Dbl, "FX_TI994A_DSHD40D_720 = TI-99/4A DS/HD 40T DblStep 720kB  &HF10994B", 6, {10, 0, 0}},
+    {formats::kTiSsSd80, "FX_TI994A_SSSD80_180  = TI-99/4A SS/SD 80T         180kB  &HF10994C", 7, {1, 0, 0}},
+    {formats::kTiDsSd80, "FX_TI994A_DSSD80_360  = TI-99/4A DS/SD 80T         360kB  &HF10994D", 8, {13, 3, 1}},
+    {formats::kTiSsDd80, "FX_TI994A_SSDD80_360  = TI-99/4A SS/DD 80T         360kB  &HF10994E", 9, {5, 0, 0}},
+    {formats::kTiDsDd80, "FX_TI994A_DSDD80_720  = TI-99/4A DS/DD 80T         720kB  &HF10995F", 10, {15, 5, 7}},
+    {formats::kTiSsHd80, "FX_TI994A_SSHD80_720  = TI-99/4A SS/HD 80T         720kB  &HF109950", 11, {9, 0, 0}},
+    {formats::kTiDsHd80, "FX_TI994A_DSHD80_1440 = TI-99/4A DS/HD 80T         1440kB &HF109951", 12, {17, 9, 11}},
+    {formats::kTiSsDd40x16, "FX_TI994A_SSDD40S_160 = TI-99/4A SS/DD 40T SngStep 160kB  &HF109952", 13, {0, 0, 0}},
+    {formats::kTiSsDd40x16Dbl, "FX_TI994A_SSDD40D_160 = TI-99/4A SS/DD 40T DblStep 160kB  &HF109953", 13, {0, 0, 0}},
+    {formats::kTiDsDd40x16, "FX_TI994A_DSDD40S_320 = TI-99/4A DS/DD 40T SngStep 320kB  &HF109954", 14, {19, 0, 0}},
+    {formats::kTiDsDd40x16Dbl, "FX_TI994A_DSDD40D_320 = TI-99/4A DS/DD 40T DblStep 320kB  &HF109955", 14, {20, 0, 0}},
+    {formats::kTiSsDd80x16, "FX_TI994A_SSDD80_320  = TI-99/4A SS/DD 80T         320kB  &HF109956", 15, {19, 0, 0}},
+    {formats::kTiDsDd80x16, "FX_TI994A_DSDD80_640  = TI-99/4A DS/DD 80T         640kB  &HF109957", 16, {23, 19, 21}},
 };
 static_assert(std::size(kFormats) == kTiFormatCount + 1);
 

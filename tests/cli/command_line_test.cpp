@@ -1,4 +1,5 @@
 #include "cli/sectorix/command_line.h"
+#include "formats/ids.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ TEST(SectorixCommandLineTest, ReadTakesDriveFileFormatWithNameIndexLayoutAndFlag
   EXPECT_EQ(c.devicePath, "\\\\.\\A:");
   EXPECT_EQ(c.file, "disk.dsk");
   ASSERT_TRUE(c.format);
-  EXPECT_EQ(c.format->id, 0x0F109946u);
+  EXPECT_EQ(c.format->id, formats::kTiDsDd40);
   EXPECT_EQ(c.format->nameIndex, 0u);
   EXPECT_EQ(c.layout, 17u);
   EXPECT_TRUE(c.skipBad);
@@ -47,10 +48,10 @@ TEST(SectorixCommandLineTest, OtherCommandsParse) {
   EXPECT_EQ(c.command->geometry->SectorsPerTrack, 18u);
   EXPECT_EQ(c.command->geometry->BytesPerSector, 256u);
   // The geometry is the format's.
-  EXPECT_EQ(static_cast<std::uint32_t>(c.command->geometry->MediaType), 0x0F109946u);
+  EXPECT_EQ(static_cast<std::uint32_t>(c.command->geometry->MediaType), formats::kTiDsDd40);
 
   EXPECT_EQ(ParseCommandLine({"formats", "b"}).command->driveName, "B:");
-  EXPECT_EQ(ParseCommandLine({"layouts", "0x0F10BBC5"}).command->format->id, 0x0F10BBC5u);
+  EXPECT_EQ(ParseCommandLine({"layouts", "0x0F10BBC5"}).command->format->id, formats::kBbcDfs40Ds);
   EXPECT_EQ(ParseCommandLine({"format", "A:", "--format", "2", "--no"}).command->policy,
             ui::AnswerPolicy::No);
   EXPECT_EQ(ParseCommandLine({"help"}).command->kind, CommandKind::Help);
@@ -105,8 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SectorixCommandLineTest, FormatIdentifiersReadAndPrintBothWays) {
   EXPECT_EQ(FormatIdText(2), "2");
-  EXPECT_EQ(FormatIdText(0x0F109946), "0x0F109946");
-  for (std::uint32_t id : {2u, 22u, 0x0F100800u, 0x0F10FFFFu}) {
+  EXPECT_EQ(FormatIdText(formats::kTiDsDd40), "0x0F109946");
+  for (std::uint32_t id : {2u, 22u, formats::kDos800, formats::kCustom}) {
     const auto parsed = ParseFormatArg(FormatIdText(id));
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->id, id);

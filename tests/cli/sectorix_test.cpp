@@ -8,6 +8,7 @@
 
 #include "cli/sectorix/run.h"
 #include "emulator/testing.h"
+#include "formats/ids.h"
 #include "platform/scoped_io.h"
 #include "tests/support/files.h"
 #include "tests/support/forwarding_io.h"
@@ -16,9 +17,6 @@ namespace sx::cli {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-constexpr std::uint32_t kTiDsdd40 = 0x0F109946;
-constexpr std::uint32_t kDos144 = 2;
 
 using support::ReadFileBytes;
 using support::WriteFileBytes;
@@ -51,8 +49,8 @@ class SectorixTest : public ::testing::Test {
   std::string Path(const std::string& name) const { return drives.Folder() + "/" + name; }
 
   Bytes InsertTiPattern(std::uint32_t seed = 0) {
-    Bytes image = emulator::TestDrives::PatternImage(emulator::TestDrives::Format(kTiDsdd40), seed);
-    drives.InsertRaw('A', image, kTiDsdd40);
+    Bytes image = emulator::TestDrives::PatternImage(emulator::TestDrives::Format(formats::kTiDsDd40), seed);
+    drives.InsertRaw('A', image, formats::kTiDsDd40);
     return image;
   }
 
@@ -90,7 +88,7 @@ TEST_F(SectorixTest, TiDiskReadInV9T9FormatHoldsTheSectorsInTiLogicalOrderAndWri
         << "logical sector " << l;
   }
 
-  drives.InsertFormatted('A', kTiDsdd40);
+  drives.InsertFormatted('A', formats::kTiDsDd40);
   const Outcome writeRun = Sectorix({"write", "A:", file, "--format", "0x0F109946", "--layout", "17"});
   EXPECT_EQ(writeRun.code, kExitOk) << writeRun.out << writeRun.err;
   EXPECT_EQ(LastLine(writeRun.out), "Sectorix Wizard: Writing completed successfully.");
@@ -152,7 +150,7 @@ TEST_F(SectorixTest, ExitStatusesOfFailureCancelAndWarning) {
   EXPECT_EQ(retried.code, kExitFailed);
   EXPECT_EQ(LastLine(retried.out), "Sectorix Wizard: The operation was cancelled.");
 
-  drives.InsertFormatted('A', kTiDsdd40);
+  drives.InsertFormatted('A', formats::kTiDsDd40);
   Bytes longer = image;
   longer.push_back(1);
   WriteFileBytes(file, longer);
@@ -248,9 +246,9 @@ TEST_F(SectorixTest, FormatAsksFirstAndOnlyYesFormats) {
   const Outcome formatted = Sectorix({"format", "A:", "--format", "0x0F109946", "--yes"});
   EXPECT_EQ(formatted.code, kExitOk) << formatted.out;
   EXPECT_EQ(LastLine(formatted.out), "Sectorix Wizard: Formatting completed successfully.");
-  const Bytes disk = drives.MediumBytes('A', kTiDsdd40);
+  const Bytes disk = drives.MediumBytes('A', formats::kTiDsDd40);
   ASSERT_EQ(disk.size(), 368640u);
-  EXPECT_EQ(std::count(disk.begin(), disk.end(), emulator::TestDrives::Format(kTiDsdd40).fill),
+  EXPECT_EQ(std::count(disk.begin(), disk.end(), emulator::TestDrives::Format(formats::kTiDsDd40).fill),
             static_cast<std::ptrdiff_t>(disk.size()));
 }
 
@@ -319,14 +317,14 @@ INSTANTIATE_TEST_SUITE_P(
     Pairs, ConvertLayouts,
     ::testing::Values(
         // Whole tracks, heads swapped into head 0 out and head 1 back.
-        ConvertCase{"D81ToFeat", kDos144, emulator::DriveKind::k35HD, "3", "8"},
+        ConvertCase{"D81ToFeat", formats::kDos144, emulator::DriveKind::k35HD, "3", "8"},
         // Head 0 then head 1, into head 1 only.
-        ConvertCase{"HeadsInTurnToHeadOne", kDos144, emulator::DriveKind::k35HD, "19", "21"},
+        ConvertCase{"HeadsInTurnToHeadOne", formats::kDos144, emulator::DriveKind::k35HD, "19", "21"},
         // Into a file whose last track is shorter than the rest.
-        ConvertCase{"PaddedToFourthDimension", 0x0F104D80, emulator::DriveKind::k35HD, "1", "0"},
+        ConvertCase{"PaddedToFourthDimension", formats::kFourthDimension, emulator::DriveKind::k35HD, "1", "0"},
         // Into half sectors on tracks 0, 2 and 4.
-        ConvertCase{"PaddedToSlogger", 0x0F105DDC, emulator::DriveKind::k35HD, "2", "0"},
-        ConvertCase{"TiV9T9ToHeadZero", kTiDsdd40, emulator::DriveKind::k525DD40, "17", "20"}),
+        ConvertCase{"PaddedToSlogger", formats::kSloggerDdcpm, emulator::DriveKind::k35HD, "2", "0"},
+        ConvertCase{"TiV9T9ToHeadZero", formats::kTiDsDd40, emulator::DriveKind::k525DD40, "17", "20"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SectorixTest, ConvertOfALongerInputWarnsThatTheRestIsIgnored) {

@@ -11,6 +11,7 @@
 
 #include "cli/sectorix/run.h"
 #include "emulator/testing.h"
+#include "formats/ids.h"
 #include "tests/kestre/ti_disk.h"
 #include "tests/support/files.h"
 
@@ -95,10 +96,10 @@ TEST_P(DriveAndImage, ListTheSameVolumeAndEveryDirectory) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, DriveAndImage,
-                         ::testing::Values(DiskCase{"plain", 0x0F109940, DriveKind::k525DD40, "13"},
-                                           DiskCase{"subdirs", 0x0F109942, DriveKind::k525DD40, "17"},
-                                           DiskCase{"sixteen", 0x0F109955, DriveKind::k525HD, "17"},
-                                           DiskCase{"eighty", 0x0F10995F, DriveKind::k35HD, "17"}),
+                         ::testing::Values(DiskCase{"plain", formats::kTiSsSd40, DriveKind::k525DD40, "13"},
+                                           DiskCase{"subdirs", formats::kTiDsSd40, DriveKind::k525DD40, "17"},
+                                           DiskCase{"sixteen", formats::kTiDsDd40x16Dbl, DriveKind::k525HD, "17"},
+                                           DiskCase{"eighty", formats::kTiDsDd80, DriveKind::k35HD, "17"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The whole text of one disk: the oracle the windows are checked against.
@@ -237,7 +238,7 @@ TEST_F(TiCatalogFailures, AFileThatIsNoTiDiskOrIsDamagedIsSaidSo) {
 TEST_F(TiCatalogFailures, AnUnreadableDescriptorListsWhatComesBeforeIt) {
   TestDrives drives;
   drives.SetDriveKind('A', DriveKind::k525DD40);
-  drives.InsertRawFile('A', Fixture("subdirs.raw"), 0x0F109942);
+  drives.InsertRawFile('A', Fixture("subdirs.raw"), formats::kTiDsSd40);
   drives.AddBadSector('A', 0, 1, 8);  // sector 719, ODD's descriptor
   const Outcome r = Sectorix({"ti-catalog", "A:"});
   EXPECT_EQ(r.code, kExitFailed);
@@ -253,7 +254,7 @@ TEST_F(TiCatalogFailures, AnUnreadableDescriptorListsWhatComesBeforeIt) {
 TEST_F(TiCatalogFailures, LeavesTheDriveAsItFoundIt) {
   TestDrives drives;
   drives.SetDriveKind('A', DriveKind::k525DD40);
-  drives.InsertRawFile('A', Fixture("subdirs.raw"), 0x0F109942);
+  drives.InsertRawFile('A', Fixture("subdirs.raw"), formats::kTiDsSd40);
   drives.EnableTrace();
   ASSERT_EQ(Sectorix({"ti-catalog", "A:"}).code, kExitOk);
   int opens = 0, closes = 0;
@@ -292,7 +293,7 @@ TEST(TiCatalogCommandLine, TakesADriveOrAFileAndJsonOnly) {
 TEST(TiCatalogProgram, ListsTheDriveAndTheImageIdentically) {
   TestDrives drives;  // SECTORIX_DRIVES for the programs started below
   drives.SetDriveKind('A', DriveKind::k525DD40);
-  drives.InsertRawFile('A', Fixture("subdirs.raw"), 0x0F109942);
+  drives.InsertRawFile('A', Fixture("subdirs.raw"), formats::kTiDsSd40);
   auto run = [](const std::string& args) {
     const std::string command = std::string(SECTORIX_PROGRAM) + " " + args + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");

@@ -12,6 +12,7 @@
 #include "emulator/medium.h"
 #include "emulator/testing.h"
 #include "formats/catalog.h"
+#include "formats/ids.h"
 #include "platform/scoped_io.h"
 #include "tests/support/client_tag.h"
 #include "tests/support/geometry.h"
@@ -256,7 +257,7 @@ TEST_F(TestDiskTest, DisksWithoutAFormatCannotBeDeduced) {
       {"no driver",
        [](emulator::TestDrives& d) {
          // Only the standard DOS formats are known without the driver.
-         d.InsertFormatted('A', 0x0F10E514);
+         d.InsertFormatted('A', formats::kEnsoniqMirage);
          d.SetDriverInstalled(false);
        }},
       {"drive not ready",

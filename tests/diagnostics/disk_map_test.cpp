@@ -14,6 +14,7 @@
 #include "emulator/medium.h"
 #include "emulator/physical_formats.h"
 #include "emulator/testing.h"
+#include "formats/ids.h"
 #include "platform/scoped_io.h"
 #include "tests/support/recording_io.h"
 #include "ui/scripted_ui.h"
@@ -24,8 +25,6 @@ namespace {
 using support::Reply;
 
 const std::string kA = "\\\\.\\A:";
-constexpr std::uint32_t kDos144 = 2;
-constexpr std::uint32_t kTiSingleSided = 0x0F109940;  // SS/SD, 40 tracks, FM
 
 driver::SectorId Id(std::uint8_t c, std::uint8_t h, std::uint8_t r, std::uint8_t n) {
   return driver::SectorId{{0, 0, 0, 0}, c, h, r, n};
@@ -154,11 +153,11 @@ class DiskMapTest : public ::testing::Test {
 };
 
 TEST_F(DiskMapTest, DosDiskGivesOneLinePerTrackAndNothingBeyondTheFormat) {
-  drives_.InsertFormatted('A', kDos144);
+  drives_.InsertFormatted('A', formats::kDos144);
   drives_.Apply();
   EXPECT_EQ(Scan(), DiskMapOutcome::Succeeded);
 
-  const emulator::PhysicalFormat& f = emulator::TestDrives::Format(kDos144);
+  const emulator::PhysicalFormat& f = emulator::TestDrives::Format(formats::kDos144);
   std::vector<std::string> expected = {"Sectorix Wizard v2.2c", "Sectorix Driver v02.02.0003",
                                        "AS D04 #53 H2"};
   for (unsigned c = 0; c < 83; ++c) {
@@ -183,7 +182,7 @@ TEST_F(DiskMapTest, DosDiskGivesOneLinePerTrackAndNothingBeyondTheFormat) {
 }
 
 TEST_F(DiskMapTest, AttemptsGoThroughTheRatesWithMfmBeforeFm) {
-  drives_.InsertFormatted('A', kDos144);
+  drives_.InsertFormatted('A', formats::kDos144);
   drives_.Apply();
   // A driver that finds one ID under every setting, on cylinder 0 head 0 only.
   driver::MediaConstants sent{};
@@ -216,11 +215,11 @@ TEST_F(DiskMapTest, AttemptsGoThroughTheRatesWithMfmBeforeFm) {
 
 TEST_F(DiskMapTest, SingleDensityTiDiskIsFoundInFmOnlyOnItsOneHead) {
   drives_.SetDriveKind('A', emulator::DriveKind::k525DD40);
-  drives_.InsertFormatted('A', kTiSingleSided);
+  drives_.InsertFormatted('A', formats::kTiSsSd40);
   drives_.Apply();
   // The driver describes the disk as one-headed, 40 cylinders of FM.
   driver::MediaConstants ti = driver::DefaultMediaConstants();
-  ti.formatId = kTiSingleSided;
+  ti.formatId = formats::kTiSsSd40;
   ti.sizeCode = 1;
   ti.bytesPerSector = 256;
   ti.sectorsPerTrack = 9;
@@ -235,7 +234,7 @@ TEST_F(DiskMapTest, SingleDensityTiDiskIsFoundInFmOnlyOnItsOneHead) {
   };
   EXPECT_EQ(Scan(), DiskMapOutcome::Succeeded);
 
-  const emulator::PhysicalFormat& f = emulator::TestDrives::Format(kTiSingleSided);
+  const emulator::PhysicalFormat& f = emulator::TestDrives::Format(formats::kTiSsSd40);
   // One head: the header says so and head 1 is never scanned.
   std::vector<std::string> expected = {"Sectorix Wizard v2.2c", "Sectorix Driver v02.02.0003",
                                        "AS D01 #2B H1"};
@@ -259,11 +258,11 @@ TEST_F(DiskMapTest, EmulatedDriverDescribesTheTiDiskItFinds) {
       {emulator::DriveKind::k525DD40, "AS D01 #2B H1", "x02FM "},
       {emulator::DriveKind::k525HD, "AS D02 #2B H1", "x01FM "},
   };
-  const emulator::PhysicalFormat& f = emulator::TestDrives::Format(kTiSingleSided);
+  const emulator::PhysicalFormat& f = emulator::TestDrives::Format(formats::kTiSsSd40);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.header);
     drives_.SetDriveKind('A', c.kind);
-    drives_.InsertFormatted('A', kTiSingleSided);
+    drives_.InsertFormatted('A', formats::kTiSsSd40);
     drives_.Apply();  // a fresh driver: nothing identified or selected yet
     EXPECT_EQ(Scan(), DiskMapOutcome::Succeeded);
 
@@ -278,7 +277,7 @@ TEST_F(DiskMapTest, EmulatedDriverDescribesTheTiDiskItFinds) {
 }
 
 TEST_F(DiskMapTest, BlankTrackAndMixedSizesAmongOrdinaryTracks) {
-  const emulator::PhysicalFormat& f = emulator::TestDrives::Format(kDos144);
+  const emulator::PhysicalFormat& f = emulator::TestDrives::Format(formats::kDos144);
   emulator::Medium medium = emulator::FormattedMedium(f);
   medium.TrackAt(5, 1).sectors.clear();
   emulator::Track& mixed = medium.TrackAt(6, 0);
@@ -328,7 +327,7 @@ TEST_F(DiskMapTest, BlankTrackAndMixedSizesAmongOrdinaryTracks) {
 
 TEST_F(DiskMapTest, RefusedMediaConstantsScanTheDefaultEightyThreeCylindersOnTwoHeads) {
   drives_.SetDriveKind('A', emulator::DriveKind::k525DD40);
-  drives_.InsertFormatted('A', kTiSingleSided);
+  drives_.InsertFormatted('A', formats::kTiSsSd40);
   drives_.Apply();
   fake_.hook = [](DWORD code, std::span<const std::uint8_t>, void*, DWORD,
                   DWORD*) -> std::optional<bool> {
@@ -344,7 +343,7 @@ TEST_F(DiskMapTest, RefusedMediaConstantsScanTheDefaultEightyThreeCylindersOnTwo
 }
 
 TEST_F(DiskMapTest, LastCylinderNearTheByteLimitStillEnds) {
-  drives_.InsertFormatted('A', kDos144);
+  drives_.InsertFormatted('A', formats::kDos144);
   drives_.Apply();
   for (std::uint8_t last : {std::uint8_t{252}, std::uint8_t{253}, std::uint8_t{255}}) {
     SCOPED_TRACE(int{last});
@@ -366,7 +365,7 @@ TEST_F(DiskMapTest, LastCylinderNearTheByteLimitStillEnds) {
 }
 
 TEST_F(DiskMapTest, RefusedMediaConstantsUpdateStopsAfterTheTrack) {
-  drives_.InsertFormatted('A', kDos144);
+  drives_.InsertFormatted('A', formats::kDos144);
   drives_.Apply();
   fake_.hook = [](DWORD code, std::span<const std::uint8_t>, void*, DWORD,
                   DWORD*) -> std::optional<bool> {
@@ -374,7 +373,7 @@ TEST_F(DiskMapTest, RefusedMediaConstantsUpdateStopsAfterTheTrack) {
     return std::nullopt;
   };
   EXPECT_EQ(Scan(), DiskMapOutcome::Errors);
-  const emulator::PhysicalFormat& f = emulator::TestDrives::Format(kDos144);
+  const emulator::PhysicalFormat& f = emulator::TestDrives::Format(formats::kDos144);
   const std::vector<std::string> lines = MapLines();
   // The attempt under way is still read and written.
   ASSERT_EQ(lines.size(), 5u);
@@ -386,7 +385,7 @@ TEST_F(DiskMapTest, RefusedMediaConstantsUpdateStopsAfterTheTrack) {
 }
 
 TEST_F(DiskMapTest, StopIsAskedBetweenCylinders) {
-  drives_.InsertFormatted('A', kDos144);
+  drives_.InsertFormatted('A', formats::kDos144);
   drives_.Apply();
   struct Case {
     int stopAt;
@@ -430,7 +429,7 @@ TEST_F(DiskMapTest, StopIsAskedBetweenCylinders) {
 }
 
 TEST_F(DiskMapTest, ProgressCountsCylindersFromZero) {
-  drives_.InsertFormatted('A', kDos144);
+  drives_.InsertFormatted('A', formats::kDos144);
   drives_.Apply();
   Scan();
   const auto open = ui_.CallsOf(ui::CallKind::ProgressOpen);
@@ -449,7 +448,7 @@ TEST_F(DiskMapTest, ProgressCountsCylindersFromZero) {
 
 TEST_F(DiskMapTest, DriverSwitchesAreBackAfterEveryScan) {
   drives_.SetDriveKind('A', emulator::DriveKind::k525DD40);
-  drives_.InsertFormatted('A', kTiSingleSided);
+  drives_.InsertFormatted('A', formats::kTiSsSd40);
   drives_.Apply();
   for (bool earlierCustom : {false, true}) {
     for (bool slow : {false, true}) {
@@ -483,7 +482,7 @@ TEST_F(DiskMapTest, DriverSwitchesAreBackAfterEveryScan) {
 }
 
 TEST_F(DiskMapTest, PreparesTheDriverThenAsksForTheHeaderInItsOrder) {
-  drives_.InsertFormatted('A', kDos144);
+  drives_.InsertFormatted('A', formats::kDos144);
   drives_.Apply();
   Scan(true);
   const std::vector<DWORD> codes = fake_.Codes();
@@ -500,7 +499,7 @@ TEST_F(DiskMapTest, PreparesTheDriverThenAsksForTheHeaderInItsOrder) {
 }
 
 TEST_F(DiskMapTest, WithoutTheDriverTheScanFindsNothingAndReportsErrors) {
-  drives_.InsertFormatted('A', kDos144);
+  drives_.InsertFormatted('A', formats::kDos144);
   drives_.SetDriverInstalled(false);
   drives_.Apply();
   EXPECT_EQ(Scan(), DiskMapOutcome::Errors);
@@ -515,7 +514,7 @@ TEST_F(DiskMapTest, WithoutTheDriverTheScanFindsNothingAndReportsErrors) {
 }
 
 TEST_F(DiskMapTest, FileThatCannotBeCreatedLeavesTheDriverAlone) {
-  drives_.InsertFormatted('A', kDos144);
+  drives_.InsertFormatted('A', formats::kDos144);
   drives_.Apply();
   DiskMapOptions o = Options();
   o.file = drives_.Folder() + "/no such folder/map.sxm";
@@ -530,7 +529,7 @@ TEST_F(DiskMapTest, FileThatCannotBeCreatedLeavesTheDriverAlone) {
 }
 
 TEST_F(DiskMapTest, FileDialogOffersTheMapFileAndKeepsTheChoice) {
-  drives_.InsertFormatted('A', kDos144);
+  drives_.InsertFormatted('A', formats::kDos144);
   drives_.Apply();
   // An older, longer map is replaced whole.
   std::ofstream(MapPath(), std::ios::binary) << std::string(100000, 'x');
@@ -559,7 +558,7 @@ TEST_F(DiskMapTest, FileDialogOffersTheMapFileAndKeepsTheChoice) {
 }
 
 TEST_F(DiskMapTest, CancelledFileDialogDoesNothing) {
-  drives_.InsertFormatted('A', kDos144);
+  drives_.InsertFormatted('A', formats::kDos144);
   drives_.Apply();
   const std::string earlier = drives_.Folder() + "/earlier.sxm";
   std::string mapFile = earlier;

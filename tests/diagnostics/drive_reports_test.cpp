@@ -4,6 +4,7 @@
 
 #include "emulator/testing.h"
 #include "formats/catalog.h"
+#include "formats/ids.h"
 #include "tests/support/client_tag.h"
 #include "ui/scripted_ui.h"
 
@@ -27,9 +28,9 @@ TEST(DriveStatus, FromReportedIdentifiers) {
       {{}, DriveStatus::NotInstalled},
       {{2}, DriveStatus::StandardOnly},
       {{2, 5, 22}, DriveStatus::StandardOnly},
-      {{2, 5, 0x0F109940, 6}, DriveStatus::ExtendedFormats},
+      {{2, 5, formats::kTiSsSd40, 6}, DriveStatus::ExtendedFormats},
       {{0x0F100000}, DriveStatus::ExtendedFormats},
-      {{0x0F10FFFF}, DriveStatus::ExtendedFormats},
+      {{formats::kCustom}, DriveStatus::ExtendedFormats},
       {{0x0F0FFFFF, 0x0F110000}, DriveStatus::StandardOnly},
   };
   for (const auto& [ids, status] : cases) {

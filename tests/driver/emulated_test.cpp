@@ -10,6 +10,7 @@
 #include "driver/requests.h"
 #include "driver/session.h"
 #include "emulator/testing.h"
+#include "formats/ids.h"
 #include "tests/support/client_tag.h"
 #include "tests/support/files.h"
 
@@ -21,7 +22,6 @@ using support::kClientTag;
 namespace fs = std::filesystem;
 
 const std::string kA = "\\\\.\\A:";
-constexpr std::uint32_t kDos144 = 2;
 
 using support::ReadFileBytes;
 using support::WriteFileBytes;
@@ -90,13 +90,13 @@ class EmulatedSessionTest : public ::testing::Test {
 };
 
 TEST_F(EmulatedSessionTest, ReadsAWholeMediumTrackByTrackIntoAnIdenticalFile) {
-  const auto pattern = emulator::TestDrives::PatternImage(emulator::TestDrives::Format(kDos144));
-  drives_.InsertRaw('A', pattern, kDos144);
+  const auto pattern = emulator::TestDrives::PatternImage(emulator::TestDrives::Format(formats::kDos144));
+  drives_.InsertRaw('A', pattern, formats::kDos144);
   StartWork();
   {
-    DriveSession s(kA, {.extendedAccessTag = kClientTag, .formatId = kDos144});
+    DriveSession s(kA, {.extendedAccessTag = kClientTag, .formatId = formats::kDos144});
     ASSERT_TRUE(s.QueryGeometry());
-    EXPECT_EQ(s.Geometry().MediaType, kDos144);
+    EXPECT_EQ(s.Geometry().MediaType, formats::kDos144);
     EXPECT_EQ(s.Tracks(), 160u);
     EXPECT_EQ(s.BytesPerTrack(), 18u * 512);
     ASSERT_TRUE(s.PrepareTransfer(image_, false));
@@ -135,13 +135,13 @@ TEST_F(EmulatedSessionTest, ReadsAWholeMediumTrackByTrackIntoAnIdenticalFile) {
 }
 
 TEST_F(EmulatedSessionTest, WritesAFileBackOntoTheDisk) {
-  const auto& format = emulator::TestDrives::Format(kDos144);
-  drives_.InsertFormatted('A', kDos144);
+  const auto& format = emulator::TestDrives::Format(formats::kDos144);
+  drives_.InsertFormatted('A', formats::kDos144);
   const auto file = emulator::TestDrives::PatternImage(format, 17);
   WriteFileBytes(image_, file);
   StartWork();
   {
-    DriveSession s(kA, {.extendedAccessTag = kClientTag, .formatId = kDos144});
+    DriveSession s(kA, {.extendedAccessTag = kClientTag, .formatId = formats::kDos144});
     ASSERT_TRUE(s.QueryGeometry());
     ASSERT_TRUE(s.PrepareTransfer(image_, true));
     while (s.TracksDone() < s.Tracks()) ASSERT_TRUE(s.WriteTrackFromFile(0));
@@ -190,14 +190,14 @@ TEST_F(EmulatedSessionTest, FormatsEveryTrackOfAFormat) {
 }
 
 TEST_F(EmulatedSessionTest, SkipsAnUnreadableSectorAndReadsOn) {
-  const auto pattern = emulator::TestDrives::PatternImage(emulator::TestDrives::Format(kDos144));
-  drives_.InsertRaw('A', pattern, kDos144);
+  const auto pattern = emulator::TestDrives::PatternImage(emulator::TestDrives::Format(formats::kDos144));
+  drives_.InsertRaw('A', pattern, formats::kDos144);
   drives_.AddBadSector('A', 1, 0, 3);
   drives_.AddBadSector('A', 40, 1, 18, emulator::SectorFault::Missing);
   StartWork();
   std::uint32_t unreadable = 0;
   {
-    DriveSession s(kA, {.extendedAccessTag = kClientTag, .formatId = kDos144});
+    DriveSession s(kA, {.extendedAccessTag = kClientTag, .formatId = formats::kDos144});
     ASSERT_TRUE(s.QueryGeometry());
     ASSERT_TRUE(s.PrepareTransfer(image_, false));
     while (s.TracksDone() < s.Tracks()) ASSERT_TRUE(s.ReadTrackToFile(0, true, true)) << s.TracksDone();
@@ -214,8 +214,8 @@ TEST_F(EmulatedSessionTest, SkipsAnUnreadableSectorAndReadsOn) {
 }
 
 TEST_F(EmulatedSessionTest, SwitchesAreRestoredWhenTheWorkFails) {
-  drives_.InsertRaw('A', emulator::TestDrives::PatternImage(emulator::TestDrives::Format(kDos144)),
-                    kDos144);
+  drives_.InsertRaw('A', emulator::TestDrives::PatternImage(emulator::TestDrives::Format(formats::kDos144)),
+                    formats::kDos144);
   drives_.AddBadSector('A', 2, 1, 5);
   StartWork();
   {
@@ -229,7 +229,7 @@ TEST_F(EmulatedSessionTest, SwitchesAreRestoredWhenTheWorkFails) {
   ExpectDriverStateRestored();
   {
     // A track read fails half way.
-    DriveSession s(kA, {.extendedAccessTag = kClientTag, .formatId = kDos144});
+    DriveSession s(kA, {.extendedAccessTag = kClientTag, .formatId = formats::kDos144});
     ASSERT_TRUE(s.QueryGeometry());
     ASSERT_TRUE(s.PrepareTransfer(image_, false));
     bool more = true;
@@ -252,17 +252,17 @@ TEST_F(EmulatedSessionTest, SwitchesAreRestoredWhenTheWorkFails) {
 TEST_F(EmulatedSessionTest, ARefusedFormatRequestEndsWithItsText) {
   drives_.InsertBlank('A');
   drives_.AddFormatFailure('A', 5, 1);
-  DriveSession s(kA, {.extendedAccessTag = kClientTag, .formatId = kDos144});
+  DriveSession s(kA, {.extendedAccessTag = kClientTag, .formatId = formats::kDos144});
   DISK_GEOMETRY g{};
   g.Cylinders.QuadPart = 80;
-  g.MediaType = static_cast<MEDIA_TYPE>(kDos144);
+  g.MediaType = static_cast<MEDIA_TYPE>(formats::kDos144);
   g.TracksPerCylinder = 2;
   g.SectorsPerTrack = 18;
   g.BytesPerSector = 512;
   s.SetGeometry(g);
-  ASSERT_TRUE(s.OpenForFormat(kDos144));
+  ASSERT_TRUE(s.OpenForFormat(formats::kDos144));
   std::uint32_t t = 0;
-  while (t < 160 && s.FormatTrack(kDos144, t / 2, t % 2)) ++t;
+  while (t < 160 && s.FormatTrack(formats::kDos144, t / 2, t % 2)) ++t;
   EXPECT_EQ(t, 11u);
   EXPECT_EQ(s.Status(), SessionStatus::FormatFailed);
   EXPECT_FALSE(s.StatusText().empty());

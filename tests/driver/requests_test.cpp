@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/check_driver.h"
+#include "formats/ids.h"
 #include "tests/driver/fake_drive.h"
 #include "ui/scripted_ui.h"
 
@@ -45,7 +46,7 @@ std::vector<RequestCase> RequestCases() {
       {"BeginExtendedAccess", [](HANDLE h) { ExtendedAccess(kA, true, h, 0x11223344); }, {0x00073C40},
        {{0x44, 0x33, 0x22, 0x11}}, {0}},
       {"EndExtendedAccess", [](HANDLE h) { EndExtendedAccess(kA, h); }, {0x00073C44}, {{}}, {0}},
-      {"SelectFormat", [](HANDLE h) { SelectFormat(kA, 0x0F101440, h); }, {0x00073D40, 0x00073D48},
+      {"SelectFormat", [](HANDLE h) { SelectFormat(kA, formats::kDos144Ext, h); }, {0x00073D40, 0x00073D48},
        {{0x40, 0x14, 0x10, 0x0F}, {}}, {0, 0}},
       {"ReleaseFormat", [](HANDLE h) { ReleaseFormat(kA, h); }, {0x00073D4C}, {{}}, {0}},
       {"SetFormatTimeSwitch", [](HANDLE h) { SetFormatTimeSwitch(kA, false, h); }, {0x00073D50}, {{0}}, {1}},
@@ -173,7 +174,7 @@ TEST_F(RequestsTest, SelectFormatSendsTheSecondRequestAfterTheFirstFailed) {
   drive.answer = [](DWORD code, const std::uint8_t*, DWORD, std::uint8_t*, DWORD, DWORD&, DWORD&) {
     return code == kIoctlApplySelectedFormat;
   };
-  EXPECT_TRUE(SelectFormat(kA, 0x0F100800));
+  EXPECT_TRUE(SelectFormat(kA, formats::kDos800));
   EXPECT_EQ(recorder.Codes(), (std::vector<DWORD>{kIoctlSelectFormat, kIoctlApplySelectedFormat}));
 
   recorder.Clear();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/requests.h"
+#include "formats/ids.h"
 #include "tests/driver/fake_drive.h"
 #include "tests/support/client_tag.h"
 #include "tests/support/files.h"
@@ -65,7 +66,7 @@ TEST_F(SessionTest, OpeningSendsItsStepsInOrder) {
   } rows[] = {
       {{.extendedAccessTag = kClientTag, .allowDeduction = true, .customMode = true},
        {kIoctlBeginExtendedAccess, kIoctlSetFormatDeduction, kIoctlSetCustomFormatMode}},
-      {{.formatId = 0x0F101440u},
+      {{.formatId = formats::kDos144Ext},
        {kIoctlSetFormatDeduction, kIoctlSetCustomFormatMode, kIoctlSelectFormat,
         kIoctlApplySelectedFormat}},
   };
@@ -96,7 +97,7 @@ TEST_F(SessionTest, CloseRestoresEverySwitchAndSendsItsRequestsInOrder) {
   {
     DriveSession s(kA, {.extendedAccessTag = kClientTag, .customMode = true, .slowStepRate = true});
     drive.formatTimeSwitch = false;
-    drive.selectedFormat = 0x0F100800;  // as OpenForFormat would leave it
+    drive.selectedFormat = formats::kDos800;  // as OpenForFormat would leave it
     recorder.Clear();
     s.CloseSession();
     EXPECT_EQ(recorder.Codes(),
@@ -114,9 +115,9 @@ TEST_F(SessionTest, CloseRestoresEverySwitchAndSendsItsRequestsInOrder) {
 }
 
 TEST_F(SessionTest, FormatSelectedAtOpeningIsReleasedOnlyByDestruction) {
-  auto s = OpenSession(kA, {.extendedAccessTag = kClientTag, .formatId = 0x0F101440u});
+  auto s = OpenSession(kA, {.extendedAccessTag = kClientTag, .formatId = formats::kDos144Ext});
   s->CloseSession();
-  EXPECT_EQ(drive.selectedFormat, 0x0F101440u);
+  EXPECT_EQ(drive.selectedFormat, formats::kDos144Ext);
   recorder.Clear();
   s.reset();
   EXPECT_EQ(recorder.Codes().front(), kIoctlReleaseFormat);
@@ -412,7 +413,7 @@ TEST_F(SessionTest, OpenForFormatStepsAndFailures) {
       recorder.Clear();
       drive.failing = r.failing;
       drive.failDataOpen = r.failOpen;
-      const bool ok = s.OpenForFormat(0x0F101440);
+      const bool ok = s.OpenForFormat(formats::kDos144Ext);
       drive.failing.clear();
       drive.failDataOpen = false;
       EXPECT_EQ(ok, r.status == SessionStatus::Ok);
@@ -427,7 +428,7 @@ TEST_F(SessionTest, OpenForFormatStepsAndFailures) {
         EXPECT_EQ(opens.back().access, GENERIC_READ | GENERIC_WRITE);
         EXPECT_EQ(opens.back().flags, FILE_FLAG_NO_BUFFERING | FILE_ATTRIBUTE_SYSTEM);
         EXPECT_FALSE(drive.formatTimeSwitch);
-        EXPECT_EQ(drive.selectedFormat, 0x0F101440u);
+        EXPECT_EQ(drive.selectedFormat, formats::kDos144Ext);
       }
     }
     EXPECT_EQ(State(), before);
@@ -438,19 +439,19 @@ TEST_F(SessionTest, FormatsEveryTrackOfAFormat) {
   SetInitialState();
   const DriverState before = State();
   {
-    DriveSession s(kA, {.extendedAccessTag = kClientTag, .formatId = 0x0F101440u});
+    DriveSession s(kA, {.extendedAccessTag = kClientTag, .formatId = formats::kDos144Ext});
     DISK_GEOMETRY g{};
     g.Cylinders.QuadPart = 80;
-    g.MediaType = static_cast<MEDIA_TYPE>(0x0F101440);
+    g.MediaType = static_cast<MEDIA_TYPE>(formats::kDos144Ext);
     g.TracksPerCylinder = 2;
     g.SectorsPerTrack = 18;
     g.BytesPerSector = 512;
     s.SetGeometry(g);
-    ASSERT_TRUE(s.OpenForFormat(0x0F101440));
+    ASSERT_TRUE(s.OpenForFormat(formats::kDos144Ext));
     const auto codes = recorder.Codes();
     EXPECT_EQ(std::count(codes.begin(), codes.end(), kIoctlSelectFormat), 1)
         << "a format selected at opening is not selected again";
-    for (std::uint32_t t = 0; t < 160; ++t) ASSERT_TRUE(s.FormatTrack(0x0F101440, t / 2, t % 2));
+    for (std::uint32_t t = 0; t < 160; ++t) ASSERT_TRUE(s.FormatTrack(formats::kDos144Ext, t / 2, t % 2));
     EXPECT_EQ(s.TracksDone(), 160u);
   }
   ASSERT_EQ(drive.formatRecords.size(), 160u);
@@ -459,7 +460,7 @@ TEST_F(SessionTest, FormatsEveryTrackOfAFormat) {
     ASSERT_EQ(rec.size(), 20u);
     FORMAT_PARAMETERS p;
     std::memcpy(&p, rec.data(), 20);
-    EXPECT_EQ(p.MediaType, 0x0F101440u);
+    EXPECT_EQ(p.MediaType, formats::kDos144Ext);
     EXPECT_EQ(p.StartCylinderNumber, t / 2);
     EXPECT_EQ(p.EndCylinderNumber, t / 2);
     EXPECT_EQ(p.StartHeadNumber, t % 2);

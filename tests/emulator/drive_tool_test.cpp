@@ -14,6 +14,7 @@
 #include "emulator/imd.h"
 #include "emulator/media_file.h"
 #include "emulator/testing.h"
+#include "formats/ids.h"
 #include "tests/emulator/device.h"
 
 namespace sx::emulator {
@@ -47,7 +48,7 @@ class DriveTool : public ::testing::Test {
 };
 
 TEST_F(DriveTool, InsertedRawImageIsWhatAProgramReads) {
-  const PhysicalFormat& f = TestDrives::Format(0x0F101440);
+  const PhysicalFormat& f = TestDrives::Format(formats::kDos144Ext);
   const auto image = TestDrives::PatternImage(f, 8);
   const std::string file = Write("dos.img", image);
   Result r = Run({"insert", "A:", file, "--format", "0x0F101440"});
@@ -56,7 +57,7 @@ TEST_F(DriveTool, InsertedRawImageIsWhatAProgramReads) {
   ASSERT_TRUE(d.BeginExtended());
   DISK_GEOMETRY g;
   ASSERT_TRUE(d.Geometry(g));
-  EXPECT_EQ(g.MediaType, 0x0F101440u);
+  EXPECT_EQ(g.MediaType, formats::kDos144Ext);
   std::vector<std::uint8_t> track;
   DWORD done = 0;
   Device disk('A', GENERIC_READ);
@@ -79,7 +80,7 @@ TEST_F(DriveTool, InsertedRawImageIsWhatAProgramReads) {
 }
 
 TEST_F(DriveTool, ImageDiskFilesGoInAndOutWhole) {
-  const PhysicalFormat& f = TestDrives::Format(0x0F109946);
+  const PhysicalFormat& f = TestDrives::Format(formats::kTiDsDd40);
   drives.SetDriveKind('B', DriveKind::k525DD40);
   const auto image = TestDrives::PatternImage(f, 1);
   const std::string raw = Write("ti.img", image);
@@ -140,7 +141,7 @@ TEST_F(DriveTool, DriverDriveAndFaultSettingsReachTheDriver) {
 }
 
 TEST_F(DriveTool, IdentifyTellsWhatTheDriverReports) {
-  drives.InsertFormatted('A', 0x0F10995F);
+  drives.InsertFormatted('A', formats::kTiDsDd80);
   Result r = Run({"identify", "A:"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("A: standard driver view: error 1785"), std::string::npos) << r.out;

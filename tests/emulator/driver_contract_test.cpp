@@ -7,6 +7,7 @@
 #include "emulator/identify.h"
 #include "emulator/media_file.h"
 #include "emulator/testing.h"
+#include "formats/ids.h"
 #include "tests/emulator/device.h"
 
 namespace sx::emulator {
@@ -15,13 +16,6 @@ namespace {
 using test::Device;
 using test::kRead;
 using test::kReadWrite;
-
-constexpr std::uint32_t kDos144 = 2;
-constexpr std::uint32_t kDos144Ext = 0x0F101440;
-constexpr std::uint32_t kTiDsdd80 = 0x0F10995F;
-constexpr std::uint32_t kTiDsdd40Sng = 0x0F109946;
-constexpr std::uint32_t kTiDsdd40Dbl = 0x0F109947;
-constexpr std::uint32_t kDos800 = 0x0F100800;
 
 bool HasExtended(const std::vector<std::uint32_t>& ids) {
   return std::any_of(ids.begin(), ids.end(), [](std::uint32_t id) { return id >= 0x0F100000u; });
@@ -38,7 +32,7 @@ class DriverContract : public ::testing::Test {
 // A program opens "\\.\A:", selects the disk's format and reads it track by
 // track: every byte is the medium's.
 TEST_F(DriverContract, ProgramReadsEveryTrackOfARawMedium) {
-  const PhysicalFormat& f = TestDrives::Format(kTiDsdd80);
+  const PhysicalFormat& f = TestDrives::Format(formats::kTiDsDd80);
   const auto image = TestDrives::PatternImage(f, 3);
   drives.InsertRaw('A', image, f.id);
 
@@ -67,7 +61,7 @@ TEST_F(DriverContract, ProgramReadsEveryTrackOfARawMedium) {
 }
 
 TEST_F(DriverContract, WithoutTheDriverEveryDriverRequestFails) {
-  drives.InsertRaw('A', TestDrives::PatternImage(TestDrives::Format(kDos144Ext)), kDos144Ext);
+  drives.InsertRaw('A', TestDrives::PatternImage(TestDrives::Format(formats::kDos144Ext)), formats::kDos144Ext);
   drives.SetDriverInstalled(false);
   struct Request {
     DWORD code;
@@ -90,22 +84,22 @@ TEST_F(DriverContract, WithoutTheDriverEveryDriverRequestFails) {
   in[0] = 1;
   for (const auto& r : requests) {
     SCOPED_TRACE(r.code);
-    const auto c = ConstantsOf(TestDrives::Format(kDos144)).Encode();
+    const auto c = ConstantsOf(TestDrives::Format(formats::kDos144)).Encode();
     if (r.code == kIoctlSetMediaConstants) std::copy(c.begin(), c.end(), in.begin());
     EXPECT_FALSE(dev.Ioctl(r.code, in.data(), r.in, out.data(), r.out));
     EXPECT_EQ(dev.error, ERROR_INVALID_FUNCTION);
   }
   // The standard driver still knows the DOS formats, and only those.
   const auto ids = dev.MediaTypeIds();
-  EXPECT_TRUE(Contains(ids, kDos144));
+  EXPECT_TRUE(Contains(ids, formats::kDos144));
   EXPECT_FALSE(HasExtended(ids));
   DISK_GEOMETRY g;
   ASSERT_TRUE(dev.Geometry(g));
-  EXPECT_EQ(g.MediaType, kDos144) << "a DOS 1.44MB disk is the standard 1.44 MB type";
+  EXPECT_EQ(g.MediaType, formats::kDos144) << "a DOS 1.44MB disk is the standard 1.44 MB type";
 }
 
 TEST_F(DriverContract, ExtendedFormatsOnlyBetweenBeginAndEndOfExtendedAccess) {
-  drives.InsertRaw('A', TestDrives::PatternImage(TestDrives::Format(kTiDsdd80)), kTiDsdd80);
+  drives.InsertRaw('A', TestDrives::PatternImage(TestDrives::Format(formats::kTiDsDd80)), formats::kTiDsDd80);
   Device dev('A');
   ASSERT_TRUE(dev.Open());
   DISK_GEOMETRY g;
@@ -113,23 +107,23 @@ TEST_F(DriverContract, ExtendedFormatsOnlyBetweenBeginAndEndOfExtendedAccess) {
   EXPECT_FALSE(HasExtended(dev.MediaTypeIds()));
   EXPECT_FALSE(dev.Geometry(g));
   EXPECT_EQ(dev.error, ERROR_UNRECOGNIZED_MEDIA);
-  EXPECT_FALSE(dev.SelectFormat(kTiDsdd80));
+  EXPECT_FALSE(dev.SelectFormat(formats::kTiDsDd80));
 
   ASSERT_TRUE(dev.BeginExtended());
   const auto inside = dev.MediaTypeIds();
-  EXPECT_TRUE(Contains(inside, kTiDsdd80));
-  EXPECT_TRUE(Contains(inside, kDos144Ext));
+  EXPECT_TRUE(Contains(inside, formats::kTiDsDd80));
+  EXPECT_TRUE(Contains(inside, formats::kDos144Ext));
   ASSERT_TRUE(dev.Geometry(g));
-  EXPECT_EQ(g.MediaType, kTiDsdd80);
-  EXPECT_TRUE(dev.SelectFormat(kTiDsdd80));
+  EXPECT_EQ(g.MediaType, formats::kTiDsDd80);
+  EXPECT_TRUE(dev.SelectFormat(formats::kTiDsDd80));
   EXPECT_TRUE(dev.ReleaseFormat());
 
   ASSERT_TRUE(dev.EndExtended());
   EXPECT_FALSE(HasExtended(dev.MediaTypeIds()));
   EXPECT_FALSE(dev.Geometry(g));
-  EXPECT_FALSE(dev.SelectFormat(kTiDsdd80));
+  EXPECT_FALSE(dev.SelectFormat(formats::kTiDsDd80));
   // A standard format needs no extended access.
-  EXPECT_TRUE(dev.SelectFormat(kDos144));
+  EXPECT_TRUE(dev.SelectFormat(formats::kDos144));
 }
 
 TEST_F(DriverContract, SelectFormatFailsInTheSecondRequestWhenTheFirstFailed) {
@@ -139,7 +133,7 @@ TEST_F(DriverContract, SelectFormatFailsInTheSecondRequestWhenTheFirstFailed) {
   EXPECT_FALSE(dev.Ioctl32(kIoctlSelectFormat, 0x0F10FFFE));
   EXPECT_FALSE(dev.Ioctl(kIoctlApplySelectedFormat));
   // A good first request is not carried over a failed one.
-  EXPECT_TRUE(dev.Ioctl32(kIoctlSelectFormat, kDos144));
+  EXPECT_TRUE(dev.Ioctl32(kIoctlSelectFormat, formats::kDos144));
   EXPECT_FALSE(dev.Ioctl32(kIoctlSelectFormat, 0x0F10FFFE));
   EXPECT_FALSE(dev.Ioctl(kIoctlApplySelectedFormat));
 }
@@ -240,16 +234,16 @@ TEST_P(GeometryReportsTheDisk, WithItsIdentifierAndShape) {
 INSTANTIATE_TEST_SUITE_P(
     Media, GeometryReportsTheDisk,
     ::testing::Values(
-        GeometryCase{"Dos144", DriveKind::k35HD, kDos144, false, kDos144},
-        GeometryCase{"Dos144ExtOutside", DriveKind::k35HD, kDos144Ext, false, kDos144},
-        GeometryCase{"Dos144ExtInside", DriveKind::k35HD, kDos144Ext, true, kDos144Ext},
-        GeometryCase{"Dos360In40Track", DriveKind::k525DD40, 6, false, 6},
-        GeometryCase{"Dos360In80Track", DriveKind::k525HD, 6, false, 6},
-        GeometryCase{"TiSngStepIn40Track", DriveKind::k525DD40, kTiDsdd40Sng, true, kTiDsdd40Sng},
-        GeometryCase{"TiDblStepIn80Track", DriveKind::k525HD, kTiDsdd40Dbl, true, kTiDsdd40Dbl},
-        GeometryCase{"Ti40TrackDiskIn80TrackDrive", DriveKind::k525HD, kTiDsdd40Sng, true,
-                     kTiDsdd40Dbl},
-        GeometryCase{"Ti80TrackIn35", DriveKind::k35DD, kTiDsdd80, true, kTiDsdd80}),
+        GeometryCase{"Dos144", DriveKind::k35HD, formats::kDos144, false, formats::kDos144},
+        GeometryCase{"Dos144ExtOutside", DriveKind::k35HD, formats::kDos144Ext, false, formats::kDos144},
+        GeometryCase{"Dos144ExtInside", DriveKind::k35HD, formats::kDos144Ext, true, formats::kDos144Ext},
+        GeometryCase{"Dos360In40Track", DriveKind::k525DD40, formats::kDos360, false, formats::kDos360},
+        GeometryCase{"Dos360In80Track", DriveKind::k525HD, formats::kDos360, false, formats::kDos360},
+        GeometryCase{"TiSngStepIn40Track", DriveKind::k525DD40, formats::kTiDsDd40, true, formats::kTiDsDd40},
+        GeometryCase{"TiDblStepIn80Track", DriveKind::k525HD, formats::kTiDsDd40Dbl, true, formats::kTiDsDd40Dbl},
+        GeometryCase{"Ti40TrackDiskIn80TrackDrive", DriveKind::k525HD, formats::kTiDsDd40, true,
+                     formats::kTiDsDd40Dbl},
+        GeometryCase{"Ti80TrackIn35", DriveKind::k35DD, formats::kTiDsDd80, true, formats::kTiDsDd80}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DriverContract, GeometryFailsWithoutAReadableDisk) {
@@ -271,19 +265,19 @@ TEST_F(DriverContract, FormatTracksUseTheSelectedFormatUntilItIsReleased) {
   drives.InsertBlank('A');
   Device query('A');
   ASSERT_TRUE(query.BeginExtended());
-  ASSERT_TRUE(query.SelectFormat(kTiDsdd80));
+  ASSERT_TRUE(query.SelectFormat(formats::kTiDsDd80));
   Device disk('A', kReadWrite, FILE_FLAG_NO_BUFFERING);
   // The request names another format: the selected one is laid down.
-  ASSERT_TRUE(disk.FormatTracks(kDos144, 0, 0, 0, 1)) << disk.error;
+  ASSERT_TRUE(disk.FormatTracks(formats::kDos144, 0, 0, 0, 1)) << disk.error;
   ASSERT_TRUE(query.ReleaseFormat());
-  ASSERT_TRUE(disk.FormatTracks(kDos144, 1, 1, 0, 0)) << disk.error;
+  ASSERT_TRUE(disk.FormatTracks(formats::kDos144, 1, 1, 0, 0)) << disk.error;
 
   auto m = drives.CurrentMedium('A');
   ASSERT_TRUE(m);
   for (std::uint8_t h = 0; h < 2; ++h) {
     const Track* t = m->FindTrack(0, h);
     ASSERT_NE(t, nullptr);
-    const Track expected = FormattedTrack(TestDrives::Format(kTiDsdd80), 0, h);
+    const Track expected = FormattedTrack(TestDrives::Format(formats::kTiDsDd80), 0, h);
     ASSERT_EQ(t->sectors.size(), expected.sectors.size());
     for (std::size_t i = 0; i < t->sectors.size(); ++i) {
       EXPECT_EQ(t->sectors[i].record, expected.sectors[i].record);
@@ -302,10 +296,10 @@ TEST_F(DriverContract, FormatWithASectorListNumbersTheSectorsAsGiven) {
   drives.InsertBlank('A');
   Device query('A');
   ASSERT_TRUE(query.BeginExtended());
-  ASSERT_TRUE(query.SelectFormat(kDos800));
+  ASSERT_TRUE(query.SelectFormat(formats::kDos800));
   Device disk('A', kReadWrite);
   const std::vector<std::uint16_t> order = {8, 9, 10, 1, 2, 3, 4, 5, 6, 7};
-  ASSERT_TRUE(disk.FormatTrackEx(kDos800, 6, 1, 50, order)) << disk.error;
+  ASSERT_TRUE(disk.FormatTrackEx(formats::kDos800, 6, 1, 50, order)) << disk.error;
   const auto ids = query.SectorIds(6, 1);
   ASSERT_EQ(ids.size(), order.size()) << query.error;
   for (std::size_t i = 0; i < ids.size(); ++i) {
@@ -314,12 +308,12 @@ TEST_F(DriverContract, FormatWithASectorListNumbersTheSectorsAsGiven) {
     EXPECT_EQ(ids[i].n, 2);
   }
   // A list whose length differs from the format's sectors is refused.
-  EXPECT_FALSE(disk.FormatTrackEx(kDos800, 7, 0, 50, {1, 2, 3}));
+  EXPECT_FALSE(disk.FormatTrackEx(formats::kDos800, 7, 0, 50, {1, 2, 3}));
   EXPECT_EQ(disk.error, ERROR_INVALID_PARAMETER);
 }
 
 TEST_F(DriverContract, ReadingPastTheLastTrackReturnsNoBytes) {
-  const PhysicalFormat& f = TestDrives::Format(kDos144);
+  const PhysicalFormat& f = TestDrives::Format(formats::kDos144);
   const auto image = TestDrives::PatternImage(f, 9);
   drives.InsertRaw('A', image, f.id);
   Device disk('A', kRead);
@@ -345,7 +339,7 @@ class UnreadableSector : public ::testing::TestWithParam<FaultCase> {
 };
 
 TEST_P(UnreadableSector, FailsTheWholeReadWithItsError) {
-  const PhysicalFormat& f = TestDrives::Format(kDos144);
+  const PhysicalFormat& f = TestDrives::Format(formats::kDos144);
   const auto image = TestDrives::PatternImage(f, 1);
   drives.InsertRaw('A', image, f.id);
   drives.AddBadSector('A', 0, 1, 5, GetParam().fault);  // track 1, sector index 4
@@ -384,7 +378,7 @@ class SectorWithoutId : public ::testing::TestWithParam<LostIdCase> {
 };
 
 TEST_P(SectorWithoutId, FailsTheWholeWriteAndChangesNothing) {
-  const PhysicalFormat& f = TestDrives::Format(kDos144);
+  const PhysicalFormat& f = TestDrives::Format(formats::kDos144);
   const auto image = TestDrives::PatternImage(f, 3);
   if (GetParam().inMedium) {
     Medium m = *MediumFromRaw(image, f);
@@ -425,11 +419,11 @@ INSTANTIATE_TEST_SUITE_P(Faults, SectorWithoutId,
 TEST_F(DriverContract, ReadsFailOnTracksOfAnotherDensityOrEncoding) {
   // A TI single-density (FM) disk read as the double-density format of the
   // same shape finds nothing.
-  const PhysicalFormat& sd = TestDrives::Format(0x0F10994D);  // DS/SD 80T, FM
+  const PhysicalFormat& sd = TestDrives::Format(formats::kTiDsSd80);  // DS/SD 80T, FM
   drives.InsertRaw('A', TestDrives::PatternImage(sd), sd.id);
   Device query('A');
   ASSERT_TRUE(query.BeginExtended());
-  ASSERT_TRUE(query.SelectFormat(0x0F10995F));  // DS/DD 80T, MFM
+  ASSERT_TRUE(query.SelectFormat(formats::kTiDsDd80));  // DS/DD 80T, MFM
   Device disk('A', kRead);
   std::vector<std::uint8_t> buffer;
   DWORD done = 0;
@@ -440,7 +434,7 @@ TEST_F(DriverContract, ReadsFailOnTracksOfAnotherDensityOrEncoding) {
 }
 
 TEST_F(DriverContract, WritesReachTheMediumFileWhenTheLastHandleCloses) {
-  const PhysicalFormat& f = TestDrives::Format(kDos144);
+  const PhysicalFormat& f = TestDrives::Format(formats::kDos144);
   auto image = TestDrives::PatternImage(f, 5);
   drives.InsertRaw('A', image, f.id);
   const std::string file = drives.Config().Drive('A').medium;
@@ -468,14 +462,13 @@ TEST_F(DriverContract, WritesReachTheMediumFileWhenTheLastHandleCloses) {
 
 TEST_F(DriverContract, WritesUseTheDataMarkOfTheFormat) {
   // TRSDOS 2.3 marks its directory cylinder, 17, with deleted-data marks.
-  constexpr std::uint32_t kTrsdos = 0x0F10C0B1;
-  const PhysicalFormat& f = TestDrives::Format(kTrsdos);
+  const PhysicalFormat& f = TestDrives::Format(formats::kTrsdos23);
   drives.SetDriveKind('A', DriveKind::k525DD40);
-  drives.InsertFormatted('A', kTrsdos);
+  drives.InsertFormatted('A', formats::kTrsdos23);
   {
     Device query('A');
     ASSERT_TRUE(query.BeginExtended());
-    ASSERT_TRUE(query.SelectFormat(kTrsdos));
+    ASSERT_TRUE(query.SelectFormat(formats::kTrsdos23));
     Device disk('A', kReadWrite);
     DWORD done = 0;
     const std::vector<std::uint8_t> bytes(f.BytesPerTrack(), 0x42);

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "emulator/testing.h"
+#include "formats/ids.h"
 #include "tests/emulator/device.h"
 
 namespace sx::emulator {
@@ -14,13 +15,11 @@ using test::Device;
 using test::kRead;
 using test::kReadWrite;
 
-constexpr std::uint32_t kDos144 = 2;
-
 class Faults : public ::testing::Test {
  protected:
   void InsertDos() {
-    image = TestDrives::PatternImage(TestDrives::Format(kDos144), 11);
-    drives.InsertRaw('A', image, kDos144);
+    image = TestDrives::PatternImage(TestDrives::Format(formats::kDos144), 11);
+    drives.InsertRaw('A', image, formats::kDos144);
   }
   TestDrives drives;
   std::vector<std::uint8_t> image;
@@ -52,7 +51,7 @@ const MediumRequest kMediumRequests[] = {
     {"DiskCheckVerify", [](Device& d) { return d.Ioctl(IOCTL_DISK_CHECK_VERIFY); }},
     {"Read", [](Device& d) { std::vector<std::uint8_t> b; DWORD n; return d.ReadAt(0, b, 512, n); }},
     {"Write", [](Device& d) { DWORD n; return d.WriteAt(0, std::vector<std::uint8_t>(512), n); }},
-    {"Format", [](Device& d) { return d.FormatTracks(kDos144, 0, 0, 0, 0); }},
+    {"Format", [](Device& d) { return d.FormatTracks(formats::kDos144, 0, 0, 0, 0); }},
     {"SectorIds", [](Device& d) { d.SectorIds(0, 0); return d.error == 0; }},
 };
 
@@ -68,7 +67,7 @@ TEST_P(WithoutAReadyDisk, RequestsNeedingTheDiskFailNotReady) {
     EXPECT_FALSE(GetParam().send(d));
     EXPECT_EQ(d.error, ERROR_NOT_READY);
   }
-  drives.InsertFormatted('A', kDos144);
+  drives.InsertFormatted('A', formats::kDos144);
   drives.SetNotReady('A', true);
   {
     Device d('A', kReadWrite);
@@ -95,7 +94,7 @@ TEST_F(Faults, AWriteProtectedDiskReadsButTakesNoWritesOrFormats) {
     EXPECT_FALSE(d.WriteAt(0, std::vector<std::uint8_t>(512, 0), n));
     EXPECT_EQ(d.error, ERROR_WRITE_PROTECT);
     EXPECT_EQ(n, 0u);
-    EXPECT_FALSE(d.FormatTracks(kDos144, 0, 0, 0, 0));
+    EXPECT_FALSE(d.FormatTracks(formats::kDos144, 0, 0, 0, 0));
     EXPECT_EQ(d.error, ERROR_WRITE_PROTECT);
     std::vector<std::uint8_t> b;
     EXPECT_TRUE(d.ReadAt(0, b, 512, n));
@@ -104,7 +103,7 @@ TEST_F(Faults, AWriteProtectedDiskReadsButTakesNoWritesOrFormats) {
 }
 
 TEST_F(Faults, AnOldDriverReportsItsVersionAndLacksTheTiFormats) {
-  drives.InsertFormatted('A', 0x0F10995F);
+  drives.InsertFormatted('A', formats::kTiDsDd80);
   drives.SetDriverVersion(0x02020002);
   Device d('A');
   std::uint32_t version = 0;
@@ -114,15 +113,15 @@ TEST_F(Faults, AnOldDriverReportsItsVersionAndLacksTheTiFormats) {
   EXPECT_EQ(version, 0x02020002u);
   ASSERT_TRUE(d.BeginExtended());
   const auto ids = d.MediaTypeIds();
-  EXPECT_TRUE(std::find(ids.begin(), ids.end(), 0x0F101440u) != ids.end());
+  EXPECT_TRUE(std::find(ids.begin(), ids.end(), formats::kDos144Ext) != ids.end());
   EXPECT_TRUE(std::none_of(ids.begin(), ids.end(),
-                           [](std::uint32_t id) { return id >= 0x0F109940u && id <= 0x0F10995Fu; }));
-  EXPECT_FALSE(d.SelectFormat(0x0F10995F));
+                           [](std::uint32_t id) { return id >= formats::kTiSsSd40 && id <= formats::kTiDsDd80; }));
+  EXPECT_FALSE(d.SelectFormat(formats::kTiDsDd80));
   // The disk is unknown to it, or taken for a non-TI format of the same
   // layout (BBC DDOS has one).
   DISK_GEOMETRY g;
   if (d.Geometry(g)) {
-    EXPECT_FALSE(g.MediaType >= 0x0F109940u && g.MediaType <= 0x0F10995Fu) << std::hex << g.MediaType;
+    EXPECT_FALSE(g.MediaType >= formats::kTiSsSd40 && g.MediaType <= formats::kTiDsDd80) << std::hex << g.MediaType;
   } else {
     EXPECT_EQ(d.error, ERROR_UNRECOGNIZED_MEDIA);
   }
@@ -133,11 +132,11 @@ TEST_F(Faults, ATrackThatFailsToFormatStopsTheRequestThere) {
   drives.AddFormatFailure('A', 2, 0);
   {
     Device d('A', kReadWrite);
-    ASSERT_TRUE(d.SelectFormat(kDos144));
-    EXPECT_TRUE(d.FormatTracks(kDos144, 0, 1, 0, 1));
-    EXPECT_FALSE(d.FormatTracks(kDos144, 2, 3, 0, 0));
+    ASSERT_TRUE(d.SelectFormat(formats::kDos144));
+    EXPECT_TRUE(d.FormatTracks(formats::kDos144, 0, 1, 0, 1));
+    EXPECT_FALSE(d.FormatTracks(formats::kDos144, 2, 3, 0, 0));
     EXPECT_EQ(d.error, ERROR_WRITE_FAULT);
-    EXPECT_TRUE(d.FormatTracks(kDos144, 2, 2, 1, 1)) << "the other head of the cylinder formats";
+    EXPECT_TRUE(d.FormatTracks(formats::kDos144, 2, 2, 1, 1)) << "the other head of the cylinder formats";
   }
   auto m = drives.CurrentMedium('A');
   ASSERT_TRUE(m);

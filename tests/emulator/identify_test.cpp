@@ -5,6 +5,7 @@
 
 #include "emulator/identify.h"
 #include "emulator/testing.h"
+#include "formats/ids.h"
 #include "tests/emulator/device.h"
 
 namespace sx::emulator {
@@ -54,8 +55,8 @@ TEST_P(IdentifiedFromTracks, AsAFormatThatReadsItBackWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalog, IdentifiedFromTracks,
-                         ::testing::Values(2u, 6u, 22u, 0x0F109940u, 0x0F109947u, 0x0F10995Fu,
-                                           0x0F10BBC9u, 0x0F10ADF2u, 0x0F10A5D1u, 0x0F100800u),
+                         ::testing::Values(2u, 6u, 22u, formats::kTiSsSd40, formats::kTiDsDd40Dbl, formats::kTiDsDd80,
+                                           formats::kBbcDfs80Ds, formats::kAdfsM, formats::kAmsdosDataSs, formats::kDos800),
                          [](const auto& info) {
                            char name[16];
                            std::snprintf(name, sizeof name, "Id%08X", info.param);
@@ -114,20 +115,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ArchiveCase{"Dos144", 2, DriveKind::k35HD, false, 2},
         ArchiveCase{"Dos360", 6, DriveKind::k525DD40, false, 6},
-        ArchiveCase{"Dos360In80TrackDrive", 6, DriveKind::k525HD, false, 6},
+        ArchiveCase{"Dos360In80TrackDrive", formats::kDos360, DriveKind::k525HD, false, formats::kDos360},
         ArchiveCase{"Dos360CapturedAt300", 6, DriveKind::k525DD40, true, 6},
         ArchiveCase{"Dos720CapturedAt300", 5, DriveKind::k35DD, true, 5},
-        ArchiveCase{"TiSsSd40", 0x0F109940, DriveKind::k525DD40, false, 0x0F109940},
-        ArchiveCase{"TiSsSd40In80TrackDrive", 0x0F109940, DriveKind::k525HD, false, 0x0F109941},
-        ArchiveCase{"TiDsDd40", 0x0F109946, DriveKind::k525DD40, false, 0x0F109946},
-        ArchiveCase{"TiDsDd40In80TrackDrive", 0x0F109946, DriveKind::k525HD, false, 0x0F109947},
-        ArchiveCase{"TiDsDd40CapturedAt300", 0x0F109946, DriveKind::k525HD, true, 0x0F109947},
-        ArchiveCase{"TiDsDd80", 0x0F10995F, DriveKind::k35DD, false, 0x0F10995F},
-        ArchiveCase{"AcornDfs", 0x0F10BBC9, DriveKind::k35DD, false, 0x0F10BBC9},
-        ArchiveCase{"AtariSt810k", 0x0F10AE10, DriveKind::k35DD, false, 0x0F10AE10},
-        ArchiveCase{"AtariStSingleSided", 0x0F10AE60, DriveKind::k35HD, false, 0x0F10AE60},
-        ArchiveCase{"AmstradSystem", 0x0F10A551, DriveKind::k525DD40, false, 0x0F10A551},
-        ArchiveCase{"AmstradData", 0x0F10A5D1, DriveKind::k35DD, false, 0x0F10A5D1},
+        ArchiveCase{"TiSsSd40", formats::kTiSsSd40, DriveKind::k525DD40, false, formats::kTiSsSd40},
+        ArchiveCase{"TiSsSd40In80TrackDrive", formats::kTiSsSd40, DriveKind::k525HD, false, formats::kTiSsSd40Dbl},
+        ArchiveCase{"TiDsDd40", formats::kTiDsDd40, DriveKind::k525DD40, false, formats::kTiDsDd40},
+        ArchiveCase{"TiDsDd40In80TrackDrive", formats::kTiDsDd40, DriveKind::k525HD, false, formats::kTiDsDd40Dbl},
+        ArchiveCase{"TiDsDd40CapturedAt300", formats::kTiDsDd40, DriveKind::k525HD, true, formats::kTiDsDd40Dbl},
+        ArchiveCase{"TiDsDd80", formats::kTiDsDd80, DriveKind::k35DD, false, formats::kTiDsDd80},
+        ArchiveCase{"AcornDfs", formats::kBbcDfs80Ds, DriveKind::k35DD, false, formats::kBbcDfs80Ds},
+        ArchiveCase{"AtariSt810k", formats::kAtariSte810, DriveKind::k35DD, false, formats::kAtariSte810},
+        ArchiveCase{"AtariStSingleSided", formats::kAtariStSs360, DriveKind::k35HD, false, formats::kAtariStSs360},
+        ArchiveCase{"AmstradSystem", formats::kAmsdosSystemSs, DriveKind::k525DD40, false, formats::kAmsdosSystemSs},
+        ArchiveCase{"AmstradData", formats::kAmsdosDataSs, DriveKind::k35DD, false, formats::kAmsdosDataSs},
         ArchiveCase{"Ibm3740EightInch", 22, DriveKind::k8inch, false, 22}),
     [](const auto& info) { return std::string(info.param.name); });
 

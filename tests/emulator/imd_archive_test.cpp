@@ -14,6 +14,7 @@
 #include "emulator/imd.h"
 #include "emulator/media_file.h"
 #include "emulator/testing.h"
+#include "formats/ids.h"
 #include "tests/emulator/device.h"
 #include "tests/support/client_tag.h"
 
@@ -180,8 +181,8 @@ TEST_P(ImdArchive, IsIdentifiedReadBackAndSavedWithEveryRecordType) {
 
 INSTANTIATE_TEST_SUITE_P(
     Disks, ImdArchive,
-    ::testing::Values(Shape{"TiDsDd40Track", "5.25dd", 5, 40, 2, 18, 1, 0, 5, 0x0F109946},
-                      Shape{"TiSsSd40Track", "5.25dd", 2, 40, 1, 9, 1, 0, 4, 0x0F109940},
+    ::testing::Values(Shape{"TiDsDd40Track", "5.25dd", 5, 40, 2, 18, 1, 0, 5, formats::kTiDsDd40},
+                      Shape{"TiSsSd40Track", "5.25dd", 2, 40, 1, 9, 1, 0, 4, formats::kTiSsSd40},
                       Shape{"Dos144", "3.5hd", 3, 80, 2, 18, 2, 1, 1, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 

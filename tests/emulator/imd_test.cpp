@@ -11,6 +11,7 @@
 
 #include "emulator/physical_formats.h"
 #include "emulator/testing.h"
+#include "formats/ids.h"
 #include "tests/emulator/device.h"
 #include "tests/support/files.h"
 
@@ -513,7 +514,7 @@ TEST_F(ImdFiles, OtherToolsReadTheSameSectors) {
       {"floptool", 6, "floptool flopconvert imd pc '{imd}' '{out}'"},
       {"dsktrans", 5, "dsktrans -itype imd '{imd}' -otype raw -format ibm720 '{out}'"},
       {"dsktrans", 6, "dsktrans -itype imd '{imd}' -otype raw -format ibm360 '{out}'"},
-      {"dsktrans", 0x0F10A5D1, "dsktrans -itype imd '{imd}' -otype raw -format cpcdata '{out}'"},
+      {"dsktrans", formats::kAmsdosDataSs, "dsktrans -itype imd '{imd}' -otype raw -format cpcdata '{out}'"},
   };
   bool ran = false;
   for (const OracleCase& c : cases) {

@@ -4,6 +4,7 @@
 #include "emulator/config.h"
 #include "emulator/medium.h"
 #include "emulator/testing.h"
+#include "formats/ids.h"
 
 namespace sx::emulator {
 namespace {
@@ -34,8 +35,8 @@ TEST_P(RawImages, RoundTripThroughTheMediumSectorBySector) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RawImages,
-                         ::testing::Values(2u, 6u, 22u, 0x0F101440u, 0x0F100800u, 0x0F109940u,
-                                           0x0F109947u, 0x0F10995Fu, 0x0F109957u));
+                         ::testing::Values(2u, 6u, 22u, formats::kDos144Ext, formats::kDos800, formats::kTiSsSd40,
+                                           formats::kTiDsDd40Dbl, formats::kTiDsDd80, formats::kTiDsDd80x16));
 
 TEST(RawImage, OfTheWrongSizeIsRefusedWithTheReason) {
   const PhysicalFormat& f = TestDrives::Format(2);
@@ -68,7 +69,7 @@ TEST(RawImage, NoLongerFitsOnceATrackDiffersOrASectorFails) {
 }
 
 TEST(FormattedTrackTest, TakesTheSectorNumbersGiven) {
-  const PhysicalFormat& f = TestDrives::Format(0x0F100800);
+  const PhysicalFormat& f = TestDrives::Format(formats::kDos800);
   const std::vector<std::uint16_t> order = {6, 7, 8, 9, 10, 1, 2, 3, 4, 5};
   const Track t = FormattedTrack(f, 2, 1, order);
   ASSERT_EQ(t.sectors.size(), order.size());
@@ -82,7 +83,7 @@ TEST(FormattedTrackTest, TakesTheSectorNumbersGiven) {
 
 TEST(FormattedTrackTest, KeepsTheShortTailSectorItsOwnSize) {
   // Five sectors of 1024 bytes and a sixth of 512 on every track.
-  const PhysicalFormat& f = TestDrives::Format(0x0F10E514);
+  const PhysicalFormat& f = TestDrives::Format(formats::kEnsoniqMirage);
   const Track t = FormattedTrack(f, 3, 0);
   ASSERT_EQ(t.sectors.size(), 6u);
   std::size_t bytes = 0;
@@ -102,7 +103,7 @@ TEST(DrivesConfigFile, RoundTripsEverySetting) {
                             {{76, 0}}, true};
   c.drives[1].present = false;
   c.drives[1].medium = "/abs/path with spaces.img";
-  c.drives[1].format = 0x0F109947;
+  c.drives[1].format = formats::kTiDsDd40Dbl;
   auto back = ParseDrivesConfig(FormatDrivesConfig(c));
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, c);

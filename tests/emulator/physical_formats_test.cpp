@@ -1,4 +1,5 @@
 #include "emulator/physical_formats.h"
+#include "formats/ids.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ constexpr std::uint32_t kCatalog[] = {
 // Catalog identifiers that are no floppy a PC controller formats: removable
 // and fixed disks, the 20.8 MB floptical, LS-120 and the magneto-optical
 // disks, and the custom format whose geometry comes from the disk.
-const std::set<std::uint32_t> kNotFloppy = {4, 11, 12, 13, 20, 21, 0x0F10FFFF};
+const std::set<std::uint32_t> kNotFloppy = {4, 11, 12, 13, 20, 21, formats::kCustom};
 
 TEST(PhysicalFormatTable, HasARowForEveryCatalogFloppyAndNoOther) {
   ASSERT_EQ(std::size(kCatalog), 204u);
@@ -88,7 +89,7 @@ TEST(PhysicalFormatTable, RowsAscendUniquelyAndDescribeARealDisk) {
 // it: 1 Mbit/s needs an ED drive, and eleven 512-byte sectors do not fit a
 // double-density track in the IBM layout.
 TEST(PhysicalFormatTable, EveryRowFitsSomeDriveSaveTheKnownOnes) {
-  const std::set<std::uint32_t> noDrive = {3, 0x0F100913, 0x0F102880, 0x0F10CFD4};
+  const std::set<std::uint32_t> noDrive = {3, formats::kAtariPowerUpPlus, formats::kDos288Ext, formats::kCmdFd4m};
   const DriveKind kinds[] = {DriveKind::k35HD, DriveKind::k35DD, DriveKind::k525HD,
                              DriveKind::k525DD40, DriveKind::k8inch};
   for (const PhysicalFormat& f : PhysicalFormats()) {
@@ -108,18 +109,18 @@ struct TiRow {
 
 // The TI-99/4A geometries of the catalog.
 constexpr TiRow kTi[] = {
-    {0x0F109940, 40, 1, 9, 90, false},   {0x0F109941, 40, 1, 9, 90, true},
-    {0x0F109942, 40, 2, 9, 180, false},  {0x0F109943, 40, 2, 9, 180, true},
-    {0x0F109944, 40, 1, 18, 180, false}, {0x0F109945, 40, 1, 18, 180, true},
-    {0x0F109946, 40, 2, 18, 360, false}, {0x0F109947, 40, 2, 18, 360, true},
-    {0x0F109948, 40, 1, 36, 360, false}, {0x0F109949, 40, 1, 36, 360, true},
-    {0x0F10994A, 40, 2, 36, 720, false}, {0x0F10994B, 40, 2, 36, 720, true},
-    {0x0F10994C, 80, 1, 9, 180, false},  {0x0F10994D, 80, 2, 9, 360, false},
-    {0x0F10994E, 80, 1, 18, 360, false}, {0x0F10995F, 80, 2, 18, 720, false},
-    {0x0F109950, 80, 1, 36, 720, false}, {0x0F109951, 80, 2, 36, 1440, false},
-    {0x0F109952, 40, 1, 16, 160, false}, {0x0F109953, 40, 1, 16, 160, true},
-    {0x0F109954, 40, 2, 16, 320, false}, {0x0F109955, 40, 2, 16, 320, true},
-    {0x0F109956, 80, 1, 16, 320, false}, {0x0F109957, 80, 2, 16, 640, false},
+    {formats::kTiSsSd40, 40, 1, 9, 90, false},   {formats::kTiSsSd40Dbl, 40, 1, 9, 90, true},
+    {formats::kTiDsSd40, 40, 2, 9, 180, false},  {formats::kTiDsSd40Dbl, 40, 2, 9, 180, true},
+    {formats::kTiSsDd40, 40, 1, 18, 180, false}, {formats::kTiSsDd40Dbl, 40, 1, 18, 180, true},
+    {formats::kTiDsDd40, 40, 2, 18, 360, false}, {formats::kTiDsDd40Dbl, 40, 2, 18, 360, true},
+    {formats::kTiSsHd40, 40, 1, 36, 360, false}, {formats::kTiSsHd40Dbl, 40, 1, 36, 360, true},
+    {formats::kTiDsHd40, 40, 2, 36, 720, false}, {formats::kTiDsHd40Dbl, 40, 2, 36, 720, true},
+    {formats::kTiSsSd80, 80, 1, 9, 180, false},  {formats::kTiDsSd80, 80, 2, 9, 360, false},
+    {formats::kTiSsDd80, 80, 1, 18, 360, false}, {formats::kTiDsDd80, 80, 2, 18, 720, false},
+    {formats::kTiSsHd80, 80, 1, 36, 720, false}, {formats::kTiDsHd80, 80, 2, 36, 1440, false},
+    {formats::kTiSsDd40x16, 40, 1, 16, 160, false}, {formats::kTiSsDd40x16Dbl, 40, 1, 16, 160, true},
+    {formats::kTiDsDd40x16, 40, 2, 16, 320, false}, {formats::kTiDsDd40x16Dbl, 40, 2, 16, 320, true},
+    {formats::kTiSsDd80x16, 80, 1, 16, 320, false}, {formats::kTiDsDd80x16, 80, 2, 16, 640, false},
 };
 
 TEST(PhysicalFormatTable, TiFormatsHaveTheCatalogGeometryAndDensity) {
@@ -143,7 +144,7 @@ TEST(PhysicalFormatTable, TiFormatsHaveTheCatalogGeometryAndDensity) {
 }
 
 TEST(PhysicalFormatTable, DosHighDensityRowsCarryTheMediaConstantDefaults) {
-  for (std::uint32_t id : {2u, 0x0F101440u}) {
+  for (std::uint32_t id : {2u, formats::kDos144Ext}) {
     const PhysicalFormat* f = FindPhysicalFormat(id);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->cylinders, 80);  // last cylinder 79
@@ -160,7 +161,7 @@ TEST(PhysicalFormatTable, DosHighDensityRowsCarryTheMediaConstantDefaults) {
 }
 
 TEST(PhysicalFormatTable, ThousandTwentyFourByteFormats) {
-  for (std::uint32_t id : {8u, 0x0F101024u, 18u, 19u}) {
+  for (std::uint32_t id : {8u, formats::kDos320x1024, 18u, 19u}) {
     const PhysicalFormat* f = FindPhysicalFormat(id);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->BytesPerSector(), 1024u) << id;
@@ -169,20 +170,20 @@ TEST(PhysicalFormatTable, ThousandTwentyFourByteFormats) {
 }
 
 TEST(PhysicalFormatTable, TrsdosNeedsTheControllerDriverAndMarksItsDirectory) {
-  const PhysicalFormat* f = FindPhysicalFormat(0x0F10C0B1);
+  const PhysicalFormat* f = FindPhysicalFormat(formats::kTrsdos23);
   ASSERT_NE(f, nullptr);
   EXPECT_TRUE(f->needsCorvane);
   EXPECT_TRUE(LayoutOf(*f, 17, 0).deletedMarks);
   EXPECT_FALSE(LayoutOf(*f, 16, 0).deletedMarks);
   // No other format outside the TI high-density ones needs that driver.
   for (const PhysicalFormat& g : PhysicalFormats()) {
-    if (g.id == 0x0F10C0B1 || (g.id >= 0x0F109940 && g.id <= 0x0F10995F)) continue;
+    if (g.id == formats::kTrsdos23 || (g.id >= formats::kTiSsSd40 && g.id <= formats::kTiDsDd80)) continue;
     EXPECT_FALSE(g.needsCorvane) << std::hex << g.id;
   }
 }
 
 TEST(SectorNumbers, The800kFormatRotatesTenSectorsPerCylinder) {
-  const PhysicalFormat* f = FindPhysicalFormat(0x0F100800);
+  const PhysicalFormat* f = FindPhysicalFormat(formats::kDos800);
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->sectors, 10);
   EXPECT_EQ(f->formatGap, 50);
@@ -208,19 +209,19 @@ struct LayoutCase {
 
 TEST(SectorNumbers, FollowEachMachinesNumbering) {
   const LayoutCase cases[] = {
-      {"TI single density interleave", 0x0F109940, 3, 0, {0, 7, 5, 3, 1, 8, 6, 4, 2}, 0},
-      {"CPC data, interleave 2", 0x0F10A5D1, 0, 0,
+      {"TI single density interleave", formats::kTiSsSd40, 3, 0, {0, 7, 5, 3, 1, 8, 6, 4, 2}, 0},
+      {"CPC data, interleave 2", formats::kAmsdosDataSs, 0, 0,
        {0xC1, 0xC6, 0xC2, 0xC7, 0xC3, 0xC8, 0xC4, 0xC9, 0xC5}, 0},
-      {"CPC system/data: head 1 is data", 0x0F10A55D, 5, 1,
+      {"CPC system/data: head 1 is data", formats::kAmsdosSystemDataDs, 5, 1,
        {0xC1, 0xC6, 0xC2, 0xC7, 0xC3, 0xC8, 0xC4, 0xC9, 0xC5}, 1},
-      {"FLEX SD numbers on across sides", 0x0F10F1E1, 4, 1,
+      {"FLEX SD numbers on across sides", formats::kFlexDsSd40, 4, 1,
        {11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, 1},
-      {"FLEX DD track 0 is single density", 0x0F10F1E3, 0, 1,
+      {"FLEX DD track 0 is single density", formats::kFlexDsDd40, 0, 1,
        {11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, 1},
-      {"TR-DOS writes head 0 on side 1", 0x0F10BE81, 2, 1,
+      {"TR-DOS writes head 0 on side 1", formats::kBetaDisk80Ds, 2, 1,
        {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, 0},
-      {"1581 sides swapped", 0x0F10C158, 0, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 1},
-      {"Mirage short sector last", 0x0F10E514, 7, 0, {0, 1, 2, 3, 4, 5}, 0},
+      {"1581 sides swapped", formats::kCbm1581, 0, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 1},
+      {"Mirage short sector last", formats::kEnsoniqMirage, 7, 0, {0, 1, 2, 3, 4, 5}, 0},
   };
   for (const LayoutCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -232,12 +233,12 @@ TEST(SectorNumbers, FollowEachMachinesNumbering) {
     EXPECT_EQ(t.headId, c.headId);
     ASSERT_EQ(t.sizeCodes.size(), c.numbers.size());
   }
-  const PhysicalFormat* flex = FindPhysicalFormat(0x0F10F1E3);
+  const PhysicalFormat* flex = FindPhysicalFormat(formats::kFlexDsDd40);
   EXPECT_EQ(LayoutOf(*flex, 0, 0).encoding, Encoding::FM);
   EXPECT_EQ(LayoutOf(*flex, 0, 0).sizeCode, 1);
   EXPECT_EQ(LayoutOf(*flex, 1, 1).encoding, Encoding::MFM);
   EXPECT_EQ(LayoutOf(*flex, 1, 1).sectorNumbers.front(), 19);
-  const TrackLayout mirage = LayoutOf(*FindPhysicalFormat(0x0F10E514), 7, 0);
+  const TrackLayout mirage = LayoutOf(*FindPhysicalFormat(formats::kEnsoniqMirage), 7, 0);
   EXPECT_EQ(mirage.sizeCodes, (std::vector<std::uint8_t>{3, 3, 3, 3, 3, 2}));
 }
 
@@ -270,35 +271,35 @@ TEST(DriveCanHandle, EachDriveKindTakesWhatItsMechanismAllows) {
       {K::k35HD, 5, true, "720 kB at 250 kbit/s"},
       {K::k35HD, 3, false, "2.88 MB needs 1 Mbit/s"},
       {K::k35HD, 1, false, "5.25\" disk"},
-      {K::k35HD, 0x0F101743, true, "83 cylinders of 21 sectors"},
-      {K::k35HD, 0x0F109951, true, "TI HD 80T at 300 rpm"},
-      {K::k35HD, 0x0F10994B, true, "TI HD 40T double-stepped"},
-      {K::k35HD, 0x0F10995F, true, "TI DD 80T on 3.5\""},
+      {K::k35HD, formats::kDos1743, true, "83 cylinders of 21 sectors"},
+      {K::k35HD, formats::kTiDsHd80, true, "TI HD 80T at 300 rpm"},
+      {K::k35HD, formats::kTiDsHd40Dbl, true, "TI HD 40T double-stepped"},
+      {K::k35HD, formats::kTiDsDd80, true, "TI DD 80T on 3.5\""},
       {K::k35DD, 5, true, "720 kB"},
       {K::k35DD, 2, false, "no high density"},
-      {K::k35DD, 0x0F109951, false, "no high density"},
-      {K::k35DD, 0x0F100800, true, "ten sectors at DD"},
-      {K::k35DD, 0x0F100360, true, "40 tracks single-stepped on 3.5\""},
+      {K::k35DD, formats::kTiDsHd80, false, "no high density"},
+      {K::k35DD, formats::kDos800, true, "ten sectors at DD"},
+      {K::k35DD, formats::kDos360Ext, true, "40 tracks single-stepped on 3.5\""},
       {K::k525HD, 1, true, "1.2 MB"},
       {K::k525HD, 6, true, "360 kB double-stepped"},
       {K::k525HD, 16, true, "96 tpi DD at 300 kbit/s"},
       {K::k525HD, 19, true, "1.23 MB fits a 360 rpm track"},
-      {K::k525HD, 0x0F109941, true, "TI SS/SD DblStep"},
-      {K::k525HD, 0x0F109940, false, "single-step 40-track belongs to 48 tpi drives"},
-      {K::k525HD, 0x0F10C0C0, true, "CoCo double step"},
-      {K::k525HD, 0x0F10C0C2, false, "CoCo single step"},
+      {K::k525HD, formats::kTiSsSd40Dbl, true, "TI SS/SD DblStep"},
+      {K::k525HD, formats::kTiSsSd40, false, "single-step 40-track belongs to 48 tpi drives"},
+      {K::k525HD, formats::kCocoRsdosSsDbl, true, "CoCo double step"},
+      {K::k525HD, formats::kCocoRsdosSsSng, false, "CoCo single step"},
       {K::k525HD, 2, false, "3.5\" disk"},
       {K::k525HD, 22, false, "8\" disk"},
       {K::k525DD40, 6, true, "360 kB"},
-      {K::k525DD40, 0x0F100360, true, "360 kB under its extended identifier"},
-      {K::k525DD40, 0x0F109940, true, "TI SS/SD SngStep"},
-      {K::k525DD40, 0x0F109941, false, "double step needs 80 tracks"},
+      {K::k525DD40, formats::kDos360Ext, true, "360 kB under its extended identifier"},
+      {K::k525DD40, formats::kTiSsSd40, true, "TI SS/SD SngStep"},
+      {K::k525DD40, formats::kTiSsSd40Dbl, false, "double step needs 80 tracks"},
       {K::k525DD40, 1, false, "no high density"},
       {K::k525DD40, 16, false, "80 cylinders"},
-      {K::k525DD40, 0x0F10BBC5, true, "BBC DFS 40-track FM"},
-      {K::k525DD40, 0x0F10C0B1, true, "35-track TRSDOS"},
+      {K::k525DD40, formats::kBbcDfs40Ds, true, "BBC DFS 40-track FM"},
+      {K::k525DD40, formats::kTrsdos23, true, "35-track TRSDOS"},
       {K::k8inch, 22, true, "IBM 3740"},
-      {K::k8inch, 0x0F10DC21, true, "8\" double density"},
+      {K::k8inch, formats::kDecRx02, true, "8\" double density"},
       {K::k8inch, 6, false, "5.25\" disk"},
   };
   for (const DriveCase& c : cases) {

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "emulator/testing.h"
+#include "formats/ids.h"
 #include "tests/emulator/device.h"
 
 namespace sx::emulator {
@@ -20,7 +21,7 @@ class Requests : public ::testing::Test {
 
 TEST(MediaConstantsRecord, FieldsSitAtTheirOffsets) {
   MediaConstants c;
-  c.formatId = 0x0F109946;
+  c.formatId = formats::kTiDsDd40;
   c.specify1 = 0x11;
   c.specify2 = 0x12;
   c.motorOffDelay = 0x13;
@@ -153,12 +154,12 @@ TEST_F(Requests, FormatNeedsReadAndWriteAccessAndAWholeRecord) {
 }
 
 TEST_F(Requests, MediaConstantsDescribeTheCurrentFormatAndTakeChanges) {
-  drives.InsertFormatted('A', 0x0F10995F);
+  drives.InsertFormatted('A', formats::kTiDsDd80);
   Device d('A');
   ASSERT_TRUE(d.BeginExtended());
-  ASSERT_TRUE(d.SelectFormat(0x0F10995F));
+  ASSERT_TRUE(d.SelectFormat(formats::kTiDsDd80));
   MediaConstants c = d.GetConstants();
-  EXPECT_EQ(c, ConstantsOf(TestDrives::Format(0x0F10995F)));
+  EXPECT_EQ(c, ConstantsOf(TestDrives::Format(formats::kTiDsDd80)));
   EXPECT_EQ(c.sizeCode, 1);
   EXPECT_EQ(c.sectorsPerTrack, 18);
   EXPECT_EQ(c.lastCylinder, 79);
@@ -188,9 +189,9 @@ TEST_F(Requests, MediaConstantsOfAnExtendedDiskNeedExtendedAccessOrCustomMode) {
     bool extended, customMode;
     MediaConstants expected;
   };
-  MediaConstants dd40 = ConstantsOf(TestDrives::Format(0x0F109940));
+  MediaConstants dd40 = ConstantsOf(TestDrives::Format(formats::kTiSsSd40));
   dd40.dataRate = static_cast<std::uint8_t>(DataRate::k250);
-  MediaConstants hd80 = ConstantsOf(TestDrives::Format(0x0F109941));
+  MediaConstants hd80 = ConstantsOf(TestDrives::Format(formats::kTiSsSd40Dbl));
   hd80.dataRate = static_cast<std::uint8_t>(DataRate::k300);
   const Case cases[] = {
       {"plain", DriveKind::k525DD40, false, false, MediaConstants{}},
@@ -201,7 +202,7 @@ TEST_F(Requests, MediaConstantsOfAnExtendedDiskNeedExtendedAccessOrCustomMode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     drives.SetDriveKind('A', c.kind);
-    drives.InsertFormatted('A', 0x0F109940);
+    drives.InsertFormatted('A', formats::kTiSsSd40);
     drives.Apply();
     Device d('A');
     if (c.extended) {
@@ -254,7 +255,7 @@ class DoubleDensityIds : public ::testing::TestWithParam<RateCase> {
 
 TEST_P(DoubleDensityIds, AnswerAtTheDriveSpeedsRate) {
   drives.SetDriveKind('A', GetParam().kind);
-  drives.InsertFormatted('A', 0x0F10995F);
+  drives.InsertFormatted('A', formats::kTiDsDd80);
   Device d('A');
   MediaConstants c = d.GetConstants();
   c.encoding = 1;
@@ -273,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(Drives, DoubleDensityIds,
 
 TEST_F(Requests, AFortyTrackDiskShowsEachTrackTwiceToAnEightyTrackDrive) {
   drives.SetDriveKind('A', DriveKind::k525HD);
-  drives.InsertFormatted('A', 0x0F109947);  // DS/DD 40-track, double step
+  drives.InsertFormatted('A', formats::kTiDsDd40Dbl);  // DS/DD 40-track, double step
   Device d('A');
   ASSERT_TRUE(d.BeginExtended());
   MediaConstants c = d.GetConstants();
@@ -295,7 +296,7 @@ TEST_F(Requests, AFortyTrackDiskShowsEachTrackTwiceToAnEightyTrackDrive) {
 TEST_F(Requests, TheCustomFormatFollowsTheMediaConstants) {
   // A uniform disk of no catalog format: 80/2/5x1024, MFM at 250.
   PhysicalFormat shape = TestDrives::Format(5);
-  shape.id = 0x0F10FFFF;
+  shape.id = formats::kCustom;
   shape.sectors = 5;
   shape.sizeCode = 3;
   const auto image = TestDrives::PatternImage(shape);
@@ -305,15 +306,15 @@ TEST_F(Requests, TheCustomFormatFollowsTheMediaConstants) {
 
   Device d('A');
   ASSERT_TRUE(d.BeginExtended());
-  EXPECT_FALSE(d.SelectFormat(0x0F10FFFF)) << "only in custom-format mode";
+  EXPECT_FALSE(d.SelectFormat(formats::kCustom)) << "only in custom-format mode";
   std::uint8_t on = 1, previous = 0;
   ASSERT_TRUE(d.Ioctl(kIoctlSetCustomFormatMode, &on, 1, &previous, 1));
-  ASSERT_TRUE(d.SelectFormat(0x0F10FFFF));
+  ASSERT_TRUE(d.SelectFormat(formats::kCustom));
   MediaConstants c = ConstantsOf(shape);
   ASSERT_TRUE(d.SetConstants(c));
   DISK_GEOMETRY g;
   ASSERT_TRUE(d.Geometry(g));
-  EXPECT_EQ(g.MediaType, 0x0F10FFFFu);
+  EXPECT_EQ(g.MediaType, formats::kCustom);
   EXPECT_EQ(g.SectorsPerTrack, 5u);
   EXPECT_EQ(g.BytesPerSector, 1024u);
   EXPECT_EQ(g.Cylinders.QuadPart, 80);

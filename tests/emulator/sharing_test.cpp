@@ -13,6 +13,7 @@
 #include "emulator/drives.h"
 #include "emulator/media_file.h"
 #include "emulator/testing.h"
+#include "formats/ids.h"
 #include "tests/emulator/device.h"
 
 namespace sx::emulator {
@@ -22,15 +23,13 @@ using test::Device;
 using test::kRead;
 using test::kReadWrite;
 
-constexpr std::uint32_t kDos144 = 2;
-
 class Sharing : public ::testing::Test {
  protected:
   TestDrives drives;
 };
 
 TEST_F(Sharing, AVolumeLockedByOneHandleCannotBeLockedByAnother) {
-  drives.InsertFormatted('A', kDos144);
+  drives.InsertFormatted('A', formats::kDos144);
   auto first = std::make_unique<Device>('A', kRead);
   Device second('A', kRead);
   ASSERT_TRUE(first->Ioctl(FSCTL_LOCK_VOLUME));
@@ -50,7 +49,7 @@ TEST_F(Sharing, AVolumeLockedByOneHandleCannotBeLockedByAnother) {
 }
 
 TEST_F(Sharing, AVolumeLockedByAnotherProcessCannotBeLocked) {
-  drives.InsertFormatted('A', kDos144);
+  drives.InsertFormatted('A', formats::kDos144);
   int toParent[2], toChild[2];
   ASSERT_EQ(::pipe(toParent), 0);
   ASSERT_EQ(::pipe(toChild), 0);
@@ -90,7 +89,7 @@ TEST_F(Sharing, AVolumeLockedByAnotherProcessCannotBeLocked) {
 }
 
 TEST_F(Sharing, AnotherProcessSeesWhatThisOneWrote) {
-  const PhysicalFormat& f = TestDrives::Format(kDos144);
+  const PhysicalFormat& f = TestDrives::Format(formats::kDos144);
   auto image = TestDrives::PatternImage(f, 2);
   drives.InsertRaw('A', image, f.id);
   {
@@ -117,11 +116,11 @@ TEST_F(Sharing, AnotherProcessSeesWhatThisOneWrote) {
 }
 
 TEST_F(Sharing, TheConfigurationIsReadWhenADriveIsFirstOpened) {
-  drives.InsertFormatted('A', kDos144);
+  drives.InsertFormatted('A', formats::kDos144);
   DISK_GEOMETRY g;
   auto held = std::make_unique<Device>('A');
   ASSERT_TRUE(held->Geometry(g));
-  ASSERT_EQ(g.MediaType, kDos144);
+  ASSERT_EQ(g.MediaType, formats::kDos144);
 
   // Another program swaps the disk, writing the file as sectorix-drive does.
   const PhysicalFormat& other = TestDrives::Format(5);  // 3.5" 720 kB
@@ -137,7 +136,7 @@ TEST_F(Sharing, TheConfigurationIsReadWhenADriveIsFirstOpened) {
   // While this process holds the drive it keeps its disk...
   Device second('A');
   ASSERT_TRUE(second.Geometry(g));
-  EXPECT_EQ(g.MediaType, kDos144);
+  EXPECT_EQ(g.MediaType, formats::kDos144);
   second.Close();
   held.reset();
   // ...and sees the new one when it opens the drive afresh.
@@ -147,7 +146,7 @@ TEST_F(Sharing, TheConfigurationIsReadWhenADriveIsFirstOpened) {
 }
 
 TEST_F(Sharing, ARawMediumReformattedWholeKeepsItsFileInTheNewFormat) {
-  drives.InsertFormatted('A', kDos144);
+  drives.InsertFormatted('A', formats::kDos144);
   const std::string file = drives.Config().Drive('A').medium;
   const PhysicalFormat& f = TestDrives::Format(5);  // 720 kB
   {
@@ -163,7 +162,7 @@ TEST_F(Sharing, ARawMediumReformattedWholeKeepsItsFileInTheNewFormat) {
 }
 
 TEST_F(Sharing, ARawMediumPartlyReformattedMovesToAnImageDiskFile) {
-  const PhysicalFormat& f = TestDrives::Format(kDos144);
+  const PhysicalFormat& f = TestDrives::Format(formats::kDos144);
   const auto image = TestDrives::PatternImage(f, 4);
   drives.InsertRaw('A', image, f.id);
   const std::string file = drives.Config().Drive('A').medium;
@@ -191,7 +190,7 @@ TEST_F(Sharing, ARawMediumPartlyReformattedMovesToAnImageDiskFile) {
 }
 
 TEST_F(Sharing, TheTraceHasOneLinePerRequest) {
-  drives.InsertFormatted('A', kDos144);
+  drives.InsertFormatted('A', formats::kDos144);
   drives.EnableTrace();
   {
     Device d('A', kRead, FILE_ATTRIBUTE_NORMAL);

@@ -7,6 +7,7 @@
 
 #include "emulator/medium.h"
 #include "emulator/testing.h"
+#include "formats/ids.h"
 #include "tests/emulator/device.h"
 
 namespace sx::emulator {
@@ -15,9 +16,6 @@ namespace {
 using test::Device;
 using test::kRead;
 
-constexpr std::uint32_t kTiDsdd16Sng = 0x0F109954;
-constexpr std::uint32_t kTiDsdd16Dbl = 0x0F109955;
-constexpr std::uint32_t kTimex = 0x0F103200;  // the same 40/2/16x256 shape from 0
 constexpr std::uint32_t kOtherTag = 0x44575853;
 
 // The disk as an archive holds it: its tracks, but no word of its format.
@@ -40,7 +38,7 @@ class SixteenSectorDisk : public ::testing::TestWithParam<ShapeCase> {};
 TEST_P(SixteenSectorDisk, IsTheTiFormatToTheTiManagerOnly) {
   TestDrives drives;
   drives.SetDriveKind('A', GetParam().kind);
-  drives.InsertMedium('A', Anonymous(kTiDsdd16Sng));
+  drives.InsertMedium('A', Anonymous(formats::kTiDsDd40x16));
   DISK_GEOMETRY g;
   Device ti('A');
   ASSERT_TRUE(ti.BeginExtended(kTiManagerClientTag));
@@ -53,9 +51,12 @@ TEST_P(SixteenSectorDisk, IsTheTiFormatToTheTiManagerOnly) {
   EXPECT_EQ(g.MediaType, GetParam().forOthers);
 }
 
-INSTANTIATE_TEST_SUITE_P(Drives, SixteenSectorDisk,
-                         ::testing::Values(ShapeCase{"FortyTrack", DriveKind::k525DD40, kTiDsdd16Sng, kTimex},
-                                           ShapeCase{"EightyTrack", DriveKind::k525HD, kTiDsdd16Dbl, kTimex}),
+// The Timex format has the same 40/2/16x256 shape, its sectors numbered from 0.
+INSTANTIATE_TEST_SUITE_P(
+    Drives, SixteenSectorDisk,
+    ::testing::Values(
+        ShapeCase{"FortyTrack", DriveKind::k525DD40, formats::kTiDsDd40x16, formats::kTimexDs},
+        ShapeCase{"EightyTrack", DriveKind::k525HD, formats::kTiDsDd40x16Dbl, formats::kTimexDs}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TiManager, GetsFormatZeroForADiskNoFormatFits) {
@@ -101,7 +102,7 @@ TEST(TiManager, AnEmptyDriveIsStillNotReady) {
 TEST(TiManager, ReadsSectorsAndTracksAtAnyOffset) {
   TestDrives drives;
   drives.SetDriveKind('A', DriveKind::k525HD);
-  const PhysicalFormat& f = TestDrives::Format(0x0F109943);
+  const PhysicalFormat& f = TestDrives::Format(formats::kTiDsSd40Dbl);
   const std::vector<std::uint8_t> image = TestDrives::PatternImage(f, 9);
   drives.InsertRaw('A', image, f.id);
   Device query('A');

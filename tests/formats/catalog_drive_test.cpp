@@ -12,6 +12,7 @@
 #include "driver/requests.h"
 #include "emulator/testing.h"
 #include "formats/catalog.h"
+#include "formats/ids.h"
 #include "platform/device_io.h"
 #include "tests/support/client_tag.h"
 
@@ -61,7 +62,7 @@ TEST_F(CatalogOnDrives, ListsExtendedFormatsUnderExtendedAccessThenEndsIt) {
   ASSERT_GT(formats.size(), 16u) << "the drive should need the more-data retry";
   for (const DISK_GEOMETRY& g : formats) EXPECT_TRUE(Known(g.MediaType)) << std::hex << g.MediaType;
   EXPECT_TRUE(HasId(formats, 2));
-  EXPECT_TRUE(HasId(formats, 0x0F101440));
+  EXPECT_TRUE(HasId(formats, kDos144Ext));
 
   const auto ioctls = Ioctls();
   ASSERT_GE(ioctls.size(), 4u);

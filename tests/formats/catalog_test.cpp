@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "driver/requests.h"
+#include "formats/ids.h"
 #include "platform/device_io.h"
 #include "platform/scoped_io.h"
 #include "tests/support/client_tag.h"
@@ -61,7 +62,7 @@ TEST(NameTable, HoldsEveryIdentifierOnceInAscendingOrderWithAllNames) {
 
   // The standard media types 1 to 22 are all named; everything else is extended.
   for (std::uint32_t id = 1; id <= 22; ++id) EXPECT_EQ(ids[id - 1], id);
-  EXPECT_EQ(ids[22], 0x0F100160u);
+  EXPECT_EQ(ids[22], kDos160Ext);
   EXPECT_EQ(ids.back(), CustomFormat);
 }
 
@@ -72,8 +73,8 @@ TEST(NameTable, UnknownIdentifiersHaveTheSingleNameUnknown) {
 }
 
 TEST(NameTable, IdentifiersMayShareOneNameList) {
-  EXPECT_EQ(Names(0x0F109952), Names(0x0F109944));
-  EXPECT_EQ(Names(0x0F109944), std::vector<std::string>{"TI-99/4A SS/DD 40T SngStep"});
+  EXPECT_EQ(Names(kTiSsDd40x16), Names(kTiSsDd40));
+  EXPECT_EQ(Names(kTiSsDd40), std::vector<std::string>{"TI-99/4A SS/DD 40T SngStep"});
 }
 
 struct NameCase {
@@ -106,29 +107,29 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{12, 1, 0, "Fixed disk"},
                     NameCase{16, 8, 1, "5.25\" Atari ST DSDD"},
                     NameCase{22, 1, 0, "DOS 8\" 256kB"},
-                    NameCase{0x0F100800, 7, 3, "Ensoniq EPS, ASR-10 & compatibles DD-disk"},
-                    NameCase{0x0F101024, 1, 0, "DOS 320kB (1024 bytes/sector)"},
-                    NameCase{0x0F102100, 1, 0, "8\" HP-2100"},
-                    NameCase{0x0F108960, 1, 0, "Heath H-89 HDOS (**part format**)"},
-                    NameCase{0x0F10995F, 1, 0, "TI-99/4A DS/DD 80T"},
-                    NameCase{0x0F10A513, 4, 3, "GEM S2/S3 Synthesizer"},
-                    NameCase{0x0F10A950, 1, 0, "AKAI S950 HD-disk [unconfirmed]"},
-                    NameCase{0x0F10ABB2, 1, 0, "ABB/Asea Robot IRB L6/0293 3.5\""},
-                    NameCase{0x0F10ADF3, 2, 1, "Timex 2048 FDD3000 SS"},
-                    NameCase{0x0F10BBCD, 5, 4, "CP/M 2.2"},
-                    NameCase{0x0F10BE80, 3, 1, "ABB/Asea Robot IRB2000 S3 PS130/6-45-P.3084"},
-                    NameCase{0x0F10C0B1, 1, 0, "Tandy TRSDOS 2.3"},
-                    NameCase{0x0F10CB35, 8, 7, "Heath H-89 HDOS"},
-                    NameCase{0x0F10E516, 5, 4, "Hector CP/M"},
-                    NameCase{0x0F10E581, 1, 0, "Unknown (Ensoniq SQ80?)"},
-                    NameCase{0x0F10FF00, 1, 0, "Brandil format (unnamed)"},
-                    NameCase{0x0F10FFFF, 1, 0, "Unknown uniform custom format"}));
+                    NameCase{kDos800, 7, 3, "Ensoniq EPS, ASR-10 & compatibles DD-disk"},
+                    NameCase{kDos320x1024, 1, 0, "DOS 320kB (1024 bytes/sector)"},
+                    NameCase{kHp2100, 1, 0, "8\" HP-2100"},
+                    NameCase{kHeathH89Part, 1, 0, "Heath H-89 HDOS (**part format**)"},
+                    NameCase{kTiDsDd80, 1, 0, "TI-99/4A DS/DD 80T"},
+                    NameCase{kAkaiHd, 4, 3, "GEM S2/S3 Synthesizer"},
+                    NameCase{kAkaiS950Hd, 1, 0, "AKAI S950 HD-disk [unconfirmed]"},
+                    NameCase{kAbbIrbL6, 1, 0, "ABB/Asea Robot IRB L6/0293 3.5\""},
+                    NameCase{kAdfsS, 2, 1, "Timex 2048 FDD3000 SS"},
+                    NameCase{kBbcMaster512DosPlus, 5, 4, "CP/M 2.2"},
+                    NameCase{kBetaDisk80Ss, 3, 1, "ABB/Asea Robot IRB2000 S3 PS130/6-45-P.3084"},
+                    NameCase{kTrsdos23, 1, 0, "Tandy TRSDOS 2.3"},
+                    NameCase{kCpm80, 8, 7, "Heath H-89 HDOS"},
+                    NameCase{kEnsoniqEps16Dd, 5, 4, "Hector CP/M"},
+                    NameCase{kEnsoniqSq80, 1, 0, "Unknown (Ensoniq SQ80?)"},
+                    NameCase{kBrandil, 1, 0, "Brandil format (unnamed)"},
+                    NameCase{kCustom, 1, 0, "Unknown uniform custom format"}));
 
 // ---- Per-format notes -----------------------------------------------------
 
 TEST(FormatNotes, OnlyDos800kHasAnExplicitSectorOrder) {
   for (std::uint32_t id : CatalogIdentifiers()) {
-    EXPECT_EQ(HasExplicitSectorOrder(id), id == 0x0F100800u) << std::hex << id;
+    EXPECT_EQ(HasExplicitSectorOrder(id), id == kDos800) << std::hex << id;
   }
   EXPECT_EQ(FormatNames(driver::kSectorListFormat)[0], "DOS 800kB");
 }
@@ -161,12 +162,12 @@ constexpr std::string_view kDdamText =
     "YOUR PC HARDWARE MUST SUPPORT DDAMs FOR THIS FORMAT TO WORK.\n";
 
 TEST(FormatNotes, CorvaneNoticesGoExactlyToTrsdosAndTheTiHighDensityFormats) {
-  const std::set<std::uint32_t> tiHd = {0x0F109948, 0x0F109949, 0x0F10994A,
-                                        0x0F10994B, 0x0F109950, 0x0F109951};
+  const std::set<std::uint32_t> tiHd = {kTiSsHd40, kTiSsHd40Dbl, kTiDsHd40,
+                                        kTiDsHd40Dbl, kTiSsHd80, kTiDsHd80};
   std::size_t notices = 0;
   for (std::uint32_t id : CatalogIdentifiers()) {
     const FormatNotice* notice = FormatNoticeFor(id);
-    if (id == 0x0F10C0B1) {
+    if (id == kTrsdos23) {
       ASSERT_NE(notice, nullptr);
       EXPECT_EQ(notice->text, kTrsdosText);
     } else if (tiHd.contains(id)) {
@@ -182,7 +183,7 @@ TEST(FormatNotes, CorvaneNoticesGoExactlyToTrsdosAndTheTiHighDensityFormats) {
   EXPECT_EQ(notices, 7u);
   EXPECT_EQ(FormatNoticeFor(0), nullptr);
   // The bullet is kept as UTF-8 until the toolkit converts it.
-  EXPECT_NE(FormatNoticeFor(0x0F10C0B1)->text.find("\xE2\x80\xA2 The PC"), std::string_view::npos);
+  EXPECT_NE(FormatNoticeFor(kTrsdos23)->text.find("\xE2\x80\xA2 The PC"), std::string_view::npos);
 }
 
 // ---- Texts ----------------------------------------------------------------
@@ -239,15 +240,15 @@ TEST_P(FormatDescriptionTest, WritesGeometryNameAndSize) {
 INSTANTIATE_TEST_SUITE_P(
     Table, FormatDescriptionTest,
     testing::Values(
-        DescriptionCase{Geometry(80, 0x0F101440, 2, 18, 512), "DOS 1.44MB",
+        DescriptionCase{Geometry(80, kDos144Ext, 2, 18, 512), "DOS 1.44MB",
                         "80/2/18x512 (DOS 1.44MB) 1440kB"},
-        DescriptionCase{Geometry(0, 0x0F101440, 2, 18, 512), "DOS 1.44MB",
+        DescriptionCase{Geometry(0, kDos144Ext, 2, 18, 512), "DOS 1.44MB",
                         "0/2/18x512 (DOS 1.44MB) (Unknown size)"},
-        DescriptionCase{Geometry(40, 0x0F109940, 1, 0, 256), "TI-99/4A SS/SD 40T SngStep",
+        DescriptionCase{Geometry(40, kTiSsSd40, 1, 0, 256), "TI-99/4A SS/SD 40T SngStep",
                         "40/1/0x256 (TI-99/4A SS/SD 40T SngStep) (Unknown size)"},
-        DescriptionCase{Geometry(40, 0x0F109940, 1, 9, 256), "TI-99/4A SS/SD 40T SngStep",
+        DescriptionCase{Geometry(40, kTiSsSd40, 1, 9, 256), "TI-99/4A SS/SD 40T SngStep",
                         "40/1/9x256 (TI-99/4A SS/SD 40T SngStep) 90kB"},
-        DescriptionCase{Geometry(77, 0x0F10C0B0, 2, 18, 256),
+        DescriptionCase{Geometry(77, kNewdos80Ds77, 2, 18, 256),
                         "Tandy TRS-80 Model 1 NEWDOS/80 v2.0 77-track DS",
                         "77/2/18x256 (Tandy TRS-80 Model 1 NEWDOS/80 v2.0 77-track DS) 693kB"},
         // Cylinders are printed as an unsigned 64-bit number.
@@ -256,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
         DescriptionCase{Geometry(80, 2, 2, 18, 512), "", ""}));
 
 TEST(FormatDescriptionAt, UsesTheNameAtTheIndexAndIsEmptyPastTheLast) {
-  const DISK_GEOMETRY g = Geometry(80, 0x0F100800, 2, 10, 512);
+  const DISK_GEOMETRY g = Geometry(80, kDos800, 2, 10, 512);
   EXPECT_EQ(FormatDescriptionAt(g, 0), "80/2/10x512 (DOS 800kB) 800kB");
   EXPECT_EQ(FormatDescriptionAt(g, 6), "80/2/10x512 (E-mu EIII) 800kB");
   EXPECT_EQ(FormatDescriptionAt(g, 7), "");
@@ -267,12 +268,12 @@ TEST(FormatDescriptionAt, UsesTheNameAtTheIndexAndIsEmptyPastTheLast) {
 // ---- Format lists ---------------------------------------------------------
 
 TEST(AddDriveEntries, GivesOneRowPerNameWithTheGeometryCopied) {
-  const DISK_GEOMETRY dos800 = Geometry(80, 0x0F100800, 2, 10, 512);
+  const DISK_GEOMETRY dos800 = Geometry(80, kDos800, 2, 10, 512);
   FormatList list;
   ASSERT_EQ(AddDriveEntries(list, std::span(&dos800, 1)), 7u);
   ASSERT_EQ(list.size(), 7u);
   for (std::size_t i = 0; i < list.size(); ++i) {
-    EXPECT_EQ(list[i].identifier, 0x0F100800u);
+    EXPECT_EQ(list[i].identifier, kDos800);
     EXPECT_EQ(list[i].nameIndex, i);
     ASSERT_TRUE(list[i].geometry.has_value());
     EXPECT_TRUE(Same(*list[i].geometry, dos800));
@@ -285,7 +286,7 @@ TEST(AddDriveEntries, AppendsInTheDriversOrderAndCountsOnlyItsOwnRows) {
   FormatList list;
   AddNameOnlyEntries(list, CustomFormat);
   const std::vector<DISK_GEOMETRY> reported = {Geometry(80, 0x0F10FFFE, 2, 18, 512),
-                                               Geometry(80, 0x0F10A513, 2, 10, 1024),
+                                               Geometry(80, kAkaiHd, 2, 10, 1024),
                                                Geometry(80, 1, 2, 15, 512)};
   EXPECT_EQ(AddDriveEntries(list, reported), 6u);
   ASSERT_EQ(list.size(), 7u);
@@ -303,7 +304,7 @@ TEST(AddDriveEntries, AppendsInTheDriversOrderAndCountsOnlyItsOwnRows) {
 
 TEST(AddNameOnlyEntries, GivesBareNamesWithoutGeometry) {
   FormatList list;
-  EXPECT_EQ(AddNameOnlyEntries(list, 0x0F10A513), 4u);
+  EXPECT_EQ(AddNameOnlyEntries(list, kAkaiHd), 4u);
   EXPECT_EQ(AddNameOnlyEntries(list, 0), 1u);
   ASSERT_EQ(list.size(), 5u);
   const char* texts[] = {"AKAI S-series HD-disk", "Korg T-series", "Korg DSM-1",
@@ -312,7 +313,7 @@ TEST(AddNameOnlyEntries, GivesBareNamesWithoutGeometry) {
     EXPECT_EQ(list[i].text, texts[i]);
     EXPECT_FALSE(list[i].geometry.has_value());
     EXPECT_EQ(list[i].nameIndex, i < 4 ? i : 0);
-    EXPECT_EQ(list[i].identifier, i < 4 ? 0x0F10A513u : 0u);
+    EXPECT_EQ(list[i].identifier, i < 4 ? kAkaiHd : 0u);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "driver/session.h"
 #include "emulator/testing.h"
+#include "formats/ids.h"
 #include "formats/layouts.h"
 #include "tests/support/client_tag.h"
 #include "tests/support/files.h"
@@ -21,8 +22,6 @@ using support::kClientTag;
 namespace fs = std::filesystem;
 
 const std::string kA = "\\\\.\\A:";
-constexpr std::uint32_t kTiDsDd40 = 0x0F109946;  // 40 x 2 x 18 x 256
-constexpr std::uint32_t kDos720 = 5;             // 80 x 2 x 9 x 512
 
 using support::ReadFileBytes;
 using support::WriteFileBytes;

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats/ids.h"
 #include "platform/device_io.h"
 #include "platform/scoped_io.h"
 #include "tests/support/files.h"
@@ -20,6 +21,8 @@
 #include "tests/support/geometry.h"
 
 namespace {
+
+namespace formats = sx::formats;
 
 using sx::formats::DiskTrackFor;
 using sx::formats::FileTrackCount;
@@ -226,18 +229,18 @@ TEST(LayoutGroupFor, ByIdentifierThenByHeads) {
     int group;
   };
   const Case cases[] = {
-      {0x0F10BBC4, 1, 2},  {0x0F10BBC8, 1, 2},  {0x0F10DD58, 1, 2},
-      {0x0F10BBC5, 2, 3},  {0x0F10BBC9, 2, 3},  {0x0F10DD59, 2, 3},
-      {0x0F10ADF3, 1, 4},  {0x0F10ADF2, 1, 5},
-      {0x0F10ADF1, 2, 6},  {0x0F10ADF5, 2, 6},  {0x0F10ADFD, 2, 6},  {0x0F10ADFF, 2, 6},
-      {0x0F105DDC, 2, 7},  {0x0F10CA12, 1, 8},
-      {0x0F10F1E3, 2, 9},  {0x0F10F1E7, 2, 9},  {0x0F10F1E2, 1, 10}, {0x0F10F1E6, 1, 10},
-      {0x0F10D612, 1, 11}, {0x0F104D80, 2, 12}, {0x0F10C0CF, 2, 13}, {0x0F10C0D0, 2, 14},
+      {formats::kBbcDfs40Ss, 1, 2},  {formats::kBbcDfs80Ss, 1, 2},  {formats::kBbcDdos80Ss, 1, 2},
+      {formats::kBbcDfs40Ds, 2, 3},  {formats::kBbcDfs80Ds, 2, 3},  {formats::kBbcDdos80Ds, 2, 3},
+      {formats::kAdfsS, 1, 4},  {formats::kAdfsM, 1, 5},
+      {formats::kAdfsL35, 2, 6},  {formats::kAdfsL525, 2, 6},  {formats::kAdfsD, 2, 6},  {formats::kAdfsF, 2, 6},
+      {formats::kSloggerDdcpm, 2, 7},  {formats::kLsi2, 1, 8},
+      {formats::kFlexDsDd40, 2, 9},  {formats::kFlexDsDd80, 2, 9},  {formats::kFlexSsDd40, 1, 10}, {formats::kFlexSsDd80, 1, 10},
+      {formats::kDataGeneral1, 1, 11}, {formats::kFourthDimension, 2, 12}, {formats::kOs9, 2, 13}, {formats::kOs9Universal, 2, 14},
       // The identifier decides even when the heads would say otherwise.
-      {0x0F10F1E2, 2, 10}, {0x0F10BBC5, 1, 3},
+      {formats::kFlexSsDd40, 2, 10}, {formats::kBbcDfs40Ds, 1, 3},
       // Everything else goes by the heads.
-      {0x0F101440, 2, 0},  {F3_1Pt44_512, 2, 0}, {0x0F109946, 2, 0}, {0x0F109944, 1, 1},
-      {F5_180_512, 1, 1},  {0x0F10FFFF, 0, 1},  {0x0F10BBC6, 2, 0},  {0x0F10ADF4, 1, 1},
+      {formats::kDos144Ext, 2, 0},  {F3_1Pt44_512, 2, 0}, {formats::kTiDsDd40, 2, 0}, {formats::kTiSsDd40, 1, 1},
+      {F5_180_512, 1, 1},  {formats::kCustom, 0, 1},  {0x0F10BBC6, 2, 0},  {0x0F10ADF4, 1, 1},
       // No format: the general double-sided group, heads or not.
       {0, 0, 0},           {0, 1, 0},           {0, 2, 0},
   };
@@ -273,9 +276,9 @@ TEST(LayoutChoice, IndexBeyondTheGroupChoosesTheFirst) {
 
 TEST(LayoutChoice, NewFormatKeepsThePositionWhereItsGroupHasIt) {
   // The file page rebuilds the choice with the index chosen before.
-  const DISK_GEOMETRY ti = Geometry(40, 0x0F109946, 2, 18, 256);
-  const DISK_GEOMETRY dfs = Geometry(80, 0x0F10BBC9, 2, 10, 256);
-  const DISK_GEOMETRY universal = Geometry(80, 0x0F10C0D0, 2, 16, 256);
+  const DISK_GEOMETRY ti = Geometry(40, formats::kTiDsDd40, 2, 18, 256);
+  const DISK_GEOMETRY dfs = Geometry(80, formats::kBbcDfs80Ds, 2, 10, 256);
+  const DISK_GEOMETRY universal = Geometry(80, formats::kOs9Universal, 2, 16, 256);
 
   const LayoutChoice first = LayoutChoice::ForFormat(&ti, 9);
   EXPECT_EQ(first.Group(), 0);
@@ -376,7 +379,7 @@ TEST(DiskTrackFor, EachReorderingTypeVisitsItsTracksOnce) {
 
 // A small disk with every track some type treats apart: tracks 0 to 4
 // and 159, twelve sectors (more than ten) of 16 bytes (a quarter is 4).
-const DISK_GEOMETRY kSmallDisk = Geometry(80, 0x0F10FFFF, 2, 12, 16);
+const DISK_GEOMETRY kSmallDisk = Geometry(80, formats::kCustom, 2, 12, 16);
 constexpr std::uint32_t kSmallSectors = 12, kSmallSector = 16;
 constexpr std::uint8_t kBlank = 0xEE;
 
@@ -508,7 +511,7 @@ class LayoutFile : public ::testing::Test {
 };
 
 TEST_F(LayoutFile, V9T9GoesOutOnHeadZeroAndBackOnHeadOne) {
-  const Disk disk(Geometry(80, 0x0F10995F, 2, 18, 256));  // TI-99/4A DS/DD 80T
+  const Disk disk(Geometry(80, formats::kTiDsDd80, 2, 18, 256));  // TI-99/4A DS/DD 80T
   const std::vector<std::uint8_t> file = Store(disk, LayoutChoice(0, 17).Type());
   const std::size_t track = disk.TrackBytes();
   ASSERT_EQ(file.size(), 160 * track);
@@ -521,7 +524,7 @@ TEST_F(LayoutFile, V9T9GoesOutOnHeadZeroAndBackOnHeadOne) {
 }
 
 TEST_F(LayoutFile, HeadZeroThenHeadOneAndD81Swap) {
-  const Disk disk(Geometry(80, 0x0F100720, 2, 9, 512));
+  const Disk disk(Geometry(80, formats::kDos720Ext, 2, 9, 512));
   const std::size_t track = disk.TrackBytes();
   const std::vector<std::uint8_t> hcs = Store(disk, LayoutChoice(0, 22).Type());
   EXPECT_EQ(Slice(hcs, 79 * track, track), disk.WholeTrack(158));
@@ -535,7 +538,7 @@ TEST_F(LayoutFile, HeadZeroThenHeadOneAndD81Swap) {
 }
 
 TEST_F(LayoutFile, HeadOneOnlyHoldsEightyOddTracks) {
-  const Disk disk(Geometry(80, 0x0F100720, 2, 9, 512));
+  const Disk disk(Geometry(80, formats::kDos720Ext, 2, 9, 512));
   const std::vector<std::uint8_t> file = Store(disk, LayoutChoice(0, 21).Type());
   const std::size_t track = disk.TrackBytes();
   ASSERT_EQ(file.size(), 80 * track);
@@ -545,7 +548,7 @@ TEST_F(LayoutFile, HeadOneOnlyHoldsEightyOddTracks) {
 }
 
 TEST_F(LayoutFile, FlexPaddedFirstCylinderIsAsLongAsTheOthers) {
-  const Disk disk(Geometry(40, 0x0F10F1E3, 2, 18, 256));  // FLEX OS DSDD 40T
+  const Disk disk(Geometry(40, formats::kFlexDsDd40, 2, 18, 256));  // FLEX OS DSDD 40T
   const LayoutChoice padded(LayoutGroupFor(disk.geometry), 1);
   ASSERT_EQ(padded.Layout().name, "FLEX DSK image - padded");
   const std::vector<std::uint8_t> file = Store(disk, padded.Type());
@@ -558,7 +561,7 @@ TEST_F(LayoutFile, FlexPaddedFirstCylinderIsAsLongAsTheOthers) {
 }
 
 TEST_F(LayoutFile, FlexDataOnlyHasNoFiller) {
-  const Disk disk(Geometry(40, 0x0F10F1E3, 2, 18, 256));
+  const Disk disk(Geometry(40, formats::kFlexDsDd40, 2, 18, 256));
   const LayoutChoice dataOnly(LayoutGroupFor(disk.geometry), 0);
   const std::vector<std::uint8_t> file = Store(disk, dataOnly.Type());
   EXPECT_EQ(Slice(file, 2560, 2560), Slice(disk.WholeTrack(1), 0, 2560));
@@ -567,7 +570,7 @@ TEST_F(LayoutFile, FlexDataOnlyHasNoFiller) {
 }
 
 TEST_F(LayoutFile, FourthDimensionDataOnlyLacksAQuarterSector) {
-  const Disk disk(Geometry(80, 0x0F104D80, 2, 16, 256));
+  const Disk disk(Geometry(80, formats::kFourthDimension, 2, 16, 256));
   const LayoutChoice dataOnly(LayoutGroupFor(disk.geometry), 0);
   const std::vector<std::uint8_t> file = Store(disk, dataOnly.Type());
   ASSERT_EQ(file.size(), disk.bytes.size() - 64);
@@ -579,14 +582,14 @@ TEST_F(LayoutFile, FourthDimensionDataOnlyLacksAQuarterSector) {
 
 TEST_F(LayoutFile, FourthDimensionShortensOnlyTrack159) {
   // On a longer disk the tracks after 159 follow the short sector at once.
-  const Disk disk(Geometry(81, 0x0F104D80, 2, 16, 256));
+  const Disk disk(Geometry(81, formats::kFourthDimension, 2, 16, 256));
   const std::vector<std::uint8_t> file = Store(disk, 12);
   ASSERT_EQ(file.size(), disk.bytes.size() - 64);
   EXPECT_EQ(Slice(file, 160 * disk.TrackBytes() - 64, disk.TrackBytes()), disk.WholeTrack(160));
 }
 
 TEST_F(LayoutFile, DataGeneralTrackZeroEndsInHalfASector) {
-  const Disk disk(Geometry(77, 0x0F10D612, 1, 8, 512));
+  const Disk disk(Geometry(77, formats::kDataGeneral1, 1, 8, 512));
   const std::vector<std::uint8_t> file = Store(disk, LayoutChoice(11, 0).Type());
   ASSERT_EQ(file.size(), disk.bytes.size() - 256);
   EXPECT_EQ(Slice(file, 7 * 512, 256), disk.Piece(0, 7, 256));
@@ -594,7 +597,7 @@ TEST_F(LayoutFile, DataGeneralTrackZeroEndsInHalfASector) {
 }
 
 TEST_F(LayoutFile, SloggerHalvesSectorsOfTracksZeroTwoAndFour) {
-  const Disk disk(Geometry(80, 0x0F105DDC, 2, 10, 256));
+  const Disk disk(Geometry(80, formats::kSloggerDdcpm, 2, 10, 256));
   const std::vector<std::uint8_t> file = Store(disk, LayoutChoice(7, 1).Type());
   const std::size_t half = 10 * 128, whole = disk.TrackBytes();
   EXPECT_EQ(Slice(file, 128, 128), disk.Piece(0, 1, 128));
@@ -605,7 +608,7 @@ TEST_F(LayoutFile, SloggerHalvesSectorsOfTracksZeroTwoAndFour) {
 }
 
 TEST_F(LayoutFile, Os9UniversalLeavesOutTracksZeroAndOne) {
-  const Disk disk(Geometry(80, 0x0F10C0D0, 2, 16, 256));
+  const Disk disk(Geometry(80, formats::kOs9Universal, 2, 16, 256));
   const LayoutChoice dataOnly(LayoutGroupFor(disk.geometry), 0);
   const std::string path = dir_.File("universal.img");
   StoreDisk(disk, dataOnly.Type(), path);

@@ -7,6 +7,7 @@
 #include "emulator/clock.h"
 #include "emulator/testing.h"
 #include "formats/catalog.h"
+#include "formats/ids.h"
 #include "formats/transfer.h"
 #include "tests/support/files.h"
 #include "tests/support/geometry.h"
@@ -57,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ClockCase{"Dos144", 2, DriveKind::k35HD},
                       ClockCase{"Dos360In40TrackDrive", 6, DriveKind::k525DD40},
                       ClockCase{"Dos360DoubleSteppedIn80TrackDrive", 6, DriveKind::k525HD},
-                      ClockCase{"TiDsdd40", 0x0F109946, DriveKind::k525DD40},
+                      ClockCase{"TiDsdd40", kTiDsDd40, DriveKind::k525DD40},
                       ClockCase{"Ibm3740EightInch", 22, DriveKind::k8inch}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -13,6 +13,7 @@
 #include "driver/requests.h"
 #include "emulator/testing.h"
 #include "formats/catalog.h"
+#include "formats/ids.h"
 #include "platform/device_io.h"
 #include "platform/scoped_io.h"
 #include "tests/support/files.h"
@@ -27,9 +28,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using ui::Answer;
 using ui::CallKind;
-
-constexpr std::uint32_t kDos144 = 2;
-constexpr std::uint32_t kTiDsdd40 = 0x0F109946;
 constexpr std::uint32_t kTrack = 18 * 512;
 constexpr const char* kPathA = "\\\\.\\A:";
 

@@ -1,6 +1,7 @@
 // The TI catalog of the fixture disks, from an emulated drive and from the
 // image file alike: rows, texts, subdirectories and what a damaged or
 // foreign disk gets.
+#include "formats/ids.h"
 #include "kestre/core/catalog.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ using Cells = std::vector<std::string>;
 TEST(CatalogTexts, DriveSizeInUnitsWithGroupedDigits) {
   EXPECT_EQ(DriveSizeText(support::Geometry(80, 2, 2, 18, 512)), "1,440 KB");
   EXPECT_EQ(DriveSizeText(support::Geometry(80, 2, 2, 18, 512), "."), "1.440 KB");
-  EXPECT_EQ(DriveSizeText(support::Geometry(40, 0x0F109940, 1, 9, 256)), "90 KB");
+  EXPECT_EQ(DriveSizeText(support::Geometry(40, formats::kTiSsSd40, 1, 9, 256)), "90 KB");
   // From 8 MB on in MB, from 1 GB in GB.
   EXPECT_EQ(DriveSizeText(support::Geometry(8192, 12, 1, 1, 1024)), "8 MB");
   EXPECT_EQ(DriveSizeText(support::Geometry(1024, 12, 1, 2048, 512)), "1 GB");
@@ -51,7 +52,7 @@ TEST(CatalogTexts, VolumeSizeWithoutTrailingZerosAndDensityLetters) {
 }
 
 TEST(CatalogTexts, DriveRowShowsTheGeometryAndTheMediaType) {
-  EXPECT_EQ(DriveRow("A:", support::Geometry(40, 0x0F109942, 2, 9, 256)),
+  EXPECT_EQ(DriveRow("A:", support::Geometry(40, formats::kTiDsSd40, 2, 9, 256)),
             (Cells{"Drive A:", "180 KB", "40", "2", "9", "256",
                    "TI-99/4A DS/SD 40T SngStep 180kB, 9 sect/trk, 256 b/sect"}));
 }
@@ -65,10 +66,10 @@ struct Fixture {
 };
 
 constexpr Fixture kFixtures[] = {
-    {"plain", 0x0F109940, DriveKind::k525DD40},
-    {"subdirs", 0x0F109942, DriveKind::k525DD40},
-    {"sixteen", 0x0F109954, DriveKind::k525DD40},
-    {"eighty", 0x0F10995F, DriveKind::k35HD},
+    {"plain", formats::kTiSsSd40, DriveKind::k525DD40},
+    {"subdirs", formats::kTiDsSd40, DriveKind::k525DD40},
+    {"sixteen", formats::kTiDsDd40x16, DriveKind::k525DD40},
+    {"eighty", formats::kTiDsDd80, DriveKind::k35HD},
 };
 
 Cells File(const char* n, const char* name, const char* prot, const char* sectors, const char* length,
@@ -247,7 +248,7 @@ TEST_F(BrokenDisks, AnUnreadableDescriptorEndsTheListAtItsRow) {
   // the last sector of the track.
   TestDrives drives;
   drives.SetDriveKind('A', DriveKind::k525DD40);
-  drives.InsertRawFile('A', test::Fixture("subdirs.raw"), 0x0F109942);
+  drives.InsertRawFile('A', test::Fixture("subdirs.raw"), formats::kTiDsSd40);
   drives.AddBadSector('A', 0, 1, 8);
   const auto drive = ListDrive();
   EXPECT_EQ(drive->result, CatalogResult::Cut);
@@ -266,7 +267,7 @@ TEST_F(BrokenDisks, ADamagedHeaderIsListedSilentlyAsSuch) {
   drives.SetDriveKind('A', DriveKind::k525DD40);
   std::vector<std::uint8_t> raw = support::ReadFileBytes(test::Fixture("plain.raw"));
   raw[17] = 82;
-  drives.InsertRaw('A', raw, 0x0F109940);
+  drives.InsertRaw('A', raw, formats::kTiSsSd40);
   const auto drive = ListDrive();
   EXPECT_EQ(drive->result, CatalogResult::DamagedHeader);
   EXPECT_TRUE(drive->Messages().empty());

@@ -1,6 +1,7 @@
 // TI floppy access on the emulated drives: device paths, addressing, the
 // extended driver, opening TI disks of every kind of geometry and drive,
 // and what is shown when a disk is not one.
+#include "formats/ids.h"
 #include "kestre/core/drive_layer.h"
 
 #include <gtest/gtest.h>
@@ -160,17 +161,17 @@ TEST_P(EveryKindOfTiDisk, CatalogReadsEachWholeTrackOnceThroughTheCache) {
 INSTANTIATE_TEST_SUITE_P(
     Geometries, EveryKindOfTiDisk,
     ::testing::Values(
-        DiskCase{"SsSd40", 0x0F109940, DriveKind::k525DD40, 0x0F109940, 40, 1, 9, 1},
-        DiskCase{"SsSd40DoubleStepped", 0x0F109940, DriveKind::k525HD, 0x0F109941, 40, 1, 9, 1},
-        DiskCase{"DsSd40", 0x0F109942, DriveKind::k525DD40, 0x0F109942, 40, 2, 9, 1},
-        DiskCase{"DsDd40DoubleStepped", 0x0F109946, DriveKind::k525HD, 0x0F109947, 40, 2, 18, 2},
-        DiskCase{"DsHd40", 0x0F10994A, DriveKind::k35HD, 0x0F10994A, 40, 2, 36, 3},
-        DiskCase{"SsSd80", 0x0F10994C, DriveKind::k35DD, 0x0F10994C, 80, 1, 9, 1},
-        DiskCase{"DsDd80", 0x0F10995F, DriveKind::k35HD, 0x0F10995F, 80, 2, 18, 2},
-        DiskCase{"DsHd80", 0x0F109951, DriveKind::k35HD, 0x0F109951, 80, 2, 36, 3},
-        DiskCase{"SsDd40Sixteen", 0x0F109952, DriveKind::k525DD40, 0x0F109952, 40, 1, 16, 2},
-        DiskCase{"DsDd40SixteenDoubleStepped", 0x0F109954, DriveKind::k525HD, 0x0F109955, 40, 2, 16, 2},
-        DiskCase{"DsDd80Sixteen", 0x0F109957, DriveKind::k35DD, 0x0F109957, 80, 2, 16, 2}),
+        DiskCase{"SsSd40", formats::kTiSsSd40, DriveKind::k525DD40, formats::kTiSsSd40, 40, 1, 9, 1},
+        DiskCase{"SsSd40DoubleStepped", formats::kTiSsSd40, DriveKind::k525HD, formats::kTiSsSd40Dbl, 40, 1, 9, 1},
+        DiskCase{"DsSd40", formats::kTiDsSd40, DriveKind::k525DD40, formats::kTiDsSd40, 40, 2, 9, 1},
+        DiskCase{"DsDd40DoubleStepped", formats::kTiDsDd40, DriveKind::k525HD, formats::kTiDsDd40Dbl, 40, 2, 18, 2},
+        DiskCase{"DsHd40", formats::kTiDsHd40, DriveKind::k35HD, formats::kTiDsHd40, 40, 2, 36, 3},
+        DiskCase{"SsSd80", formats::kTiSsSd80, DriveKind::k35DD, formats::kTiSsSd80, 80, 1, 9, 1},
+        DiskCase{"DsDd80", formats::kTiDsDd80, DriveKind::k35HD, formats::kTiDsDd80, 80, 2, 18, 2},
+        DiskCase{"DsHd80", formats::kTiDsHd80, DriveKind::k35HD, formats::kTiDsHd80, 80, 2, 36, 3},
+        DiskCase{"SsDd40Sixteen", formats::kTiSsDd40x16, DriveKind::k525DD40, formats::kTiSsDd40x16, 40, 1, 16, 2},
+        DiskCase{"DsDd40SixteenDoubleStepped", formats::kTiDsDd40x16, DriveKind::k525HD, formats::kTiDsDd40x16Dbl, 40, 2, 16, 2},
+        DiskCase{"DsDd80Sixteen", formats::kTiDsDd80x16, DriveKind::k35DD, formats::kTiDsDd80x16, 80, 2, 16, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A 40-track image written onto an 80-track floppy of the same sectors: its
@@ -181,7 +182,7 @@ TEST_F(DriveLayerTest, CacheFollowsTheDisksOwnTracksOnALargerFloppy) {
   std::vector<std::uint8_t> raw = test::DriveOrder(small, 40, 2, 9);
   raw.resize(80 * 2 * 9 * 256, 0xE5);  // cylinders 40 to 79 as formatted
   drives_.SetDriveKind('A', DriveKind::k35DD);
-  drives_.InsertRaw('A', raw, 0x0F10994D);
+  drives_.InsertRaw('A', raw, formats::kTiDsSd80);
   ASSERT_TRUE(Open(OpenMode::Catalog)) << testing::PrintToString(MessageTexts());
   for (std::uint32_t n : {2u, 359u, 360u, 500u, 719u}) {
     Sector cached, direct;
@@ -195,7 +196,7 @@ TEST_F(DriveLayerTest, CacheFollowsTheDisksOwnTracksOnALargerFloppy) {
 TEST_F(DriveLayerTest, ADamagedHeaderEndsTheOpenSilentlyAfterTheDriveRow) {
   std::vector<std::uint8_t> disk = test::StampedDisk(40, 2, 9, 1);
   disk[10] = disk[11] = 0;  // total sectors 0
-  Insert(0x0F109942, DriveKind::k525DD40, disk, 40, 2, 9);
+  Insert(formats::kTiDsSd40, DriveKind::k525DD40, disk, 40, 2, 9);
   EXPECT_FALSE(Open(OpenMode::Catalog));
   EXPECT_TRUE(ui_.Messages().empty());
   EXPECT_TRUE(rows_.Drive());
@@ -246,7 +247,7 @@ TEST_F(DriveLayerTest, AnEmptyDriveShowsTheSystemsText) {
 }
 
 TEST_F(DriveLayerTest, WithoutTheDriverExtendedModeFailsWithBothTexts) {
-  drives_.InsertFormatted('A', 0x0F10995F);
+  drives_.InsertFormatted('A', formats::kTiDsDd80);
   drives_.SetDriverInstalled(false);
   EXPECT_FALSE(layer_.EnableExtendedDriver(layer_.DevicePath("A:")));
   EXPECT_EQ(MessageTexts(), (std::vector<std::string>{
@@ -275,7 +276,7 @@ TEST_F(DriveLayerTest, TheWarningsSwitchSilencesSystemTextsOnly) {
 // The catalog keeps the disk open and the volume locked for the directories
 // still to come; closing the disk lets others lock it again.
 TEST_F(DriveLayerTest, AnOpenDiskHoldsTheVolumeLock) {
-  Insert(0x0F109942, DriveKind::k525DD40, test::StampedDisk(40, 2, 9, 1), 40, 2, 9);
+  Insert(formats::kTiDsSd40, DriveKind::k525DD40, test::StampedDisk(40, 2, 9, 1), 40, 2, 9);
   ASSERT_TRUE(Open(OpenMode::Catalog));
   auto lockFromElsewhere = [] {
     HANDLE other = platform::Io().CreateFileA(kA.c_str(), GENERIC_READ, 0, OPEN_EXISTING, 0);
@@ -291,7 +292,7 @@ TEST_F(DriveLayerTest, AnOpenDiskHoldsTheVolumeLock) {
 }
 
 TEST_F(DriveLayerTest, ExtendedModeIsTheDriversUntilShutdown) {
-  Insert(0x0F109942, DriveKind::k525DD40, test::StampedDisk(40, 2, 9, 1), 40, 2, 9);
+  Insert(formats::kTiDsSd40, DriveKind::k525DD40, test::StampedDisk(40, 2, 9, 1), 40, 2, 9);
   ASSERT_TRUE(Open(OpenMode::Catalog));
   layer_.Shutdown();
   EXPECT_EQ(layer_.DiskHandle(), INVALID_HANDLE_VALUE);
@@ -316,7 +317,7 @@ class ThreeHeads final : public support::ForwardingIo {
 };
 
 TEST_F(DriveLayerTest, ADriveOfNeitherOneNorTwoHeadsStopsACachedRead) {
-  Insert(0x0F109942, DriveKind::k525DD40, test::StampedDisk(40, 2, 9, 1), 40, 2, 9);
+  Insert(formats::kTiDsSd40, DriveKind::k525DD40, test::StampedDisk(40, 2, 9, 1), 40, 2, 9);
   ThreeHeads io;
   platform::ScopedIo use(io);
   ASSERT_TRUE(Open(OpenMode::Catalog));  // track 0 lies at the start whatever the heads
@@ -334,12 +335,12 @@ TEST_F(DriveLayerTest, CheckDestinationDiskSetsTheStatus) {
 
   std::vector<std::uint8_t> bad = test::StampedDisk(40, 2, 9, 1);
   bad[17] = 90;  // tracks beyond 81
-  Insert(0x0F109942, DriveKind::k525DD40, bad, 40, 2, 9);
+  Insert(formats::kTiDsSd40, DriveKind::k525DD40, bad, 40, 2, 9);
   ASSERT_TRUE(layer_.EnableExtendedDriver(path));
   EXPECT_FALSE(layer_.CheckDestinationDisk(path));
   EXPECT_EQ(layer_.DiskStatus(), DiskStatus::BadHeader);
 
-  Insert(0x0F109942, DriveKind::k525DD40, test::StampedDisk(40, 2, 9, 1), 40, 2, 9);
+  Insert(formats::kTiDsSd40, DriveKind::k525DD40, test::StampedDisk(40, 2, 9, 1), 40, 2, 9);
   ASSERT_TRUE(layer_.EnableExtendedDriver(path));
   EXPECT_TRUE(layer_.CheckDestinationDisk(path));
   EXPECT_EQ(layer_.DiskStatus(), DiskStatus::None);
@@ -348,7 +349,7 @@ TEST_F(DriveLayerTest, CheckDestinationDiskSetsTheStatus) {
 }
 
 TEST_F(DriveLayerTest, WriteSectorPutsTheBytesAtTheirLogicalPlace) {
-  Insert(0x0F109942, DriveKind::k525DD40, test::StampedDisk(40, 2, 9, 1), 40, 2, 9);
+  Insert(formats::kTiDsSd40, DriveKind::k525DD40, test::StampedDisk(40, 2, 9, 1), 40, 2, 9);
   const std::string path = layer_.DevicePath("A:");
   ASSERT_TRUE(layer_.EnableExtendedDriver(path));
   ASSERT_TRUE(layer_.OpenDiskHandle(path, GENERIC_WRITE, kWriteFlags));
@@ -370,7 +371,7 @@ TEST_F(DriveLayerTest, WriteSectorPutsTheBytesAtTheirLogicalPlace) {
 }
 
 TEST_F(DriveLayerTest, AFailedWriteShowsTheSystemsText) {
-  Insert(0x0F109942, DriveKind::k525DD40, test::StampedDisk(40, 2, 9, 1), 40, 2, 9);
+  Insert(formats::kTiDsSd40, DriveKind::k525DD40, test::StampedDisk(40, 2, 9, 1), 40, 2, 9);
   drives_.SetWriteProtected('A', true);
   const std::string path = layer_.DevicePath("A:");
   ASSERT_TRUE(layer_.EnableExtendedDriver(path));

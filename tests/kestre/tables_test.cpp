@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "formats/ids.h"
 #include "kestre/core/geometry.h"
 #include "kestre/core/ti_formats.h"
 
@@ -57,13 +58,13 @@ TEST_P(LookUp, FindsTheGeometryAndItsFormatsSingleStepFirst) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LookUp,
-    ::testing::Values(LookUpCase{"40/1/9x256", 1, 0x0F109940, 0x0F109941, 1, 2},
-                      LookUpCase{"40/2/9x256", 2, 0x0F109942, 0x0F109943, 3, 4},
-                      LookUpCase{"40/2/36x256", 6, 0x0F10994A, 0x0F10994B, 11, 12},
-                      LookUpCase{"80/2/18x256", 10, 0x0F10995F, 0, 16, 0},
-                      LookUpCase{"80/2/36x256", 12, 0x0F109951, 0, 18, 0},
-                      LookUpCase{"40/1/16x256", 13, 0x0F109952, 0x0F109953, 19, 20},
-                      LookUpCase{"80/2/16x256", 16, 0x0F109957, 0, 24, 0},
+    ::testing::Values(LookUpCase{"40/1/9x256", 1, formats::kTiSsSd40, formats::kTiSsSd40Dbl, 1, 2},
+                      LookUpCase{"40/2/9x256", 2, formats::kTiDsSd40, formats::kTiDsSd40Dbl, 3, 4},
+                      LookUpCase{"40/2/36x256", 6, formats::kTiDsHd40, formats::kTiDsHd40Dbl, 11, 12},
+                      LookUpCase{"80/2/18x256", 10, formats::kTiDsDd80, 0, 16, 0},
+                      LookUpCase{"80/2/36x256", 12, formats::kTiDsHd80, 0, 18, 0},
+                      LookUpCase{"40/1/16x256", 13, formats::kTiSsDd40x16, formats::kTiSsDd40x16Dbl, 19, 20},
+                      LookUpCase{"80/2/16x256", 16, formats::kTiDsDd80x16, 0, 24, 0},
                       LookUpCase{"40/0/9x256", 0, 0, 0, 0, 0},
                       LookUpCase{"-- not a V9T9 Disk", 0, 0, 0, 0, 0},
                       LookUpCase{"40/2/9x2560", 0, 0, 0, 0, 0},
@@ -94,7 +95,7 @@ TEST(FormatTable, HoldsTheTwentyFourTiFormatsOnceEachAfterNone) {
   }
   EXPECT_EQ(ids.size(), 24u);
   EXPECT_EQ(geometries.size(), 16u);
-  EXPECT_EQ(FormatIndexOf(0x0F10995F), 16);
+  EXPECT_EQ(FormatIndexOf(formats::kTiDsDd80), 16);
   EXPECT_EQ(FormatIndexOf(0x0F10994F), 0);
   EXPECT_EQ(FormatIndexOf(0), 0);
   EXPECT_EQ(FormatAt(25).identifier, 0u);
@@ -118,17 +119,17 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Compatible,
     ::testing::Values(
         // Format 14 (DS/SD 80T) takes an image of geometry #1 (40/1/9).
-        CompatibleCase{"DsSd80TakesSsSd40", 0x0F10994D, 0x0F109940, 0x0F109941, 1},
+        CompatibleCase{"DsSd80TakesSsSd40", formats::kTiDsSd80, formats::kTiSsSd40, formats::kTiSsSd40Dbl, 1},
         // Format 1 takes nothing, an 80-track image least of all.
-        CompatibleCase{"SsSd40TakesNothing", 0x0F109940, 0x0F10994C, 0, 0},
-        CompatibleCase{"DoubleStepMatchesTheSecond", 0x0F109943, 0x0F109940, 0x0F109941, 2},
-        CompatibleCase{"DsDd80TakesDsDd40SingleStep", 0x0F10995F, 0x0F109946, 0x0F109947, 1},
-        CompatibleCase{"DsDd80TakesSsDd80", 0x0F10995F, 0x0F10994E, 0, 1},
-        CompatibleCase{"DsDd80TakesNotItself", 0x0F10995F, 0x0F10995F, 0, 0},
-        CompatibleCase{"SixteenSectors", 0x0F109957, 0x0F109954, 0x0F109955, 1},
-        CompatibleCase{"NoSixteenOnEighteen", 0x0F10995F, 0x0F109954, 0x0F109955, 0},
-        CompatibleCase{"NotTi", 2, 0x0F109940, 0x0F109941, 0},
-        CompatibleCase{"ImageOfNoFormat", 0x0F10994D, 0, 0, 0}),
+        CompatibleCase{"SsSd40TakesNothing", formats::kTiSsSd40, formats::kTiSsSd80, 0, 0},
+        CompatibleCase{"DoubleStepMatchesTheSecond", formats::kTiDsSd40Dbl, formats::kTiSsSd40, formats::kTiSsSd40Dbl, 2},
+        CompatibleCase{"DsDd80TakesDsDd40SingleStep", formats::kTiDsDd80, formats::kTiDsDd40, formats::kTiDsDd40Dbl, 1},
+        CompatibleCase{"DsDd80TakesSsDd80", formats::kTiDsDd80, formats::kTiSsDd80, 0, 1},
+        CompatibleCase{"DsDd80TakesNotItself", formats::kTiDsDd80, formats::kTiDsDd80, 0, 0},
+        CompatibleCase{"SixteenSectors", formats::kTiDsDd80x16, formats::kTiDsDd40x16, formats::kTiDsDd40x16Dbl, 1},
+        CompatibleCase{"NoSixteenOnEighteen", formats::kTiDsDd80, formats::kTiDsDd40x16, formats::kTiDsDd40x16Dbl, 0},
+        CompatibleCase{"NotTi", 2, formats::kTiSsSd40, formats::kTiSsSd40Dbl, 0},
+        CompatibleCase{"ImageOfNoFormat", formats::kTiDsSd80, 0, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct MediaCase {
@@ -148,14 +149,14 @@ INSTANTIATE_TEST_SUITE_P(
         MediaCase{19, "MS DOS 5.25, 1.23MB, 1024 bytes/sector"},
         MediaCase{25, "3.5, 32Mb Floppy"},
         MediaCase{26, "Format type &H1A ... description n/a."},
-        MediaCase{0x0F109940, "TI-99/4A SS/SD 40T SngStep 90kB, 9 sect/trk, 256 b/sect"},
-        MediaCase{0x0F109947, "TI-99/4A DS/DD 40T DblStep 360kB, 18 sect/trk, 256 b/sect"},
-        MediaCase{0x0F109950, "TI-99/4A SS/HD 80T 720kB, 36 sect/trk, 256 b/sect"},
-        MediaCase{0x0F109951, "TI-99/4A DS/HD 80T 1440kB, 36 sect/trk, 256 b/sect"},
-        MediaCase{0x0F109953, "TI-99/4A SS/DD 40T DblStep 160kB, 16 sect/trk, 256 b/sect"},
-        MediaCase{0x0F10995F, "TI-99/4A DS/DD 80T 720kB, 18 sect/trk, 256 b/sect"},
+        MediaCase{formats::kTiSsSd40, "TI-99/4A SS/SD 40T SngStep 90kB, 9 sect/trk, 256 b/sect"},
+        MediaCase{formats::kTiDsDd40Dbl, "TI-99/4A DS/DD 40T DblStep 360kB, 18 sect/trk, 256 b/sect"},
+        MediaCase{formats::kTiSsHd80, "TI-99/4A SS/HD 80T 720kB, 36 sect/trk, 256 b/sect"},
+        MediaCase{formats::kTiDsHd80, "TI-99/4A DS/HD 80T 1440kB, 36 sect/trk, 256 b/sect"},
+        MediaCase{formats::kTiSsDd40x16Dbl, "TI-99/4A SS/DD 40T DblStep 160kB, 16 sect/trk, 256 b/sect"},
+        MediaCase{formats::kTiDsDd80, "TI-99/4A DS/DD 80T 720kB, 18 sect/trk, 256 b/sect"},
         MediaCase{0x0F10994F, "Format type &HF10994F ... description n/a."},
-        MediaCase{0x0F100800, "Format type &HF100800 ... description n/a."}),
+        MediaCase{formats::kDos800, "Format type &HF100800 ... description n/a."}),
     [](const auto& info) { return "Id" + std::to_string(info.index); });
 
 }  // namespace

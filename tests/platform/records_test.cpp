@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "formats/ids.h"
 #include "platform/win32_types.h"
 
 namespace {
@@ -29,7 +30,7 @@ TEST(Win32RecordLayout, DiskGeometryFieldOffsets) {
 TEST(Win32RecordLayout, DiskGeometryBytesAreLittleEndian) {
   DISK_GEOMETRY g{};
   g.Cylinders.QuadPart = 0x0102030405060708LL;
-  g.MediaType = static_cast<MEDIA_TYPE>(0x0F10FFFFu);
+  g.MediaType = static_cast<MEDIA_TYPE>(sx::formats::kCustom);
   g.TracksPerCylinder = 2;
   g.SectorsPerTrack = 18;
   g.BytesPerSector = 512;
@@ -86,7 +87,7 @@ TEST(Win32RecordLayout, FormatExParametersOffsets) {
 TEST(Win32RecordLayout, FormatExParametersWithTenSectorsSerialises) {
   alignas(FORMAT_EX_PARAMETERS) unsigned char buffer[46] = {};
   auto* p = reinterpret_cast<FORMAT_EX_PARAMETERS*>(buffer);
-  p->MediaType = static_cast<MEDIA_TYPE>(0x0F100800u);
+  p->MediaType = static_cast<MEDIA_TYPE>(sx::formats::kDos800);
   p->StartCylinderNumber = 6;
   p->EndCylinderNumber = 6;
   p->StartHeadNumber = 1;
@@ -107,7 +108,7 @@ TEST(Win32RecordLayout, FormatExParametersWithTenSectorsSerialises) {
   // The common head is byte for byte a FORMAT_PARAMETERS.
   FORMAT_PARAMETERS head{};
   std::memcpy(&head, buffer, sizeof head);
-  EXPECT_EQ(head.MediaType, 0x0F100800u);
+  EXPECT_EQ(head.MediaType, sx::formats::kDos800);
   EXPECT_EQ(head.EndHeadNumber, 1u);
 }
 

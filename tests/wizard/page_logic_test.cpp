@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/ids.h"
 #include "tests/support/geometry.h"
 
 #include "ui/scripted_ui.h"
@@ -17,10 +18,10 @@ using ui::ScriptedUi;
 
 const DISK_GEOMETRY kDos144 = support::Geometry(80, 2, 2, 18, 512);       // six names
 const DISK_GEOMETRY kDos720 = support::Geometry(80, 5, 2, 9, 512);        // nine names
-const DISK_GEOMETRY kTiDsSd = support::Geometry(40, 0x0F109942, 2, 9, 256);
-const DISK_GEOMETRY kTiSsSd = support::Geometry(40, 0x0F109940, 1, 9, 256);
-const DISK_GEOMETRY kTandy = support::Geometry(35, 0x0F10C0B1, 1, 18, 256);
-const DISK_GEOMETRY kBetaDisk = support::Geometry(80, 0x0F10BE80, 1, 16, 256);  // three names
+const DISK_GEOMETRY kTiDsSd = support::Geometry(40, formats::kTiDsSd40, 2, 9, 256);
+const DISK_GEOMETRY kTiSsSd = support::Geometry(40, formats::kTiSsSd40, 1, 9, 256);
+const DISK_GEOMETRY kTandy = support::Geometry(35, formats::kTrsdos23, 1, 18, 256);
+const DISK_GEOMETRY kBetaDisk = support::Geometry(80, formats::kBetaDisk80Ss, 1, 16, 256);  // three names
 
 // Settings, chosen format, run state and a fake drive, as one wizard run has.
 class PageFixture : public ::testing::Test {
@@ -203,7 +204,7 @@ TEST_F(FormatPageTest, ReadWithDetectedFormatListsItsNamesAndKeepsTheGeometry) {
   EXPECT_EQ(page.Hint(), kFormatHintDetected);
   page.SelectItem(2);
   ASSERT_TRUE(page.Leaving(true, ui::Parent::Of(this)));
-  EXPECT_EQ(settings_.formatId, 0x0F10BE80);
+  EXPECT_EQ(settings_.formatId, formats::kBetaDisk80Ss);
   EXPECT_EQ(settings_.formatNameIndex, 2);
   EXPECT_EQ(chosen_.nameIndex, 2);
   EXPECT_EQ(chosen_.geometry.Cylinders.QuadPart, 80);
@@ -316,7 +317,7 @@ TEST_F(FormatPageTest, ThirdNameIsStoredAsNameIndexTwo) {
   ASSERT_TRUE(page.Leaving(true, {}));
   EXPECT_EQ(settings_.formatNameIndex, 2);
   EXPECT_EQ(chosen_.nameIndex, 2);
-  EXPECT_EQ(chosen_.Identifier(), 0x0F10BE80u);
+  EXPECT_EQ(chosen_.Identifier(), formats::kBetaDisk80Ss);
   EXPECT_EQ(chosen_.geometry.SectorsPerTrack, 16u);
 }
 
@@ -334,7 +335,7 @@ TEST_F(FormatPageTest, FormatConfirmation) {
   EXPECT_EQ(ui_.Messages()[0].text, kFormatConfirmText);
   EXPECT_EQ(ui_.Messages()[0].icon, ui::Icon::Exclamation);
   EXPECT_EQ(ui_.Messages()[0].buttons, ui::Buttons::OkCancel);
-  EXPECT_EQ(chosen_.Identifier(), 0x0F109942u);  // committed before asking
+  EXPECT_EQ(chosen_.Identifier(), formats::kTiDsSd40);  // committed before asking
 
   ui_.QueueAnswer(Answer::Ok);
   EXPECT_TRUE(page.Leaving(true, {}));
@@ -413,7 +414,7 @@ TEST_F(FormatPageTest, CorvaneNoticeBeforeTandyFormat) {
   EXPECT_FALSE(page.Leaving(true, ui::Parent::Of(this)));
   ASSERT_EQ(ui_.Messages().size(), 1u);
   EXPECT_EQ(ui_.Messages()[0].caption, "Format Requires Corvane");
-  EXPECT_EQ(ui_.Messages()[0].text, formats::FormatNoticeFor(0x0F10C0B1)->text);
+  EXPECT_EQ(ui_.Messages()[0].text, formats::FormatNoticeFor(formats::kTrsdos23)->text);
   EXPECT_EQ(ui_.Messages()[0].buttons, ui::Buttons::OkCancel);
   EXPECT_EQ(ui_.Messages()[0].parent, ui::Parent::Of(this));
   ui_.QueueAnswer(Answer::Ok);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 
+#include "formats/ids.h"
 #include "tests/support/files.h"
 
 namespace sx::wizard {
@@ -93,14 +94,14 @@ TEST_F(SettingsTest, EmptyStoreGivesDefaultsAndSavesAllSixteenKeys) {
 
 TEST_F(SettingsTest, StoredValuesAreRestoredAndAnyNonZeroFlagReadsTrue) {
   Seed({{"Options/DisplayFormatWarning", 0}, {"Defaults/Function", 2}, {"Defaults/Drive", 1},
-        {"Defaults/FormatID", 0x0F109940}, {"Defaults/FormatDescrIndex", 3},
+        {"Defaults/FormatID", formats::kTiSsSd40}, {"Defaults/FormatDescrIndex", 3},
         {"Defaults/SlowStepRate", 7}, {"Defaults/SkipBadSectors", 0}},
        {{"Defaults/Filename", "disk.dsk"}, {"Defaults/FileFormat", "TI-99/4A V9T9 dsk format (*.dsk)"}});
   WizardSettings s(Store());
   EXPECT_FALSE(s.displayFormatWarning);
   EXPECT_EQ(s.operation, Operation::Format);
   EXPECT_EQ(s.drive, 1);
-  EXPECT_EQ(s.formatId, 0x0F109940);
+  EXPECT_EQ(s.formatId, formats::kTiSsSd40);
   EXPECT_EQ(s.formatNameIndex, 3);
   EXPECT_TRUE(s.slowStepRate);
   EXPECT_FALSE(s.skipBadSectors);

@@ -4,6 +4,7 @@
 #include "app/wx/config_store.h"
 #include "emulator/testing.h"
 #include "formats/catalog.h"
+#include "formats/ids.h"
 #include "tests/wizard/gui_driver.h"
 #include "tests/support/files.h"
 #include "ui/scripted_ui.h"
@@ -34,7 +35,6 @@ namespace sx::wizard {
 namespace {
 
 using testing::GuiDriver;
-constexpr std::uint32_t kTiDsSd40 = 0x0F109942;
 
 std::vector<std::uint8_t> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -49,8 +49,8 @@ class WizardProgramTest : public ::testing::Test {
     ::setenv("HOME", home_.Path().c_str(), 1);
     ui::SetCurrent(&ui_);
     drives_.SetDriveKind('A', emulator::DriveKind::k525DD40);
-    disk_ = emulator::TestDrives::PatternImage(emulator::TestDrives::Format(kTiDsSd40), 7);
-    drives_.InsertRaw('A', disk_, kTiDsSd40);
+    disk_ = emulator::TestDrives::PatternImage(emulator::TestDrives::Format(formats::kTiDsSd40), 7);
+    drives_.InsertRaw('A', disk_, formats::kTiDsSd40);
     drives_.Apply();
   }
   ~WizardProgramTest() override {
@@ -183,7 +183,7 @@ TEST_F(WizardProgramTest, ReadsTiDiskIntoV9T9ImageWithDetection) {
   EXPECT_EQ(Stored("Options/RestoreSettingsOnStartup"), 1);
   EXPECT_EQ(Stored("Defaults/Function"), 0);
   EXPECT_EQ(Stored("Defaults/Drive"), 0);
-  EXPECT_EQ(Stored("Defaults/FormatID"), static_cast<std::int32_t>(kTiDsSd40));
+  EXPECT_EQ(Stored("Defaults/FormatID"), static_cast<std::int32_t>(formats::kTiDsSd40));
   EXPECT_EQ(Stored("Defaults/FormatDescrIndex"), 0);
   EXPECT_EQ(StoredText("Defaults/Filename"), dsk);
   EXPECT_EQ(StoredText("Defaults/FileFormat"), "TI-99/4A V9T9 dsk format (*.dsk)");
@@ -383,7 +383,7 @@ GuiDriver::Step CancelRun() {
 TEST_F(WizardProgramTest, WritesAV9T9ImageBackOntoTheDisk) {
   // The image: the disk's own bytes in V9T9 order, with a different pattern.
   const std::vector<std::uint8_t> wanted =
-      emulator::TestDrives::PatternImage(emulator::TestDrives::Format(kTiDsSd40), 99);
+      emulator::TestDrives::PatternImage(emulator::TestDrives::Format(formats::kTiDsSd40), 99);
   const std::size_t track = 9 * 256;
   std::vector<std::uint8_t> v9t9;
   for (std::size_t n = 0; n < 80; ++n) {
@@ -415,7 +415,7 @@ TEST_F(WizardProgramTest, WritesAV9T9ImageBackOntoTheDisk) {
   EXPECT_EQ(results_[0].outcome, formats::TransferOutcome::Succeeded);
   ASSERT_FALSE(driver_.Boxes().empty());
   EXPECT_EQ(driver_.Boxes().back().text, "Writing completed successfully.");
-  EXPECT_EQ(drives_.MediumBytes('A', kTiDsSd40), wanted);
+  EXPECT_EQ(drives_.MediumBytes('A', formats::kTiDsSd40), wanted);
 }
 
 TEST_F(WizardProgramTest, FormatsTheDiskAfterTheConfirmation) {
@@ -448,7 +448,7 @@ TEST_F(WizardProgramTest, FormatsTheDiskAfterTheConfirmation) {
   ASSERT_EQ(results_.size(), 1u);
   EXPECT_EQ(results_[0].tracksDone, 80u);
   // The disk now reads as the chosen format, every sector filled.
-  EXPECT_EQ(drives_.MediumBytes('A', kTiDsSd40).size(), 80u * 9 * 256);
+  EXPECT_EQ(drives_.MediumBytes('A', formats::kTiDsSd40).size(), 80u * 9 * 256);
 }
 
 TEST_F(WizardProgramTest, WelcomePageChecksTheDriverOnAOnEveryLeaving) {

@@ -2,6 +2,7 @@
 // driven by the toolkit events the wizard sends them: their controls, texts,
 // identifiers and what they show and store.
 #include "formats/catalog.h"
+#include "formats/ids.h"
 #include "ui/scripted_ui.h"
 #include "app/contact.h"
 #include "app/wx/about_box.h"
@@ -173,7 +174,7 @@ TEST_F(WizardPagesTest, DrivePageBoxesRowsAndWhatItStores) {
 
 TEST_F(WizardPagesTest, FormatPageFilterListAndHint) {
   settings_.operation = Operation::Format;
-  driveFormats_ = {support::Geometry(80, 2, 2, 18, 512), support::Geometry(40, 0x0F109942, 2, 9, 256)};
+  driveFormats_ = {support::Geometry(80, 2, 2, 18, 512), support::Geometry(40, formats::kTiDsSd40, 2, 9, 256)};
   FormatPage* page = Make().Format();
   wxChoice* filter = Control<wxChoice>(page, 106);
   ASSERT_EQ(filter, page->Filter());
@@ -230,7 +231,7 @@ TEST_F(WizardPagesTest, FilePageControlsAndTexts) {
                              "Select the name && format of the file to write to the disk:\n",
                              "File: ", "", "(Only file formats compatible with the disk format are shown)"}));
 
-  chosen_.geometry = support::Geometry(40, 0x0F109942, 2, 9, 256);
+  chosen_.geometry = support::Geometry(40, formats::kTiDsSd40, 2, 9, 256);
   Show(page);
   EXPECT_EQ(Utf8(page->Heading()->GetLabel()),
             "Select the name && format for the file to write to the disk:\n");

@@ -5,6 +5,7 @@
 #include "app/wx/config_store.h"
 #include "app/wx/program_icon.h"
 #include "emulator/testing.h"
+#include "formats/ids.h"
 #include "tests/wizard/gui_driver.h"
 #include "tests/support/files.h"
 #include "ui/wx/wx_ui.h"
@@ -116,9 +117,9 @@ int main(int argc, char** argv) {
   {
     sx::emulator::TestDrives drives;
     drives.SetDriveKind('A', sx::emulator::DriveKind::k525DD40);
-    const std::uint32_t ti = 0x0F109942;
+    const std::uint32_t ti = sx::formats::kTiDsSd40;
     drives.InsertRaw('A', sx::emulator::TestDrives::PatternImage(sx::emulator::TestDrives::Format(ti)), ti);
-    drives.InsertFormatted('B', 0x0F101440);
+    drives.InsertFormatted('B', sx::formats::kDos144Ext);
     drives.Apply();
 
     sx::ui::WxUi ui;

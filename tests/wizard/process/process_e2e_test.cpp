@@ -2,6 +2,7 @@
 // xdotool like a keyboard user would: a TI-99/4A disk in emulated drive A:
 // read into a V9T9 image, then the image and the settings store it left on
 // disk are checked. Arguments: the wizard's and sectorix-drive's paths.
+#include "formats/ids.h"
 #include "formats/layouts.h"
 
 #include <gtest/gtest.h>
@@ -45,8 +46,6 @@ using namespace std::chrono_literals;
 
 std::string gWizard;
 std::string gDrive;
-
-constexpr std::uint32_t kTiDsSd40 = 0x0F109942;  // 40 cylinders, 2 heads, 9 x 256
 constexpr std::size_t kCylinders = 40, kHeads = 2, kSectors = 9, kSectorBytes = 256;
 constexpr std::size_t kTrackBytes = kSectors * kSectorBytes;
 constexpr const char* kWizardTitle = "^Sectorix Wizard$";
@@ -499,7 +498,7 @@ TEST_F(WizardProcessTest, ReadsTiDiskIntoV9T9ImageAndKeepsTheChoices) {
   // Which entry of the file page's layout list is V9T9, counted from the top.
   namespace formats = sx::formats;
   const formats::LayoutGroup layouts =
-      formats::LayoutGroupAt(formats::LayoutGroupFor(kTiDsSd40, kHeads));
+      formats::LayoutGroupAt(formats::LayoutGroupFor(formats::kTiDsSd40, kHeads));
   std::size_t v9t9 = layouts.size();
   for (std::size_t i = 0; i < layouts.size(); ++i) {
     if (formats::LayoutText(layouts[i]) == kV9T9Text) v9t9 = i;
@@ -515,7 +514,7 @@ TEST_F(WizardProcessTest, ReadsTiDiskIntoV9T9ImageAndKeepsTheChoices) {
     ASSERT_TRUE(f.good());
   }
   ASSERT_TRUE(DriveTool({"drive", "A:", "--kind", "5.25dd"}));
-  const std::string id = sx::platform::floppy::HexText(kTiDsSd40);
+  const std::string id = sx::platform::floppy::HexText(sx::formats::kTiDsSd40);
   ASSERT_TRUE(DriveTool({"insert", "A:", raw.string(), "--format", id}));
   ASSERT_TRUE(fs::is_empty(home_));  // an empty settings store
   // Still pictures: no blinking caret, no animations, no fading scroll bars.
@@ -616,7 +615,7 @@ TEST_F(WizardProcessTest, ReadsTiDiskIntoV9T9ImageAndKeepsTheChoices) {
   };
   EXPECT_EQ(value("Defaults/Function"), "0");
   EXPECT_EQ(value("Defaults/Drive"), "0");
-  EXPECT_EQ(value("Defaults/FormatID"), std::to_string(kTiDsSd40));
+  EXPECT_EQ(value("Defaults/FormatID"), std::to_string(sx::formats::kTiDsSd40));
   EXPECT_EQ(value("Defaults/FormatDescrIndex"), "0");
   EXPECT_EQ(value("Defaults/FileFormat"), kV9T9Text);
   EXPECT_EQ(value("Defaults/Filename"), dsk.string());
