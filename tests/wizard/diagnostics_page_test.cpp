@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/notices.h"
+#include "tests/wizard/gui_driver.h"
 #include "ui/scripted_ui.h"
 
 #include <wx/app.h>
@@ -21,6 +22,7 @@ namespace sx::wizard {
 using diagnostics::DiagnosticActions;
 using diagnostics::DiagnosticChoices;
 using diagnostics::DiagnosticTarget;
+using testing::GuiDriver;
 
 namespace {
 
@@ -53,23 +55,6 @@ class DiagnosticsPageTest : public ::testing::Test {
   }
   Selection Sel() { return {settings_, chosen_, run_}; }
 
-  static void Show(DiagnosticsPage* page) {
-    wxWizardEvent ev(wxEVT_WIZARD_PAGE_CHANGED, wxID_ANY, true, page);
-    page->ProcessWindowEvent(ev);
-  }
-  // True when the page lets the wizard move.
-  static bool Leave(DiagnosticsPage* page, bool forward) {
-    wxWizardEvent ev(wxEVT_WIZARD_PAGE_CHANGING, wxID_ANY, forward, page);
-    page->ProcessWindowEvent(ev);
-    return ev.IsAllowed();
-  }
-  static void Click(DiagnosticsPage* page, int choice) {
-    page->Choice()->SetSelection(choice);
-    wxCommandEvent ev(wxEVT_RADIOBOX, page->Choice()->GetId());
-    ev.SetInt(choice);
-    ev.SetEventObject(page->Choice());
-    page->Choice()->ProcessWindowEvent(ev);
-  }
   static std::string Description(DiagnosticsPage* page) {
     return page->Description()->GetLabel().utf8_string();
   }
@@ -105,23 +90,23 @@ TEST_F(DiagnosticsPageTest, ShownWithTheStoredFunctionAndItsDescription) {
   const std::pair<std::int32_t, int> cases[] = {{4, 4}, {9, 0}, {5, 5}};
   for (const auto& [stored, selected] : cases) {
     settings_.diagFunction = stored;
-    Show(page);
+    GuiDriver::ShowPage(page);
     EXPECT_EQ(page->Choice()->GetSelection(), selected) << stored;
     EXPECT_EQ(Description(page), DiagnosticChoices()[selected].description) << stored;
   }
   // A negative value leaves the box as it was.
-  Click(page, 2);
+  GuiDriver::Choose(page->Choice(), 2);
   settings_.diagFunction = -3;
-  Show(page);
+  GuiDriver::ShowPage(page);
   EXPECT_EQ(page->Choice()->GetSelection(), 2);
   EXPECT_EQ(Description(page), DiagnosticChoices()[2].description);
 }
 
 TEST_F(DiagnosticsPageTest, ChoosingAFunctionShowsItsDescription) {
   DiagnosticsPage* page = MakePage();
-  Show(page);
+  GuiDriver::ShowPage(page);
   for (int choice : {3, 5, 0}) {
-    Click(page, choice);
+    GuiDriver::Choose(page->Choice(), choice);
     EXPECT_EQ(Description(page), DiagnosticChoices()[choice].description);
   }
   EXPECT_TRUE(ran_.empty());
@@ -129,13 +114,13 @@ TEST_F(DiagnosticsPageTest, ChoosingAFunctionShowsItsDescription) {
 
 TEST_F(DiagnosticsPageTest, ForwardRunsTheFunctionAndStaysBackLeaves) {
   DiagnosticsPage* page = MakePage();
-  Show(page);
-  Click(page, 3);
+  GuiDriver::ShowPage(page);
+  GuiDriver::Choose(page->Choice(), 3);
   run_.driveName = "B:";
   run_.devicePath = "\\\\.\\B:";
   settings_.slowStepRate = true;
-  EXPECT_FALSE(Leave(page, true));
-  EXPECT_FALSE(Leave(page, true));
+  EXPECT_FALSE(GuiDriver::LeavePage(page, true));
+  EXPECT_FALSE(GuiDriver::LeavePage(page, true));
   EXPECT_EQ(ran_, (std::vector<std::string>{"test", "test"}));
   EXPECT_EQ(settings_.diagFunction, 3);
   ASSERT_EQ(targets_.size(), 2u);
@@ -144,15 +129,15 @@ TEST_F(DiagnosticsPageTest, ForwardRunsTheFunctionAndStaysBackLeaves) {
   EXPECT_TRUE(targets_[0].slowStepRate);
   EXPECT_EQ(targets_[0].parent, ui::Parent::Of(static_cast<wxWindow*>(page)));
 
-  Click(page, 4);
-  EXPECT_FALSE(Leave(page, true));
-  EXPECT_FALSE(Leave(page, true));
+  GuiDriver::Choose(page->Choice(), 4);
+  EXPECT_FALSE(GuiDriver::LeavePage(page, true));
+  EXPECT_FALSE(GuiDriver::LeavePage(page, true));
   EXPECT_EQ(ran_[2], "map Disk.sxm");
   EXPECT_EQ(ran_[3], "map chosen.sxm");
 
   ran_.clear();
-  Click(page, 1);
-  EXPECT_TRUE(Leave(page, false));
+  GuiDriver::Choose(page->Choice(), 1);
+  EXPECT_TRUE(GuiDriver::LeavePage(page, false));
   EXPECT_TRUE(ran_.empty());
   EXPECT_EQ(settings_.diagFunction, 1);
 }
@@ -161,9 +146,9 @@ TEST_F(DiagnosticsPageTest, DriverPageShowsTheSharedNoticeForMissingFunctions) {
   ui::ScriptedUi ui;
   ui::ScopedUi use(ui);
   auto* page = new DiagnosticsPage(wizard_, Sel(), drivePage_);
-  Show(page);
-  Click(page, 5);
-  EXPECT_FALSE(Leave(page, true));
+  GuiDriver::ShowPage(page);
+  GuiDriver::Choose(page->Choice(), 5);
+  EXPECT_FALSE(GuiDriver::LeavePage(page, true));
   const auto boxes = ui.Messages();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, "Invalid Function");

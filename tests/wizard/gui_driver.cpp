@@ -102,4 +102,15 @@ void GuiDriver::Choose(wxWindow* control, int selection) {
   }
 }
 
+void GuiDriver::ShowPage(wxWizardPage* page, bool forward) {
+  wxWizardEvent event(wxEVT_WIZARD_PAGE_CHANGED, wxID_ANY, forward, page);
+  page->ProcessWindowEvent(event);
+}
+
+bool GuiDriver::LeavePage(wxWizardPage* page, bool forward) {
+  wxWizardEvent event(wxEVT_WIZARD_PAGE_CHANGING, wxID_ANY, forward, page);
+  page->ProcessWindowEvent(event);
+  return event.IsAllowed();
+}
+
 }  // namespace sx::testing

@@ -62,6 +62,10 @@ class GuiDriver : public wxModalDialogHook, public wxTimer {
   }
   // Puts a choice's or radio box's selection and sends the user's event.
   static void Choose(wxWindow* control, int selection);
+  // The page events the wizard sends a page when it is shown and when it is
+  // left; LeavePage is true when the page lets the wizard move.
+  static void ShowPage(wxWizardPage* page, bool forward = true);
+  static bool LeavePage(wxWizardPage* page, bool forward);
 
  protected:
   int Enter(wxDialog* dialog) override;

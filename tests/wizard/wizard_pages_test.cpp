@@ -1,12 +1,13 @@
 // The real page windows of one wizard, built over a stand-in drive and
 // driven by the toolkit events the wizard sends them: their controls, texts,
 // identifiers and what they show and store.
-#include "formats/catalog.h"
-#include "formats/ids.h"
-#include "ui/scripted_ui.h"
 #include "app/contact.h"
 #include "app/wx/about_box.h"
 #include "app/wx/program_icon.h"
+#include "formats/catalog.h"
+#include "formats/ids.h"
+#include "tests/wizard/gui_driver.h"
+#include "ui/scripted_ui.h"
 #include "wizard/about.h"
 #include "wizard/floppy_wizard.h"
 #include "wizard/notices.h"
@@ -30,6 +31,7 @@ namespace sx::wizard {
 namespace {
 
 using formats::Operation;
+using testing::GuiDriver;
 std::string Utf8(const wxString& s) { return s.utf8_string(); }
 
 class WizardPagesTest : public ::testing::Test {
@@ -48,15 +50,6 @@ class WizardPagesTest : public ::testing::Test {
     return *wizard_;
   }
 
-  static void Show(wxWizardPage* page, bool forward = true) {
-    wxWizardEvent ev(wxEVT_WIZARD_PAGE_CHANGED, wxID_ANY, forward, page);
-    page->ProcessWindowEvent(ev);
-  }
-  static bool Leave(wxWizardPage* page, bool forward) {
-    wxWizardEvent ev(wxEVT_WIZARD_PAGE_CHANGING, wxID_ANY, forward, page);
-    page->ProcessWindowEvent(ev);
-    return ev.IsAllowed();
-  }
   // The labels of the page's static texts, in creation order.
   static std::vector<std::string> Texts(wxWindow* page) {
     std::vector<std::string> texts;
@@ -115,11 +108,11 @@ TEST_F(WizardPagesTest, FunctionPageChoicesInThreeRowsAndDescriptions) {
                              "What would you like to do?\n",
                              "Use the Diagnose option if your format is unrecognised."}));
 
-  Show(page);
+  GuiDriver::ShowPage(page);
   EXPECT_EQ(choice->GetSelection(), 2);
   EXPECT_EQ(Utf8(page->Description()->GetLabel()), FunctionChoices()[2].description);
   choice->SetSelection(3);
-  EXPECT_TRUE(Leave(page, false));
+  EXPECT_TRUE(GuiDriver::LeavePage(page, false));
   EXPECT_EQ(settings_.operation, Operation::Diagnostics);
 }
 
@@ -148,7 +141,7 @@ TEST_F(WizardPagesTest, DrivePageBoxesRowsAndWhatItStores) {
   EXPECT_EQ(Utf8(page->Heading()->GetLabel()), "Select a drive to format:\n");
   EXPECT_EQ(Utf8(page->Bottom()->GetLabel()), "Insert the disk to be read before clicking 'Next'.");
 
-  Show(page);
+  GuiDriver::ShowPage(page);
   const bool shownForFormat[] = {false, false, false, true, true};
   for (int i = 0; i < kDriveOptionCount; ++i) EXPECT_EQ(page->Option(i)->IsShown(), shownForFormat[i]) << i;
   EXPECT_TRUE(page->Option(kVerifyWhileFormat)->GetValue());
@@ -165,7 +158,7 @@ TEST_F(WizardPagesTest, DrivePageBoxesRowsAndWhatItStores) {
   EXPECT_TRUE(page->Option(kMarkBadSectors)->IsEnabled());
 
   drives->SetSelection(1);
-  EXPECT_TRUE(Leave(page, true));
+  EXPECT_TRUE(GuiDriver::LeavePage(page, true));
   EXPECT_EQ(settings_.drive, 1);
   EXPECT_TRUE(settings_.skipBadSectors);
   EXPECT_EQ(wizard_->DriveName(), "B:");
@@ -189,7 +182,7 @@ TEST_F(WizardPagesTest, FormatPageFilterListAndHint) {
   EXPECT_TRUE(page->List()->HasFlag(wxLB_HSCROLL));
   EXPECT_FALSE(page->List()->HasMultipleSelection());
 
-  Show(page);
+  GuiDriver::ShowPage(page);
   // Six names of identifier 2, then the TI format; nothing under the list.
   EXPECT_EQ(page->List()->GetCount(), 7u);
   EXPECT_FALSE(page->Hint()->IsShown());
@@ -232,7 +225,7 @@ TEST_F(WizardPagesTest, FilePageControlsAndTexts) {
                              "File: ", "", "(Only file formats compatible with the disk format are shown)"}));
 
   chosen_.geometry = support::Geometry(40, formats::kTiDsSd40, 2, 9, 256);
-  Show(page);
+  GuiDriver::ShowPage(page);
   EXPECT_EQ(Utf8(page->Heading()->GetLabel()),
             "Select the name && format for the file to write to the disk:\n");
   ASSERT_NE(layouts->FindString("TI-99/4A V9T9 dsk format (*.dsk)"), wxNOT_FOUND);
