@@ -120,6 +120,7 @@ Answer ScriptedUi::ShowMessage(const MessageBox& box) {
   c.icon = box.icon;
   c.defaultButton = box.defaultButton;
   c.centre = box.centre;
+  c.fixedWidth = box.fixedWidth;
   c.parent = box.parent;
   c.answer = answer;
   calls_.push_back(std::move(c));

@@ -48,6 +48,7 @@ struct Call {
   Icon icon = Icon::None;
   std::optional<Answer> defaultButton;
   bool centre = false;
+  bool fixedWidth = false;
   Parent parent;
   Answer answer = Answer::Ok;       // what the script answered (boxes)
   int value = 0;                    // progress value or maximum; list/file filter index

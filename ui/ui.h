@@ -38,6 +38,9 @@ struct MessageBox {
   std::optional<Answer> defaultButton;
   bool centre = false;
   Parent parent;
+  // The text is laid out in columns (a usage text): shown in a fixed-width
+  // font so that they line up.
+  bool fixedWidth = false;
 };
 
 // The answer of a box nobody answers: its default button when it has one,

@@ -58,6 +58,7 @@ LabelledRow MakeLabelledRow(wxWindow* parent, const wxString& label) {
 
 wxBEGIN_EVENT_TABLE(WelcomePage, wxWizardPage)
   EVT_WIZARD_PAGE_CHANGING(wxID_ANY, WelcomePage::OnChanging)
+  EVT_WIZARD_PAGE_SHOWN(wxID_ANY, WelcomePage::OnShown)
   EVT_BUTTON(kIdAbout, WelcomePage::OnAbout)
   EVT_BUTTON(kIdTestInstallation, WelcomePage::OnTestInstallation)
 wxEND_EVENT_TABLE()
@@ -92,6 +93,13 @@ WelcomePage::WelcomePage(FloppyWizard* wizard) : PageBase(wizard) {
 }
 
 wxWizardPage* WelcomePage::GetNext() const { return wizard_->Function(); }
+
+void WelcomePage::OnShown(wxWizardEvent& event) {
+  // The toolkit focuses the page's first control, the About button, so
+  // Enter would open the About box instead of moving on.
+  if (wxWindow* next = wizard_->FindWindow(wxID_FORWARD)) next->SetFocus();
+  event.Skip();
+}
 
 void WelcomePage::OnChanging(wxWizardEvent& event) {
   // Always drive A:, whatever drive is stored; only a warning.
@@ -136,9 +144,6 @@ wxWizardPage* FunctionPage::GetPrev() const { return wizard_->Welcome(); }
 wxWizardPage* FunctionPage::GetNext() const { return wizard_->Drive(); }
 
 void FunctionPage::OnChanged(wxWizardEvent&) {
-  // The toolkit disables Back on the page a run starts from; from the second
-  // run on that is this page, whose Back still leads to the welcome page.
-  if (wxWindow* back = wizard_->FindWindow(wxID_BACKWARD)) back->Enable(GetPrev() != nullptr);
   choice_->SetSelection(logic_.ShownChoice());
   description_->SetLabel(W(FunctionPageLogic::DescriptionOf(choice_->GetSelection())));
   Layout();
@@ -401,11 +406,20 @@ void FilePage::OnChanging(wxWizardEvent& event) {
 
 FloppyWizard::FloppyWizard(const std::string& title, WizardSettings& settings,
                            ChosenFormat& chosen, DriveAccess access)
-    : wxWizard(nullptr, wxID_ANY, W(title), app::ProgramBitmap(), wxDefaultPosition),
+    // Resizable, so that the lists can show more rows; the page area below
+    // stays the smallest size.
+    : wxWizard(nullptr, wxID_ANY, W(title), app::ProgramBitmap(), wxDefaultPosition,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       settings_(settings),
       chosen_(chosen),
       access_(std::move(access)) {
   SetIcons(app::ProgramIcons());
+  Bind(wxEVT_WIZARD_BEFORE_PAGE_CHANGED, &FloppyWizard::OnBeforeChange, this);
+  Bind(wxEVT_WIZARD_PAGE_SHOWN, &FloppyWizard::OnShown, this);
+  // wxGTK presses the default button on an Enter that no handler takes,
+  // even in a field made to keep its Enter: typing a name and pressing
+  // Enter must not start a transfer.
+  Bind(wxEVT_TEXT_ENTER, [](wxCommandEvent&) {});
   welcome_ = new WelcomePage(this);
   function_ = new FunctionPage(this);
   drive_ = new DrivePage(this);
@@ -423,7 +437,27 @@ FloppyWizard::FloppyWizard(const std::string& title, WizardSettings& settings,
 }
 
 bool FloppyWizard::RunFrom(bool first) {
-  return RunWizard(first ? static_cast<wxWizardPage*>(welcome_) : function_);
+  finishing_ = false;
+  const bool ended = RunWizard(first ? static_cast<wxWizardPage*>(welcome_) : function_);
+  return ended && finishing_;
+}
+
+void FloppyWizard::OnBeforeChange(wxWizardEvent& event) {
+  const wxWizardPage* page = event.GetPage();
+  // The toolkit ends the run as if finished when Back leads nowhere.
+  if (!event.GetDirection() && page->GetPrev() == nullptr) {
+    event.Veto();
+    return;
+  }
+  finishing_ = event.GetDirection() && page->GetNext() == nullptr;
+  event.Skip();
+}
+
+void FloppyWizard::OnShown(wxWizardEvent& event) {
+  // The toolkit enables Back on every page but the one the run started
+  // from, whatever page lies before it.
+  if (wxWindow* back = FindWindow(wxID_BACKWARD)) back->Enable(event.GetPage()->GetPrev() != nullptr);
+  event.Skip();
 }
 
 }  // namespace sx::wizard

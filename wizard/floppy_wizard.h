@@ -39,6 +39,7 @@ class WelcomePage : public PageBase {
   wxWizardPage* GetNext() const override;
 
  private:
+  void OnShown(wxWizardEvent& event);
   void OnChanging(wxWizardEvent& event);
   void OnAbout(wxCommandEvent& event);
   void OnTestInstallation(wxCommandEvent& event);
@@ -148,7 +149,7 @@ class FloppyWizard : public wxWizard {
                DriveAccess access);
 
   // Runs modally from the welcome page (first run) or the function page;
-  // true when it ended with Finish.
+  // true only when it ended with Finish on a last page.
   bool RunFrom(bool first);
 
   const std::string& DriveName() const { return run_.driveName; }
@@ -167,9 +168,13 @@ class FloppyWizard : public wxWizard {
   FilePage* File() const { return file_; }
 
  private:
+  void OnBeforeChange(wxWizardEvent& event);
+  void OnShown(wxWizardEvent& event);
+
   WizardSettings& settings_;
   ChosenFormat& chosen_;
   RunState run_;
+  bool finishing_ = false;  // the page change under way leaves a last page forward
   DriveAccess access_;
   WelcomePage* welcome_;
   FunctionPage* function_;

@@ -37,8 +37,9 @@ WizardProgram::~WizardProgram() { settings_.Save(); }
 void WizardProgram::Run(const std::vector<std::string>& args) {
   const CommandLineResult commandLine = ParseCommandLine(args, settings_);
   if (!commandLine.run) {
+    // The usage text lines up its options in columns.
     ui::Current().ShowMessage({kWizardTitle, commandLine.output, ui::Buttons::Ok,
-                               ui::Icon::Information, {}, false, ui::Parent::None()});
+                               ui::Icon::Information, {}, false, ui::Parent::None(), true});
     return;
   }
 

@@ -1,6 +1,13 @@
 #include "wizard/settings.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <variant>
+
+#if !defined(_WIN32)
+#include <pwd.h>
+#include <unistd.h>
+#endif
 
 namespace sx::wizard {
 namespace {
@@ -67,6 +74,20 @@ void WriteKey(app::SettingsStore& store, const WizardSettings& s, const Key& key
 }
 
 }  // namespace
+
+std::string DefaultFileName() {
+#if defined(_WIN32)
+  return "C:\\Temp\\Drive.img";
+#else
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) {
+    const passwd* user = ::getpwuid(::getuid());
+    home = user ? user->pw_dir : nullptr;
+  }
+  if (!home || !*home) return "Drive.img";
+  return (std::filesystem::path(home) / "Drive.img").string();
+#endif
+}
 
 WizardSettings::WizardSettings(std::unique_ptr<app::SettingsStore> store)
     : store_(std::move(store)) {

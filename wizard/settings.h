@@ -28,6 +28,11 @@ struct ChosenFormat {
   void SetIdentifier(std::uint32_t id) { geometry.MediaType = static_cast<MEDIA_TYPE>(id); }
 };
 
+// The image file offered until the user names one: "C:\Temp\Drive.img" on
+// Windows; elsewhere, where that would be a file of that odd name in
+// whatever folder is current, Drive.img in the home folder, as a full path.
+std::string DefaultFileName();
+
 // Loaded when constructed, saved once: by Save() or, failing that, when
 // destroyed. Fields are read and written directly by the pages.
 class WizardSettings {
@@ -54,7 +59,7 @@ class WizardSettings {
   std::int32_t drive = 0;
   std::int32_t formatId = -1;
   std::int32_t formatNameIndex = 0;
-  std::string fileName = "C:\\Temp\\Drive.img";
+  std::string fileName = DefaultFileName();
   std::string fileLayout;
   bool skipBadSectors = true;
   bool markBadSectors = true;

@@ -1,5 +1,7 @@
 #include "tests/wizard/gui_driver.h"
 
+#include "ui/wx/wx_ui.h"
+
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/msgdlg.h>
@@ -15,13 +17,19 @@ GuiDriver::~GuiDriver() {
 }
 
 void GuiDriver::Attach(wizard::FloppyWizard& wizard) {
+  // A run that ended before its last step leaves the rest undone, and the
+  // new wizard gets the next run's steps, never the same steps again.
+  if (wizard_ && run_ < runs_.size()) {
+    abandoned_ += runs_[run_].size() - step_;
+    ++run_;
+  }
   wizard_ = &wizard;
   step_ = 0;
   if (!IsRunning()) Start(20);
 }
 
 std::size_t GuiDriver::StepsLeft() const {
-  std::size_t left = 0;
+  std::size_t left = abandoned_;
   for (std::size_t r = 0; r < runs_.size(); ++r) {
     if (r > run_ || (r == run_ && wizard_ == nullptr)) left += runs_[r].size();
   }
@@ -36,10 +44,16 @@ int GuiDriver::Enter(wxDialog* dialog) {
     const long style = box->GetMessageDialogStyle();
     return (style & wxYES_NO) ? wxID_YES : wxID_OK;
   }
+  if (auto* box = dynamic_cast<ui::FixedWidthMessageDialog*>(dialog)) {
+    boxes_.push_back({box->GetTitle().utf8_string(), box->Text(), 0, box->TextFont().IsFixedWidth()});
+    log_.push_back("box: " + boxes_.back().caption);
+  }
   if (!dynamic_cast<wxWizard*>(dialog)) {
     dialog_ = dialog;
     dialogTicks_ = 0;
     log_.push_back("dialog: " + dialog->GetTitle().utf8_string());
+    // Also when no wizard runs (the usage box).
+    if (!IsRunning()) Start(20);
   }
   return wxID_NONE;  // shown for real
 }

@@ -1,6 +1,7 @@
 // Drives the real wizard from inside its modal loop: a timer runs the steps
-// of a run one by one, and a modal hook answers the message boxes (keeping
-// what they said) while letting the wizard itself be shown.
+// of a run one by one, and a modal hook answers the native message boxes
+// (keeping what they said) while letting the wizard itself and other
+// dialogs be shown.
 #pragma once
 
 #include "wizard/floppy_wizard.h"
@@ -18,6 +19,7 @@ struct SeenBox {
   std::string caption;
   std::string text;
   long style = 0;
+  bool fixedWidth = false;  // the text in a fixed-width font
 };
 
 class GuiDriver : public wxModalDialogHook, public wxTimer {
@@ -38,7 +40,8 @@ class GuiDriver : public wxModalDialogHook, public wxTimer {
   std::function<void(wxDialog&)> onDialog;
 
   const std::vector<SeenBox>& Boxes() const { return boxes_; }
-  // Steps not run when the program ended (0 when everything ran).
+  // Steps not run when the program ended (0 when everything ran), those of
+  // runs that ended early included.
   std::size_t StepsLeft() const;
   std::vector<std::string> Log() const { return log_; }
 
@@ -76,6 +79,7 @@ class GuiDriver : public wxModalDialogHook, public wxTimer {
   std::vector<std::vector<Step>> runs_;
   std::size_t run_ = 0;
   std::size_t step_ = 0;
+  std::size_t abandoned_ = 0;  // steps of runs that ended early
   wizard::FloppyWizard* wizard_ = nullptr;
   wxDialog* dialog_ = nullptr;
   int dialogTicks_ = 0;

@@ -471,6 +471,7 @@ class FilePageTest : public PageFixture {
 
 TEST_F(FilePageTest, ShowsStoredNameAndLayoutsOfTheChosenFormat) {
   chosen_.geometry = kTiDsSd;
+  settings_.fileName = "C:\\Temp\\Drive.img";  // stored, and shown as stored
   settings_.fileLayout = "TI-99/4A V9T9 dsk format (*.dsk)";
   FilePageLogic page = Page();
   const FileView view = page.Shown();

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "formats/ids.h"
 #include "tests/support/files.h"
@@ -69,7 +73,7 @@ TEST_F(SettingsTest, EmptyStoreGivesDefaultsAndSavesAllSixteenKeys) {
     EXPECT_EQ(s.drive, 0);
     EXPECT_EQ(s.formatId, -1);
     EXPECT_EQ(s.formatNameIndex, 0);
-    EXPECT_EQ(s.fileName, "C:\\Temp\\Drive.img");
+    EXPECT_EQ(s.fileName, DefaultFileName());
     EXPECT_EQ(s.fileLayout, "");
     EXPECT_TRUE(s.skipBadSectors);
     EXPECT_TRUE(s.markBadSectors);
@@ -88,8 +92,31 @@ TEST_F(SettingsTest, EmptyStoreGivesDefaultsAndSavesAllSixteenKeys) {
       {"Defaults/AutoDetectFormat", 1},        {"Defaults/VerifyWhileFormat", 0},
   };
   for (const char* key : kNumberKeys) EXPECT_EQ(Number(key), expected.at(key)) << key;
-  EXPECT_EQ(Text("Defaults/Filename"), "C:\\Temp\\Drive.img");
+  EXPECT_EQ(Text("Defaults/Filename"), DefaultFileName());
   EXPECT_EQ(Text("Defaults/FileFormat"), "");
+}
+
+// Off Windows the offered name is a full path in the home folder, so that a
+// first read never leaves a file named C:\Temp\Drive.img in the current folder.
+TEST(DefaultFileNameTest, IsDriveImgInTheHomeFolder) {
+  const char* saved = std::getenv("HOME");
+  const std::optional<std::string> home = saved ? std::optional<std::string>(saved) : std::nullopt;
+  const std::pair<const char*, const char*> cases[] = {
+      {"/home/ann", "/home/ann/Drive.img"},
+      {"/home/ann/", "/home/ann/Drive.img"},
+      {"/srv/disks archive", "/srv/disks archive/Drive.img"},
+  };
+  for (const auto& [folder, expected] : cases) {
+    ::setenv("HOME", folder, 1);
+    EXPECT_EQ(DefaultFileName(), expected) << folder;
+    EXPECT_EQ(WizardSettings(nullptr).fileName, expected) << folder;
+  }
+  // Without HOME, the user's home folder from the system.
+  ::unsetenv("HOME");
+  const std::filesystem::path fallback = DefaultFileName();
+  EXPECT_TRUE(fallback.is_absolute()) << fallback;
+  EXPECT_EQ(fallback.filename(), "Drive.img");
+  if (home) ::setenv("HOME", home->c_str(), 1);
 }
 
 TEST_F(SettingsTest, StoredValuesAreRestoredAndAnyNonZeroFlagReadsTrue) {
@@ -143,7 +170,7 @@ TEST_F(SettingsTest, RestoreZeroStartsWithDefaultsButStillSavesTheSelection) {
     EXPECT_FALSE(s.displayIntroWarning);  // Options are read all the same
     EXPECT_EQ(s.operation, Operation::Read);
     EXPECT_EQ(s.drive, 0);
-    EXPECT_EQ(s.fileName, "C:\\Temp\\Drive.img");
+    EXPECT_EQ(s.fileName, DefaultFileName());
     s.operation = Operation::Diagnostics;
     s.fileName = "new.img";
   }

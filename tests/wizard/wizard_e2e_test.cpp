@@ -60,10 +60,13 @@ class WizardProgramTest : public ::testing::Test {
 
   // The program as sectorix-wizard runs it, over the default store.
   void RunProgram(const std::vector<std::string>& args = {"sectorix-wizard"}) {
+    RunProgramWith(driver_, args);
+  }
+  void RunProgramWith(GuiDriver& driver, const std::vector<std::string>& args = {"sectorix-wizard"}) {
     WizardProgram program(app::OpenDefaultStore(kStoreAppName));
-    program.beforeRun = [this](FloppyWizard& w) {
+    program.beforeRun = [this, &driver](FloppyWizard& w) {
       pagesSeen_.push_back(w.GetCurrentPage());
-      driver_.Attach(w);
+      driver.Attach(w);
     };
     program.afterTransfer = [this](const formats::TransferResult& r) { results_.push_back(r); };
     program.Run(args);
@@ -262,7 +265,7 @@ TEST_F(WizardProgramTest, CancelledAtTheWelcomePageTheStoreFollowsTheLoadAndSave
     for (const auto& [key, value] : c.stored) EXPECT_EQ(Stored(key), value) << c.what << ": " << key;
     const bool saved = c.stored.at("Defaults/Function").has_value();
     EXPECT_EQ(StoredText("Defaults/Filename"),
-              saved ? std::optional<std::string>("C:\\Temp\\Drive.img") : std::nullopt)
+              saved ? std::optional<std::string>(home_.File("Drive.img")) : std::nullopt)
         << c.what;
     EXPECT_EQ(StoredText("Defaults/FileFormat"), saved ? std::optional<std::string>("") : std::nullopt)
         << c.what;
@@ -324,40 +327,6 @@ TEST_F(WizardProgramTest, SecondStartSkipsTheWarningAndBackLeadsToWelcome) {
   EXPECT_EQ(Stored("Defaults/Function"), 3);
 }
 
-TEST_F(WizardProgramTest, AfterAReadTheNextRunStartsAtTheFunctionPageWithBackEnabled) {
-  bool backEnabled = false;
-  int shownFunction = -1;
-  const std::string image = home_.File("again.img");
-  auto toFinish = [&](FloppyWizard& w) {
-    if (w.GetCurrentPage() == w.Welcome() || w.GetCurrentPage() == w.Function() ||
-        w.GetCurrentPage() == w.Drive() || w.GetCurrentPage() == w.Format()) {
-      GuiDriver::Next(w);
-      return false;
-    }
-    if (w.GetCurrentPage() != w.File()) return false;
-    w.File()->File()->ChangeValue(wxString::FromUTF8(image));
-    GuiDriver::Next(w);
-    return true;
-  };
-  driver_.AddRun({toFinish});
-  driver_.AddRun({
-      [&](FloppyWizard& w) {
-        if (w.GetCurrentPage() != w.Function()) return false;
-        backEnabled = w.FindWindow(wxID_BACKWARD)->IsEnabled();
-        shownFunction = w.Function()->Choice()->GetSelection();
-        GuiDriver::Back(w);
-        return true;
-      },
-      GuiDriver::OnPage(&FloppyWizard::Welcome, &GuiDriver::Cancel),
-  });
-  RunProgram();
-  EXPECT_EQ(driver_.StepsLeft(), 0u);
-  EXPECT_TRUE(backEnabled);
-  EXPECT_EQ(shownFunction, 0);
-  EXPECT_EQ(ReadFile(image), disk_);  // the first layout keeps the disk's order
-}
-
-
 // Steps up to a page, pressing Next on the way.
 GuiDriver::Step NextUntil(wxWindow* (*page)(FloppyWizard&), std::function<void(FloppyWizard&)> then) {
   return [=](FloppyWizard& w) {
@@ -378,6 +347,89 @@ GuiDriver::Step CancelRun() {
     GuiDriver::Cancel(w);
     return true;
   };
+}
+
+// From the second run on a run starts at the function page, whose Back
+// leads to the welcome page. There Back is off, and pressed all the same it
+// must not end the run as Finish and repeat the last operation on the disk
+// now in the drive.
+TEST_F(WizardProgramTest, BackOnTheWelcomePageOfALaterRunRepeatsNothing) {
+  const std::string image = home_.File("last.img");
+  const std::vector<std::uint8_t> other =
+      emulator::TestDrives::PatternImage(emulator::TestDrives::Format(formats::kTiDsSd40), 55);
+  using formats::Operation;
+  struct Case {
+    const char* what;
+    Operation operation;
+  };
+  for (const Case& c : {Case{"read", Operation::Read}, Case{"write", Operation::Write},
+                        Case{"format", Operation::Format}}) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(StoreFile());
+    support::WriteFileBytes(
+        image, emulator::TestDrives::PatternImage(emulator::TestDrives::Format(formats::kTiDsSd40), 99));
+    drives_.InsertRaw('A', disk_, formats::kTiDsSd40);
+    drives_.Apply();
+    results_.clear();
+
+    GuiDriver driver;
+    std::vector<GuiDriver::Step> first = {NextUntil(FunctionOf, [&](FloppyWizard& w) {
+      // The function page lists the operations in their order.
+      GuiDriver::Choose(w.Function()->Choice(), static_cast<int>(c.operation));
+      GuiDriver::Next(w);
+    })};
+    if (c.operation == Operation::Format) {
+      first.push_back(NextUntil(FormatOf, [](FloppyWizard& w) {
+        wxListBox* list = w.Format()->List();
+        list->SetSelection(list->FindString("40/2/9x256 (TI-99/4A DS/SD 40T SngStep) 180kB"));
+        GuiDriver::Next(w);  // Finish, after "Format A:"
+      }));
+    } else {
+      first.push_back(NextUntil(FileOf, [&](FloppyWizard& w) {
+        w.File()->File()->ChangeValue(wxString::FromUTF8(image));
+        GuiDriver::Next(w);  // Finish
+      }));
+    }
+    driver.AddRun(first);
+
+    bool backOnFunction = false, backOnWelcome = true, stayed = false;
+    int shownFunction = -1;
+    std::vector<std::uint8_t> imageBefore;
+    driver.AddRun({
+        [&](FloppyWizard& w) {
+          if (w.GetCurrentPage() != w.Function()) return false;
+          backOnFunction = w.FindWindow(wxID_BACKWARD)->IsEnabled();
+          shownFunction = w.Function()->Choice()->GetSelection();
+          imageBefore = support::ReadFileBytes(image);
+          drives_.InsertRaw('A', other, formats::kTiDsSd40);  // another disk in A:
+          drives_.Apply();
+          GuiDriver::Back(w);
+          return true;
+        },
+        [&](FloppyWizard& w) {
+          if (w.GetCurrentPage() != w.Welcome()) return false;
+          backOnWelcome = w.FindWindow(wxID_BACKWARD)->IsEnabled();
+          GuiDriver::Back(w);
+          stayed = w.GetCurrentPage() == w.Welcome();
+          return true;
+        },
+        GuiDriver::OnPage(&FloppyWizard::Welcome, &GuiDriver::Cancel),
+    });
+    RunProgramWith(driver);
+
+    EXPECT_EQ(driver.StepsLeft(), 0u);
+    ASSERT_EQ(results_.size(), 1u);
+    EXPECT_EQ(results_[0].outcome, formats::TransferOutcome::Succeeded);
+    EXPECT_TRUE(backOnFunction);
+    EXPECT_EQ(shownFunction, static_cast<int>(c.operation));
+    EXPECT_FALSE(backOnWelcome);
+    EXPECT_TRUE(stayed);
+    if (c.operation == Operation::Read) {
+      EXPECT_EQ(imageBefore, disk_);  // the first layout keeps the disk's order
+    }
+    EXPECT_EQ(support::ReadFileBytes(image), imageBefore);
+    EXPECT_EQ(drives_.MediumBytes('A', formats::kTiDsSd40), other);
+  }
 }
 
 TEST_F(WizardProgramTest, WritesAV9T9ImageBackOntoTheDisk) {
@@ -519,6 +571,42 @@ TEST_F(WizardProgramTest, PageAreaIsTheLargestPageAndKeepsItsSize) {
   }
 }
 
+// The window can be made larger, the lists growing with it, but never
+// smaller than the page area the largest page asks for.
+TEST_F(WizardProgramTest, TheWizardGrowsWithItsListsButNotBelowItsFirstSize) {
+  wxSize window, list, grownList, shrunk;
+  bool resizable = false;
+  int ticks = 0;
+  const wxSize more(160, 240);
+  driver_.AddRun({
+      NextUntil(FormatOf,
+                [&](FloppyWizard& w) {
+                  resizable = w.HasFlag(wxRESIZE_BORDER);  // what the window manager goes by
+                  window = w.GetSize();
+                  list = w.Format()->List()->GetSize();
+                  w.SetSize(window + more);
+                }),
+      [&](FloppyWizard& w) {
+        if (w.Format()->List()->GetSize() == list && ++ticks < 50) return false;
+        grownList = w.Format()->List()->GetSize();
+        w.SetSize(window - wxSize(100, 100));
+        ticks = 0;
+        return true;
+      },
+      [&](FloppyWizard& w) {
+        if (++ticks < 5) return false;
+        shrunk = w.GetSize();
+        GuiDriver::Cancel(w);
+        return true;
+      },
+  });
+  RunProgram();
+  EXPECT_EQ(driver_.StepsLeft(), 0u);
+  EXPECT_TRUE(resizable);
+  EXPECT_EQ(grownList, list + more);
+  EXPECT_EQ(shrunk, window);
+}
+
 TEST_F(WizardProgramTest, AboutBoxStartsItsChimeAndShowsTheProgram) {
   ui::ScriptedUi scripted;
   ui::ScopedUi use(scripted);
@@ -559,6 +647,7 @@ TEST_F(WizardProgramTest, HelpShowsTheUsageAndEndsWithoutWarningOrWizard) {
   for (const auto& box : driver_.Boxes()) {
     EXPECT_EQ(box.caption, "Sectorix Wizard");
     EXPECT_EQ(box.text.rfind(CommandLineLogo(), 0), 0u) << box.text;
+    EXPECT_TRUE(box.fixedWidth);  // the option columns line up
   }
   EXPECT_NE(driver_.Boxes()[3].text.find("bogus"), std::string::npos);
   // The settings are still saved at the end; the warning is still to come.

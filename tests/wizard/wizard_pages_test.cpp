@@ -16,6 +16,8 @@
 
 #include "tests/support/geometry.h"
 
+#include <functional>
+
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -217,7 +219,6 @@ TEST_F(WizardPagesTest, FilePageControlsAndTexts) {
   auto* browse = Control<wxButton>(page, 107);
   ASSERT_NE(browse, nullptr);
   EXPECT_EQ(Utf8(browse->GetLabel()), "B&rowse...");
-  EXPECT_TRUE(page->File()->HasFlag(wxTE_PROCESS_ENTER));
   EXPECT_FALSE(page->File()->IsMultiLine());
   EXPECT_EQ(Utf8(page->File()->GetValue()), "C:\\Temp\\Drive.img");
   EXPECT_EQ(Texts(page), (std::vector<std::string>{
@@ -229,6 +230,25 @@ TEST_F(WizardPagesTest, FilePageControlsAndTexts) {
   EXPECT_EQ(Utf8(page->Heading()->GetLabel()),
             "Select the name && format for the file to write to the disk:\n");
   ASSERT_NE(layouts->FindString("TI-99/4A V9T9 dsk format (*.dsk)"), wxNOT_FOUND);
+}
+
+// wxGTK presses the default button (Next or Finish) for an Enter in a text
+// field that nobody handles; in the wizard every field's Enter is taken.
+TEST_F(WizardPagesTest, EnterInAnyTextFieldIsTakenBeforeTheDefaultButton) {
+  FloppyWizard& w = Make();
+  std::vector<wxTextCtrl*> fields;
+  std::function<void(wxWindow*)> collect = [&](wxWindow* window) {
+    if (auto* field = dynamic_cast<wxTextCtrl*>(window)) fields.push_back(field);
+    for (wxWindow* child : window->GetChildren()) collect(child);
+  };
+  collect(&w);
+  ASSERT_FALSE(fields.empty());
+  for (wxTextCtrl* field : fields) {
+    EXPECT_TRUE(field->HasFlag(wxTE_PROCESS_ENTER));
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, field->GetId());
+    enter.SetEventObject(field);
+    EXPECT_TRUE(field->ProcessWindowEvent(enter));
+  }
 }
 
 TEST_F(WizardPagesTest, AboutBoxHeadingLinesNoticeAndButton) {

@@ -3,13 +3,18 @@
 #include <algorithm>
 
 #include <wx/app.h>
+#include <wx/artprov.h>
+#include <wx/button.h>
 #include <wx/choicdlg.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/progdlg.h>
+#include <wx/sizer.h>
 #include <wx/sound.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
 #include <wx/utils.h>
 
 #if defined(__WXMSW__)
@@ -140,10 +145,68 @@ bool IsOpenableUrl(const std::string& url) {
   return false;
 }
 
+namespace {
+
+wxArtID ArtFor(Icon icon) {
+  switch (icon) {
+    case Icon::Exclamation: return wxART_WARNING;
+    case Icon::Error: return wxART_ERROR;
+    case Icon::Information: return wxART_INFORMATION;
+    case Icon::Question: return wxART_QUESTION;
+    case Icon::None: break;
+  }
+  return wxArtID();
+}
+
+long ButtonFlags(Buttons buttons) {
+  switch (buttons) {
+    case Buttons::OkCancel: return wxOK | wxCANCEL;
+    case Buttons::YesNo: return wxYES_NO;
+    case Buttons::Ok: break;
+  }
+  return wxOK;
+}
+
+}  // namespace
+
+FixedWidthMessageDialog::FixedWidthMessageDialog(wxWindow* parent, const MessageBox& box)
+    : wxDialog(parent, wxID_ANY, W(box.caption)), text_(box.text) {
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  if (const wxArtID art = ArtFor(box.icon); !art.empty()) {
+    row->Add(new wxStaticBitmap(this, wxID_ANY, wxArtProvider::GetBitmap(art, wxART_MESSAGE_BOX)),
+             0, wxALL, 10);
+  }
+  auto* text = new wxStaticText(this, wxID_ANY, W(box.text));
+  text->SetFont(wxFont(wxFontInfo(text->GetFont().GetPointSize()).Family(wxFONTFAMILY_TELETYPE)));
+  textWindow_ = text;
+  row->Add(text, 1, wxALL | wxEXPAND, 10);
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  top->Add(row, 1, wxEXPAND);
+  if (wxSizer* buttons = CreateSeparatedButtonSizer(ButtonFlags(box.buttons))) {
+    top->Add(buttons, 0, wxEXPAND | wxALL, 10);
+  }
+  // Yes and No end the box as OK and Cancel do.
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {
+    if (event.GetId() == wxID_YES || event.GetId() == wxID_NO) {
+      EndModal(event.GetId());
+    } else {
+      event.Skip();
+    }
+  });
+  SetSizerAndFit(top);
+  Centre();
+}
+
+wxFont FixedWidthMessageDialog::TextFont() const { return textWindow_->GetFont(); }
+
 WxUi::WxUi() = default;
 WxUi::~WxUi() = default;
 
 Answer WxUi::ShowMessage(const MessageBox& box) {
+  if (box.fixedWidth) {
+    FixedWidthMessageDialog dialog(ParentWindow(box.parent), box);
+    return AnswerFor(dialog.ShowModal(), box.buttons);
+  }
   wxMessageDialog dialog(ParentWindow(box.parent), W(box.text), W(box.caption), MessageStyle(box));
   return AnswerFor(dialog.ShowModal(), box.buttons);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/dialog.h>
 #include <wx/iconbndl.h>
 
 class wxWindow;
@@ -28,6 +29,21 @@ Answer AnswerFor(int returnCode, Buttons buttons);
 long FileDialogStyle(const FileDialog& dialog);
 // URLs handed on: web pages and mail only.
 bool IsOpenableUrl(const std::string& url);
+
+// A message box for a text in columns: the native box has no choice of
+// font, so this one is built with a fixed-width font, the box's icon and
+// buttons.
+class FixedWidthMessageDialog : public wxDialog {
+ public:
+  FixedWidthMessageDialog(wxWindow* parent, const MessageBox& box);
+  const std::string& Text() const { return text_; }
+  // The font the text is shown in.
+  wxFont TextFont() const;
+
+ private:
+  std::string text_;
+  wxWindow* textWindow_ = nullptr;
+};
 
 class WxUi final : public Ui {
  public:

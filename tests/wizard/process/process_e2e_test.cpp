@@ -1,7 +1,8 @@
 // The built sectorix-wizard as a separate process, driven from outside with
-// xdotool like a keyboard user would: a TI-99/4A disk in emulated drive A:
-// read into a V9T9 image, then the image and the settings store it left on
-// disk are checked. Arguments: the wizard's and sectorix-drive's paths.
+// xdotool like a keyboard user would, on TI-99/4A disks in emulated drive A:
+// reads and writes, the keys that must not start one, and what the image
+// files, the disks and the settings store hold afterwards. Arguments: the
+// wizard's and sectorix-drive's paths.
 #include "formats/ids.h"
 #include "formats/layouts.h"
 
@@ -69,8 +70,9 @@ struct Result {
   std::string out, err;
 };
 
-// Forks `argv` in its own process group, with `env` when given.
-pid_t Spawn(const std::vector<std::string>& argv, const Env* env, int outFd, int errFd) {
+// Forks `argv` in its own process group, with `env` and in `cwd` when given.
+pid_t Spawn(const std::vector<std::string>& argv, const Env* env, int outFd, int errFd,
+            const char* cwd = nullptr) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -90,6 +92,7 @@ pid_t Spawn(const std::vector<std::string>& argv, const Env* env, int outFd, int
     if (devNull >= 0) ::dup2(devNull, 0);
     ::dup2(outFd, 1);
     ::dup2(errFd, 2);
+    if (cwd && ::chdir(cwd) != 0) _exit(126);
     if (env) {
       ::execvpe(args[0], args.data(), envp.data());
     } else {
@@ -168,10 +171,11 @@ class Program {
  public:
   ~Program() { Stop(); }
 
-  bool Start(const std::vector<std::string>& argv, const Env& env, const std::string& log) {
+  bool Start(const std::vector<std::string>& argv, const Env& env, const std::string& log,
+             const std::string& cwd) {
     const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
-    pid_ = Spawn(argv, &env, fd, fd);
+    pid_ = Spawn(argv, &env, fd, fd, cwd.c_str());
     ::close(fd);
     return pid_ > 0;
   }
@@ -293,28 +297,42 @@ std::map<std::string, std::string> ReadIni(const fs::path& path) {
 }
 
 // Sector number in its first two bytes, a running pattern after: every
-// sector differs, so a track out of place cannot go unnoticed.
-std::vector<std::uint8_t> DiskPattern() {
+// sector differs, so a track out of place cannot go unnoticed; disks of
+// other seeds differ in every sector.
+std::vector<std::uint8_t> DiskPattern(unsigned seed = 0) {
   std::vector<std::uint8_t> disk(kCylinders * kHeads * kTrackBytes);
   for (std::size_t i = 0; i < disk.size(); ++i) {
     const std::size_t sector = i / kSectorBytes, offset = i % kSectorBytes;
     disk[i] = offset == 0   ? static_cast<std::uint8_t>(sector & 0xFF)
               : offset == 1 ? static_cast<std::uint8_t>(sector >> 8)
-                            : static_cast<std::uint8_t>((sector * 7 + offset * 3 + 0x5A) & 0xFF);
+                            : static_cast<std::uint8_t>((sector * 7 + offset * 3 + 0x5A + seed * 41) & 0xFF);
   }
   return disk;
+}
+
+bool WriteBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return f.good();
 }
 
 class WizardProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no display";
+    const Result probe = RunCommand({"xdotool", "getdisplaygeometry"}, nullptr, 10s);
+    ASSERT_NE(probe.status, 127) << "xdotool is missing";
+    if (probe.status != 0)
+      GTEST_SKIP() << "display " << display << " cannot be opened: " << probe.err;
+
     std::string pattern = (fs::temp_directory_path() / "sxproc-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
     root_ = pattern;
     home_ = root_ / "home";
     out_ = root_ / "out";
-    fs::create_directories(home_);
-    fs::create_directories(out_);
+    cwd_ = root_ / "cwd";
+    for (const fs::path& folder : {home_, out_, cwd_}) fs::create_directories(folder);
     drivesFile_ = (root_ / "drives.cfg").string();
   }
 
@@ -475,6 +493,78 @@ class WizardProcessTest : public ::testing::Test {
     return ::testing::AssertionFailure() << key << " did not turn the page";
   }
 
+  // `bytes` as a raw image of the TI format in a 40-track drive A:.
+  ::testing::AssertionResult InsertTiDisk(const fs::path& raw,
+                                          const std::vector<std::uint8_t>& bytes) {
+    if (!WriteBytes(raw, bytes)) return ::testing::AssertionFailure() << "cannot write " << raw;
+    auto kind = DriveTool({"drive", "A:", "--kind", "5.25dd"});
+    if (!kind) return kind;
+    return DriveTool({"insert", "A:", raw.string(), "--format",
+                      sx::platform::floppy::HexText(sx::formats::kTiDsSd40)});
+  }
+
+  // Starts the program on an empty store, answers the introduction warning
+  // and waits for the welcome page.
+  ::testing::AssertionResult StartWizard(std::string& wizard, Shot& page) {
+    if (!fs::is_empty(home_)) return ::testing::AssertionFailure() << "the home folder is not empty";
+    // Still pictures: no blinking caret, no animations, no fading scroll bars.
+    fs::create_directories(home_ / ".config" / "gtk-3.0");
+    {
+      std::ofstream ini(home_ / ".config" / "gtk-3.0" / "settings.ini");
+      ini << "[Settings]\ngtk-cursor-blink = false\ngtk-enable-animations = false\n";
+      if (!ini.good()) return ::testing::AssertionFailure() << "cannot write the GTK settings";
+    }
+    if (!program_.Start({gWizard}, ProgramEnv(), (root_ / "wizard.log").string(), cwd_.string())) {
+      return ::testing::AssertionFailure() << "cannot start " << gWizard;
+    }
+    Note("started");
+    std::string intro;
+    auto step = WaitForWindow("^Welcome to Sectorix$", {}, intro);
+    if (step) step = Keys(intro, {"Return"});
+    if (step) step = WaitGone("^Welcome to Sectorix$", intro);
+    if (step) step = WaitForWindow(kWizardTitle, {}, wizard);
+    if (step) step = Settle(wizard, page);
+    Note("welcome page");
+    return step;
+  }
+
+  // Sends `key` and watches for a while: no window opens, the program goes
+  // on and the page stays where it was.
+  ::testing::AssertionResult NothingHappens(const std::string& window, const std::string& key,
+                                            Shot& page) {
+    const std::vector<std::string> before = Visible(".");
+    const std::string heading = page.Heading();
+    auto sent = Keys(window, {key});
+    if (!sent) return sent;
+    const auto until = Clock::now() + 2s;
+    do {
+      for (const std::string& w : Visible(".")) {
+        if (std::find(before.begin(), before.end(), w) == before.end()) {
+          return ::testing::AssertionFailure() << key << " opened window " << w;
+        }
+      }
+      if (program_.Ended()) return ::testing::AssertionFailure() << key << " ended the program";
+      std::this_thread::sleep_for(50ms);
+    } while (Clock::now() < until);
+    auto settled = Settle(window, page);
+    if (!settled) return settled;
+    if (page.Heading() != heading) return ::testing::AssertionFailure() << key << " left the page";
+    return ::testing::AssertionSuccess();
+  }
+
+  // Cancel on the wizard ends the program cleanly.
+  ::testing::AssertionResult CancelEnds(const std::string& window) {
+    auto sent = Keys(window, {"alt+c"});
+    if (!sent) return sent;
+    const std::optional<int> status = program_.WaitEnd(kWindowLimit);
+    Note("ended");
+    if (!status) return ::testing::AssertionFailure() << "sectorix-wizard did not end after Cancel";
+    if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
+      return ::testing::AssertionFailure() << "sectorix-wizard ended with wait status " << *status;
+    }
+    return ::testing::AssertionSuccess();
+  }
+
   // Progress in the test's output, to see where a slow or failed run stood.
   void Note(const std::string& what) const {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_);
@@ -482,19 +572,12 @@ class WizardProcessTest : public ::testing::Test {
   }
 
   Clock::time_point started_ = Clock::now();
-  fs::path root_, home_, out_;
+  fs::path root_, home_, out_, cwd_;
   std::string drivesFile_;
   Program program_;
 };
 
 TEST_F(WizardProcessTest, ReadsTiDiskIntoV9T9ImageAndKeepsTheChoices) {
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) GTEST_SKIP() << "no display";
-  const Result probe = RunCommand({"xdotool", "getdisplaygeometry"}, nullptr, 10s);
-  ASSERT_NE(probe.status, 127) << "xdotool is missing";
-  if (probe.status != 0)
-    GTEST_SKIP() << "display " << display << " cannot be opened: " << probe.err;
-
   // Which entry of the file page's layout list is V9T9, counted from the top.
   namespace formats = sx::formats;
   const formats::LayoutGroup layouts =
@@ -505,42 +588,14 @@ TEST_F(WizardProcessTest, ReadsTiDiskIntoV9T9ImageAndKeepsTheChoices) {
   }
   ASSERT_LT(v9t9, layouts.size()) << "the TI format offers no V9T9 layout";
 
-  // The disk: a raw image of the TI format in a 40-track drive A:.
   const std::vector<std::uint8_t> disk = DiskPattern();
   const fs::path raw = root_ / "ti-disk.raw";
-  {
-    std::ofstream f(raw, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(disk.data()), static_cast<std::streamsize>(disk.size()));
-    ASSERT_TRUE(f.good());
-  }
-  ASSERT_TRUE(DriveTool({"drive", "A:", "--kind", "5.25dd"}));
-  const std::string id = sx::platform::floppy::HexText(sx::formats::kTiDsSd40);
-  ASSERT_TRUE(DriveTool({"insert", "A:", raw.string(), "--format", id}));
-  ASSERT_TRUE(fs::is_empty(home_));  // an empty settings store
-  // Still pictures: no blinking caret, no animations, no fading scroll bars.
-  fs::create_directories(home_ / ".config" / "gtk-3.0");
-  {
-    std::ofstream ini(home_ / ".config" / "gtk-3.0" / "settings.ini");
-    ini << "[Settings]\ngtk-cursor-blink = false\ngtk-enable-animations = false\n";
-    ASSERT_TRUE(ini.good());
-  }
-
-  ASSERT_TRUE(program_.Start({gWizard}, ProgramEnv(), (root_ / "wizard.log").string()));
-
-  // The introduction warning, answered with its one button.
-  Note("started");
-  std::string intro;
-  ASSERT_TRUE(WaitForWindow("^Welcome to Sectorix$", {}, intro));
-  Note("introduction warning");
-  ASSERT_TRUE(Keys(intro, {"Return"}));
-  ASSERT_TRUE(WaitGone("^Welcome to Sectorix$", intro));
+  ASSERT_TRUE(InsertTiDisk(raw, disk));
 
   // First run: each page starts with the focus on its first control.
   std::string wizard;
-  ASSERT_TRUE(WaitForWindow(kWizardTitle, {}, wizard));
-  Note("wizard");
   Shot page;
-  ASSERT_TRUE(Settle(wizard, page));             // welcome page
+  ASSERT_TRUE(StartWizard(wizard, page));
   ASSERT_TRUE(TurnPage(wizard, "alt+n", page));  // function page
   ASSERT_TRUE(Keys(wizard, {"Down", "Up"}));     // "Write disk", back to "Read disk"
   ASSERT_TRUE(TurnPage(wizard, "alt+n", page));  // drive page
@@ -571,13 +626,7 @@ TEST_F(WizardProcessTest, ReadsTiDiskIntoV9T9ImageAndKeepsTheChoices) {
   ASSERT_TRUE(WaitForWindow(kWizardTitle, {wizard, message}, second));
   Note("second run");
   ASSERT_TRUE(Settle(second, page));
-  ASSERT_TRUE(Keys(second, {"alt+c"}));
-
-  const std::optional<int> status = program_.WaitEnd(kWindowLimit);
-  Note("ended");
-  ASSERT_TRUE(status.has_value()) << "sectorix-wizard did not end after Cancel";
-  ASSERT_TRUE(WIFEXITED(*status)) << "wait status " << *status;
-  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  ASSERT_TRUE(CancelEnds(second));
 
   // Choosing the layout gave the typed name the layout's extension.
   const fs::path dsk = out_ / "disk.dsk";
@@ -621,6 +670,86 @@ TEST_F(WizardProcessTest, ReadsTiDiskIntoV9T9ImageAndKeepsTheChoices) {
   EXPECT_EQ(value("Defaults/Filename"), dsk.string());
   EXPECT_EQ(value("Defaults/AutoDetectFormat"), "1");
   EXPECT_EQ(value("Options/DisplayIntroWarning"), "0");
+}
+
+// A first read as offered: Enter leaves the welcome page, the default name
+// puts the image in the home folder. In the next run, with another disk in
+// A:, Back on the welcome page must not run the read again.
+TEST_F(WizardProcessTest, DefaultReadLandsInTheHomeFolderAndBackOnTheWelcomePageRunsNothing) {
+  const std::vector<std::uint8_t> first = DiskPattern(1), second = DiskPattern(2);
+  const fs::path firstRaw = root_ / "first.raw", secondRaw = root_ / "second.raw";
+  ASSERT_TRUE(WriteBytes(secondRaw, second));
+  ASSERT_TRUE(InsertTiDisk(firstRaw, first));
+
+  std::string wizard;
+  Shot page;
+  ASSERT_TRUE(StartWizard(wizard, page));
+  ASSERT_TRUE(TurnPage(wizard, "Return", page));  // function page, not the About box
+  EXPECT_TRUE(Visible("^About Sectorix Wizard$").empty());
+  ASSERT_TRUE(TurnPage(wizard, "alt+n", page));   // drive page, "Read disk"
+  ASSERT_TRUE(TurnPage(wizard, "alt+n", page));   // format page, after detection
+  ASSERT_TRUE(TurnPage(wizard, "alt+n", page));   // file page
+  ASSERT_TRUE(Keys(wizard, {"alt+f"}));           // Finish with the name offered
+  std::string message;
+  ASSERT_TRUE(WaitForWindow(kWizardTitle, {wizard}, message));
+  ASSERT_TRUE(Keys(message, {"Return"}));
+  ASSERT_TRUE(WaitGone(kWizardTitle, message));
+
+  const fs::path image = home_ / "Drive.img";
+  ASSERT_TRUE(fs::exists(image));
+  EXPECT_EQ(ReadBytes(image), first);  // the first layout keeps the disk's order
+  EXPECT_TRUE(fs::is_empty(cwd_)) << "a file landed in the current folder";
+
+  // Another disk, and the next run: Back to the welcome page, Back again.
+  ASSERT_TRUE(InsertTiDisk(secondRaw, second));
+  std::string again;
+  ASSERT_TRUE(WaitForWindow(kWizardTitle, {wizard, message}, again));
+  Note("second run");
+  ASSERT_TRUE(Settle(again, page));
+  ASSERT_TRUE(TurnPage(again, "alt+b", page));  // welcome page
+  ASSERT_TRUE(NothingHappens(again, "alt+b", page));
+  ASSERT_TRUE(CancelEnds(again));
+
+  EXPECT_EQ(ReadBytes(image), first);
+  EXPECT_EQ(ReadBytes(firstRaw), first);
+  EXPECT_EQ(ReadBytes(secondRaw), second);
+}
+
+// Enter in the file field, on the read path and then on the write path:
+// the page stays and nothing is read or written.
+TEST_F(WizardProcessTest, EnterInTheFileFieldStartsNoReadAndNoWrite) {
+  const std::vector<std::uint8_t> disk = DiskPattern(1), imageBytes = DiskPattern(2);
+  const fs::path raw = root_ / "disk.raw", image = out_ / "image.img", typed = out_ / "typed.img";
+  ASSERT_TRUE(WriteBytes(image, imageBytes));
+  ASSERT_TRUE(InsertTiDisk(raw, disk));
+
+  std::string wizard;
+  Shot page;
+  ASSERT_TRUE(StartWizard(wizard, page));
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(TurnPage(wizard, "alt+n", page));  // to the file page
+  ASSERT_TRUE(Keys(wizard, {"ctrl+a"}));
+  ASSERT_TRUE(Type(wizard, typed.string()));
+  ASSERT_TRUE(NothingHappens(wizard, "Return", page));
+  Note("read path");
+
+  ASSERT_TRUE(TurnPage(wizard, "alt+b", page));  // format page
+  ASSERT_TRUE(TurnPage(wizard, "alt+b", page));  // drive page
+  // There alt+b reaches "Skip &bad sectors" too; Back is the control
+  // before the page's first one.
+  ASSERT_TRUE(Keys(wizard, {"shift+Tab"}));
+  ASSERT_TRUE(TurnPage(wizard, "Return", page));  // function page
+  ASSERT_TRUE(Keys(wizard, {"Down", "space"}));  // "Write disk"
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(TurnPage(wizard, "alt+n", page));  // file page
+  ASSERT_TRUE(Keys(wizard, {"ctrl+a"}));
+  ASSERT_TRUE(Type(wizard, image.string()));
+  ASSERT_TRUE(NothingHappens(wizard, "Return", page));
+  Note("write path");
+  ASSERT_TRUE(CancelEnds(wizard));
+
+  EXPECT_FALSE(fs::exists(typed));
+  EXPECT_EQ(ReadBytes(raw), disk);
+  EXPECT_EQ(ReadBytes(image), imageBytes);
+  EXPECT_TRUE(fs::is_empty(cwd_));
 }
 
 }  // namespace
