@@ -14,5 +14,14 @@ mkdir -p "$out"
 rm -f "$out"/*.png
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+tour=("$BUILD_DIR/tests/wizard/wizard_tour" "$out")
+# The file page shows the home folder. Where the system lets us, it is a
+# neutral /home/collector on a private /home, so that no folder of this
+# machine appears in the pictures; otherwise the tour's own scratch folder.
+if unshare --mount --map-root-user true 2>/dev/null; then
+  tour=(unshare --mount --map-root-user sh -c \
+    'mount -t tmpfs tmpfs /home && mkdir /home/collector && exec "$@" /home/collector' \
+    sh "${tour[@]}")
+fi
 HOME="$scratch" GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 \
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$BUILD_DIR/tests/wizard/wizard_tour" "$out"
+  xvfb-run -a -s "-screen 0 1280x1024x24" "${tour[@]}"

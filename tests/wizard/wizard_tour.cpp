@@ -1,7 +1,9 @@
 // A tour of the wizard for docs/screenshots: the real program on emulated
 // drives, driven like the GUI tests, saving a picture of every page and
 // dialog on the way. Run by scripts/screenshots.sh under Xvfb:
-//   wizard_tour OUTPUT_FOLDER
+//   wizard_tour OUTPUT_FOLDER [HOME]
+// HOME, an empty folder, is the home folder the pictures show (in the file
+// name offered); by default a fresh one in the temporary folder.
 #include "app/wx/config_store.h"
 #include "app/wx/program_icon.h"
 #include "emulator/testing.h"
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include <wx/app.h>
@@ -24,6 +27,7 @@
 #include <wx/listbox.h>
 #include <wx/radiobox.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 namespace {
 
@@ -53,6 +57,9 @@ std::string Slug(const std::string& text) {
 // The X server's picture of the window, taken by ImageMagick's import.
 void Shoot(wxWindow& window, const std::string& name) {
   window.Raise();
+  // Repainted whole: GTK draws the focus ring a key press turned on only
+  // when the button is painted again.
+  window.Refresh();
   window.Update();
   const wxRect r = window.GetScreenRect();
   const int shot = ++g_shots;
@@ -68,6 +75,15 @@ void Shoot(wxWindow& window, const std::string& name) {
     return;
   }
   std::printf("%s\n", path.c_str());
+}
+
+// A key press that changes nothing, with the pointer over the window, which
+// then has the keyboard (there is no window manager).
+void ShowFocus(wxWindow& window) {
+  wxUIActionSimulator keys;
+  keys.MouseMove(window.GetScreenPosition() + wxPoint(24, 24));
+  keys.KeyDown(WXK_SHIFT);
+  keys.KeyUp(WXK_SHIFT);
 }
 
 // Waits a few ticks on `page` so that it is painted, then shoots it (unless
@@ -96,22 +112,24 @@ wxWindow* Diagnostics(FloppyWizard& w) { return w.Diagnostics(); }
 wxIMPLEMENT_APP_NO_MAIN(TourApp);
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: wizard_tour OUTPUT_FOLDER\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: wizard_tour OUTPUT_FOLDER [HOME]\n");
     return 2;
   }
   g_folder = std::filesystem::absolute(argv[1]).string();
-  sx::support::TempDir home;
-  ::setenv("HOME", home.Path().c_str(), 1);
+  std::optional<sx::support::TempDir> scratch;
+  if (argc == 2) scratch.emplace();
+  const std::filesystem::path home = argc == 3 ? std::filesystem::path(argv[2]) : scratch->Path();
+  ::setenv("HOME", home.c_str(), 1);
   // Without animations a control is pictured in its final state, not half
   // way through a transition (a radio button being checked, say).
-  const std::filesystem::path gtkConfig = home.Path() / ".config";
+  const std::filesystem::path gtkConfig = home / ".config";
   std::filesystem::create_directories(gtkConfig / "gtk-3.0");
   std::ofstream(gtkConfig / "gtk-3.0" / "settings.ini") << "[Settings]\ngtk-enable-animations=false\n";
   ::setenv("XDG_CONFIG_HOME", gtkConfig.c_str(), 1);
   // The image is made here and named relative to it, so no machine's path
   // shows in the pictures.
-  std::filesystem::current_path(home.Path());
+  std::filesystem::current_path(home);
   if (!wxEntryStart(argc, argv)) return 1;
   wxTheApp->CallOnInit();
   {
@@ -130,6 +148,9 @@ int main(int argc, char** argv) {
     const std::string image = "tour.img";
 
     driver.AddRun({
+        // GTK draws the focus only once a key was pressed: a Shift shows
+        // where Enter goes.
+        At(Welcome, "", [](FloppyWizard& w) { ShowFocus(w); }),
         At(Welcome, "welcome", [](FloppyWizard& w) { GuiDriver::PressLater(w, 101); }),  // About box
         At(Welcome, "", [](FloppyWizard& w) { GuiDriver::Next(w); }),
         At(Function, "", [](FloppyWizard& w) { GuiDriver::Choose(w.Function()->Choice(), 0); }),
@@ -150,7 +171,9 @@ int main(int argc, char** argv) {
           w.Drive()->Drives()->SetSelection(1);
           GuiDriver::Next(w);
         }),
-        At(Format, "format-list", [](FloppyWizard& w) { GuiDriver::Back(w); }),
+        // The window made larger: the list shows more rows.
+        At(Format, "format-list", [](FloppyWizard& w) { w.SetSize(w.GetSize() + wxSize(160, 320)); }),
+        At(Format, "format-list-larger", [](FloppyWizard& w) { GuiDriver::Back(w); }),
         At(Drive, "", [](FloppyWizard& w) { GuiDriver::Back(w); }),
         At(Function, "", [](FloppyWizard& w) { GuiDriver::Choose(w.Function()->Choice(), 3); }),
         At(Function, "function-diagnostics", [](FloppyWizard& w) { GuiDriver::Next(w); }),
@@ -162,6 +185,9 @@ int main(int argc, char** argv) {
     sx::wizard::WizardProgram program(sx::app::OpenDefaultStore(sx::wizard::kStoreAppName));
     program.beforeRun = [&](FloppyWizard& w) { driver.Attach(w); };
     program.Run({"sectorix-wizard"});
+    // The command-line usage, in its own start of the program.
+    sx::wizard::WizardProgram help(sx::app::OpenDefaultStore(sx::wizard::kStoreAppName));
+    help.Run({"sectorix-wizard", "--help"});
     if (driver.StepsLeft() != 0) {
       std::fprintf(stderr, "the tour stopped early (%zu steps left)\n", driver.StepsLeft());
       ++g_failures;
