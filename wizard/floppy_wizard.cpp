@@ -456,7 +456,9 @@ void FloppyWizard::OnBeforeChange(wxWizardEvent& event) {
 void FloppyWizard::OnShown(wxWizardEvent& event) {
   // The toolkit enables Back on every page but the one the run started
   // from, whatever page lies before it.
-  if (wxWindow* back = FindWindow(wxID_BACKWARD)) back->Enable(event.GetPage()->GetPrev() != nullptr);
+  if (wxWindow* back = FindWindow(wxID_BACKWARD)) {
+    back->Enable(event.GetPage()->GetPrev() != nullptr);
+  }
   event.Skip();
 }
 

@@ -37,9 +37,10 @@ WizardProgram::~WizardProgram() { settings_.Save(); }
 void WizardProgram::Run(const std::vector<std::string>& args) {
   const CommandLineResult commandLine = ParseCommandLine(args, settings_);
   if (!commandLine.run) {
-    // The usage text lines up its options in columns.
-    ui::Current().ShowMessage({kWizardTitle, commandLine.output, ui::Buttons::Ok,
-                               ui::Icon::Information, {}, false, ui::Parent::None(), true});
+    ui::MessageBox usage{kWizardTitle, commandLine.output, ui::Buttons::Ok,
+                         ui::Icon::Information, {}, false, ui::Parent::None()};
+    usage.fixedWidth = true;  // the usage lines up its options in columns
+    ui::Current().ShowMessage(usage);
     return;
   }
 
