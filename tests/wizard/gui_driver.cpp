@@ -45,7 +45,8 @@ int GuiDriver::Enter(wxDialog* dialog) {
     return (style & wxYES_NO) ? wxID_YES : wxID_OK;
   }
   if (auto* box = dynamic_cast<ui::FixedWidthMessageDialog*>(dialog)) {
-    boxes_.push_back({box->GetTitle().utf8_string(), box->Text(), 0, box->TextFont().IsFixedWidth()});
+    boxes_.push_back(
+        {box->GetTitle().utf8_string(), box->Text(), 0, box->TextFont().IsFixedWidth()});
     log_.push_back("box: " + boxes_.back().caption);
   }
   if (!dynamic_cast<wxWizard*>(dialog)) {

@@ -62,7 +62,8 @@ class WizardProgramTest : public ::testing::Test {
   void RunProgram(const std::vector<std::string>& args = {"sectorix-wizard"}) {
     RunProgramWith(driver_, args);
   }
-  void RunProgramWith(GuiDriver& driver, const std::vector<std::string>& args = {"sectorix-wizard"}) {
+  void RunProgramWith(GuiDriver& driver,
+                      const std::vector<std::string>& args = {"sectorix-wizard"}) {
     WizardProgram program(app::OpenDefaultStore(kStoreAppName));
     program.beforeRun = [this, &driver](FloppyWizard& w) {
       pagesSeen_.push_back(w.GetCurrentPage());

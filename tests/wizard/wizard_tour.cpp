@@ -172,7 +172,8 @@ int main(int argc, char** argv) {
           GuiDriver::Next(w);
         }),
         // The window made larger: the list shows more rows.
-        At(Format, "format-list", [](FloppyWizard& w) { w.SetSize(w.GetSize() + wxSize(160, 320)); }),
+        At(Format, "format-list",
+           [](FloppyWizard& w) { w.SetSize(w.GetSize() + wxSize(160, 320)); }),
         At(Format, "format-list-larger", [](FloppyWizard& w) { GuiDriver::Back(w); }),
         At(Drive, "", [](FloppyWizard& w) { GuiDriver::Back(w); }),
         At(Function, "", [](FloppyWizard& w) { GuiDriver::Choose(w.Function()->Choice(), 3); }),

@@ -303,9 +303,10 @@ std::vector<std::uint8_t> DiskPattern(unsigned seed = 0) {
   std::vector<std::uint8_t> disk(kCylinders * kHeads * kTrackBytes);
   for (std::size_t i = 0; i < disk.size(); ++i) {
     const std::size_t sector = i / kSectorBytes, offset = i % kSectorBytes;
+    const std::size_t fill = sector * 7 + offset * 3 + 0x5A + seed * 41;
     disk[i] = offset == 0   ? static_cast<std::uint8_t>(sector & 0xFF)
               : offset == 1 ? static_cast<std::uint8_t>(sector >> 8)
-                            : static_cast<std::uint8_t>((sector * 7 + offset * 3 + 0x5A + seed * 41) & 0xFF);
+                            : static_cast<std::uint8_t>(fill & 0xFF);
   }
   return disk;
 }
@@ -506,7 +507,9 @@ class WizardProcessTest : public ::testing::Test {
   // Starts the program on an empty store, answers the introduction warning
   // and waits for the welcome page.
   ::testing::AssertionResult StartWizard(std::string& wizard, Shot& page) {
-    if (!fs::is_empty(home_)) return ::testing::AssertionFailure() << "the home folder is not empty";
+    if (!fs::is_empty(home_)) {
+      return ::testing::AssertionFailure() << "the home folder is not empty";
+    }
     // Still pictures: no blinking caret, no animations, no fading scroll bars.
     fs::create_directories(home_ / ".config" / "gtk-3.0");
     {
