@@ -197,6 +197,13 @@ class Program {
     return Ended();
   }
 
+  // Forgets a program that has ended, so that another can be started.
+  void Reset() {
+    Stop();
+    pid_ = -1;
+    status_.reset();
+  }
+
   void Stop() {
     if (pid_ <= 0 || Ended()) return;
     ::kill(-pid_, SIGTERM);
@@ -517,12 +524,25 @@ class WizardProcessTest : public ::testing::Test {
       ini << "[Settings]\ngtk-cursor-blink = false\ngtk-enable-animations = false\n";
       if (!ini.good()) return ::testing::AssertionFailure() << "cannot write the GTK settings";
     }
-    if (!program_.Start({gWizard}, ProgramEnv(), (root_ / "wizard.log").string(), cwd_.string())) {
-      return ::testing::AssertionFailure() << "cannot start " << gWizard;
-    }
-    Note("started");
     std::string intro;
-    auto step = WaitForWindow("^Welcome to Sectorix$", {}, intro);
+    auto step = ::testing::AssertionFailure();
+    // On a busy machine the toolkit now and then cannot reach the display it
+    // reached a moment before; that start is tried once more.
+    for (int attempt = 0; attempt < 2 && !step; ++attempt) {
+      const fs::path log = root_ / "wizard.log";
+      if (!program_.Start({gWizard}, ProgramEnv(), log.string(), cwd_.string())) {
+        return ::testing::AssertionFailure() << "cannot start " << gWizard;
+      }
+      Note("started");
+      step = WaitForWindow("^Welcome to Sectorix$", {}, intro);
+      if (!step && program_.Ended() &&
+          ReadText(log).find("Unable to initialize GTK") != std::string::npos) {
+        Note("the toolkit could not open the display");
+        program_.Reset();
+        continue;
+      }
+      break;
+    }
     if (step) step = Keys(intro, {"Return"});
     if (step) step = WaitGone("^Welcome to Sectorix$", intro);
     if (step) step = WaitForWindow(kWizardTitle, {}, wizard);
