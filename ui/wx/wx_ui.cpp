@@ -30,6 +30,16 @@ namespace {
 
 wxString W(const std::string& s) { return wxString::FromUTF8(s); }
 
+// The buttons of a message box, for the native box and the fixed-width one.
+long ButtonFlags(Buttons buttons) {
+  switch (buttons) {
+    case Buttons::OkCancel: return wxOK | wxCANCEL;
+    case Buttons::YesNo: return wxYES_NO;
+    case Buttons::Ok: break;
+  }
+  return wxOK;
+}
+
 class WxProgress final : public Progress {
  public:
   WxProgress(const ProgressOptions& asked, const wxIconBundle& icons)
@@ -85,12 +95,7 @@ wxWindow* ParentWindow(const Parent& parent) {
 }
 
 long MessageStyle(const MessageBox& box) {
-  long style = 0;
-  switch (box.buttons) {
-    case Buttons::Ok: style |= wxOK; break;
-    case Buttons::OkCancel: style |= wxOK | wxCANCEL; break;
-    case Buttons::YesNo: style |= wxYES_NO; break;
-  }
+  long style = ButtonFlags(box.buttons);
   switch (box.icon) {
     case Icon::None: style |= wxICON_NONE; break;
     case Icon::Exclamation: style |= wxICON_EXCLAMATION; break;
@@ -156,15 +161,6 @@ wxArtID ArtFor(Icon icon) {
     case Icon::None: break;
   }
   return wxArtID();
-}
-
-long ButtonFlags(Buttons buttons) {
-  switch (buttons) {
-    case Buttons::OkCancel: return wxOK | wxCANCEL;
-    case Buttons::YesNo: return wxYES_NO;
-    case Buttons::Ok: break;
-  }
-  return wxOK;
 }
 
 }  // namespace
