@@ -305,12 +305,12 @@ std::map<std::string, std::string> ReadIni(const fs::path& path) {
 
 // Sector number in its first two bytes, a running pattern after: every
 // sector differs, so a track out of place cannot go unnoticed; disks of
-// other seeds differ in every sector.
-std::vector<std::uint8_t> DiskPattern(unsigned seed = 0) {
+// other variants differ in every sector.
+std::vector<std::uint8_t> DiskPattern(unsigned variant = 0) {
   std::vector<std::uint8_t> disk(kCylinders * kHeads * kTrackBytes);
   for (std::size_t i = 0; i < disk.size(); ++i) {
     const std::size_t sector = i / kSectorBytes, offset = i % kSectorBytes;
-    const std::size_t fill = sector * 7 + offset * 3 + 0x5A + seed * 41;
+    const std::size_t fill = sector * 7 + offset * 3 + 0x5A + variant * 41;
     disk[i] = offset == 0   ? static_cast<std::uint8_t>(sector & 0xFF)
               : offset == 1 ? static_cast<std::uint8_t>(sector >> 8)
                             : static_cast<std::uint8_t>(fill & 0xFF);
