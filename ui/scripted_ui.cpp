@@ -93,7 +93,10 @@ ScriptedUi::~ScriptedUi() = default;
 
 void ScriptedUi::QueueAnswer(Answer answer) { answers_.push_back(answer); }
 void ScriptedUi::QueueFile(const std::string& path, int filterIndex) {
-  files_.push_back(FileChoice{path, filterIndex});
+  files_.push_back(FileChoice{path, filterIndex, {path}});
+}
+void ScriptedUi::QueueFiles(const std::vector<std::string>& paths, int filterIndex) {
+  files_.push_back(FileChoice{paths.empty() ? std::string() : paths.front(), filterIndex, paths});
 }
 void ScriptedUi::QueueFileCancel() { files_.push_back(std::nullopt); }
 void ScriptedUi::QueueListChoice(int index) { listChoices_.push_back(index); }

@@ -68,6 +68,8 @@ class ScriptedUi : public Ui {
   // Script.
   void QueueAnswer(Answer answer);
   void QueueFile(const std::string& path, int filterIndex = 0);
+  // Several files chosen at once in a kMultiSelect dialog.
+  void QueueFiles(const std::vector<std::string>& paths, int filterIndex = 0);
   void QueueFileCancel();
   void QueueListChoice(int index);
   // Stop is pressed at the first update with this value (or beyond) after

@@ -40,6 +40,13 @@ std::atomic<Ui*> g_current{nullptr};
 
 }  // namespace
 
+std::string WithDefaultExtension(const std::string& path, const std::string& extension) {
+  if (extension.empty()) return path;
+  const std::size_t name = path.find_last_of("/\\");
+  const std::size_t dot = path.find('.', name == std::string::npos ? 0 : name + 1);
+  return dot == std::string::npos ? path + "." + extension : path;
+}
+
 Answer DefaultAnswer(const MessageBox& box) {
   if (box.defaultButton) {
     const Answer a = *box.defaultButton;

@@ -91,6 +91,7 @@ inline constexpr unsigned kOverwritePrompt = 1u << 0;  // save: ask before repla
 inline constexpr unsigned kFileMustExist = 1u << 1;    // open: only existing files
 inline constexpr unsigned kHideReadOnly = 1u << 2;     // no read-only check box
 inline constexpr unsigned kChangeDir = 1u << 3;        // current folder follows the choice
+inline constexpr unsigned kMultiSelect = 1u << 4;      // open: one or more files
 
 struct FileDialog {
   FileDialogKind kind = FileDialogKind::Open;
@@ -101,12 +102,19 @@ struct FileDialog {
   std::string wildcard;  // "Text (*.txt)|*.txt|All Files (*.*)|*.*"
   int filterIndex = 0;
   unsigned flags = 0;
+  // Save: added, with its dot, to a name chosen without an extension.
+  std::string defaultExtension;
+  bool centre = false;  // on the screen
 };
 
 struct FileChoice {
-  std::string path;      // full path
+  std::string path;      // full path (the first one with kMultiSelect)
   int filterIndex = 0;   // the filter selected when the dialog ended
+  std::vector<std::string> paths;  // every chosen file, full paths
 };
+
+// `path` with ".extension" added when its file name has no extension.
+std::string WithDefaultExtension(const std::string& path, const std::string& extension);
 
 enum class SoundKind {
   File,    // a sound file such as "ding.wav"

@@ -56,6 +56,7 @@ struct FileRow {
   // The descriptor's sector; for a directory row its index sector.
   std::uint16_t tag = 0;
   bool directory = false;
+  bool checked = false;  // the row's check mark in the window
   std::optional<FileDescriptor> file;  // what a file row was made from
 };
 

@@ -136,6 +136,7 @@ long FileDialogStyle(const FileDialog& dialog) {
   if (dialog.kind == FileDialogKind::Open && (dialog.flags & kFileMustExist)) {
     style |= wxFD_FILE_MUST_EXIST;
   }
+  if (dialog.kind == FileDialogKind::Open && (dialog.flags & kMultiSelect)) style |= wxFD_MULTIPLE;
   if (dialog.flags & kChangeDir) style |= wxFD_CHANGE_DIR;
   // The toolkit's dialogs have no read-only check box to hide.
   return style;
@@ -229,11 +230,41 @@ void WxUi::EndBusy() {
 }
 
 std::optional<FileChoice> WxUi::ChooseFile(const FileDialog& request) {
-  wxFileDialog dialog(ParentWindow(request.parent), W(request.message), W(request.folder),
-                      W(request.name), W(request.wildcard), FileDialogStyle(request));
-  dialog.SetFilterIndex(request.filterIndex);
-  if (dialog.ShowModal() != wxID_OK) return std::nullopt;
-  return FileChoice{dialog.GetPath().utf8_string(), dialog.GetFilterIndex()};
+  FileDialog asked = request;
+  for (;;) {
+    wxFileDialog dialog(ParentWindow(asked.parent), W(asked.message), W(asked.folder),
+                        W(asked.name), W(asked.wildcard), FileDialogStyle(asked));
+    dialog.SetFilterIndex(asked.filterIndex);
+    if (asked.centre) dialog.Centre(wxBOTH);
+    if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+    FileChoice choice{dialog.GetPath().utf8_string(), dialog.GetFilterIndex(), {}};
+    if (asked.flags & kMultiSelect) {
+      wxArrayString paths;
+      dialog.GetPaths(paths);
+      for (const wxString& p : paths) choice.paths.push_back(p.utf8_string());
+    } else {
+      choice.path = WithDefaultExtension(choice.path, asked.defaultExtension);
+      choice.paths = {choice.path};
+    }
+    if (ConfirmExtendedName(asked, dialog.GetPath().utf8_string(), choice.path)) return choice;
+    // Asked again, from where the user was.
+    asked.folder = dialog.GetDirectory().utf8_string();
+    asked.name = dialog.GetFilename().utf8_string();
+    asked.filterIndex = dialog.GetFilterIndex();
+  }
+}
+
+bool WxUi::ConfirmExtendedName(const FileDialog& asked, const std::string& typed,
+                               const std::string& chosen) {
+  // The dialog asked about the name as typed; a file of the name with its
+  // extension added is asked about here.
+  if (chosen == typed || !(asked.flags & kOverwritePrompt) || !wxFileName::FileExists(W(chosen)))
+    return true;
+  const wxString name = wxFileName(W(chosen)).GetFullName();
+  wxMessageDialog box(ParentWindow(asked.parent),
+                      name + " already exists.\nDo you want to replace it?", W(asked.message),
+                      wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION);
+  return box.ShowModal() == wxID_YES;
 }
 
 void WxUi::PlaySound(const std::string& name, SoundKind kind) {

@@ -67,6 +67,11 @@ class WxUi final : public Ui {
   bool OpenUrl(const std::string& url) override;
 
  private:
+  // Whether a save dialog's choice with its default extension added may be
+  // used: no file of that name, or the user lets it be replaced.
+  static bool ConfirmExtendedName(const FileDialog& asked, const std::string& typed,
+                                  const std::string& chosen);
+
   wxIconBundle icons_;
   std::vector<std::string> soundFolders_;
   std::unique_ptr<wxSound> sound_;

@@ -1,0 +1,98 @@
+#include "kestre/core/settings.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <system_error>
+#include <vector>
+
+namespace sx::kestre {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The file's lines without their line ends; false when it cannot be read.
+bool ReadLines(const fs::path& file, std::vector<std::string>& lines) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return true;
+}
+
+// The leading number of a text, as a line of digits is read: 0 for none.
+int LeadingNumber(const std::string& text) {
+  std::size_t i = text.find_first_not_of(' ');
+  int value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && value < 100000; ++i)
+    value = value * 10 + (text[i] - '0');
+  return value;
+}
+
+}  // namespace
+
+void LoadSettings(const fs::path& file, KestreSettings& s) {
+  std::error_code error;
+  if (!fs::is_regular_file(file, error)) {
+    s.folder = kNoSettingsFolder;
+    return;
+  }
+  std::vector<std::string> lines;
+  if (fs::file_size(file, error) == 0 || !ReadLines(file, lines) || lines.empty()) {
+    s = {kEmptySettingsFolder, kEmptySettingsFileName, 1};
+    return;
+  }
+  s.folder = lines[0];
+  if (lines.size() < 2) {
+    s.fileName = kEmptySettingsFileName;
+    s.filterIndex = 1;
+    return;
+  }
+  s.fileName = lines[1];
+  s.filterIndex = lines.size() < 3 ? 1 : LeadingNumber(lines[2]);
+}
+
+bool SaveSettings(const fs::path& file, const KestreSettings& s) {
+  std::error_code error;
+  if (file.has_parent_path()) fs::create_directories(file.parent_path(), error);
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  // The file keeps the line ends it has always had.
+  out << s.folder << "\r\n" << s.fileName << "\r\n" << s.filterIndex << "\r\n";
+  out.close();
+  return static_cast<bool>(out);
+}
+
+bool FolderWritable(const fs::path& folder) {
+  std::error_code error;
+  if (!fs::is_directory(folder, error)) return false;
+  const fs::path probe =
+      folder / (".kestre-probe-" + std::to_string(std::random_device{}()));
+  {
+    std::ofstream out(probe, std::ios::binary);
+    if (!out) return false;
+  }
+  fs::remove(probe, error);
+  return true;
+}
+
+fs::path SettingsFile(const fs::path& programFolder, const fs::path& userFolder,
+                      const WritableTest& writable) {
+  return (writable(programFolder) ? programFolder : userFolder) / kSettingsFileName;
+}
+
+fs::path UserSettingsFolder() {
+#if defined(_WIN32)
+  if (const char* appData = std::getenv("APPDATA"); appData && *appData)
+    return fs::path(appData) / "Sectorix";
+#endif
+  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
+    return fs::path(config) / "sectorix";
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return fs::path(home) / ".config" / "sectorix";
+  return fs::current_path() / "sectorix";
+}
+
+}  // namespace sx::kestre

@@ -1,0 +1,45 @@
+// kestre's settings file "Kestre Win.ini": the folder, file name and filter
+// of the file dialogs, three lines of text. It lives beside the program;
+// where that folder cannot be written (an installed program) it lives in
+// the user's configuration folder, and is read from there too.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace sx::kestre {
+
+inline constexpr char kSettingsFileName[] = "Kestre Win.ini";
+
+// The values of a missing or an empty file.
+inline constexpr char kNoSettingsFolder[] = "Desktop";
+inline constexpr char kEmptySettingsFolder[] = "C:\\TEMP\\";
+inline constexpr char kEmptySettingsFileName[] = "KESTRE.IMG";
+
+struct KestreSettings {
+  std::string folder;    // initial folder of the file dialogs
+  std::string fileName;  // their default file name
+  int filterIndex = 0;   // the open dialog's filter, 1 to 4
+  friend bool operator==(const KestreSettings&, const KestreSettings&) = default;
+};
+
+// Reads `file` into `settings`. A missing file sets only the folder; the
+// rest keeps its values.
+void LoadSettings(const std::filesystem::path& file, KestreSettings& settings);
+// Writes the three lines; false when the file cannot be written.
+bool SaveSettings(const std::filesystem::path& file, const KestreSettings& settings);
+
+// Whether a file can be made in `folder`.
+bool FolderWritable(const std::filesystem::path& folder);
+using WritableTest = std::function<bool(const std::filesystem::path&)>;
+// The settings file of a program in `programFolder`: beside it, or in
+// `userFolder` when the program's folder cannot be written.
+std::filesystem::path SettingsFile(const std::filesystem::path& programFolder,
+                                   const std::filesystem::path& userFolder,
+                                   const WritableTest& writable = FolderWritable);
+// The user's configuration folder for the suite: %APPDATA%\Sectorix on
+// Windows, else $XDG_CONFIG_HOME/sectorix or ~/.config/sectorix.
+std::filesystem::path UserSettingsFolder();
+
+}  // namespace sx::kestre
