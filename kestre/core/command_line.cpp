@@ -1,5 +1,7 @@
 #include "kestre/core/command_line.h"
 
+#include "kestre/core/file_dialogs.h"
+
 namespace sx::kestre {
 namespace {
 
@@ -39,8 +41,15 @@ std::string Released(const std::string& word) {
   return Collapsed(out);
 }
 
+// Where paths are written with slashes, one that begins with a slash is a
+// path, not a switch, when it holds another.
+bool LooksLikeSwitch(const std::string& word) {
+  if (word.empty() || word.front() != '/') return false;
+  return kPathSeparator != '/' || word.find('/', 1) == std::string::npos;
+}
+
 void MoveSwitch(CommandWords& w, std::size_t from) {
-  if (w.words[from].empty() || w.words[from].front() != '/') return;
+  if (!LooksLikeSwitch(w.words[from])) return;
   w.words[2] = w.words[from];
   w.words[from].clear();
 }

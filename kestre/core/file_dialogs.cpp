@@ -142,7 +142,8 @@ int FileDialogs::ChooseImages(ui::Parent parent) {
   dialog.name = settings_.fileName;
   dialog.wildcard = OpenFilters();
   // A filter index out of the list's range selects the first filter.
-  dialog.filterIndex = std::clamp(settings_.filterIndex, 1, kFilterCount) - 1;
+  const int filter = settings_.filterIndex;
+  dialog.filterIndex = filter >= 1 && filter <= kFilterCount ? filter - 1 : 0;
   dialog.flags = ui::kMultiSelect | ui::kFileMustExist;
   dialog.centre = true;
   const std::optional<ui::FileChoice> choice = ui::Current().ChooseFile(dialog);
