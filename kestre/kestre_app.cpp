@@ -1,0 +1,35 @@
+#include "kestre/kestre_app.h"
+
+#include "app/wx/startup.h"
+#include "kestre/core/settings.h"
+#include "kestre/form1.h"
+#include "kestre/program_actions.h"
+
+#include <wx/stdpaths.h>
+
+namespace sx::kestre {
+
+std::filesystem::path ProgramSettingsFile() {
+  const std::filesystem::path program(wxStandardPaths::Get().GetExecutablePath().utf8_string());
+  return SettingsFile(program.parent_path(), UserSettingsFolder());
+}
+
+bool KestreApp::OnInit() {
+  app::StartDesktopProgram(*this, ui_, kMainTitle);
+  auto* form = new Form1(ProgramSettingsFile());
+  form->Logic().SetActions(ProgramActions(*form));
+  std::vector<std::string> args = app::ProgramArguments(*this);
+  if (!args.empty()) args.erase(args.begin());
+  form->Show();
+  // Once the loop runs, so that a read or write from the command line can
+  // close the window and end the program.
+  CallAfter([form, line = CommandLineOf(args)] { form->Logic().Start(line); });
+  return true;
+}
+
+int KestreApp::OnExit() {
+  app::EndDesktopProgram();
+  return wxApp::OnExit();
+}
+
+}  // namespace sx::kestre
