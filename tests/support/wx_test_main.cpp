@@ -1,5 +1,6 @@
-// Main of the GUI tests: tests are listed without a display, so that test
-// discovery works anywhere; running them starts the toolkit first.
+// Main of the GUI tests of every program: tests are listed without a
+// display, so that test discovery works anywhere; running them starts the
+// toolkit first. Link sx_wx_test_main.
 #include <gtest/gtest.h>
 
 #include <cstdio>
