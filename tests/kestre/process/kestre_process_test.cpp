@@ -1,0 +1,237 @@
+// The real kestre as a separate process under a display: started with
+// "/DIR" on an emulated drive holding a TI disk with subdirectories, its
+// lists show what `sectorix ti-catalog` prints for that disk; opening a
+// directory with the keyboard lists what ti-catalog lists for it. The
+// lists are read from the file that KESTRE_LIST_TRACE names.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/sectorix/run.h"
+#include "emulator/testing.h"
+#include "formats/ids.h"
+#include "tests/kestre/ti_disk.h"
+#include "tests/support/files.h"
+
+extern char** environ;
+
+namespace sx::kestre {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Json = nlohmann::ordered_json;
+using Rows = std::vector<std::vector<std::string>>;
+
+std::string gKestre;
+
+// A program started in the background, ended with the test.
+class Child {
+ public:
+  bool Start(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    return ::posix_spawn(&pid_, args[0], nullptr, nullptr, args.data(), environ) == 0;
+  }
+  bool Running() {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) != pid_) return true;
+    pid_ = -1;
+    return false;
+  }
+  bool WaitEnd(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (Running() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+    return !Running();
+  }
+  ~Child() {
+    if (!Running()) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+std::string Trimmed(std::string s) {
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+// The lists as kestre wrote them: rows by kind, trailing blanks dropped as
+// ti-catalog drops them.
+struct Lists {
+  Rows drive, volume, files;
+};
+
+std::optional<Lists> ReadLists(const fs::path& file) {
+  const std::string text = support::ReadFileString(file);
+  if (text.size() < 4 || text.substr(text.size() - 4) != "end\n") return std::nullopt;
+  Lists lists;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line) && line != "end";) {
+    std::vector<std::string> cells;
+    for (std::size_t at = 0;;) {
+      const std::size_t tab = line.find('\t', at);
+      cells.push_back(Trimmed(line.substr(at, tab - at)));
+      if (tab == std::string::npos) break;
+      at = tab + 1;
+    }
+    const std::string kind = cells.front();
+    cells.erase(cells.begin());
+    (kind == "drive" ? lists.drive : kind == "volume" ? lists.volume : lists.files).push_back(cells);
+  }
+  return lists;
+}
+
+// Waits for lists that `ready` accepts.
+template <class Ready>
+std::optional<Lists> WaitForLists(const fs::path& file, Child& kestre, Ready ready) {
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (std::chrono::steady_clock::now() < deadline && kestre.Running()) {
+    if (auto lists = ReadLists(file); lists && ready(*lists)) return lists;
+    std::this_thread::sleep_for(50ms);
+  }
+  return ReadLists(file);
+}
+
+std::string Text(const Json& value) {
+  return value.is_string() ? value.get<std::string>() : value.dump();
+}
+
+std::vector<std::string> DriveRowOf(const Json& d) {
+  return {"Drive " + Text(d["drive"]), Text(d["size"]), Text(d["tracks"]), Text(d["sides"]),
+          Text(d["sectorsPerTrack"]), Text(d["bytesPerSector"]), Text(d["mediaType"])};
+}
+
+std::vector<std::string> VolumeRowOf(const Json& v) {
+  return {Text(v["name"]),      Text(v["size"]),      Text(v["tracks"]),
+          Text(v["sides"]),     Text(v["sectorsPerTrack"]), Text(v["densityText"]),
+          Text(v["auSectors"]), Text(v["sectors"]),   Text(v["free"]),
+          Text(v["used"]),      Text(v["files"])};
+}
+
+Rows FileRowsOf(const Json& directory) {
+  Rows rows;
+  for (const Json& f : directory["files"])
+    rows.push_back({Text(f["n"]), Text(f["name"]), f["protected"].get<bool>() ? "P" : "_",
+                    Text(f["fileSectors"]), Text(f["fileLength"]), Text(f["fileType"]), ""});
+  return rows;
+}
+
+// The file rows of a list, without the directory rows above them.
+Rows FilesOnly(const Rows& rows) {
+  Rows files;
+  for (const auto& r : rows)
+    if (r.size() > 1 && r[1] != "<DIR>") files.push_back(r);
+  return files;
+}
+
+bool X(const std::string& args) {
+  return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The id of the visible window titled `title`, waiting for it.
+std::string WindowId(const std::string& title) {
+  FILE* pipe = ::popen(("xdotool search --sync --onlyvisible --name '^" + title + "$' 2>/dev/null").c_str(), "r");
+  if (!pipe) return {};
+  char id[64] = {};
+  const bool read = std::fgets(id, sizeof id, pipe) != nullptr;
+  ::pclose(pipe);
+  std::string text = read ? id : "";
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+// Keys as a keyboard gives them: to the window under the pointer, which
+// without a window manager has the focus.
+bool Keys(const std::string& window, const std::string& keys) {
+  return X("mousemove --window " + window + " 300 300") && X("key --delay 80 " + keys);
+}
+
+TEST(KestreProcess, DirShowsWhatTiCatalogPrintsAndOpensADirectoryFromTheKeyboard) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no display";
+  if (!X("getdisplaygeometry")) GTEST_SKIP() << "xdotool cannot reach the display";
+
+  emulator::TestDrives drives;  // SECTORIX_DRIVES, which kestre inherits
+  drives.SetDriveKind('A', emulator::DriveKind::k525DD40);
+  drives.InsertRawFile('A', test::Fixture("subdirs.raw"), formats::kTiDsSd40);
+  std::ostringstream out, err;
+  std::istringstream none;
+  ASSERT_EQ(cli::Main({"ti-catalog", "A:", "--json"}, out, err, none, ui::ConsoleOptions{}), 0)
+      << err.str();
+  const Json catalog = Json::parse(out.str());
+  ASSERT_EQ(catalog["directories"].size(), 3u);
+
+  support::TempDir home;
+  const fs::path trace = home.Path() / "lists.txt";
+  ::setenv("HOME", home.Path().c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (home.Path() / ".config").c_str(), 1);
+  ::setenv("GSETTINGS_BACKEND", "memory", 1);
+  ::setenv("NO_AT_BRIDGE", "1", 1);
+  ::setenv("LC_ALL", "C.UTF-8", 1);
+  ::setenv("KESTRE_LIST_TRACE", trace.c_str(), 1);
+  Child kestre;
+  ASSERT_TRUE(kestre.Start({gKestre, "/DIR"}));
+
+  auto lists = WaitForLists(trace, kestre, [](const Lists& l) { return !l.files.empty(); });
+  ASSERT_TRUE(lists) << "kestre showed no catalog";
+  ASSERT_EQ(lists->drive.size(), 1u);
+  EXPECT_EQ(lists->drive[0], DriveRowOf(catalog["drive"]));
+  ASSERT_EQ(lists->volume.size(), 1u);
+  EXPECT_EQ(lists->volume[0], VolumeRowOf(catalog["volume"]));
+  // The directory rows, then the root's files.
+  ASSERT_GE(lists->files.size(), 3u);
+  EXPECT_EQ(lists->files[0][0], "<Root>");
+  EXPECT_EQ(lists->files[0][3], "<Active Dir>");
+  EXPECT_EQ(lists->files[1][0], Text(catalog["directories"][1]["name"]));
+  EXPECT_EQ(lists->files[2][0], Text(catalog["directories"][2]["name"]));
+  EXPECT_EQ(FilesOnly(lists->files), FileRowsOf(catalog["directories"][0]));
+
+  // The file list has the focus: from the root's row down to the first
+  // directory below it, and Return opens it.
+  const std::string window = WindowId("Kestre Win");
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(Keys(window, "Home Down Return"));
+  lists = WaitForLists(trace, kestre, [](const Lists& l) {
+    return l.files.size() > 1 && l.files[1][3] == "<Active Dir>";
+  });
+  ASSERT_TRUE(lists);
+  ASSERT_GE(lists->files.size(), 2u);
+  EXPECT_EQ(lists->files[1][3], "<Active Dir>") << "the keys did not open GAMES";
+  EXPECT_EQ(FilesOnly(lists->files), FileRowsOf(catalog["directories"][1]));
+
+  // Ctrl+E ends the program.
+  ASSERT_TRUE(Keys(window, "ctrl+e"));
+  EXPECT_TRUE(kestre.WaitEnd(20s)) << "kestre did not end";
+}
+
+}  // namespace
+}  // namespace sx::kestre
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s KESTRE\n", argv[0]);
+    return 2;
+  }
+  sx::kestre::gKestre = argv[1];
+  return RUN_ALL_TESTS();
+}
