@@ -10,6 +10,7 @@
 #include "formats/ids.h"
 #include "tests/wizard/gui_driver.h"
 #include "tests/support/files.h"
+#include "tests/support/screenshot.h"
 #include "ui/wx/wx_ui.h"
 #include "wizard/program.h"
 
@@ -54,22 +55,12 @@ std::string Slug(const std::string& text) {
   return s;
 }
 
-// The X server's picture of the window, taken by ImageMagick's import.
+// The window's picture, numbered in the order taken.
 void Shoot(wxWindow& window, const std::string& name) {
-  window.Raise();
-  // Repainted whole: GTK draws the focus ring a key press turned on only
-  // when the button is painted again.
-  window.Refresh();
-  window.Update();
-  const wxRect r = window.GetScreenRect();
   const int shot = ++g_shots;
   const std::string prefix = (shot < 10 ? "0" : "") + std::to_string(shot) + "-";
   const std::string path = g_folder + "/" + prefix + name + ".png";
-  const std::string crop = std::to_string(r.width) + "x" + std::to_string(r.height) + "+" +
-                           std::to_string(r.x) + "+" + std::to_string(r.y);
-  const char* const args[] = {"import", "-window", "root", "-crop", crop.c_str(), "+repage",
-                              path.c_str(), nullptr};
-  if (wxExecute(args, wxEXEC_SYNC | wxEXEC_BLOCK) != 0) {
+  if (!sx::support::ShootWindow(window, path)) {
     std::fprintf(stderr, "cannot write %s\n", path.c_str());
     ++g_failures;
     return;
@@ -120,16 +111,8 @@ int main(int argc, char** argv) {
   std::optional<sx::support::TempDir> scratch;
   if (argc == 2) scratch.emplace();
   const std::filesystem::path home = argc == 3 ? std::filesystem::path(argv[2]) : scratch->Path();
-  ::setenv("HOME", home.c_str(), 1);
-  // Without animations a control is pictured in its final state, not half
-  // way through a transition (a radio button being checked, say).
-  const std::filesystem::path gtkConfig = home / ".config";
-  std::filesystem::create_directories(gtkConfig / "gtk-3.0");
-  std::ofstream(gtkConfig / "gtk-3.0" / "settings.ini") << "[Settings]\ngtk-enable-animations=false\n";
-  ::setenv("XDG_CONFIG_HOME", gtkConfig.c_str(), 1);
-  // The image is made here and named relative to it, so no machine's path
-  // shows in the pictures.
-  std::filesystem::current_path(home);
+  // The image is made there and named relative to it.
+  sx::support::UseTourHome(home);
   if (!wxEntryStart(argc, argv)) return 1;
   wxTheApp->CallOnInit();
   {
