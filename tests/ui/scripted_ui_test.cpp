@@ -122,6 +122,26 @@ TEST(ScriptedUiTest, ADroppedProgressWindowCloses) {
   EXPECT_EQ(ui.CallsOf(CallKind::ProgressClose).size(), 1u);
 }
 
+TEST(ScriptedUiTest, AMultiSelectDialogTakesSeveralQueuedFiles) {
+  ScriptedUi ui;
+  ui.QueueFiles({"/images/a.dsk", "/images/b.img"}, 1);
+  FileDialog d;
+  d.flags = kMultiSelect;
+  const auto chosen = ui.ChooseFile(d);
+  ASSERT_TRUE(chosen.has_value());
+  EXPECT_EQ(chosen->path, "/images/a.dsk");
+  EXPECT_EQ(chosen->paths, (std::vector<std::string>{"/images/a.dsk", "/images/b.img"}));
+  EXPECT_EQ(chosen->filterIndex, 1);
+}
+
+TEST(FileDialogTest, ADefaultExtensionGoesOnlyToANameWithoutOne) {
+  EXPECT_EQ(WithDefaultExtension("/images/disk", "dsk"), "/images/disk.dsk");
+  EXPECT_EQ(WithDefaultExtension("/images/disk.img", "dsk"), "/images/disk.img");
+  EXPECT_EQ(WithDefaultExtension("/images.old/disk", "dsk"), "/images.old/disk.dsk");
+  EXPECT_EQ(WithDefaultExtension("C:\\ti.v2\\disk", "dsk"), "C:\\ti.v2\\disk.dsk");
+  EXPECT_EQ(WithDefaultExtension("/images/disk", ""), "/images/disk");
+}
+
 TEST(ScriptedUiTest, FileDialogsTakeTheQueuedChoiceThenCancel) {
   ScriptedUi ui;
   ui.QueueFile("/images/disk.dsk", 2);
