@@ -125,6 +125,19 @@ std::string FileDialogs::ExistingFolder() const {
   return folder;
 }
 
+ui::FileDialog FileDialogs::DialogOf(ui::FileDialogKind kind, ui::Parent parent,
+                                     const char* title, const std::string& filters) const {
+  ui::FileDialog dialog;
+  dialog.kind = kind;
+  dialog.parent = parent;
+  dialog.message = title;
+  dialog.folder = settings_.folder;
+  dialog.name = settings_.fileName;
+  dialog.wildcard = filters;
+  dialog.centre = true;
+  return dialog;
+}
+
 int FileDialogs::ChooseImages(ui::Parent parent) {
   if (settings_.folder.empty()) {
     settings_.folder = kNoSettingFolder;
@@ -134,18 +147,11 @@ int FileDialogs::ChooseImages(ui::Parent parent) {
   settings_.folder = ExistingFolder();
   if (settings_.fileName.empty()) settings_.fileName = kDefaultImageName;
 
-  ui::FileDialog dialog;
-  dialog.kind = ui::FileDialogKind::Open;
-  dialog.parent = parent;
-  dialog.message = kOpenTitle;
-  dialog.folder = settings_.folder;
-  dialog.name = settings_.fileName;
-  dialog.wildcard = OpenFilters();
+  ui::FileDialog dialog = DialogOf(ui::FileDialogKind::Open, parent, kOpenTitle, OpenFilters());
   // A filter index out of the list's range selects the first filter.
   const int filter = settings_.filterIndex;
   dialog.filterIndex = filter >= 1 && filter <= kFilterCount ? filter - 1 : 0;
   dialog.flags = ui::kMultiSelect | ui::kFileMustExist;
-  dialog.centre = true;
   const std::optional<ui::FileChoice> choice = ui::Current().ChooseFile(dialog);
   ChosenImages chosen;
   if (choice) {
@@ -161,17 +167,9 @@ std::optional<std::string> FileDialogs::ChooseOutputFile(ui::Parent parent) {
   if (settings_.fileName.empty()) settings_.fileName = kDefaultImageName;
   if (settings_.folder.empty()) settings_.folder = kNoSettingSaveFolder;
 
-  ui::FileDialog dialog;
-  dialog.kind = ui::FileDialogKind::Save;
-  dialog.parent = parent;
-  dialog.message = kSaveTitle;
-  dialog.folder = settings_.folder;
-  dialog.name = settings_.fileName;
-  dialog.wildcard = SaveFilters();
-  dialog.filterIndex = 0;
+  ui::FileDialog dialog = DialogOf(ui::FileDialogKind::Save, parent, kSaveTitle, SaveFilters());
   dialog.flags = ui::kOverwritePrompt | ui::kHideReadOnly;
   dialog.defaultExtension = kSaveExtension;
-  dialog.centre = true;
   const std::optional<ui::FileChoice> choice = ui::Current().ChooseFile(dialog);
   if (!choice || choice->path.empty()) return std::nullopt;
   settings_.folder = FolderOf(choice->path);

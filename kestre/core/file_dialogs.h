@@ -88,6 +88,9 @@ class FileDialogs {
   std::string FirstImagePath() const;
 
  private:
+  // A centred dialog that starts from the settings.
+  ui::FileDialog DialogOf(ui::FileDialogKind kind, ui::Parent parent, const char* title,
+                          const std::string& filters) const;
   // The folder setting, or the nearest folder above it that exists.
   std::string ExistingFolder() const;
 

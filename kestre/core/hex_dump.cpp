@@ -30,18 +30,30 @@ std::string Line(std::span<const std::uint8_t> bytes, std::size_t offset) {
       continue;
     }
     const std::uint8_t b = bytes[i];
-    hex += Hex(b, 2) + " ";
+    hex += Hex(b, 2);
+    hex += ' ';
     chars += b < 32 || b >= 127 ? '.' : static_cast<char>(b);
   }
-  return " " + Hex(static_cast<unsigned>(offset), 8) + "     " + hex + "     " + chars + kBreak;
+  std::string line(1, ' ');
+  line += Hex(static_cast<unsigned>(offset), 8);
+  line += "     ";
+  line += hex;
+  line += "     ";
+  line += chars;
+  line += kBreak;
+  return line;
 }
 
 }  // namespace
 
 std::string HexDumpText(std::span<const std::uint8_t> bytes) {
   std::string text = " Hex content  ";
-  for (std::size_t i = 0; i < kPerLine; ++i) text += Hex(static_cast<unsigned>(i), 2) + (i + 1 < kPerLine ? " " : "");
-  text += std::string(kBreak) + kBreak;
+  for (std::size_t i = 0; i < kPerLine; ++i) {
+    if (i > 0) text += ' ';
+    text += Hex(static_cast<unsigned>(i), 2);
+  }
+  text += kBreak;
+  text += kBreak;
   const std::size_t lines = LineCount(bytes.size());
   for (std::size_t n = 0; n < lines; ++n) text += Line(bytes, n * kPerLine);
   return text;

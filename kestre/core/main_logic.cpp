@@ -2,9 +2,9 @@
 
 #include <clocale>
 #include <climits>
-#include <system_error>
 
 #include "kestre/core/hex_dump.h"
+#include "kestre/core/long_path.h"
 
 namespace sx::kestre {
 namespace {
@@ -40,12 +40,6 @@ std::string SystemGroupSeparator() {
       !conv->thousands_sep || !*conv->thousands_sep)
     return ",";
   return conv->thousands_sep;
-}
-
-std::string LongPathOf(const std::string& path) {
-  // Away from Windows there are no short names: a file's path is its long form.
-  std::error_code error;
-  return !path.empty() && fs::exists(fs::path(path), error) ? path : std::string();
 }
 
 MainLogic::MainLogic(fs::path settingsFile, MainActions actions, std::string groupSeparator)

@@ -113,8 +113,6 @@ struct MainActions {
 
 // The system's digit grouping separator; "," where the locale has none.
 std::string SystemGroupSeparator();
-// The long form of a path to an existing file; empty when there is none.
-std::string LongPathOf(const std::string& path);
 
 class MainLogic final : public CatalogRows {
  public:

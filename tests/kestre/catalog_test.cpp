@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "emulator/testing.h"
+#include "tests/kestre/rows.h"
 #include "tests/kestre/ti_disk.h"
 #include "tests/support/files.h"
 #include "tests/support/geometry.h"
@@ -25,7 +26,10 @@ namespace {
 
 using emulator::DriveKind;
 using emulator::TestDrives;
-using Cells = std::vector<std::string>;
+using test::Cells;
+using test::Dir;
+using test::File;
+using test::kSubdirsRoot;
 
 // ---- texts ------------------------------------------------------------------
 
@@ -72,19 +76,6 @@ constexpr Fixture kFixtures[] = {
     {"eighty", formats::kTiDsDd80, DriveKind::k35HD},
 };
 
-Cells File(const char* n, const char* name, const char* prot, const char* sectors, const char* length,
-           const char* type) {
-  std::string padded = name;
-  padded.resize(10, ' ');
-  return {n, padded, prot, sectors, length, type, ""};
-}
-
-Cells Dir(const char* name, bool active) {
-  std::string padded = name;
-  if (padded != kRootText) padded.resize(10, ' ');
-  return {padded, "<DIR>", "", active ? "<Active Dir>" : "", "", "", ""};
-}
-
 std::vector<Cells> CellsOf(const CatalogListing& listing) {
   std::vector<Cells> out;
   for (const FileRow& r : listing.Files()) out.push_back(r.cells);
@@ -100,11 +91,7 @@ struct Listed {
   std::unique_ptr<Catalog> catalog;
   CatalogResult result = CatalogResult::Refused;
 
-  std::vector<std::string> Messages() const {
-    std::vector<std::string> out;
-    for (const auto& m : ui.Messages()) out.push_back(m.text);
-    return out;
-  }
+  std::vector<std::string> Messages() const { return test::MessageTexts(ui); }
 };
 
 std::unique_ptr<Listed> ListImage(const std::string& path) {
@@ -142,20 +129,6 @@ TEST(ImageCatalog, ListsADiskWithoutSubdirectoriesFromOne) {
                                  }));
   EXPECT_TRUE(l->catalog->Directories().empty());
 }
-
-const std::vector<Cells> kSubdirsRoot = {
-    Dir("<Root>", true),
-    Dir("GAMES", false),
-    Dir("DOCS", false),
-    File("1", "CATALOG", "_", "3", "256", "Dis/Fix 80"),
-    File("2", "LOCKED", "P", "4", "768", "Dis/Var 80"),
-    File("3", "NOTES", "_", "2", "256", "Dis/Var 80"),
-    File("4", "ODD", "_", "2", "256", "unknown"),
-    File("5", "RECORDS", "_", "3", "512", "Int/Var 254"),
-    File("6", "SCORES", "_", "2", "0", "Int/Fix 64"),
-    File("7", "SECRET", "P", "3", "384", "Program"),
-    File("8", "START", "_", "6", "1030", "Program"),
-};
 
 TEST(ImageCatalog, ShowsTheSubdirectoriesOfHeaderEntriesOneAndThreeAndOpensThem) {
   const auto l = ListImage(test::Fixture("subdirs.dsk"));

@@ -14,6 +14,7 @@
 #include "emulator/testing.h"
 #include "kestre/core/catalog.h"
 #include "platform/scoped_io.h"
+#include "tests/kestre/rows.h"
 #include "tests/kestre/ti_disk.h"
 #include "tests/support/forwarding_io.h"
 #include "ui/scripted_ui.h"
@@ -75,23 +76,9 @@ class DriveLayerTest : public ::testing::Test {
     return layer_.EnableExtendedDriver(path) && layer_.OpenTiDisk(path, mode, showMessages);
   }
 
-  std::vector<std::string> MessageTexts() const {
-    std::vector<std::string> out;
-    for (const auto& call : ui_.Messages()) out.push_back(call.text);
-    return out;
-  }
-
+  std::vector<std::string> MessageTexts() const { return test::MessageTexts(ui_); }
   // Reads of the device in the trace, as "offset/size".
-  std::vector<std::string> Reads() const {
-    std::vector<std::string> out;
-    for (const std::string& line : drives_.TraceLines()) {
-      unsigned long long offset = 0;
-      unsigned size = 0;
-      if (std::sscanf(line.c_str(), "A: read offset=%llu size=%u", &offset, &size) == 2)
-        out.push_back(std::to_string(offset) + "/" + std::to_string(size));
-    }
-    return out;
-  }
+  std::vector<std::string> Reads() const { return test::DriveReads(drives_.TraceLines()); }
 
   TestDrives drives_;
   ui::ScriptedUi ui_;

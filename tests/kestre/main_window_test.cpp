@@ -14,6 +14,7 @@
 #include "emulator/testing.h"
 #include "formats/ids.h"
 #include "kestre/core/hex_dump.h"
+#include "tests/kestre/rows.h"
 #include "tests/kestre/ti_disk.h"
 #include "tests/support/files.h"
 #include "ui/scripted_ui.h"
@@ -24,7 +25,10 @@ namespace {
 namespace fs = std::filesystem;
 using emulator::DriveKind;
 using emulator::TestDrives;
-using Cells = std::vector<std::string>;
+using test::Cells;
+using test::Dir;
+using test::File;
+using test::kSubdirsRoot;
 
 // What the window was told.
 class RecordingView final : public MainView {
@@ -84,22 +88,9 @@ class MainWindowTest : public ::testing::Test {
     for (const FileRow& r : logic_.FileRows()) out.push_back(r.cells);
     return out;
   }
-  std::vector<std::string> Messages() const {
-    std::vector<std::string> out;
-    for (const auto& m : ui_.Messages()) out.push_back(m.text);
-    return out;
-  }
-  // Reads of drive A: since the trace was cleared, as "offset/size".
-  std::vector<std::string> Reads() const {
-    std::vector<std::string> out;
-    for (const std::string& line : drives_.TraceLines()) {
-      unsigned long long offset = 0;
-      unsigned size = 0;
-      if (std::sscanf(line.c_str(), "A: read offset=%llu size=%u", &offset, &size) == 2)
-        out.push_back(std::to_string(offset) + "/" + std::to_string(size));
-    }
-    return out;
-  }
+  std::vector<std::string> Messages() const { return test::MessageTexts(ui_); }
+  // Reads of drive A: since the trace was cleared.
+  std::vector<std::string> Reads() const { return test::DriveReads(drives_.TraceLines()); }
 
   support::TempDir dir_;
   TestDrives drives_;
@@ -108,33 +99,6 @@ class MainWindowTest : public ::testing::Test {
   ActionLog log_;
   RecordingView view_;
   MainLogic logic_;
-};
-
-Cells File(const char* n, const char* name, const char* prot, const char* sectors,
-           const char* length, const char* type) {
-  std::string padded = name;
-  padded.resize(10, ' ');
-  return {n, padded, prot, sectors, length, type, ""};
-}
-
-Cells Dir(const char* name, bool active) {
-  std::string padded = name;
-  if (padded != kRootText) padded.resize(10, ' ');
-  return {padded, "<DIR>", "", active ? "<Active Dir>" : "", "", "", ""};
-}
-
-const std::vector<Cells> kSubdirsRoot = {
-    Dir("<Root>", true),
-    Dir("GAMES", false),
-    Dir("DOCS", false),
-    File("1", "CATALOG", "_", "3", "256", "Dis/Fix 80"),
-    File("2", "LOCKED", "P", "4", "768", "Dis/Var 80"),
-    File("3", "NOTES", "_", "2", "256", "Dis/Var 80"),
-    File("4", "ODD", "_", "2", "256", "unknown"),
-    File("5", "RECORDS", "_", "3", "512", "Int/Var 254"),
-    File("6", "SCORES", "_", "2", "0", "Int/Fix 64"),
-    File("7", "SECRET", "P", "3", "384", "Program"),
-    File("8", "START", "_", "6", "1030", "Program"),
 };
 
 // ---- the catalog ------------------------------------------------------------
