@@ -144,6 +144,7 @@ bool DriveSession::QueryGeometry() {
                           driveType_ == DRIVE_CDROM ? IOCTL_CDROM_GET_DRIVE_GEOMETRY
                                                     : IOCTL_DISK_GET_DRIVE_GEOMETRY,
                           nullptr, 0, &reply, sizeof reply);
+  geometryError_ = ok ? ERROR_SUCCESS : Io().GetLastError();
   if (!held) CloseQuietly(h);
   RestoreSlowStepRate();
   if (ok) geometry_ = reply;
@@ -166,14 +167,16 @@ bool DriveSession::PrepareTransfer(const std::string& imageFile, bool writingToD
   SessionStatus failure = SessionStatus::Ok;
   SlowStepRate();
   if (!writingToDisk) {
+    // The file comes last: an existing image is replaced only by a read that
+    // holds the drive, and only once a track of it is in the new file.
     device_ = Open(devicePath_, GENERIC_READ, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
     if (!device_) {
       failure = SessionStatus::CannotAccessDisk;
-    } else if (!(file_ = Open(imageFile, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL))) {
+    } else if (!LockVolume(failure)) {
+    } else if (!output_.Create(imageFile, FILE_SHARE_READ)) {
       failure = SessionStatus::CannotAccessFile;
-    } else if (!Control(device_, FSCTL_LOCK_VOLUME)) {
-      failure = SessionStatus::DiskInUseByProcess;
+    } else {
+      file_ = output_.Handle();
     }
   } else {
     file_ = Open(imageFile, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
@@ -182,8 +185,9 @@ bool DriveSession::PrepareTransfer(const std::string& imageFile, bool writingToD
     } else if (!(device_ = Open(devicePath_, GENERIC_WRITE, 0, OPEN_EXISTING,
                                 FILE_FLAG_NO_BUFFERING | FILE_FLAG_RANDOM_ACCESS))) {
       failure = SessionStatus::CannotAccessDisk;
-    } else if (!Control(device_, FSCTL_LOCK_VOLUME)) {
-      failure = SessionStatus::DiskInUseByProcess;
+    } else {
+      changesDisk_ = true;
+      LockVolume(failure);
     }
   }
   if (failure != SessionStatus::Ok) {
@@ -203,11 +207,11 @@ bool DriveSession::OpenForFormat(std::uint32_t formatId) {
   SessionStatus failure = SessionStatus::Ok;
   device_ = Open(devicePath_, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING,
                  FILE_FLAG_NO_BUFFERING | FILE_ATTRIBUTE_SYSTEM);
+  changesDisk_ = device_ != nullptr;
   if (!device_)
     failure = SessionStatus::CannotAccessDisk;
-  else if (!Control(device_, FSCTL_LOCK_VOLUME))
-    failure = SessionStatus::DiskInUseByProcess;
-  else if (!Control(device_, FSCTL_DISMOUNT_VOLUME))
+  else if (!LockVolume(failure)) {
+  } else if (!Control(device_, FSCTL_DISMOUNT_VOLUME))
     failure = SessionStatus::DiskInUseByFileSystem;
   if (failure != SessionStatus::Ok) {
     CloseSession();
@@ -215,6 +219,21 @@ bool DriveSession::OpenForFormat(std::uint32_t formatId) {
     return false;
   }
   return true;
+}
+
+bool DriveSession::LockVolume(SessionStatus& failure) {
+  if (Control(device_, FSCTL_LOCK_VOLUME)) return true;
+  // Only a lock held elsewhere means the disk is in use; any other refusal
+  // is the drive's own.
+  switch (Io().GetLastError()) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_DRIVE_LOCKED:
+    case ERROR_BUSY: failure = SessionStatus::DiskInUseByProcess; break;
+    default: failure = SessionStatus::CannotAccessDisk; break;
+  }
+  return false;
 }
 
 std::uint32_t DriveSession::CurrentTrack() {
@@ -262,6 +281,7 @@ bool DriveSession::ReadTrackToFile(int layoutType, bool skipBadSectors, bool mar
   DWORD n = 0;
   const bool readOk = io.ReadFile(device_, buffer, std::min(bytesPerTrack_, bufferSize), &n) != FALSE;
   if (!readOk) {
+    diskError_ = io.GetLastError();
     if (!skipBadSectors) {
       status_ = SessionStatus::ReadFailed;
       return false;
@@ -331,7 +351,8 @@ bool DriveSession::WriteTrackFromFile(int layoutType) {
   const std::uint32_t count = std::min(bytesPerTrack_, static_cast<std::uint32_t>(trackBuffer_.size()));
   std::uint32_t n = 0;
   if (!options_.image->Read(Context(), layoutType, track, buffer, count, n)) {
-    status_ = SessionStatus::FileSmallerThanDisk;
+    // The file could not be read, which is no shorter file: a failure.
+    status_ = SessionStatus::CannotAccessFile;
     return false;
   }
   if (n == 0) {
@@ -342,6 +363,7 @@ bool DriveSession::WriteTrackFromFile(int layoutType) {
   n = std::min(n, count);
   DWORD written = 0;
   if (Io().WriteFile(device_, buffer, n, &written) == FALSE || written < n) {
+    diskError_ = Io().GetLastError();
     status_ = SessionStatus::WriteFailed;
     return false;
   }
@@ -399,10 +421,39 @@ std::string DriveSession::StatusText() const {
 }
 
 void DriveSession::CloseDevice() {
-  if (device_) {
-    Control(device_, FSCTL_UNLOCK_VOLUME);
-    CloseQuietly(device_);
+  if (!device_) return;
+  Control(device_, FSCTL_UNLOCK_VOLUME);
+  HANDLE h = device_;
+  device_ = nullptr;
+  // A drive that keeps writes until it is released reports then what it
+  // could not keep: the disk does not hold the tracks, whatever went before.
+  if (!Io().CloseHandle(h) && changesDisk_) {
+    releaseFailed_ = true;
+    diskError_ = Io().GetLastError();
+    if (!IsFailure(status_)) status_ = SessionStatus::WriteFailed;
   }
+  changesDisk_ = false;
+}
+
+void DriveSession::CloseImageFile() {
+  if (output_.Open()) {
+    file_ = nullptr;
+    // Nothing read, nothing replaced: an existing image stays as it was.
+    if (tracksDone_ == 0) {
+      output_.Abandon();
+      return;
+    }
+    if (!output_.Commit() && !IsFailure(status_)) status_ = SessionStatus::FileWriteFailed;
+    return;
+  }
+  if (!file_) return;
+  if (status_ == SessionStatus::Ok && writingToDisk_) {
+    std::uint8_t extra = 0;
+    DWORD got = 0;
+    if (Io().ReadFile(file_, &extra, 1, &got) != FALSE && got == 1)
+      status_ = SessionStatus::FileBiggerThanDisk;
+  }
+  CloseQuietly(file_);
 }
 
 void DriveSession::CloseSession() {
@@ -414,15 +465,7 @@ void DriveSession::CloseSession() {
   SetFormatDeduction(devicePath_, savedDeduction_);
   SetCustomFormatMode(devicePath_, savedCustomMode_);
   RestoreSlowStepRate();
-  if (file_) {
-    if (status_ == SessionStatus::Ok && writingToDisk_) {
-      std::uint8_t extra = 0;
-      DWORD got = 0;
-      if (Io().ReadFile(file_, &extra, 1, &got) != FALSE && got == 1)
-        status_ = SessionStatus::FileBiggerThanDisk;
-    }
-    CloseQuietly(file_);
-  }
+  CloseImageFile();
   trackBuffer_.clear();
   trackBuffer_.shrink_to_fit();
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "driver/track_image.h"
+#include "platform/replacing_file.h"
 #include "platform/win32_types.h"
 
 namespace sx::driver {
@@ -104,6 +105,14 @@ class DriveSession {
   // (0xFF when marking), counted over the session's life.
   std::uint32_t UnreadableSectors() const { return unreadableSectors_; }
   bool Prepared() const { return device_ != nullptr; }
+  // The system error of the geometry request that failed, else 0.
+  DWORD GeometryError() const { return geometryError_; }
+  // The system error of the last track read or write that failed, or of a
+  // release that failed; 0 if none.
+  DWORD DiskError() const { return diskError_; }
+  // Whether the drive, on being released, reported that it could not keep
+  // what was written or formatted.
+  bool ReleaseFailed() const { return releaseFailed_; }
 
  private:
   void DeriveFields(bool fromGeometry);
@@ -112,7 +121,10 @@ class DriveSession {
   TrackImageContext Context() const;
   void SlowStepRate();
   void RestoreSlowStepRate();
+  // FSCTL_LOCK_VOLUME; false with `failure` set when refused.
+  bool LockVolume(SessionStatus& failure);
   void CloseDevice();
+  void CloseImageFile();
 
   SessionStatus status_ = SessionStatus::Ok;
   std::string statusText_;  // status 8, at most 255 characters
@@ -136,6 +148,12 @@ class DriveSession {
 
   SessionOptions options_;
   std::uint32_t unreadableSectors_ = 0;
+  // The image being read from the disk, put in place when the session closes.
+  platform::ReplacingFile output_;
+  bool changesDisk_ = false;  // the device handle writes or formats
+  bool releaseFailed_ = false;
+  DWORD geometryError_ = ERROR_SUCCESS;
+  DWORD diskError_ = ERROR_SUCCESS;
 };
 
 // The opening as a function, for callers that keep the session on the heap.

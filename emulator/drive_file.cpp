@@ -10,7 +10,16 @@ class DriveFile final : public platform::DeviceFile {
  public:
   DriveFile(EmulatedDrives::Impl& impl, int index, DWORD access, std::uint64_t handle)
       : impl_(impl), index_(index), access_(access), handle_(handle) {}
-  ~DriveFile() override { impl_.Close(index_, handle_); }
+  ~DriveFile() override {
+    DWORD ignored = ERROR_SUCCESS;
+    Close(ignored);
+  }
+
+  bool Close(DWORD& error) override {
+    if (closed_) return true;
+    closed_ = true;
+    return impl_.Close(index_, handle_, error);
+  }
 
   bool Read(std::uint64_t offset, void* buffer, DWORD size, DWORD& done, DWORD& error) override {
     std::lock_guard lock(impl_.mutex);
@@ -55,6 +64,7 @@ class DriveFile final : public platform::DeviceFile {
   int index_;
   DWORD access_;
   std::uint64_t handle_;
+  bool closed_ = false;
 };
 
 }  // namespace
@@ -63,13 +73,18 @@ std::unique_ptr<platform::DeviceFile> EmulatedDrives::Impl::NewFile(int index, D
   return std::make_unique<DriveFile>(*this, index, access, nextHandle++);
 }
 
-void EmulatedDrives::Impl::Close(int index, std::uint64_t handle) {
+bool EmulatedDrives::Impl::Close(int index, std::uint64_t handle, DWORD& error) {
   std::lock_guard lock(mutex);
   DriveState& d = drives[index];
-  if (d.lockOwner == handle) ReleaseLock(d);
   if (d.handles > 0) --d.handles;
-  if (d.handles == 0) SaveMedium(d);
-  TraceClose(d);
+  // What was written reaches the file before the volume lock is given up,
+  // so that the next process to take it reads the disk as it now is.
+  const bool owner = d.lockOwner == handle;
+  const bool saved = !(owner || d.handles == 0) || SaveMedium(d);
+  if (owner) ReleaseLock(d);
+  if (!saved) error = ERROR_WRITE_FAULT;
+  TraceClose(d, saved, error);
+  return saved;
 }
 
 }  // namespace sx::emulator

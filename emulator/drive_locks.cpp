@@ -1,5 +1,8 @@
 // The volume lock of a drive: an flock on a file beside the configuration,
 // so that it holds against other processes too, and the requests on it.
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -18,10 +21,14 @@ bool EmulatedDrives::Impl::LockVolume(DriveState& d, std::uint64_t handle, DWORD
     error = ERROR_ACCESS_DENIED;
     return false;
   }
+  if (beforeVolumeLock) beforeVolumeLock(d.Letter());
   const std::string path = LockPath(d);
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) {
-    error = ERROR_ACCESS_DENIED;
+    // Not another process's doing: the folder must take the lock file.
+    Report(std::string(1, d.Letter()) + ": the volume lock " + path + " cannot be made (" +
+           std::strerror(errno) + "): the folder of the drives configuration must be writable");
+    error = ERROR_WRITE_FAULT;
     return false;
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -31,6 +38,10 @@ bool EmulatedDrives::Impl::LockVolume(DriveState& d, std::uint64_t handle, DWORD
   }
   d.lockOwner = handle;
   d.lockFd = fd;
+  // Another process may have changed the disk since this one read it; from
+  // now on nobody else can, so this is when its copy must be current.
+  RefreshConfig();
+  RefreshDrive(d);
   return true;
 }
 
@@ -56,6 +67,12 @@ bool EmulatedDrives::Impl::OnLockVolume(Request& r) { return LockVolume(r.d, r.h
 bool EmulatedDrives::Impl::OnUnlockVolume(Request& r) {
   if (r.d.lockOwner != r.handle) {
     r.error = ERROR_NOT_LOCKED;
+    return false;
+  }
+  // The changes are saved while nobody else can take the drive. When that
+  // fails the lock stays with the handle, whose close tries once more.
+  if (!SaveMedium(r.d)) {
+    r.error = ERROR_WRITE_FAULT;
     return false;
   }
   ReleaseLock(r.d);

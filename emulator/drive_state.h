@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -137,6 +138,7 @@ struct EmulatedDrives::Impl {
   bool configLoaded = false;
   std::array<DriveState, 2> drives;
   std::uint64_t nextHandle = 1;
+  std::function<void(char)> beforeVolumeLock;
 
   Impl();
   ~Impl();
@@ -222,7 +224,8 @@ struct EmulatedDrives::Impl {
 
   // The handles (drive_file.cpp).
   std::unique_ptr<platform::DeviceFile> NewFile(int index, DWORD access);
-  void Close(int index, std::uint64_t handle);
+  // False with `error` when the medium could not be saved.
+  bool Close(int index, std::uint64_t handle, DWORD& error);
 };
 
 // What the drive's moves cost on its clock, if it keeps one (drive_clock.cpp).
@@ -242,6 +245,6 @@ void TraceData(const DriveState& d, const char* what, std::uint64_t offset, DWOR
                bool ok, DWORD error);
 void TraceControl(const DriveState& d, DWORD code, DWORD inSize, DWORD outSize, DWORD returned,
                   bool ok, DWORD error);
-void TraceClose(const DriveState& d);
+void TraceClose(const DriveState& d, bool ok, DWORD error);
 
 }  // namespace sx::emulator

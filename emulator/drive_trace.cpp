@@ -44,8 +44,8 @@ void TraceControl(const DriveState& d, DWORD code, DWORD inSize, DWORD outSize, 
   TraceLine(line);
 }
 
-void TraceClose(const DriveState& d) {
-  if (TraceEnabled()) TraceLine(std::string(1, d.Letter()) + ": close ok");
+void TraceClose(const DriveState& d, bool ok, DWORD error) {
+  if (TraceEnabled()) TraceLine(std::string(1, d.Letter()) + ": close" + TraceResult(ok, error));
 }
 
 }  // namespace sx::emulator

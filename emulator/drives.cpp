@@ -97,6 +97,23 @@ DWORD EmulatedDrives::LogicalDrives() {
   return mask;
 }
 
+char EmulatedDrives::DriveHoldingFile(const std::string& path) {
+  std::lock_guard lock(impl_->mutex);
+  const Stamp file = StatFile(path);
+  if (!file.exists) return 0;
+  impl_->RefreshConfig();
+  auto same = [&](const std::string& medium) {
+    const Stamp m = StatFile(medium);
+    return m.exists && m.dev == file.dev && m.ino == file.ino;
+  };
+  for (const DriveState& d : impl_->drives) {
+    const DriveConfig& c = impl_->config.drives[d.index];
+    const bool configured = c.present && same(ResolveMediumPath(impl_->Path(), c.medium));
+    if (configured || (d.handles > 0 && same(d.mediumPath))) return d.Letter();
+  }
+  return 0;
+}
+
 std::string EmulatedDrives::ConfigPath() {
   std::lock_guard lock(impl_->mutex);
   return impl_->Path();
@@ -168,6 +185,11 @@ std::string EmulatedDrives::MediaError(char letter) {
   std::lock_guard lock(impl_->mutex);
   const int index = LetterIndex(letter);
   return index < 0 ? std::string() : impl_->drives[index].mediaError;
+}
+
+void EmulatedDrives::SetBeforeVolumeLock(std::function<void(char)> hook) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->beforeVolumeLock = std::move(hook);
 }
 
 EmulatedDrives& TheEmulatedDrives() {

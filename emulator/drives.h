@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -36,6 +37,9 @@ class EmulatedDrives final : public platform::DeviceProvider {
                                              DWORD creation, DWORD flags, DWORD& error) override;
   UINT DriveType(std::string_view root) override;
   DWORD LogicalDrives() override;
+  // The drive whose configured medium is `path` (by any name: a link or
+  // another hard link to it), else 0.
+  char DriveHoldingFile(const std::string& path) override;
 
   // The configuration file: DrivesConfigPath() when first needed.
   std::string ConfigPath();
@@ -57,6 +61,10 @@ class EmulatedDrives final : public platform::DeviceProvider {
   std::optional<std::uint64_t> ClockMicros(char letter);
   // Why the medium of the drive could not be loaded or saved; empty if fine.
   std::string MediaError(char letter);
+  // Tests only: called with the drive letter each time a handle is about to
+  // take a drive's volume lock, so that another process can be made to
+  // change the disk at that very moment. Null removes it.
+  void SetBeforeVolumeLock(std::function<void(char)> hook);
 
   struct Impl;
 

@@ -6,6 +6,7 @@
 
 #include "driver/requests.h"
 #include "formats/catalog.h"
+#include "platform/device_io.h"
 
 namespace sx::formats {
 namespace {
@@ -75,6 +76,13 @@ struct Attempt {
   std::uint32_t g = 0;
   std::uint32_t done = 0;
   std::uint32_t unreadable = 0;
+  // The attempt reached the track loop.
+  bool moved = false;
+  // Ended at the media question or the access message, declined.
+  bool declined = false;
+  DWORD geometryError = ERROR_SUCCESS;
+  DWORD diskError = ERROR_SUCCESS;
+  bool releaseFailed = false;
 };
 
 Attempt RunAttempt(const TransferJob& job) {
@@ -101,6 +109,8 @@ Attempt RunAttempt(const TransferJob& job) {
     if (!session->QueryGeometry() || session->Tracks() == 0 || session->BytesPerTrack() == 0) {
       ui.EndBusy();
       a.goOn = a.retry = AskMediaQuestion(job) == ui::Answer::Ok;
+      a.declined = !a.goOn;
+      a.geometryError = session->GeometryError();
       a.status = session->Status();
       a.statusText = session->StatusText();
       return a;
@@ -114,8 +124,10 @@ Attempt RunAttempt(const TransferJob& job) {
     a.status = session->Status();
     a.statusText = session->StatusText();
     a.goOn = a.retry = AskAccessMessage(job, a.statusText) == ui::Answer::Ok;
+    a.declined = !a.goOn;
     return a;
   }
+  a.moved = true;
 
   const std::uint32_t g =
       job.Formatting() ? TrackCount(job.geometry) : FileTrackCount(type, session->Tracks());
@@ -176,6 +188,8 @@ Attempt RunAttempt(const TransferJob& job) {
   a.status = session->Status();
   a.statusText = session->StatusText();
   a.failure = driver::IsFailure(a.status);
+  a.diskError = session->DiskError();
+  a.releaseFailed = session->ReleaseFailed();
   // A write the user stopped leaves file data behind; that is the stop, not
   // a warning about the file's size.
   a.warning = driver::IsWarning(a.status) && !a.stopped;
@@ -185,7 +199,48 @@ Attempt RunAttempt(const TransferJob& job) {
   return a;
 }
 
+// How much of the disk or of the image an attempt that ended early changed.
+std::string ProgressMade(const TransferJob& job, const Attempt& a) {
+  if (job.Writing() || job.Formatting()) return ChangedTracksText(a.done, a.g, job.Formatting());
+  return PartialImageText(a.done, a.g);
+}
+
+// What the user must know beyond the status text of a failed attempt: why
+// a write did not take, and how far the work got.
+std::string FailureDetails(const TransferJob& job, const Attempt& a) {
+  std::string details;
+  if (a.diskError == ERROR_WRITE_PROTECT) details += "\n\n" + SystemErrorText(a.diskError);
+  if (a.releaseFailed) {
+    details += "\n\n";
+    details += job.Formatting() ? kReleaseFailedFormattingText : kReleaseFailedWritingText;
+    return details;
+  }
+  if (!a.moved) return details;
+  return details + "\n\n" + ProgressMade(job, a);
+}
+
 }  // namespace
+
+std::string SystemErrorText(DWORD error) {
+  platform::Io().SetLastError(error);
+  return driver::SystemErrorString();
+}
+
+std::string MediaFailureText(DWORD geometryError) {
+  return geometryError == ERROR_NOT_READY ? driver::kNotReadyText : kMediaUnreadableText;
+}
+
+std::string PartialImageText(std::uint32_t tracks, std::uint32_t g) {
+  if (tracks == 0) return kNothingWrittenText;
+  return "The image holds " + std::to_string(tracks) + " of " + std::to_string(g) + " tracks.";
+}
+
+std::string ChangedTracksText(std::uint32_t tracks, std::uint32_t g, bool formatting) {
+  const std::string verb = formatting ? "formatted." : "written.";
+  if (tracks == 0) return "No track of the disk had been " + verb;
+  return std::to_string(tracks) + " of " + std::to_string(g) + " tracks of the disk had been " +
+         verb;
+}
 
 std::string MediaQuestionText() {
   return "The media in the drive cannot be read.\n\n"
@@ -254,10 +309,17 @@ TransferResult RunTransfer(const TransferJob& job) {
 
   ui::MessageBox& box = result.finalMessage;
   box.buttons = ui::Buttons::Ok;
-  if (a.failure) {
+  if (a.declined && job.unattended) {
+    // Nobody declined: the question's reason is why the work failed.
     result.outcome = TransferOutcome::Failed;
     box.caption = op + " Failed";
-    box.text = a.statusText + kAbandonedTail;
+    box.text = (a.status == SessionStatus::Ok ? MediaFailureText(a.geometryError) : a.statusText) +
+               kAbandonedTail;
+    box.icon = ui::Icon::Error;
+  } else if (a.failure) {
+    result.outcome = TransferOutcome::Failed;
+    box.caption = op + " Failed";
+    box.text = a.statusText + FailureDetails(job, a) + kAbandonedTail;
     box.icon = ui::Icon::Error;
   } else if (a.warning) {
     result.outcome = TransferOutcome::CompletedWithWarnings;
@@ -281,6 +343,7 @@ TransferResult RunTransfer(const TransferJob& job) {
     result.outcome = TransferOutcome::Cancelled;
     box.caption = job.caption;
     box.text = kCancelledText;
+    if (a.moved) box.text += "\n\n" + ProgressMade(job, a);
     box.icon = ui::Icon::Error;
     box.centre = true;
   }

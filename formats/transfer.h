@@ -39,6 +39,9 @@ struct TransferJob {
   std::string caption;
   // The calling program's name for itself when it begins extended access.
   std::uint32_t clientTag = 0;
+  // Nobody answers the questions (a script): a question declined ends the
+  // work as failed, with the question's reason, rather than as cancelled.
+  bool unattended = false;
 
   std::uint32_t FormatId() const { return geometry.MediaType; }
   bool Formatting() const { return operation == Operation::Format; }
@@ -85,6 +88,24 @@ inline constexpr const char* kWarningTail = "\n\nApart from this, the operation 
 inline constexpr const char* kProgressStartMessage = "Just a small description";
 
 std::string MediaQuestionText();
+
+// The rest of the final messages, for the failures and stops that leave
+// something behind.
+inline constexpr const char* kMediaUnreadableText = "The media in the drive cannot be read.";
+inline constexpr const char* kNothingWrittenText = "Nothing was written to the file.";
+inline constexpr const char* kReleaseFailedWritingText =
+    "The drive reported a failure when it was released: the disk may not hold what was written.";
+inline constexpr const char* kReleaseFailedFormattingText =
+    "The drive reported a failure when it was released: the disk may not hold what was "
+    "formatted.";
+// The system's text for `error`.
+std::string SystemErrorText(DWORD error);
+// Why a disk could not be read when its geometry query failed with `geometryError`.
+std::string MediaFailureText(DWORD geometryError);
+// "The image holds 12 of 80 tracks."; with none, that nothing was written.
+std::string PartialImageText(std::uint32_t tracks, std::uint32_t g);
+// "12 of 80 tracks of the disk had been written."
+std::string ChangedTracksText(std::uint32_t tracks, std::uint32_t g, bool formatting);
 // What the warning says about sectors that could not be read.
 std::string UnreadableSectorsText(std::uint32_t sectors, bool marked);
 

@@ -41,4 +41,9 @@ void SetDeviceProvider(DeviceProvider* provider) {
 
 DeviceProvider* CurrentDeviceProvider() { return g_provider.load(std::memory_order_acquire); }
 
+char DriveHoldingFile(const std::string& path) {
+  DeviceProvider* provider = CurrentDeviceProvider();
+  return provider != nullptr ? provider->DriveHoldingFile(path) : 0;
+}
+
 }  // namespace sx::platform

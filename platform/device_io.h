@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/win32_types.h"
@@ -26,6 +27,11 @@ class DeviceIo {
   virtual DWORD SetFilePointer(HANDLE h, LONG distanceLow, LONG* distanceHigh, DWORD method) = 0;
   virtual BOOL SetEndOfFile(HANDLE h) = 0;
   virtual BOOL CloseHandle(HANDLE h) = 0;
+  // MOVEFILE_REPLACE_EXISTING and MOVEFILE_COPY_ALLOWED are the flags used.
+  virtual BOOL MoveFileExA(const char* from, const char* to, DWORD flags) = 0;
+  virtual BOOL DeleteFileA(const char* name) = 0;
+  // INVALID_FILE_ATTRIBUTES when there is no such file.
+  virtual DWORD GetFileAttributesA(const char* name) = 0;
   virtual DWORD GetLastError() = 0;
   virtual void SetLastError(DWORD error) = 0;
   // FORMAT_MESSAGE_FROM_SYSTEM text of `messageId` into `buffer`; returns the
@@ -57,6 +63,9 @@ class DeviceFile {
                      DWORD& error) = 0;
   virtual bool Control(DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize,
                        DWORD& returned, DWORD& error) = 0;
+  // Called once, when the handle is closed: what the device could not finish
+  // then (such as keeping what was written) fails the close with `error`.
+  virtual bool Close(DWORD& /*error*/) { return true; }
 };
 
 // What the host backend routes device paths ("\\.\A:") and drive roots
@@ -73,11 +82,17 @@ class DeviceProvider {
   virtual UINT DriveType(std::string_view root) = 0;
   // Bit n set for each drive letter 'A' + n the provider has.
   virtual DWORD LogicalDrives() = 0;
+  // The letter of the drive whose disk is kept in the plain file `path`
+  // (the same file by any name), else 0. Such a file is the device's own:
+  // the backend lets nobody open it for writing.
+  virtual char DriveHoldingFile(const std::string& /*path*/) { return 0; }
 };
 
 // Host backend only: where device paths go (null: no devices). The caller
 // keeps ownership.
 void SetDeviceProvider(DeviceProvider* provider);
 DeviceProvider* CurrentDeviceProvider();
+// DriveHoldingFile of the provider in force; 0 without one (always on Windows).
+char DriveHoldingFile(const std::string& path);
 
 }  // namespace sx::platform

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -73,6 +74,60 @@ DWORD OpenError(int e, const std::string& path) {
   return e == ENOENT ? MissingError(path) : FromErrno(e);
 }
 
+// Where a write to `path` lands: the file at the end of its symbolic links,
+// so that a link stays a link and its target is replaced. 0 or an errno.
+int FinalTarget(const std::string& path, std::string& target) {
+  target = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+    std::vector<char> link(PATH_MAX);
+    const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
+    if (n < 0) return errno;
+    if (static_cast<std::size_t>(n) == link.size()) return ENAMETOOLONG;
+    std::string next(link.data(), static_cast<std::size_t>(n));
+    const std::size_t slash = target.find_last_of('/');
+    if (next.front() != '/' && slash != std::string::npos) next = target.substr(0, slash + 1) + next;
+    target = next;
+  }
+  return ELOOP;
+}
+
+// The bytes of `from` over the file `to`, for a move between file systems.
+// 0 or an errno.
+int CopyOver(const char* from, const std::string& to) {
+  const int in = ::open(from, O_RDONLY | O_CLOEXEC);
+  if (in < 0) return errno;
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (out < 0) {
+    const int e = errno;
+    ::close(in);
+    return e;
+  }
+  int e = 0;
+  std::vector<char> chunk(65536);
+  for (ssize_t n; e == 0 && (n = ::read(in, chunk.data(), chunk.size())) != 0;) {
+    if (n < 0) {
+      if (errno != EINTR) e = errno;
+      continue;
+    }
+    for (ssize_t done = 0; e == 0 && done < n;) {
+      const ssize_t w = ::write(out, chunk.data() + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno != EINTR) e = errno;
+      if (w > 0) done += w;
+    }
+  }
+  if (::close(out) != 0 && e == 0) e = errno;
+  ::close(in);
+  return e;
+}
+
+// A plain file that keeps the disk of a device: the device's own.
+bool HeldByDevice(const std::string& path) {
+  DeviceProvider* provider = CurrentDeviceProvider();
+  return provider != nullptr && provider->DriveHoldingFile(path) != 0;
+}
+
 bool IsLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
 
 char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
@@ -136,15 +191,22 @@ struct HostIo::Object {
 
   bool HasDataAccess() const { return canRead || canWrite; }
 
-  // Releases the descriptor or device; false with errno when close failed.
-  bool Release() {
+  // Releases the descriptor or device; false with `error` when the close
+  // failed.
+  bool Release(DWORD& error) {
     closed = true;
-    device.reset();
+    if (device) {
+      const bool ok = device->Close(error);
+      device.reset();
+      return ok;
+    }
     if (fd < 0) return true;
     int rc = ::close(fd);
     fd = -1;
     // Linux closes the descriptor even when interrupted.
-    return rc == 0 || errno == EINTR;
+    if (rc == 0 || errno == EINTR) return true;
+    error = FromErrno(errno);
+    return false;
   }
 };
 
@@ -158,7 +220,8 @@ HostIo::~HostIo() {
   }
   for (auto& [value, object] : left) {
     std::lock_guard lock(object->mutex);
-    object->Release();
+    DWORD ignored = ERROR_SUCCESS;
+    object->Release(ignored);
   }
 }
 
@@ -290,6 +353,11 @@ HANDLE HostIo::OpenFile(const char* name, DWORD access, DWORD share, DWORD creat
   // Replacing the contents counts as writing for the sharing check.
   const bool checkRead = wantRead;
   const bool checkWrite = wantWrite || (truncating && existed);
+  // The file of a drive's disk is open in the drive, which shares no writing.
+  if (checkWrite && existed && HeldByDevice(path)) {
+    ::close(fd);
+    return FailHandle(ERROR_SHARING_VIOLATION);
+  }
 
   HANDLE h;
   {
@@ -522,8 +590,48 @@ BOOL HostIo::CloseHandle(HANDLE h) {
   }
   // Waits for a call still running on the handle in another thread.
   std::lock_guard lock(object->mutex);
-  if (!object->Release()) return Fail(FromErrno(errno));
+  DWORD error = ERROR_SUCCESS;
+  if (!object->Release(error)) return Fail(error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE);
   return TRUE;
+}
+
+BOOL HostIo::MoveFileExA(const char* from, const char* to, DWORD flags) {
+  if (from == nullptr || to == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+  std::string target;
+  if (int e = FinalTarget(to, target); e != 0) return Fail(FromErrno(e));
+  struct stat st {};
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists && (flags & MOVEFILE_REPLACE_EXISTING) == 0) return Fail(ERROR_ALREADY_EXISTS);
+  if (exists && S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+  if (exists && HeldByDevice(target)) return Fail(ERROR_SHARING_VIOLATION);
+  // A rewritten file keeps its permissions, as users of a POSIX system
+  // expect of a file a program replaces.
+  if (exists) ::chmod(from, st.st_mode & 07777);
+  if (::rename(from, target.c_str()) == 0) return TRUE;
+  if (errno != EXDEV || (flags & MOVEFILE_COPY_ALLOWED) == 0) return Fail(FromErrno(errno));
+  if (int e = CopyOver(from, target); e != 0) return Fail(FromErrno(e));
+  ::unlink(from);
+  return TRUE;
+}
+
+BOOL HostIo::DeleteFileA(const char* name) {
+  if (name == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+  struct stat st {};
+  if (::lstat(name, &st) == 0 && S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+  if (::unlink(name) != 0) return Fail(OpenError(errno, name));
+  return TRUE;
+}
+
+DWORD HostIo::GetFileAttributesA(const char* name) {
+  struct stat st {};
+  if (name == nullptr || ::stat(name, &st) != 0) {
+    t_lastError = name == nullptr ? ERROR_INVALID_PARAMETER : OpenError(errno, name);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
+  // Character devices, pipes and sockets: nothing a program may replace.
+  if (!S_ISREG(st.st_mode)) return FILE_ATTRIBUTE_DEVICE;
+  return (st.st_mode & 0222) == 0 ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
 }
 
 DWORD HostIo::GetLastError() { return t_lastError; }

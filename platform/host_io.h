@@ -34,6 +34,13 @@ class HostIo final : public DeviceIo {
   DWORD SetFilePointer(HANDLE h, LONG distanceLow, LONG* distanceHigh, DWORD method) override;
   BOOL SetEndOfFile(HANDLE h) override;
   BOOL CloseHandle(HANDLE h) override;
+  // A symbolic link at `to` stays: its target is replaced, and keeps its
+  // permissions. The file of a drive's disk is not replaced.
+  BOOL MoveFileExA(const char* from, const char* to, DWORD flags) override;
+  BOOL DeleteFileA(const char* name) override;
+  // FILE_ATTRIBUTE_DEVICE for anything that is neither a folder nor a plain
+  // file (devices, pipes, sockets).
+  DWORD GetFileAttributesA(const char* name) override;
   // Per thread, shared by every instance, as on Windows.
   DWORD GetLastError() override;
   void SetLastError(DWORD error) override;

@@ -39,6 +39,14 @@ BOOL Win32Io::SetEndOfFile(HANDLE h) { return ::SetEndOfFile(h); }
 
 BOOL Win32Io::CloseHandle(HANDLE h) { return ::CloseHandle(h); }
 
+BOOL Win32Io::MoveFileExA(const char* from, const char* to, DWORD flags) {
+  return ::MoveFileExA(from, to, flags);
+}
+
+BOOL Win32Io::DeleteFileA(const char* name) { return ::DeleteFileA(name); }
+
+DWORD Win32Io::GetFileAttributesA(const char* name) { return ::GetFileAttributesA(name); }
+
 DWORD Win32Io::GetLastError() { return ::GetLastError(); }
 
 void Win32Io::SetLastError(DWORD error) { ::SetLastError(error); }

@@ -16,6 +16,9 @@ class Win32Io final : public DeviceIo {
   DWORD SetFilePointer(HANDLE h, LONG distanceLow, LONG* distanceHigh, DWORD method) override;
   BOOL SetEndOfFile(HANDLE h) override;
   BOOL CloseHandle(HANDLE h) override;
+  BOOL MoveFileExA(const char* from, const char* to, DWORD flags) override;
+  BOOL DeleteFileA(const char* name) override;
+  DWORD GetFileAttributesA(const char* name) override;
   DWORD GetLastError() override;
   void SetLastError(DWORD error) override;
   DWORD FormatMessageA(DWORD flags, DWORD messageId, DWORD languageId, char* buffer,

@@ -39,6 +39,8 @@ struct Command {
   bool slowStep = false;
   bool json = false;  // ti-catalog
   ui::AnswerPolicy policy = ui::AnswerPolicy::Ask;
+  // Not parsed: set when nobody at a terminal answers the questions.
+  bool unattended = false;
 };
 
 struct ParseResult {

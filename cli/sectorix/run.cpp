@@ -120,6 +120,7 @@ int RunTransferCommand(const Command& cmd, std::ostream& err) {
   job.slowStepRate = cmd.slowStep;
   job.caption = kCaption;
   job.clientTag = kClientTag;
+  job.unattended = cmd.unattended;
 
   if (id == CustomFormat) {
     // As the file page does: the disk itself tells the custom geometry.
@@ -177,6 +178,7 @@ int RunFormat(const Command& cmd, std::ostream& err) {
   job.slowStepRate = cmd.slowStep;
   job.caption = kCaption;
   job.clientTag = kClientTag;
+  job.unattended = cmd.unattended;
   job.layout = formats::LayoutChoice::ForFormat(&job.geometry, 0);
   return ExitCodeFor(formats::RunTransfer(job).outcome);
 }
@@ -401,12 +403,14 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     err << "sectorix: " << parsed.error << "\nTry 'sectorix help'.\n";
     return kExitUsage;
   }
-  console.policy = parsed.command->policy;
+  Command cmd = *parsed.command;
+  console.policy = cmd.policy;
+  cmd.unattended = cmd.policy != ui::AnswerPolicy::Ask || !console.interactive;
   // A listing keeps the standard output to itself; its messages go with the notes.
-  const bool listing = parsed.command->kind == CommandKind::TiCatalog;
+  const bool listing = cmd.kind == CommandKind::TiCatalog;
   ui::ConsoleUi consoleUi(listing ? err : out, err, in, console);
   ui::ScopedUi use(consoleUi);
-  return RunCommand(*parsed.command, out, err);
+  return RunCommand(cmd, out, err);
 }
 
 }  // namespace sx::cli

@@ -134,21 +134,37 @@ TEST_F(SectorixTest, ExitStatusesOfFailureCancelAndWarning) {
   Outcome failed = Sectorix({"read", "A:", file, "--format", "0x0F109946", "--layout", "0"});
   EXPECT_EQ(failed.code, kExitFailed);
   EXPECT_EQ(LastLine(failed.out),
-            "Reading Failed: Failed to read from the disk. The operation was abandoned.");
+            "Reading Failed: Failed to read from the disk. The image holds 6 of 80 tracks. The "
+            "operation was abandoned.");
   drives.ClearFaults('A');
 
-  // Nobody to answer the media question: cancelled, not retried for ever.
+  // Nobody to answer the media question: it fails saying why, and is not
+  // retried for ever.
+  const std::string notReady =
+      "Reading Failed: The device is not ready. This usually means the drive door is open, the "
+      "media is invalid (e.g. wrong density), or the media is damaged. The operation was "
+      "abandoned.";
   drives.Eject('A');
-  Outcome cancelled = Sectorix({"read", "A:", file, "--format", "0x0F109946", "--layout", "0"});
-  EXPECT_EQ(cancelled.code, kExitFailed);
-  EXPECT_NE(cancelled.out.find("Floppy Disk Drive A: Error"), std::string::npos);
-  EXPECT_EQ(LastLine(cancelled.out), "Sectorix Wizard: The operation was cancelled.");
+  Outcome unanswered = Sectorix({"read", "A:", file, "--format", "0x0F109946", "--layout", "0"});
+  EXPECT_EQ(unanswered.code, kExitFailed);
+  EXPECT_NE(unanswered.out.find("Floppy Disk Drive A: Error"), std::string::npos);
+  EXPECT_EQ(LastLine(unanswered.out), notReady);
 
   // --yes retries, but not without end.
   Outcome retried =
       Sectorix({"read", "A:", file, "--format", "0x0F109946", "--layout", "0", "--yes"});
   EXPECT_EQ(retried.code, kExitFailed);
-  EXPECT_EQ(LastLine(retried.out), "Sectorix Wizard: The operation was cancelled.");
+  EXPECT_EQ(LastLine(retried.out), notReady);
+
+  // Someone at the terminal who says Cancel has cancelled.
+  ui::ConsoleOptions person;
+  person.interactive = true;
+  std::ostringstream out, err;
+  std::istringstream in("cancel\n");
+  EXPECT_EQ(Main({"read", "A:", file, "--format", "0x0F109946", "--layout", "0"}, out, err, in,
+                 person),
+            kExitFailed);
+  EXPECT_EQ(LastLine(out.str()), "Sectorix Wizard: The operation was cancelled.");
 
   drives.InsertFormatted('A', formats::kTiDsDd40);
   Bytes longer = image;
@@ -408,8 +424,9 @@ TEST_F(SectorixTest, AStopAskedForBySignalIsConfirmedWithoutInputAndEndsCancelle
     EXPECT_NE(r.out.find("Reading Floppy Disk A:\nAre you sure you want to stop?\n-> Yes\n"),
               std::string::npos)
         << r.out;
-    EXPECT_EQ(LastLine(r.out), "Sectorix Wizard: The operation was cancelled.");
-    EXPECT_EQ(ReadFileBytes(file).size(), 0u);
+    EXPECT_EQ(LastLine(r.out),
+              "Sectorix Wizard: The operation was cancelled. Nothing was written to the file.");
+    EXPECT_FALSE(std::filesystem::exists(file));
   }
 }
 

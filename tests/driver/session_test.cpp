@@ -264,23 +264,28 @@ TEST_F(SessionTest, FileLongerOrShorterThanTheDiskGivesItsWarning) {
 TEST_F(SessionTest, PreparationFailuresCloseTheSessionAndRecordTheStatus) {
   SetInitialState();
   const DriverState before = State();
-  enum Failure { DriveOpen, Lock, FileMissing };
+  enum Failure { DriveOpen, LockHeldElsewhere, LockBroken, FileMissing };
   const struct {
     bool writing;
     Failure failure;
     SessionStatus status;
   } rows[] = {{false, DriveOpen, SessionStatus::CannotAccessDisk},
               {false, FileMissing, SessionStatus::CannotAccessFile},
-              {false, Lock, SessionStatus::DiskInUseByProcess},
+              {false, LockHeldElsewhere, SessionStatus::DiskInUseByProcess},
+              {false, LockBroken, SessionStatus::CannotAccessDisk},
               {true, FileMissing, SessionStatus::CannotAccessFile},
               {true, DriveOpen, SessionStatus::CannotAccessDisk},
-              {true, Lock, SessionStatus::DiskInUseByProcess}};
+              {true, LockHeldElsewhere, SessionStatus::DiskInUseByProcess},
+              {true, LockBroken, SessionStatus::CannotAccessDisk}};
   WriteFileBytes(image_, std::vector<std::uint8_t>(drive.data.size(), 1));
   for (const auto& r : rows) {
     SCOPED_TRACE(static_cast<int>(r.status));
     auto s = ReadSession();
     drive.failDataOpen = r.failure == DriveOpen;
-    if (r.failure == Lock) drive.failing = {FSCTL_LOCK_VOLUME};
+    if (r.failure == LockHeldElsewhere || r.failure == LockBroken) {
+      drive.failing = {FSCTL_LOCK_VOLUME};
+      drive.failError = r.failure == LockBroken ? ERROR_WRITE_FAULT : ERROR_ACCESS_DENIED;
+    }
     const std::string file = r.failure == FileMissing ? dir_.File("no/such.img") : image_;
     EXPECT_FALSE(s->PrepareTransfer(file, r.writing));
     EXPECT_EQ(s->Status(), r.status);
@@ -400,18 +405,23 @@ TEST_F(SessionTest, OpenForFormatStepsAndFailures) {
   const DriverState before = State();
   const struct {
     std::set<DWORD> failing;
+    DWORD error;
     bool failOpen;
     SessionStatus status;
-  } rows[] = {{{}, false, SessionStatus::Ok},
-              {{}, true, SessionStatus::CannotAccessDisk},
-              {{FSCTL_LOCK_VOLUME}, false, SessionStatus::DiskInUseByProcess},
-              {{FSCTL_DISMOUNT_VOLUME}, false, SessionStatus::DiskInUseByFileSystem}};
+  } rows[] = {{{}, 0, false, SessionStatus::Ok},
+              {{}, 0, true, SessionStatus::CannotAccessDisk},
+              {{FSCTL_LOCK_VOLUME}, ERROR_ACCESS_DENIED, false, SessionStatus::DiskInUseByProcess},
+              // A lock the drive cannot take is no other process's doing.
+              {{FSCTL_LOCK_VOLUME}, ERROR_WRITE_FAULT, false, SessionStatus::CannotAccessDisk},
+              {{FSCTL_DISMOUNT_VOLUME}, ERROR_ACCESS_DENIED, false,
+               SessionStatus::DiskInUseByFileSystem}};
   for (const auto& r : rows) {
     SCOPED_TRACE(static_cast<int>(r.status));
     {
       DriveSession s(kA, {.extendedAccessTag = kClientTag, .slowStepRate = true});
       recorder.Clear();
       drive.failing = r.failing;
+      drive.failError = r.error;
       drive.failDataOpen = r.failOpen;
       const bool ok = s.OpenForFormat(formats::kDos144Ext);
       drive.failing.clear();

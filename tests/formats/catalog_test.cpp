@@ -460,6 +460,12 @@ class MediaTypesDriver : public platform::DeviceIo {
     return INVALID_SET_FILE_POINTER;
   }
   BOOL SetEndOfFile(HANDLE) override { return Fail(ERROR_INVALID_FUNCTION); }
+  BOOL MoveFileExA(const char*, const char*, DWORD) override { return Fail(ERROR_INVALID_FUNCTION); }
+  BOOL DeleteFileA(const char*) override { return Fail(ERROR_INVALID_FUNCTION); }
+  DWORD GetFileAttributesA(const char*) override {
+    error_ = ERROR_FILE_NOT_FOUND;
+    return INVALID_FILE_ATTRIBUTES;
+  }
   DWORD FormatMessageA(DWORD, DWORD, DWORD, char*, DWORD) override { return 0; }
   UINT GetDriveTypeA(const char*) override { return DRIVE_REMOVABLE; }
   UINT SetErrorMode(UINT) override { return 0; }

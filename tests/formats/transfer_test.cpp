@@ -253,7 +253,9 @@ TEST_F(TransferTest, RefusedFormatRequestEndsWithFormattingFailedAndTheSystemsTe
   EXPECT_EQ(m.caption, "Formatting Failed");
   EXPECT_EQ(m.icon, ui::Icon::Error);
   EXPECT_FALSE(m.centre);
-  EXPECT_EQ(m.text, r.statusText + "\n\nThe operation was abandoned.");
+  EXPECT_EQ(m.text, r.statusText +
+                        "\n\n11 of 160 tracks of the disk had been formatted."
+                        "\n\nThe operation was abandoned.");
   EXPECT_FALSE(r.statusText.empty());
   EXPECT_NE(r.statusText, "The drive and media are OK.");
 }
@@ -274,6 +276,7 @@ TEST_F(TransferTest, FormatRequestRefusedAsNotReadyEndsWithTheNotReadyText) {
   ExpectFinal("Formatting Failed",
               "The device is not ready.\n\nThis usually means the drive door is open,\n"
               "the media is invalid (e.g. wrong density),\nor the media is damaged."
+              "\n\n3 of 160 tracks of the disk had been formatted."
               "\n\nThe operation was abandoned.");
 }
 
@@ -307,7 +310,10 @@ TEST_P(TransferStopTest, NoCarriesOnWithTheSameTrackAndYesKeepsWhatWasDoneAndEnd
   EXPECT_EQ(r.tracksDone, 100u);
   EXPECT_EQ(r.outcome, TransferOutcome::Cancelled);
   // Also for a write, whose session finds the rest of the file left over.
-  ExpectFinal("Sectorix Wizard", "The operation was cancelled.");
+  const std::string done[] = {"The image holds 100 of 160 tracks.",
+                              "100 of 160 tracks of the disk had been written.",
+                              "100 of 160 tracks of the disk had been formatted."};
+  ExpectFinal("Sectorix Wizard", "The operation was cancelled.\n\n" + done[static_cast<int>(p.operation)]);
   EXPECT_EQ(LastMessage().icon, ui::Icon::Error);
   if (p.operation == Operation::Write) {
     EXPECT_EQ(r.status, driver::SessionStatus::FileBiggerThanDisk);
@@ -355,6 +361,9 @@ TEST_F(TransferTest, AccessMessageCancelEndsCancelledAndOkTriesAgainFromTheFirst
   support::RecordingIo io;
   platform::ScopedIo scoped(io);
   const TransferJob job = Job(Operation::Read);
+  // An earlier image that cannot be opened for writing.
+  const Bytes earlier(100, 0x42);
+  support::WriteFileBytes(job.fileName, earlier);
   io.refuseName = job.fileName;
   io.refuseCount = 2;
   ui.QueueAnswer(Answer::Ok);
@@ -363,6 +372,7 @@ TEST_F(TransferTest, AccessMessageCancelEndsCancelledAndOkTriesAgainFromTheFirst
   const TransferResult cancelled = RunTransfer(job);
   EXPECT_EQ(cancelled.outcome, TransferOutcome::Cancelled);
   EXPECT_EQ(cancelled.attempts, 2);
+  EXPECT_EQ(support::ReadFileBytes(job.fileName), earlier);
   const auto messages = ui.Messages();
   ASSERT_EQ(messages.size(), 3u);
   for (int i = 0; i < 2; ++i) {
@@ -488,7 +498,9 @@ TEST_F(TransferTest, ReadWithoutSkippingFailsAtTheBadTrack) {
   drives.AddBadSector('A', 3, 0, 5);
   const TransferResult r = RunTransfer(Job(Operation::Read));
   EXPECT_EQ(r.outcome, TransferOutcome::Failed);
-  ExpectFinal("Reading Failed", "Failed to read from the disk.\n\nThe operation was abandoned.");
+  ExpectFinal("Reading Failed",
+              "Failed to read from the disk.\n\nThe image holds 6 of 160 tracks."
+              "\n\nThe operation was abandoned.");
   EXPECT_EQ(support::ReadFileBytes(Path("disk.img")), Slice(image, 0, 6 * kTrack));
 }
 

@@ -380,6 +380,9 @@ class CountingIo : public DeviceIo {
   DWORD SetFilePointer(HANDLE, LONG, LONG*, DWORD) override { return INVALID_SET_FILE_POINTER; }
   BOOL SetEndOfFile(HANDLE) override { return FALSE; }
   BOOL CloseHandle(HANDLE) override { return FALSE; }
+  BOOL MoveFileExA(const char*, const char*, DWORD) override { return FALSE; }
+  BOOL DeleteFileA(const char*) override { return FALSE; }
+  DWORD GetFileAttributesA(const char*) override { return INVALID_FILE_ATTRIBUTES; }
   DWORD GetLastError() override { return 0; }
   void SetLastError(DWORD) override {}
   DWORD FormatMessageA(DWORD, DWORD, DWORD, char*, DWORD) override { return 0; }

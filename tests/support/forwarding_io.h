@@ -29,6 +29,11 @@ class ForwardingIo : public platform::DeviceIo {
   }
   BOOL SetEndOfFile(HANDLE h) override { return inner_.SetEndOfFile(h); }
   BOOL CloseHandle(HANDLE h) override { return inner_.CloseHandle(h); }
+  BOOL MoveFileExA(const char* from, const char* to, DWORD flags) override {
+    return inner_.MoveFileExA(from, to, flags);
+  }
+  BOOL DeleteFileA(const char* name) override { return inner_.DeleteFileA(name); }
+  DWORD GetFileAttributesA(const char* name) override { return inner_.GetFileAttributesA(name); }
   DWORD GetLastError() override { return inner_.GetLastError(); }
   void SetLastError(DWORD e) override { inner_.SetLastError(e); }
   DWORD FormatMessageA(DWORD f, DWORD id, DWORD lang, char* b, DWORD n) override {

@@ -1,0 +1,47 @@
+// A file that takes the place of whatever has its name only once the work
+// that writes it has produced something: it is written under a temporary
+// name beside the final one and moved into place by Commit, so that work
+// failing before then leaves an existing file as it was. Devices and pipes
+// ("/dev/stdout", "NUL") cannot be replaced and are written directly.
+#pragma once
+
+#include <string>
+
+#include "platform/win32_types.h"
+
+namespace sx::platform {
+
+class ReplacingFile {
+ public:
+  ReplacingFile() = default;
+  // Abandons a file not committed.
+  ~ReplacingFile();
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  // Opens the new file for writing with `share`. False, with Io()'s last
+  // error set, when it cannot be made or an existing file of the name could
+  // not be written either (a folder, a file without write access, or one a
+  // device holds).
+  bool Create(const std::string& path, DWORD share);
+  HANDLE Handle() const { return handle_; }
+  bool Open() const { return handle_ != nullptr; }
+  // Closes the new file and puts it in place. False, with the last error set
+  // and the existing file kept, when the close or the move fails.
+  bool Commit();
+  // Closes and removes the new file; an existing one stays as it was.
+  void Abandon();
+
+  // The name the new file is written under (the final name when direct).
+  const std::string& WrittenPath() const { return written_; }
+
+ private:
+  bool CreateTemporary(DWORD share);
+
+  std::string path_;
+  std::string written_;
+  HANDLE handle_ = nullptr;
+  bool direct_ = false;
+};
+
+}  // namespace sx::platform
