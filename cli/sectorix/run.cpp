@@ -108,6 +108,10 @@ int RunTransferCommand(const Command& cmd, std::ostream& err) {
     if (!fs::is_regular_file(cmd.file, ec))
       return Usage(err, "'" + cmd.file + "' is not a file that can be written to a disk");
   }
+  // Reading a disk into the file its drive keeps it in would destroy it.
+  if (const char drive = platform::DriveHoldingFile(cmd.file); reading && drive != 0)
+    return Usage(err, "'" + cmd.file + "' holds the disk in drive " + std::string(1, drive) +
+                          ": itself; reading into it would destroy that disk");
 
   formats::TransferJob job;
   job.operation = reading ? formats::Operation::Read : formats::Operation::Write;

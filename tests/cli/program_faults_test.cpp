@@ -5,9 +5,15 @@
 // Every case checks the exit status, what was said, the files and the disk.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/file.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,6 +48,13 @@ bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+// Cases print as their names.
+template <typename Case>
+  requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class ProgramFaults : public ::testing::Test {
  protected:
   ProgramFaults() { drives.SetDriveKind('A', emulator::DriveKind::k525DD40); }
@@ -68,6 +81,17 @@ class ProgramFaults : public ::testing::Test {
   }
   ProcessResult DriveTool(const std::vector<std::string>& args) {
     return support::RunProcess(SECTORIX_DRIVE_TOOL, args);
+  }
+  std::vector<std::string> ReadArgs(const std::string& file, const std::string& layout = "0") {
+    return {"read", "A:", file, "--format", kTi, "--layout", layout};
+  }
+  // The files of the test's folder, so that nothing is left behind.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(drives.Folder()))
+      if (e.path().extension() != ".lock") names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
   }
 
   emulator::TestDrives drives;
@@ -128,6 +152,128 @@ INSTANTIATE_TEST_SUITE_P(
                       SaveCase{"WriteWhileTheFolderIsGone", false, SaveFault::FolderGone},
                       SaveCase{"FormatOnAFullFileSystem", true, SaveFault::FileSystemFull},
                       SaveCase{"FormatWhileTheFolderIsGone", true, SaveFault::FolderGone}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- An earlier image in the way of a read ----------------------------------
+
+// Holds drive A:'s volume lock as another process would.
+class VolumeLockHeld {
+ public:
+  explicit VolumeLockHeld(const std::string& configPath)
+      : fd_(::open((configPath + ".A.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+    if (fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0) throw std::runtime_error("lock");
+  }
+  ~VolumeLockHeld() { ::close(fd_); }
+
+ private:
+  int fd_;
+};
+
+struct EarlierImageCase {
+  const char* name;
+  std::vector<std::string> extra;  // after the read's arguments
+  bool busy;                       // another process holds the drive
+  bool badTrack0;
+  const char* saying;              // the final line
+};
+
+class ReadOverAnEarlierImage : public ProgramFaults,
+                               public ::testing::WithParamInterface<EarlierImageCase> {};
+
+TEST_P(ReadOverAnEarlierImage, KeepsItWhenTheReadGetsNoTrack) {
+  const EarlierImageCase& c = GetParam();
+  const Bytes disk = InsertTi();
+  if (c.badTrack0) drives.AddBadSector('A', 0, 0, 0);
+  const std::string file = Path("earlier.dsk");
+  const Bytes earlier(4000, 0x77);
+  WriteFileBytes(file, earlier);
+  const auto namesBefore = Names();
+  std::vector<std::string> args = ReadArgs(file);
+  args.insert(args.end(), c.extra.begin(), c.extra.end());
+
+  std::optional<VolumeLockHeld> held;
+  if (c.busy) held.emplace(drives.ConfigPath());
+  const ProcessResult r = Sectorix(args);
+  held.reset();
+
+  EXPECT_EQ(r.exitCode, kExitFailed) << r.out << r.err;
+  EXPECT_EQ(LastLine(r.out), c.saying) << r.out;
+  EXPECT_EQ(ReadFileBytes(file), earlier);
+  EXPECT_EQ(Names(), namesBefore) << "no new file is left behind";
+  EXPECT_EQ(Disk(), disk);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadOverAnEarlierImage,
+    ::testing::Values(
+        EarlierImageCase{"BusyDrive", {}, true, false,
+                         "Reading Failed: The disk is in use by another process and could not be "
+                         "accessed. The operation was abandoned."},
+        EarlierImageCase{"BusyDriveRetried", {"--yes"}, true, false,
+                         "Reading Failed: The disk is in use by another process and could not be "
+                         "accessed. The operation was abandoned."},
+        EarlierImageCase{"BadTrack0", {}, false, true,
+                         "Reading Failed: Failed to read from the disk. Nothing was written to "
+                         "the file. The operation was abandoned."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProgramFaults, AReadThatSucceedsReplacesTheImageKeepingItsModeAndItsLink) {
+  const Bytes disk = InsertTi();
+  const std::string target = Path("kept/disk.dsk");
+  fs::create_directories(Path("kept"));
+  WriteFileBytes(target, Bytes(10, 1));
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink(target, Path("link.dsk"));
+
+  const ProcessResult r = Sectorix(ReadArgs(Path("link.dsk")));
+  EXPECT_EQ(r.exitCode, kExitOk) << r.out << r.err;
+  EXPECT_TRUE(fs::is_symlink(Path("link.dsk")));
+  EXPECT_EQ(ReadFileBytes(target), disk);
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(std::distance(fs::directory_iterator(Path("kept")), fs::directory_iterator()), 1);
+}
+
+// ---- The drive's own medium as the output ------------------------------------
+
+struct OwnMediumCase {
+  const char* name;
+  // Makes the name the read is given for the medium file.
+  std::function<std::string(const std::string& medium, const std::string& folder)> name_for;
+};
+
+class ReadIntoTheDrivesOwnMedium : public ProgramFaults,
+                                   public ::testing::WithParamInterface<OwnMediumCase> {};
+
+TEST_P(ReadIntoTheDrivesOwnMedium, IsRefusedAndTheDiskStays) {
+  const Bytes disk = InsertTi();
+  const std::string output = GetParam().name_for(MediumPath(), drives.Folder());
+  // V9T9 order would put the disk's tracks back in another order.
+  const ProcessResult r = Sectorix(ReadArgs(output, "17"));
+  EXPECT_EQ(r.exitCode, kExitUsage) << r.out << r.err;
+  EXPECT_TRUE(Has(r.err, "holds the disk in drive A: itself")) << r.err;
+  EXPECT_EQ(ReadFileBytes(MediumPath()), disk);
+  EXPECT_EQ(Disk(), disk);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ReadIntoTheDrivesOwnMedium,
+    ::testing::Values(
+        OwnMediumCase{"SamePath", [](const std::string& m, const std::string&) { return m; }},
+        OwnMediumCase{"OtherSpelling",
+                      [](const std::string&, const std::string& f) {
+                        return f + "/media/../media/./ti.img";
+                      }},
+        OwnMediumCase{"SymbolicLink",
+                      [](const std::string& m, const std::string& f) {
+                        fs::create_symlink(m, f + "/link.img");
+                        return f + "/link.img";
+                      }},
+        OwnMediumCase{"HardLink",
+                      [](const std::string& m, const std::string& f) {
+                        fs::create_hard_link(m, f + "/hard.img");
+                        return f + "/hard.img";
+                      }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
