@@ -87,14 +87,19 @@ bool LayoutRepositions(LayoutType type) { return LayoutTypeOf(type).order != Tra
 
 std::uint32_t DiskTrackFor(LayoutType type, std::uint32_t fileTrack, std::uint32_t diskTracks) {
   const std::uint32_t n = fileTrack;
-  const std::uint32_t half = diskTracks / 2;
+  // With an odd count the last track has no partner: it stays where it is
+  // when heads are swapped, and counts with the even tracks ("head 0"),
+  // which are one more than the odd ones.
+  const std::uint32_t evenTracks = (diskTracks + 1) / 2;
   switch (LayoutTypeOf(type).order) {
     case TrackOrder::Disk: return n;
-    case TrackOrder::HeadsSwapped: return n ^ 1u;
+    case TrackOrder::HeadsSwapped: return (n ^ 1u) < diskTracks ? n ^ 1u : n;
     case TrackOrder::Head0Only: return 2 * n;
     case TrackOrder::Head1Only: return 2 * n + 1;
-    case TrackOrder::Head0ThenHead1: return n < half ? 2 * n : 2 * (n - half) + 1;
-    case TrackOrder::Head0OutHead1Back: return n < half ? 2 * n : 2 * diskTracks - 2 * n - 1;
+    case TrackOrder::Head0ThenHead1:
+      return n < evenTracks ? 2 * n : 2 * (n - evenTracks) + 1;
+    case TrackOrder::Head0OutHead1Back:
+      return n < evenTracks ? 2 * n : 2 * diskTracks - 2 * n - 1;
   }
   return n;
 }

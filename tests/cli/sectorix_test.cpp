@@ -401,6 +401,37 @@ TEST_F(SectorixTest, ConvertThatCannotReadItsInputToTheEndLeavesAnOldOutputAsItW
     EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path();
 }
 
+// An odd number of tracks leaves the last one without a partner; the
+// reordering layouts must still carry it.
+TEST_F(SectorixTest, ConvertKeepsTheLastTrackOfAnOddTrackCountInEveryReorderingLayout) {
+  constexpr std::uint32_t kTrack = 10 * 512, kTracks = 81;
+  Bytes image(kTrack * kTracks);
+  for (std::size_t i = 0; i < image.size(); ++i)
+    image[i] = static_cast<std::uint8_t>(i / kTrack + i % 7);
+  const std::string in = Path("odd.img");
+  WriteFileBytes(in, image);
+  // Group 6 (ADFS L, whatever the heads): CBM1581 D81 (type 1), Head 0 then
+  // Head 1 (type 4). Type 5 is only offered for two heads, so never meets an
+  // odd count here.
+  const struct {
+    const char* format;
+    const char* geometry;
+    const char* layout;
+  } cases[] = {{"0x0F10ADF1", "81/1/10x512", "3"}, {"0x0F10ADF1", "81/1/10x512", "10"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.format) + " layout " + c.layout);
+    const std::string out = Path("odd.out"), back = Path("odd.back");
+    const Outcome there = Sectorix({"convert", in, out, "--format", c.format, "--geometry",
+                                    c.geometry, "--from", "0", "--to", c.layout});
+    EXPECT_EQ(there.code, kExitOk) << there.out << there.err;
+    EXPECT_EQ(ReadFileBytes(out).size(), image.size());
+    const Outcome again = Sectorix({"convert", out, back, "--format", c.format, "--geometry",
+                                    c.geometry, "--from", c.layout, "--to", "0"});
+    EXPECT_EQ(again.code, kExitOk) << again.out << again.err;
+    EXPECT_EQ(ReadFileBytes(back), image);
+  }
+}
+
 TEST_F(SectorixTest, CustomFormatTakesTheGeometryTheDriverWorksOutFromTheDisk) {
   const Bytes image = InsertTiPattern(4);
   const std::string file = Path("custom.img");

@@ -374,6 +374,27 @@ TEST(DiskTrackFor, EachReorderingTypeVisitsItsTracksOnce) {
   }
 }
 
+// A disk of one head can have an odd number of tracks; the last one has no
+// partner, and must still be in the file, and nothing past the disk.
+TEST(DiskTrackFor, TheWholeDiskTypesKeepEveryTrackOfAnOddCountOnce) {
+  for (LayoutType type : {1, 4, 5}) {
+    for (std::uint32_t tracks : {1u, 3u, 81u, 83u, 160u}) {
+      ASSERT_EQ(FileTrackCount(type, tracks), tracks);
+      std::set<std::uint32_t> seen;
+      for (std::uint32_t n = 0; n < tracks; ++n) seen.insert(DiskTrackFor(type, n, tracks));
+      EXPECT_EQ(seen.size(), tracks) << "type " << type << ", " << tracks << " tracks";
+      EXPECT_LT(*seen.rbegin(), tracks) << "type " << type << ", " << tracks << " tracks";
+    }
+  }
+  // Head 0 first: the even tracks, the last one included, then the odd ones.
+  EXPECT_EQ(DiskTrackFor(4, 40, 81), 80u);
+  EXPECT_EQ(DiskTrackFor(4, 41, 81), 1u);
+  // Head 1 comes back from the last cylinder that has it.
+  EXPECT_EQ(DiskTrackFor(5, 41, 81), 79u);
+  EXPECT_EQ(DiskTrackFor(5, 80, 81), 1u);
+  EXPECT_EQ(DiskTrackFor(1, 80, 81), 80u);
+}
+
 // ---------------------------------------------------------------------------
 // Every type, disk to file to disk.
 
