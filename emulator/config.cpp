@@ -1,6 +1,12 @@
 #include "emulator/config.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -293,6 +299,31 @@ bool SaveDrivesConfig(const std::string& path, const DrivesConfig& config, std::
   if (p.has_parent_path()) fs::create_directories(p.parent_path(), ec);
   const std::string text = FormatDrivesConfig(config);
   return WriteFileAtomically(path, text.data(), text.size(), error);
+}
+
+DrivesConfigLock::DrivesConfigLock(const std::string& configPath) {
+  namespace fs = std::filesystem;
+  const std::string path = configPath + ".lock";
+  std::error_code ec;
+  const fs::path folder = fs::path(configPath).parent_path();
+  if (!folder.empty()) fs::create_directories(folder, ec);
+  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd_ < 0) {
+    error_ = path + ": " + std::strerror(errno) +
+             " (the folder of the drives configuration must be writable)";
+    return;
+  }
+  while (::flock(fd_, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    error_ = path + ": " + std::strerror(errno);
+    ::close(fd_);
+    fd_ = -1;
+    return;
+  }
+}
+
+DrivesConfigLock::~DrivesConfigLock() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
 std::string ResolveMediumPath(const std::string& configPath, const std::string& medium) {

@@ -103,6 +103,26 @@ bool LoadDrivesConfig(const std::string& path, DrivesConfig& config, std::string
 // sees half a file. Creates the folder when needed.
 bool SaveDrivesConfig(const std::string& path, const DrivesConfig& config,
                       std::string* error = nullptr);
+// Holds the drives configuration for one load, change and save, so that
+// programs changing it at once each keep their change: an flock on
+// "<configuration>.lock", waited for while another program holds it.
+// Readers need none: the file is only ever replaced whole.
+class DrivesConfigLock {
+ public:
+  explicit DrivesConfigLock(const std::string& configPath);
+  ~DrivesConfigLock();
+  DrivesConfigLock(const DrivesConfigLock&) = delete;
+  DrivesConfigLock& operator=(const DrivesConfigLock&) = delete;
+
+  bool Held() const { return fd_ >= 0; }
+  // Why it is not held: the folder cannot take the lock file.
+  const std::string& Error() const { return error_; }
+
+ private:
+  int fd_ = -1;
+  std::string error_;
+};
+
 // A medium path from the file made absolute against the file's folder.
 std::string ResolveMediumPath(const std::string& configPath, const std::string& medium);
 

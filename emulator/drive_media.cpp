@@ -104,6 +104,11 @@ void EmulatedDrives::Impl::RecordMedium(DriveState& d, const std::string& path,
   d.mediumFormat = format;
   d.cfg.medium = path;
   d.cfg.format = format;
+  const DrivesConfigLock lock(Path());
+  if (!lock.Held()) {
+    Report(lock.Error());
+    return;
+  }
   DrivesConfig fresh;
   std::string error;
   if (!LoadDrivesConfig(Path(), fresh, &error)) {

@@ -31,6 +31,11 @@ int Context::Fail(const std::string& why) {
 }
 
 bool Context::Load(DrivesConfig& c) {
+  if (!lock_) lock_.emplace(path_);
+  if (!lock_->Held()) {
+    err << "sectorix-drive: " << lock_->Error() << "\n";
+    return false;
+  }
   std::string error;
   if (!LoadDrivesConfig(path_, c, &error)) {
     err << "sectorix-drive: " << error << "\n";

@@ -53,7 +53,9 @@ class Context {
   int Usage(const std::string& why);
   int Fail(const std::string& why);
 
-  // The configuration; false, said, when it cannot be read.
+  // The configuration, held from here to the end of the verb so that no
+  // other program changes it in between; false, said, when it cannot be
+  // held or read.
   bool Load(DrivesConfig& c);
   int Save(const DrivesConfig& c);
 
@@ -78,6 +80,7 @@ class Context {
  private:
   const std::vector<std::string>& args_;
   std::string path_;
+  std::optional<DrivesConfigLock> lock_;
 };
 
 std::optional<bool> ParseYesNo(std::string_view s);

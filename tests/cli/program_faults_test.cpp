@@ -12,12 +12,16 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/common.h"
+#include "cli/sectorix/run.h"
 #include "emulator/config.h"
 #include "emulator/drives.h"
 #include "emulator/testing.h"
@@ -275,6 +279,83 @@ INSTANTIATE_TEST_SUITE_P(
                         return f + "/hard.img";
                       }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Many processes on one configuration and one drive ---------------------
+
+emulator::DriveConfig ConfiguredDrive(const std::string& configPath, char drive) {
+  emulator::DrivesConfig config;
+  std::string error;
+  if (!emulator::LoadDrivesConfig(configPath, config, &error)) throw std::runtime_error(error);
+  return config.Drive(drive);
+}
+
+TEST_F(ProgramFaults, FortyFaultCommandsAtOnceKeepEveryBadSector) {
+  InsertTi();
+  constexpr int kProcesses = 40;
+  std::vector<std::unique_ptr<support::Process>> running;
+  for (int i = 0; i < kProcesses; ++i) {
+    const std::string place = std::to_string(i) + "/0/1";
+    running.push_back(std::make_unique<support::Process>(
+        SECTORIX_DRIVE_TOOL, std::vector<std::string>{"fault", "A:", "--bad-sector", place}));
+  }
+  for (auto& p : running) {
+    const ProcessResult r = p->Wait();
+    EXPECT_EQ(r.exitCode, kExitOk) << r.out << r.err;
+  }
+  const auto bad = ConfiguredDrive(drives.ConfigPath(), 'A').badSectors;
+  std::set<std::uint16_t> cylinders;
+  for (const auto& b : bad) cylinders.insert(b.cylinder);
+  EXPECT_EQ(bad.size(), std::size_t{kProcesses});
+  EXPECT_EQ(cylinders.size(), std::size_t{kProcesses});
+}
+
+TEST_F(ProgramFaults, AFaultAndADriveCommandAtOnceBothKeepTheirChange) {
+  InsertTi();
+  for (int round = 0; round < 15; ++round) {
+    const bool protect = round % 2 == 0;
+    support::Process fault(SECTORIX_DRIVE_TOOL,
+                           {"fault", "A:", "--write-protect", protect ? "yes" : "no"});
+    support::Process drive(SECTORIX_DRIVE_TOOL,
+                           {"drive", "A:", "--kind", protect ? "5.25hd" : "5.25dd"});
+    EXPECT_EQ(fault.Wait().exitCode, kExitOk);
+    EXPECT_EQ(drive.Wait().exitCode, kExitOk);
+    const auto a = ConfiguredDrive(drives.ConfigPath(), 'A');
+    ASSERT_EQ(a.writeProtected, protect) << "round " << round;
+    ASSERT_EQ(a.kind, protect ? emulator::DriveKind::k525HD : emulator::DriveKind::k525DD40)
+        << "round " << round;
+  }
+}
+
+// A second writer opened the drive before the first let it go: when it gets
+// the lock, it must work on the disk the first one left, not on its copy.
+TEST_F(ProgramFaults, AWriterThatWaitedForTheDriveKeepsTheOtherWritersWork) {
+  const Bytes before = InsertTi();
+  const std::size_t half = before.size() / 2;
+  const Bytes first(before.size(), 0x11);
+  const Bytes second(half, 0x22);
+  WriteFileBytes(Path("first.dsk"), first);
+  WriteFileBytes(Path("second.dsk"), second);
+
+  bool done = false;
+  emulator::TheEmulatedDrives().SetBeforeVolumeLock([&](char) {
+    if (done) return;
+    done = true;
+    const ProcessResult r = Sectorix({"write", "A:", Path("first.dsk"), "--format", kTi,
+                                      "--layout", "0"});
+    EXPECT_EQ(r.exitCode, kExitOk) << r.out << r.err;
+  });
+  std::ostringstream out, err;
+  std::istringstream in;
+  const int code = Main({"write", "A:", Path("second.dsk"), "--format", kTi, "--layout", "0"}, out,
+                        err, in, ui::ConsoleOptions{});
+  emulator::TheEmulatedDrives().SetBeforeVolumeLock(nullptr);
+  ASSERT_TRUE(done);
+  EXPECT_EQ(code, kExitWarnings) << out.str() << err.str();  // the file is half the disk
+
+  Bytes expected = second;
+  expected.insert(expected.end(), first.begin() + static_cast<std::ptrdiff_t>(half), first.end());
+  EXPECT_EQ(Disk(), expected);
+}
 
 }  // namespace
 }  // namespace sx::cli

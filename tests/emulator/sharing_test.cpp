@@ -15,6 +15,7 @@
 #include "emulator/testing.h"
 #include "formats/ids.h"
 #include "tests/emulator/device.h"
+#include "tests/support/files.h"
 
 namespace sx::emulator {
 namespace {
@@ -113,6 +114,32 @@ TEST_F(Sharing, AnotherProcessSeesWhatThisOneWrote) {
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The next process to take the lock reads the medium file; so the file must
+// hold what was written by then, even while this process keeps the drive
+// open on another handle.
+TEST_F(Sharing, WhatWasWrittenIsInTheFileBeforeTheLockIsGivenUp) {
+  const PhysicalFormat& f = TestDrives::Format(kDos144);
+  auto image = TestDrives::PatternImage(f, 4);
+  drives.InsertRaw('A', image, f.id);
+  const std::string file = drives.Folder() + "/A.img";
+  Device other('A', kRead);
+  for (const bool byUnlock : {true, false}) {
+    SCOPED_TRACE(byUnlock ? "unlocked" : "closed");
+    const std::uint8_t value = byUnlock ? 0x31 : 0x32;
+    auto writer = std::make_unique<Device>('A', kReadWrite);
+    ASSERT_TRUE(writer->Ioctl(FSCTL_LOCK_VOLUME));
+    DWORD done = 0;
+    ASSERT_TRUE(writer->WriteAt(3 * 512, std::vector<std::uint8_t>(512, value), done));
+    if (byUnlock) {
+      ASSERT_TRUE(writer->Ioctl(FSCTL_UNLOCK_VOLUME));
+    } else {
+      writer.reset();
+    }
+    std::fill(image.begin() + 3 * 512, image.begin() + 4 * 512, value);
+    EXPECT_TRUE(support::ReadFileBytes(file) == image);
+  }
 }
 
 TEST_F(Sharing, TheConfigurationIsReadWhenADriveIsFirstOpened) {
