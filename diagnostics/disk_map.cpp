@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "diagnostics/drive_reports.h"
+#include "platform/device_io.h"
+#include "platform/replacing_file.h"
 
 // GCC 12 at -O3 warns wrongly about overlapping copies inside std::string
 // assignments (its bug 105651).
@@ -26,31 +28,47 @@ bool SameGroup(const driver::SectorId& a, const driver::SectorId& b) {
   return a.cylinder == b.cylinder && a.head == b.head && a.sizeCode == b.sizeCode;
 }
 
-// The map file: bytes as they are, no line-end translation. A write that
-// fails is let go, as the scan must go on.
+// The map file: bytes as they are, no line-end translation. It is written
+// beside its name and put in place when the scan ends, so that an earlier
+// map stays when this one cannot be written; the first write that fails
+// ends the writing.
 class MapFile {
  public:
-  explicit MapFile(const std::string& path) : file_(std::fopen(path.c_str(), "wb")) {}
-  ~MapFile() { Close(); }
+  explicit MapFile(const std::string& path) : open_(file_.Create(path, FILE_SHARE_READ)) {}
   MapFile(const MapFile&) = delete;
   MapFile& operator=(const MapFile&) = delete;
 
-  bool Open() const { return file_ != nullptr; }
+  bool Open() const { return open_; }
+  bool Failed() const { return error_ != ERROR_SUCCESS; }
+  DWORD Error() const { return error_; }
+  // Each line goes straight to the file, so a scan cut short keeps every
+  // finished track.
   void Line(const std::string& text) {
-    if (!file_) return;
-    std::fwrite(text.data(), 1, text.size(), file_);
-    std::fputc('\n', file_);
+    if (!open_ || Failed()) return;
+    const std::string line = text + '\n';
+    DWORD written = 0;
+    auto& io = platform::Io();
+    if (!io.WriteFile(file_.Handle(), line.data(), static_cast<DWORD>(line.size()), &written) ||
+        written != line.size())
+      Fail(io.GetLastError());
   }
-  void Flush() {
-    if (file_) std::fflush(file_);
-  }
+  // Puts the map in place, or keeps the earlier one when this one failed.
   void Close() {
-    if (file_) std::fclose(file_);
-    file_ = nullptr;
+    if (!open_) return;
+    open_ = false;
+    if (Failed()) {
+      file_.Abandon();
+    } else if (!file_.Commit()) {
+      Fail(platform::Io().GetLastError());
+    }
   }
 
  private:
-  std::FILE* file_;
+  void Fail(DWORD error) { error_ = error != ERROR_SUCCESS ? error : ERROR_DISK_FULL; }
+
+  platform::ReplacingFile file_;
+  bool open_;
+  DWORD error_ = ERROR_SUCCESS;
 };
 
 bool ConfirmStop(const DiskMapOptions& options) {
@@ -65,14 +83,21 @@ bool ConfirmStop(const DiskMapOptions& options) {
   return ui::Current().ShowMessage(box) == ui::Answer::Yes;
 }
 
-void ShowOutcome(bool succeeded) {
+void ShowOutcome(bool succeeded, const std::string& failure) {
   ui::MessageBox box;
   box.caption = kMapCaption;
-  box.text = succeeded ? kMapSucceeded : kMapFailed;
+  box.text = succeeded ? kMapSucceeded : failure;
   box.buttons = ui::Buttons::Ok;
   box.icon = succeeded ? ui::Icon::Information : ui::Icon::Error;
   box.parent = ui::Parent::None();
   ui::Current().ShowMessage(box);
+}
+
+std::string WriteFailedText(DWORD error, bool scanStopped) {
+  platform::Io().SetLastError(error);
+  std::string text = kMapWriteFailed + driver::SystemErrorString();
+  if (scanStopped) text += kMapWriteStopped;
+  return text;
 }
 
 }  // namespace
@@ -151,7 +176,6 @@ DiskMapOutcome WriteDiskMap(const DiskMapOptions& options) {
   const unsigned controllerKind = driver::GetControllerKind(path);
   const unsigned biosType = driver::GetBiosDriveType(path);
   file.Line(ScanHeaderLine(controllerKind, biosType, cylinders, heads));
-  file.Flush();
 
   ui::Ui& ui = ui::Current();
   const std::string title = "Mapping Floppy Disk " + options.driveName;
@@ -171,6 +195,7 @@ DiskMapOutcome WriteDiskMap(const DiskMapOptions& options) {
   progress->SetTitle(title);
 
   bool goOn = true;
+  bool anyFound = false;
   driver::SectorId ids[kMapIdRoom];
   for (unsigned cylinder = 0; goOn && cylinder <= lastCylinder; ++cylinder) {
     // The one point where the user can stop: between cylinders.
@@ -201,7 +226,6 @@ DiskMapOutcome WriteDiskMap(const DiskMapOptions& options) {
         if (count > 0) {
           file.Line(TrackLinePrefix(cylinder, head, rate, encoding) +
                     IdItems(std::span(ids, count)));
-          file.Flush();
           found = true;
         }
         if (encoding == driver::Encoding::MFM) {
@@ -213,14 +237,18 @@ DiskMapOutcome WriteDiskMap(const DiskMapOptions& options) {
       }
       if (!found) {
         file.Line(NothingFoundLine(cylinder, head));
-        file.Flush();
         driver::EmptyTrackReset(path);
       }
+      anyFound = anyFound || found;
       ++head;
     } while (goOn && head < heads);
+    // A map that cannot be written is no use: scanning on would only take
+    // the time.
+    if (file.Failed()) goOn = false;
   }
 
   progress->Close();
+  const bool writeFailed = file.Failed();
   if (!goOn) file.Line(kMapAborted);
   file.Close();
 
@@ -228,9 +256,16 @@ DiskMapOutcome WriteDiskMap(const DiskMapOptions& options) {
   const bool customModeBack = driver::SetCustomFormatMode(path, savedCustomMode);
   if (options.slowStepRate) driver::RestoreStepRate(path);
 
-  const bool succeeded = goOn && released && customModeBack;
-  ShowOutcome(succeeded);
-  return succeeded ? DiskMapOutcome::Succeeded : DiskMapOutcome::Errors;
+  std::string failure = kMapFailed;
+  if (file.Failed()) {
+    failure = WriteFailedText(file.Error(), writeFailed);
+  } else if (goOn && !anyFound) {
+    failure = kMapNothingFound;
+  }
+  const bool succeeded = goOn && released && customModeBack && failure == kMapFailed;
+  ShowOutcome(succeeded, failure);
+  if (succeeded) return DiskMapOutcome::Succeeded;
+  return failure == kMapNothingFound ? DiskMapOutcome::NothingFound : DiskMapOutcome::Errors;
 }
 
 void GetDiskMap(DiskMapOptions options, std::string& mapFile) {

@@ -28,6 +28,10 @@ inline constexpr const char* kMapWildcard = "Sectorix Map files (*.sxm)|*.sxm|Al
 inline constexpr const char* kMapCaption = "Get Disk Map";
 inline constexpr const char* kMapSucceeded = "Reading the disk map succeeded.";
 inline constexpr const char* kMapFailed = "Reading the disk map terminated with errors.";
+inline constexpr const char* kMapNothingFound = "Nothing was found on any track of the disk.";
+// Followed by the system's text for the error.
+inline constexpr const char* kMapWriteFailed = "The map file could not be written: ";
+inline constexpr const char* kMapWriteStopped = "\n\nThe scan was stopped.";
 inline constexpr const char* kMapCreateCaption = "Error Creating Disk Map";
 inline constexpr const char* kMapCreateText = "Unable to overwrite the map file.";
 inline constexpr const char* kMapStopQuestion = "Are you sure you want to stop?";
@@ -70,15 +74,18 @@ struct DiskMapOptions {
 };
 
 enum class DiskMapOutcome {
-  NoFile,     // the file could not be created; the driver was not touched
-  Succeeded,  // every cylinder scanned, the driver switches put back
-  Errors,     // stopped by the user or the driver, or a switch not put back
+  NoFile,        // the file could not be created; the driver was not touched
+  Succeeded,     // every cylinder scanned, the driver switches put back
+  Errors,        // stopped by the user or the driver, the file not written,
+                 // or a switch not put back
+  NothingFound,  // every cylinder scanned, and no track had an ID
 };
 
 // Creates the file, prepares the driver, scans under a progress window whose
 // stop is taken between cylinders, puts the driver back and shows the final
-// box. The file is flushed after every track, so a scan cut short keeps every
-// finished track.
+// box. Every line goes straight to the file, so a scan cut short keeps every
+// finished track; the file replaces an earlier one of its name when the scan
+// ends, and not at all when it could not be written (which stops the scan).
 DiskMapOutcome WriteDiskMap(const DiskMapOptions& options);
 
 // Get disk map: the save dialog offering `mapFile` (updated to the file

@@ -161,6 +161,7 @@ void DriveSession::SetGeometry(const DISK_GEOMETRY& geometry) {
 bool DriveSession::PrepareTransfer(const std::string& imageFile, bool writingToDisk) {
   writingToDisk_ = writingToDisk;
   tracksDone_ = 0;
+  imageInPlace_ = false;
   endOfData_ = false;
   if (!AllocateTrackBuffer()) return false;
 
@@ -443,7 +444,8 @@ void DriveSession::CloseImageFile() {
       output_.Abandon();
       return;
     }
-    if (!output_.Commit() && !IsFailure(status_)) status_ = SessionStatus::FileWriteFailed;
+    imageInPlace_ = output_.Commit();
+    if (!imageInPlace_ && !IsFailure(status_)) status_ = SessionStatus::FileWriteFailed;
     return;
   }
   if (!file_) return;

@@ -113,6 +113,9 @@ class DriveSession {
   // Whether the drive, on being released, reported that it could not keep
   // what was written or formatted.
   bool ReleaseFailed() const { return releaseFailed_; }
+  // Reading: the tracks the image put in place holds (0 when none was, or
+  // when it could not be put in place).
+  std::uint32_t TracksInImage() const { return imageInPlace_ ? tracksDone_ : 0; }
 
  private:
   void DeriveFields(bool fromGeometry);
@@ -152,6 +155,7 @@ class DriveSession {
   platform::ReplacingFile output_;
   bool changesDisk_ = false;  // the device handle writes or formats
   bool releaseFailed_ = false;
+  bool imageInPlace_ = false;
   DWORD geometryError_ = ERROR_SUCCESS;
   DWORD diskError_ = ERROR_SUCCESS;
 };

@@ -83,6 +83,7 @@ struct Attempt {
   DWORD geometryError = ERROR_SUCCESS;
   DWORD diskError = ERROR_SUCCESS;
   bool releaseFailed = false;
+  std::uint32_t imageTracks = 0;  // reading: what the image in place holds
 };
 
 Attempt RunAttempt(const TransferJob& job) {
@@ -189,6 +190,7 @@ Attempt RunAttempt(const TransferJob& job) {
   a.statusText = session->StatusText();
   a.failure = driver::IsFailure(a.status);
   a.diskError = session->DiskError();
+  a.imageTracks = session->TracksInImage();
   a.releaseFailed = session->ReleaseFailed();
   // A write the user stopped leaves file data behind; that is the stop, not
   // a warning about the file's size.
@@ -202,7 +204,7 @@ Attempt RunAttempt(const TransferJob& job) {
 // How much of the disk or of the image an attempt that ended early changed.
 std::string ProgressMade(const TransferJob& job, const Attempt& a) {
   if (job.Writing() || job.Formatting()) return ChangedTracksText(a.done, a.g, job.Formatting());
-  return PartialImageText(a.done, a.g);
+  return PartialImageText(a.imageTracks, a.g);
 }
 
 // What the user must know beyond the status text of a failed attempt: why

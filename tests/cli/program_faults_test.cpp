@@ -357,5 +357,51 @@ TEST_F(ProgramFaults, AWriterThatWaitedForTheDriveKeepsTheOtherWritersWork) {
   EXPECT_EQ(Disk(), expected);
 }
 
+// ---- The disk map ------------------------------------------------------------
+
+struct MapCase {
+  const char* name;
+  bool toDevice;      // /dev/full, else a file on a full file system
+  const char* saying;
+};
+
+class MapToAFullDisk : public ProgramFaults, public ::testing::WithParamInterface<MapCase> {};
+
+TEST_P(MapToAFullDisk, FailsSayingSoAndKeepsAnEarlierMap) {
+  const Bytes disk = InsertTi();
+  const std::string earlier = Path("earlier.sxm");
+  WriteFileBytes(earlier, Bytes(200, 'x'));
+  ProcessOptions options;
+  options.fileSizeLimit = 2000;  // the header and a few tracks
+  const std::string file = GetParam().toDevice ? "/dev/full" : earlier;
+  const ProcessResult r = Sectorix({"map", "A:", file}, options);
+  EXPECT_EQ(r.exitCode, kExitFailed) << r.out << r.err;
+  EXPECT_EQ(LastLine(r.out), GetParam().saying) << r.out;
+  EXPECT_EQ(ReadFileBytes(earlier), Bytes(200, 'x'));
+  EXPECT_EQ(Disk(), disk);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MapToAFullDisk,
+    ::testing::Values(MapCase{"FullFileSystem", false,
+                              "Get Disk Map: The map file could not be written: The file size "
+                              "exceeds the limit allowed and cannot be saved. The scan was "
+                              "stopped."},
+                      MapCase{"DevFull", true,
+                              "Get Disk Map: The map file could not be written: There is not "
+                              "enough space on the disk. The scan was stopped."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProgramFaults, AMapOfADriveThatIsNotReadySaysNothingWasFound) {
+  InsertTi();
+  ASSERT_EQ(DriveTool({"fault", "A:", "--not-ready", "yes"}).exitCode, kExitOk);
+  const std::string file = Path("empty.sxm");
+  const ProcessResult r = Sectorix({"map", "A:", file});
+  EXPECT_EQ(r.exitCode, kExitFailed) << r.out << r.err;
+  EXPECT_EQ(LastLine(r.out), "Get Disk Map: Nothing was found on any track of the disk.");
+  const std::string map = support::ReadFileString(file);
+  EXPECT_TRUE(Has(map, "c00h00 - Nothing found\n")) << map;
+}
+
 }  // namespace
 }  // namespace sx::cli

@@ -10,7 +10,9 @@
 #include "emulator/testing.h"
 #include "formats/ids.h"
 #include "platform/scoped_io.h"
+#include "platform/scoped_io.h"
 #include "tests/support/files.h"
+#include "tests/support/forwarding_io.h"
 #include "tests/support/forwarding_io.h"
 
 namespace sx::cli {
@@ -176,6 +178,76 @@ TEST_F(SectorixTest, ExitStatusesOfFailureCancelAndWarning) {
             "Writing Completed with Warnings: The file is bigger than the disk - some data has been "
             "ignored. Apart from this, the operation completed OK.");
   EXPECT_EQ(drives.MediumBytes('A'), image);
+}
+
+// Files that fail underneath the program: reads of one file after some
+// bytes, and the close of files of one name.
+class FailingFiles : public support::ForwardingIo {
+ public:
+  std::string readName;                  // reads of this file fail ...
+  DWORD readsBefore = 0;                 // ... after this many bytes
+  std::string closeNamePart;             // closes of files whose name holds this fail
+  HANDLE CreateFileA(const char* name, DWORD access, DWORD share, DWORD creation,
+                     DWORD flags) override {
+    HANDLE h = inner_.CreateFileA(name, access, share, creation, flags);
+    if (readName == name) reading_ = h;
+    if (!closeNamePart.empty() && std::string(name).find(closeNamePart) != std::string::npos)
+      closing_ = h;
+    return h;
+  }
+  BOOL ReadFile(HANDLE h, void* b, DWORD n, DWORD* r) override {
+    if (h == reading_ && read_ + n > readsBefore) {
+      *r = 0;
+      inner_.SetLastError(ERROR_READ_FAULT);
+      return FALSE;
+    }
+    const BOOL ok = inner_.ReadFile(h, b, n, r);
+    if (h == reading_) read_ += *r;
+    return ok;
+  }
+  BOOL CloseHandle(HANDLE h) override {
+    const BOOL ok = inner_.CloseHandle(h);
+    if (h != closing_) return ok;
+    inner_.SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+  }
+
+ private:
+  HANDLE reading_ = nullptr, closing_ = nullptr;
+  DWORD read_ = 0;
+};
+
+TEST_F(SectorixTest, AnImageThatCannotBeReadFailsTheWriteInsteadOfWarning) {
+  const Bytes image = InsertTiPattern(6);
+  const std::string file = Path("in.dsk");
+  WriteFileBytes(file, Bytes(image.size(), 0x3C));
+  FailingFiles io;
+  io.readName = file;
+  io.readsBefore = 30 * 18 * 256;  // a third of the disk
+  platform::ScopedIo scoped(io);
+  const Outcome r = Sectorix({"write", "A:", file, "--format", "0x0F109946", "--layout", "0"});
+  EXPECT_EQ(r.code, kExitFailed) << r.out;
+  EXPECT_EQ(LastLine(r.out),
+            "Writing Failed: The file could not be accessed. 30 of 80 tracks of the disk had been "
+            "written. The operation was abandoned.");
+}
+
+TEST_F(SectorixTest, AnImageThatCannotBeClosedFailsTheReadAndKeepsTheEarlierOne) {
+  InsertTiPattern(7);
+  const std::string file = Path("out.dsk");
+  WriteFileBytes(file, Bytes(10, 0x44));
+  FailingFiles io;
+  io.closeNamePart = ".out.dsk.";  // the new image beside it
+  platform::ScopedIo scoped(io);
+  const Outcome r = Sectorix({"read", "A:", file, "--format", "0x0F109946", "--layout", "0"});
+  EXPECT_EQ(r.code, kExitFailed) << r.out;
+  EXPECT_EQ(LastLine(r.out),
+            "Reading Failed: Failed to write to the file. Nothing was written to the file. The "
+            "operation was abandoned.");
+  EXPECT_EQ(ReadFileBytes(file), Bytes(10, 0x44));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(drives.Folder()),
+                          std::filesystem::directory_iterator()),
+            4) << "the configuration, its lock, the disk and the earlier image";
 }
 
 struct UsageCase {
