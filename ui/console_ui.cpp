@@ -80,6 +80,7 @@ struct ConsoleUi::StopOnSignal::Saved {
 #ifndef _WIN32
   struct sigaction interrupt {};
   struct sigaction terminate {};
+  struct sigaction pipe {};
 #else
   void (*interrupt)(int) = nullptr;
   void (*terminate)(int) = nullptr;
@@ -95,6 +96,12 @@ ConsoleUi::StopOnSignal::StopOnSignal() : saved_(std::make_unique<Saved>()) {
   action.sa_flags = 0;  // no restart: a prompt waiting for input gives up
   sigaction(SIGINT, &action, &saved_->interrupt);
   sigaction(SIGTERM, &action, &saved_->terminate);
+  // A reader gone from the output pipe fails the next write instead, which
+  // stops the work like a signal would.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &saved_->pipe);
 #else
   saved_->interrupt = std::signal(SIGINT, OnStopSignal);
   saved_->terminate = std::signal(SIGTERM, OnStopSignal);
@@ -105,6 +112,7 @@ ConsoleUi::StopOnSignal::~StopOnSignal() {
 #ifndef _WIN32
   sigaction(SIGINT, &saved_->interrupt, nullptr);
   sigaction(SIGTERM, &saved_->terminate, nullptr);
+  sigaction(SIGPIPE, &saved_->pipe, nullptr);
 #else
   std::signal(SIGINT, saved_->interrupt);
   std::signal(SIGTERM, saved_->terminate);
@@ -139,7 +147,9 @@ class ConsoleUi::ConsoleProgress final : public Progress {
     ui_.stopPending_ = false;
   }
   void ProcessEvents() override {
-    if (g_stopRequested) {
+    // Output that can no longer be written is a stop as well: nobody sees
+    // the work any more.
+    if (g_stopRequested || ui_.OutputLost()) {
       g_stopRequested = 0;
       stopped_ = true;
       ui_.stopPending_ = true;

@@ -6,9 +6,11 @@
 // Questions are answered by the policy (--yes / --no), else read from the
 // input when it is interactive. Without a terminal nobody can answer, so
 // the work must not wait: a question gets its negative answer (Cancel, No).
-// The confirmation of a stop the user asked for by signal is Yes unless the
-// user is there to answer it, also under --no. The same question answered OK or Yes more than `repeatLimit` times in
-// a row gets the negative answer, so that "retry?" cannot loop for ever.
+// The confirmation of a stop the user asked for by signal, or that output
+// nobody reads any more asked for, is Yes unless the user is there to
+// answer it, also under --no. The same question answered OK or Yes more
+// than `repeatLimit` times in a row gets the negative answer, so that
+// "retry?" cannot loop for ever.
 #pragma once
 
 #include <iosfwd>
@@ -42,7 +44,9 @@ class ConsoleUi : public Ui {
   // a signal handler; noticed at the next event pass.
   static void RequestStop();
   // SIGINT and SIGTERM request a stop instead of killing the program while
-  // it holds a drive. Restores the previous handlers on destruction.
+  // it holds a drive, and SIGPIPE is ignored, so that output nobody reads
+  // any more stops the work the same way (see OutputLost). Restores the
+  // previous handlers on destruction.
   class StopOnSignal {
    public:
     StopOnSignal();
@@ -68,6 +72,9 @@ class ConsoleUi : public Ui {
   bool OpenUrl(const std::string& url) override;
 
   int BusyDepth() const { return busy_; }
+  // A message or progress line could not be written (the reader of a pipe
+  // is gone): the open progress window takes that as a stop.
+  bool OutputLost() const { return out_.fail() || err_.fail(); }
 
   // "Caption: text" with the text's lines joined by single blanks.
   static std::string OneLine(const std::string& caption, const std::string& text);

@@ -403,5 +403,42 @@ TEST_F(ProgramFaults, AMapOfADriveThatIsNotReadySaysNothingWasFound) {
   EXPECT_TRUE(Has(map, "c00h00 - Nothing found\n")) << map;
 }
 
+// ---- The reader of the output goes away -------------------------------------
+
+// As `sectorix write ... 2>&1 | head -1`: the pipe is closed after the
+// first line, in the middle of the transfer.
+TEST_F(ProgramFaults, AClosedOutputStopsTheWriteBetweenTracksAndReleasesTheDrive) {
+  const Bytes before = InsertTi();
+  const std::string image = Path("new.dsk");
+  WriteFileBytes(image, Bytes(before.size(), 0x6D));
+  support::ProgramTrace trace(Path("trace.fifo"));
+  ProcessOptions options;
+  options.environment = {trace.Variable()};
+  options.streamsTogether = true;
+  support::Process p(SECTORIX_PROGRAM, {"write", "A:", image, "--format", kTi, "--layout", "0"},
+                     options);
+  ASSERT_TRUE(trace.WaitUntilHeld(p.Pid()));
+  ASSERT_TRUE(p.OutputLine().has_value());
+  p.CloseOutput();
+  trace.Release();
+  const ProcessResult r = p.Wait();
+  EXPECT_EQ(r.signal, 0) << "ended by signal " << r.signal;
+  EXPECT_EQ(r.exitCode, kExitFailed);
+
+  const std::string lines = trace.Text();
+  EXPECT_TRUE(Has(lines.substr(lines.rfind(": write ")), "# unlock volume")) << lines;
+  EXPECT_TRUE(Has(lines.substr(lines.rfind(": write ")), "# end extended access")) << lines;
+  EXPECT_NO_THROW(VolumeLockHeld{drives.ConfigPath()}) << "the drive was let go";
+  // Some whole tracks are written, the rest is as it was.
+  const Bytes disk = Disk();
+  const std::size_t track = 18 * 256;
+  std::size_t written = 0;
+  while (written < disk.size() && disk[written] == 0x6D) written += track;
+  EXPECT_GT(written, 0u);
+  EXPECT_LT(written, disk.size());
+  EXPECT_TRUE(std::equal(disk.begin() + static_cast<std::ptrdiff_t>(written), disk.end(),
+                         before.begin() + static_cast<std::ptrdiff_t>(written)));
+}
+
 }  // namespace
 }  // namespace sx::cli
