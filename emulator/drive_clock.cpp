@@ -32,6 +32,7 @@ void ChargeTransfer(DriveState& d, const std::vector<Slot>& slots) {
     const unsigned perTrack = slots[i].perTrack;
     for (; i < slots.size() && slots[i].position == position && slots[i].perTrack == perTrack;
          ++i) {
+      if (slots[i].beyondShortTrack) continue;  // nothing on the disk to wait for
       if (!slots[i].sector) {
         d.clock->Transfer(run, perTrack);
         d.clock->Revolutions(2);

@@ -49,6 +49,10 @@ bool EmulatedDrives::Impl::Read(DriveState& d, std::uint64_t offset, std::uint8_
   }
   auto copyOut = [&](const Slot& slot, std::uint64_t inSector, std::uint64_t into,
                      std::uint64_t take) {
+    if (slot.beyondShortTrack) {
+      std::memset(buffer + into, kNoSectorFill, take);
+      return;
+    }
     const std::vector<std::uint8_t>& data = slot.sector->data;
     for (std::uint64_t b = 0; b < take; ++b) {
       const std::uint64_t at = inSector + b;
@@ -81,13 +85,14 @@ bool EmulatedDrives::Impl::Write(DriveState& d, std::uint64_t offset, const std:
   // All or nothing: a sector that cannot be found stops the write before
   // anything is changed.
   for (const Slot& s : slots) {
-    if (!s.sector) {
+    if (!s.sector && !s.beyondShortTrack) {
       error = ERROR_SECTOR_NOT_FOUND;
       return false;
     }
   }
   auto copyIn = [&](const Slot& slot, std::uint64_t inSector, std::uint64_t from,
                     std::uint64_t take) {
+    if (slot.beyondShortTrack) return;
     Sector& s = *slot.sector;
     if (s.data.size() < s.SizeFromCode()) s.data.resize(s.SizeFromCode(), 0);
     const std::uint64_t room = s.data.size() - std::min<std::uint64_t>(inSector, s.data.size());

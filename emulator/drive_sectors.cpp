@@ -49,6 +49,9 @@ void EmulatedDrives::Impl::Locate(DriveState& d, const PhysicalFormat& f, std::u
     if (auto place = DiskTrack(d, position)) t = d.medium->FindTrack(*place, h);
     const bool readable = t && !t->Blank() && SameDensity(t->rate, f.rate) &&
                           t->encoding == layout.encoding;
+    // A single-density system track holds fewer sectors than the format's
+    // tracks; the driver still moves it as a whole track of the format.
+    const bool shortTrack = layout.sectors < perTrack;
     const std::uint64_t trackEnd = std::min(last, (trackIndex + 1) * perTrack - 1);
     for (; k <= trackEnd; ++k) {
       Slot slot;
@@ -69,7 +72,9 @@ void EmulatedDrives::Impl::Locate(DriveState& d, const PhysicalFormat& f, std::u
           }
         }
       }
-      if (!sector) {
+      if (!sector && readable && shortTrack && s >= numbers.size()) {
+        slot.beyondShortTrack = true;
+      } else if (!sector) {
         slot.fault = SectorFault::Missing;
       } else {
         slot.fault = sector->fault;

@@ -98,6 +98,9 @@ struct Slot {
   unsigned rotation = 0;                  // place on the track, in rotation order
   unsigned perTrack = 0;                  // sectors on the track
   bool deletedMark = false;               // the format writes it with a deleted-data mark
+  // A place past the last sector of a short system track: reads give fill
+  // bytes, writes are dropped.
+  bool beyondShortTrack = false;
 };
 
 // A field of a request's input, in the driver's byte order.

@@ -101,11 +101,15 @@ std::optional<Medium> MediumFromRaw(std::span<const std::uint8_t> image,
 // A medium formatted in `format` throughout.
 Medium FormattedMedium(const PhysicalFormat& format);
 
+// What stands for a sector a track does not have, in raw images and in the
+// driver's whole-track reads of a short system track.
+inline constexpr std::uint8_t kNoSectorFill = 0xE5;
+
 // The raw sector image of `medium` in `format`: for each track and sector
 // number in order, the sector's data, or `fill` bytes where the sector is
 // missing or unreadable.
 std::vector<std::uint8_t> RawFromMedium(const Medium& medium, const PhysicalFormat& format,
-                                        std::uint8_t fill = 0xE5);
+                                        std::uint8_t fill = kNoSectorFill);
 // Whether RawFromMedium(medium, format) loses nothing: every track of the
 // format laid out as the format lays it, readable, and nothing else on the
 // medium.

@@ -9,7 +9,7 @@
 #include "cli/sectorix/run.h"
 #include "emulator/testing.h"
 #include "formats/ids.h"
-#include "platform/scoped_io.h"
+#include "formats/layouts.h"
 #include "platform/scoped_io.h"
 #include "tests/support/files.h"
 #include "tests/support/forwarding_io.h"
@@ -249,6 +249,60 @@ TEST_F(SectorixTest, AnImageThatCannotBeClosedFailsTheReadAndKeepsTheEarlierOne)
                           std::filesystem::directory_iterator()),
             4) << "the configuration, its lock, the disk and the earlier image";
 }
+
+// FLEX double-density disks keep a single-density track 0 (and, on two
+// heads, track 1) of ten sectors, OS-9 Universal disks one on head 0: every
+// layout offered for them must carry a disk there and back.
+struct ShortTrackCase {
+  const char* name;
+  std::uint32_t format;
+  emulator::DriveKind kind;
+  int group;
+  std::size_t shortTracks;  // tracks the data-only layout leaves out
+};
+
+void PrintTo(const ShortTrackCase& c, std::ostream* os) { *os << c.name; }
+
+class ShortSystemTrack : public SectorixTest, public ::testing::WithParamInterface<ShortTrackCase> {};
+
+TEST_P(ShortSystemTrack, EveryLayoutOfTheGroupCarriesADiskThereAndBack) {
+  const ShortTrackCase& c = GetParam();
+  const auto& f = emulator::TestDrives::Format(c.format);
+  drives.SetDriveKind('A', c.kind);
+  const std::string id = FormatIdText(c.format);
+  const auto layouts = formats::LayoutGroupAt(c.group);
+  for (std::size_t i = 0; i < layouts.size(); ++i) {
+    SCOPED_TRACE(formats::LayoutText(layouts[i]));
+    drives.InsertRaw('A', emulator::TestDrives::PatternImage(f, 5), c.format);
+    const Bytes disk = drives.MediumBytes('A');
+    const std::string image = Path("image"), again = Path("again");
+    const std::string layout = std::to_string(i);
+    const Outcome read = Sectorix({"read", "A:", image, "--format", id, "--layout", layout});
+    EXPECT_EQ(LastLine(read.out), "Sectorix Wizard: Reading completed successfully.") << read.err;
+
+    drives.InsertFormatted('A', c.format);
+    const Outcome write = Sectorix({"write", "A:", image, "--format", id, "--layout", layout});
+    EXPECT_EQ(LastLine(write.out), "Sectorix Wizard: Writing completed successfully.");
+    // The data-only layout of OS-9 Universal keeps nothing of tracks 0 and 1.
+    const std::size_t kept = layouts[i].type == 14 ? c.shortTracks * f.BytesPerTrack() : 0;
+    const Bytes written = drives.MediumBytes('A');
+    EXPECT_TRUE(std::equal(written.begin() + static_cast<std::ptrdiff_t>(kept), written.end(),
+                           disk.begin() + static_cast<std::ptrdiff_t>(kept), disk.end()));
+
+    EXPECT_EQ(Sectorix({"read", "A:", again, "--format", id, "--layout", layout}).code, kExitOk);
+    EXPECT_EQ(ReadFileBytes(again), ReadFileBytes(image));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ShortSystemTrack,
+    ::testing::Values(
+        ShortTrackCase{"FlexSsdd40", 0x0F10F1E2, emulator::DriveKind::k525DD40, 10, 1},
+        ShortTrackCase{"FlexDsdd40", 0x0F10F1E3, emulator::DriveKind::k525DD40, 9, 2},
+        ShortTrackCase{"FlexSsdd80", 0x0F10F1E6, emulator::DriveKind::k35DD, 10, 1},
+        ShortTrackCase{"FlexDsdd80", 0x0F10F1E7, emulator::DriveKind::k35DD, 9, 2},
+        ShortTrackCase{"Os9Universal", 0x0F10C0D0, emulator::DriveKind::k35DD, 14, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct UsageCase {
   const char* name;
