@@ -87,8 +87,12 @@ bool EmulatedDrives::Impl::SaveMedium(DriveState& d) {
   d.dirty = false;
   d.mediaError.clear();
   if (path != d.mediumPath) {
-    Report(std::string(1, d.Letter()) + ": " + d.mediumPath +
-           " cannot hold the medium as a raw image any more; it is now kept in " + path);
+    std::string moved = std::string(1, d.Letter()) + ": " + d.mediumPath +
+                        " cannot hold the medium as a raw image any more; it is now kept in " +
+                        path;
+    if (path != d.mediumPath + ".imd")
+      moved += " (" + d.mediumPath + ".imd is another file, left as it was)";
+    Report(moved);
   }
   if (path != d.mediumPath || format != d.mediumFormat) RecordMedium(d, path, format);
   d.mediumStamp = StatFile(d.mediumPath);

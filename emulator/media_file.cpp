@@ -14,6 +14,14 @@
 
 namespace sx::emulator {
 
+std::string FreeImdPath(const std::string& path) {
+  // Another file of that name is not this medium's to replace.
+  std::string imd = path + ".imd";
+  for (int n = 2; ::access(imd.c_str(), F_OK) == 0 && n < 1000; ++n)
+    imd = path + "." + std::to_string(n) + ".imd";
+  return imd;
+}
+
 bool IsImdPath(const std::string& path) {
   if (path.size() < 4) return false;
   std::string ext = path.substr(path.size() - 4);
@@ -126,7 +134,7 @@ bool SaveMediumFile(std::string& path, const Medium& medium, std::uint32_t& form
     format = id;
     return true;
   }
-  const std::string imd = path + ".imd";
+  const std::string imd = FreeImdPath(path);
   if (!saveImd(imd)) return false;
   path = imd;
   format = 0;

@@ -21,13 +21,16 @@ std::optional<Medium> LoadMediumFile(const std::string& path, std::uint32_t form
 // it fits one (of `format` first, then of the medium's own format; `format`
 // becomes the one written), an empty file with format 0 when blank. A medium
 // no raw image can hold (tracks of several formats, unreadable sectors) goes
-// to the ImageDisk file `path` + ".imd" instead, leaving `path` as it was:
-// `path` then names that file and `format` is 0. Files are replaced whole or
+// to the ImageDisk file FreeImdPath(`path`) instead, leaving `path` as it
+// was: `path` then names that file and `format` is 0. Files are replaced whole or
 // not at all; false with `error` when nothing could be written.
 bool SaveMediumFile(std::string& path, const Medium& medium, std::uint32_t& format,
                     std::string* error = nullptr);
 
 bool IsImdPath(const std::string& path);
+// `path` + ".imd", or, when a file of that name is there already,
+// `path` + ".2.imd" and so on: a name no file has.
+std::string FreeImdPath(const std::string& path);
 
 // Replaces `path` with `bytes` through a temporary file and a rename.
 bool WriteFileAtomically(const std::string& path, const void* bytes, std::size_t size,

@@ -1,15 +1,41 @@
 // sectorix-drive fault: a drive not ready, write-protected or absent, bad
 // sectors and tracks that fail to format.
+#include <algorithm>
+#include <filesystem>
 #include <ostream>
 
 #include "cli/drive/verbs.h"
+#include "emulator/media_file.h"
 
 namespace sx::cli::drive {
 
 namespace {
 
+namespace fs = std::filesystem;
+
+// A bad sector must be one the drive's disk has, or it would never be met;
+// with no disk (or one that cannot be read) there is nothing to check.
+int CheckOnTheDisk(Context& c, char drive, const DriveConfig& d, const BadSector& b) {
+  if (d.medium.empty()) return kExitOk;
+  const auto medium = LoadMediumFile(ResolveMediumPath(c.ConfigPath(), d.medium), d.format);
+  if (!medium || medium->Blank()) return kExitOk;
+  const std::string where = std::string(1, drive) + ": the disk has no ";
+  const Track* t = medium->FindTrack(b.cylinder, b.head);
+  if (t == nullptr || t->Blank())
+    return c.Fail(where + "track " + TrackPlaceText({b.cylinder, b.head}));
+  if (t->FindRecord(b.record) != nullptr) return kExitOk;
+  auto [low, high] = std::minmax_element(t->sectors.begin(), t->sectors.end(),
+                                         [](const Sector& x, const Sector& y) {
+                                           return x.record < y.record;
+                                         });
+  return c.Fail(where + "sector " + std::to_string(b.cylinder) + "/" + std::to_string(b.head) +
+                "/" + std::to_string(b.record) + " (its sectors are numbered " +
+                std::to_string(low->record) + " to " + std::to_string(high->record) + ")");
+}
+
 // One --option of the verb into `d`; kExitOk, else said.
-int ApplyFault(Context& c, DriveConfig& d, const std::string& key, const std::string& value) {
+int ApplyFault(Context& c, char drive, DriveConfig& d, const std::string& key,
+               const std::string& value) {
   if (key == "not-ready" || key == "write-protect" || key == "absent") {
     auto b = ParseYesNo(value);
     if (!b) return c.Usage("--" + key + " takes yes or no");
@@ -23,6 +49,7 @@ int ApplyFault(Context& c, DriveConfig& d, const std::string& key, const std::st
     if (auto colon = text.find(':'); colon != std::string::npos) text[colon] = ' ';
     auto b = ParseBadSector(text);
     if (!b) return c.Usage("--bad-sector takes C/H/R, C/H/R:crc or C/H/R:missing");
+    if (int r = CheckOnTheDisk(c, drive, d, *b); r != kExitOk) return r;
     d.badSectors.push_back(*b);
   } else if (key == "format-fails") {
     auto t = ParseTrackPlace(value);
@@ -45,7 +72,7 @@ int Fault(Context& c) {
     d.formatFailures.clear();
   }
   for (const auto& [key, value] : a->p.options) {
-    if (int r = ApplyFault(c, d, key, value); r != kExitOk) return r;
+    if (int r = ApplyFault(c, a->drive, d, key, value); r != kExitOk) return r;
   }
   if (int r = c.Save(a->config); r != kExitOk) return r;
   c.out << a->drive << ": faults set\n";

@@ -23,6 +23,20 @@ int CheckRawSize(Context& c, const std::string& file, const PhysicalFormat& f) {
   return kExitOk;
 }
 
+// `file` is a plain file; kExitOk, else said what it is instead.
+int CheckIsAFile(Context& c, const std::string& file) {
+  std::error_code ec;
+  switch (fs::status(file, ec).type()) {
+    case fs::file_type::regular: return kExitOk;
+    case fs::file_type::not_found: return c.Fail(file + ": no such file");
+    case fs::file_type::directory: return c.Fail(file + " is a folder, not a disk image");
+    case fs::file_type::character:
+    case fs::file_type::block: return c.Fail(file + " is a device, not a disk image");
+    case fs::file_type::fifo: return c.Fail(file + " is a pipe, not a disk image");
+    default: return c.Fail(file + " is not a plain file that holds a disk image");
+  }
+}
+
 int Insert(Context& c) {
   auto p = c.Parse({"format"}, {});
   if (!p) return kExitUsage;
@@ -37,8 +51,7 @@ int Insert(Context& c) {
   if (formatText) {
     if (int r = c.FormatArg(*formatText, f); r != kExitOk) return r;
   }
-  std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) return c.Fail(file + ": no such file");
+  if (int r = CheckIsAFile(c, file); r != kExitOk) return r;
   if (f != nullptr) {
     if (int r = CheckRawSize(c, file, *f); r != kExitOk) return r;
   }

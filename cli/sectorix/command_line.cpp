@@ -27,6 +27,7 @@ enum Opt : unsigned {
   kYes = 1u << 8,
   kNo = 1u << 9,
   kJson = 1u << 10,
+  kPad = 1u << 11,
 };
 
 struct OptionForm {
@@ -41,7 +42,7 @@ constexpr OptionForm kOptions[] = {
     {"--geometry", kGeometry, true}, {"--skip-bad", kSkipBad, false},
     {"--mark-bad", kMarkBad, false}, {"--slow-step", kSlowStep, false},
     {"--yes", kYes, false},          {"--no", kNo, false},
-    {"--json", kJson, false},
+    {"--json", kJson, false},        {"--pad", kPad, false},
 };
 
 struct CommandForm {
@@ -64,9 +65,10 @@ constexpr CommandForm kCommands[] = {
      "write DRIVE FILE --format ID[:NAMEINDEX] --layout INDEX [--slow-step]"},
     {"format", CommandKind::Format, 1, kFormat | kSlowStep | kYes | kNo, kFormat,
      "format DRIVE --format ID [--slow-step] [--yes]"},
-    {"convert", CommandKind::Convert, 2, kFormat | kFrom | kTo | kGeometry, kFormat | kFrom | kTo,
+    {"convert", CommandKind::Convert, 2, kFormat | kFrom | kTo | kGeometry | kPad,
+     kFormat | kFrom | kTo,
      "convert INPUT OUTPUT --format ID[:NAMEINDEX] --from INDEX --to INDEX "
-     "[--geometry C/H/SxB]"},
+     "[--geometry C/H/SxB] [--pad]"},
     {"detect", CommandKind::Detect, 1, kSlowStep, 0, "detect DRIVE [--slow-step]"},
     {"map", CommandKind::Map, 2, kSlowStep | kYes | kNo, 0, "map DRIVE FILE [--slow-step]"},
     {"ti-catalog", CommandKind::TiCatalog, 1, kJson, 0, "ti-catalog DRIVE|IMAGE [--json]"},
@@ -238,6 +240,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       case kMarkBad: cmd.markBad = true; break;
       case kSlowStep: cmd.slowStep = true; break;
       case kJson: cmd.json = true; break;
+      case kPad: cmd.pad = true; break;
       case kYes: cmd.policy = ui::AnswerPolicy::Yes; break;
       case kNo: cmd.policy = ui::AnswerPolicy::No; break;
     }

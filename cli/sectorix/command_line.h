@@ -38,6 +38,7 @@ struct Command {
   bool markBad = false;
   bool slowStep = false;
   bool json = false;  // ti-catalog
+  bool pad = false;   // convert: an input far smaller than its layout is filled out
   ui::AnswerPolicy policy = ui::AnswerPolicy::Ask;
   // Not parsed: set when nobody at a terminal answers the questions.
   bool unattended = false;

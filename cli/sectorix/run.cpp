@@ -303,12 +303,22 @@ int RunConvert(const Command& cmd, std::ostream& err) {
   const std::uint64_t inputSize = fs::file_size(cmd.input, ec);
   if (!in.Valid() || ec) return Usage(err, "'" + cmd.input + "' cannot be opened");
 
+  const TrackPlaces places = PlacesIn(g, from.Type(), tracks);
+  // A geometry that makes the input a small part of a disk is more likely a
+  // mistake than an image to fill out with zero bytes.
+  if (places.end > 2 * inputSize && !cmd.pad)
+    return Usage(err, "format " + FormatIdText(cmd.format->id) + " as " + formats::GeometryText(g) +
+                          " makes an image of " + std::to_string(places.end) +
+                          " bytes, more than twice the " + std::to_string(inputSize) +
+                          " bytes of '" + cmd.input +
+                          "'; check the format and --geometry, or give --pad to fill it out "
+                          "with zero bytes");
+
   // The output is made beside its name and put in its place only when it is
   // whole, so a failure half-way leaves a file of that name as it was.
   HANDLE partHandle = INVALID_HANDLE_VALUE;
   const std::optional<std::string> part = CreatePartFile(cmd.output, partHandle);
   if (!part) return ConvertFailed("The file could not be accessed.");
-  const TrackPlaces places = PlacesIn(g, from.Type(), tracks);
   bool missing = false;
   std::string failure;
   {
@@ -372,6 +382,20 @@ int RunMap(const Command& cmd) {
                                                                                      : kExitFailed;
 }
 
+// The commands on a drive need one there: a drive that is not there is a
+// failure of the machine, not of the command line.
+bool NeedsDrive(CommandKind kind) {
+  switch (kind) {
+    case CommandKind::Formats:
+    case CommandKind::Read:
+    case CommandKind::Write:
+    case CommandKind::Format:
+    case CommandKind::Detect:
+    case CommandKind::Map: return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 int ExitCodeFor(formats::TransferOutcome outcome) {
@@ -385,6 +409,10 @@ int ExitCodeFor(formats::TransferOutcome outcome) {
 }
 
 int RunCommand(const Command& cmd, std::ostream& out, std::ostream& err) {
+  if (NeedsDrive(cmd.kind) && driver::DriveTypeOf(cmd.devicePath) == DRIVE_NO_ROOT_DIR) {
+    err << "sectorix: there is no drive " << cmd.driveName << "\n";
+    return kExitFailed;
+  }
   switch (cmd.kind) {
     case CommandKind::Help: out << UsageText(); return kExitOk;
     case CommandKind::Formats: return RunFormats(cmd, out, err);

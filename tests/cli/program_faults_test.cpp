@@ -357,6 +357,32 @@ TEST_F(ProgramFaults, AWriterThatWaitedForTheDriveKeepsTheOtherWritersWork) {
   EXPECT_EQ(Disk(), expected);
 }
 
+// ---- Locks that cannot be made ---------------------------------------------
+
+// As root nothing refuses a file in a folder; a folder where the lock file
+// belongs refuses it all the same.
+TEST_F(ProgramFaults, AVolumeLockThatCannotBeMadeIsNotAnotherProcessesDoing) {
+  const Bytes disk = InsertTi();
+  fs::create_directory(drives.ConfigPath() + ".A.lock");
+  const ProcessResult r = Sectorix(ReadArgs(Path("out.dsk")));
+  EXPECT_EQ(r.exitCode, kExitFailed) << r.out << r.err;
+  EXPECT_EQ(LastLine(r.out),
+            "Reading Failed: The disk could not be accessed. The operation was abandoned.");
+  EXPECT_FALSE(Has(r.out, "in use by another process")) << r.out;
+  EXPECT_TRUE(Has(r.err, "the folder of the drives configuration must be writable")) << r.err;
+  EXPECT_FALSE(fs::exists(Path("out.dsk")));
+}
+
+TEST_F(ProgramFaults, AConfigurationThatCannotBeHeldIsNotChanged) {
+  InsertTi();
+  const std::string before = support::ReadFileString(drives.ConfigPath());
+  fs::create_directory(drives.ConfigPath() + ".lock");
+  const ProcessResult r = DriveTool({"fault", "A:", "--not-ready", "yes"});
+  EXPECT_EQ(r.exitCode, kExitFailed);
+  EXPECT_TRUE(Has(r.err, "the folder of the drives configuration must be writable")) << r.err;
+  EXPECT_EQ(support::ReadFileString(drives.ConfigPath()), before);
+}
+
 // ---- The disk map ------------------------------------------------------------
 
 struct MapCase {

@@ -304,6 +304,43 @@ INSTANTIATE_TEST_SUITE_P(
         ShortTrackCase{"Os9Universal", 0x0F10C0D0, emulator::DriveKind::k35DD, 14, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(SectorixTest, AWriteOntoAWriteProtectedDiskSaysSo) {
+  const Bytes image = InsertTiPattern(8);
+  drives.SetWriteProtected('A', true);
+  const std::string file = Path("in.dsk");
+  WriteFileBytes(file, Bytes(image.size(), 0x19));
+  const Outcome r = Sectorix({"write", "A:", file, "--format", "0x0F109946", "--layout", "0"});
+  EXPECT_EQ(r.code, kExitFailed);
+  EXPECT_EQ(LastLine(r.out),
+            "Writing Failed: Failed to write to the disk. The media is write protected. No track "
+            "of the disk had been written. The operation was abandoned.");
+  EXPECT_EQ(drives.MediumBytes('A'), image);
+}
+
+class SectorixWithoutDriveB : public SectorixTest,
+                              public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(SectorixWithoutDriveB, FailsSayingTheDriveIsNotThere) {
+  drives.SetDrivePresent('B', false);
+  std::vector<std::string> args = GetParam();
+  for (auto& a : args)
+    if (a == "FILE") a = Path("b.img");
+  const Outcome r = Sectorix(args);
+  EXPECT_EQ(r.code, kExitFailed);
+  EXPECT_EQ(r.err, "sectorix: there is no drive B:\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(std::filesystem::exists(Path("b.img")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, SectorixWithoutDriveB,
+    ::testing::Values(std::vector<std::string>{"formats", "B:"},
+                      std::vector<std::string>{"read", "B:", "FILE", "--format", "2", "--layout", "0"},
+                      std::vector<std::string>{"format", "B:", "--format", "2", "--yes"},
+                      std::vector<std::string>{"detect", "B:"},
+                      std::vector<std::string>{"map", "B:", "FILE"}),
+    [](const auto& info) { return info.param[0]; });
+
 struct UsageCase {
   const char* name;
   std::vector<std::string> args;  // FILE stands for a file in the folder
@@ -424,10 +461,26 @@ TEST_F(SectorixTest, ConvertMovesAnImageBetweenLayoutsWithoutTheDrive) {
   EXPECT_EQ(ReadFileBytes(back).size(), image.size());
 
   // A short input is filled out and flagged.
-  WriteFileBytes(dsk, Bytes(image.begin(), image.begin() + 1000));
+  WriteFileBytes(dsk, Bytes(image.begin(), image.end() - 1000));
   EXPECT_EQ(Sectorix({"convert", dsk, img, "--format", "0x0F109946", "--from", "17", "--to", "0"})
                 .code,
             kExitWarnings);
+  // One that is a small part of what the geometry makes only when asked to.
+  WriteFileBytes(dsk, Bytes(image.begin(), image.begin() + 1000));
+  const Bytes before = ReadFileBytes(img);
+  const Outcome refused =
+      Sectorix({"convert", dsk, img, "--format", "0x0F109946", "--from", "17", "--to", "0"});
+  EXPECT_EQ(refused.code, kExitUsage);
+  EXPECT_NE(refused.err.find("format 0x0F109946 as 40/2/18x256 makes an image of 368640 bytes, "
+                             "more than twice the 1000 bytes of"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_EQ(ReadFileBytes(img), before);
+  EXPECT_EQ(Sectorix({"convert", dsk, img, "--format", "0x0F109946", "--from", "17", "--to", "0",
+                      "--pad"})
+                .code,
+            kExitWarnings);
+  EXPECT_EQ(ReadFileBytes(img).size(), image.size());
 }
 
 // Convert reaches each track of the input where its layout keeps it, so its

@@ -26,9 +26,15 @@ class Device {
   bool Open() const { return h_ != INVALID_HANDLE_VALUE; }
   DWORD OpenError() const { return openError_; }
   HANDLE Handle() const { return h_; }
-  void Close() {
-    if (Open()) platform::Io().CloseHandle(h_);
+  // What the close gave; `error` is the last error after a failed one.
+  bool Close() {
+    bool ok = true;
+    if (Open()) {
+      ok = platform::Io().CloseHandle(h_) != 0;
+      error = ok ? 0 : platform::Io().GetLastError();
+    }
     h_ = INVALID_HANDLE_VALUE;
+    return ok;
   }
 
   // One request; `error` is the last error after it (0 on success).

@@ -151,6 +151,17 @@ TEST_F(DriveTool, IdentifyTellsWhatTheDriverReports) {
   EXPECT_NE(r.out.find("not installed"), std::string::npos) << r.out;
 }
 
+// TI-99/4A disks number their sectors from 0: the first one can be bad too.
+TEST_F(DriveTool, ABadSectorIsTakenWhereTheDiskNumbersItsSectors) {
+  drives.SetDriveKind('A', DriveKind::k525DD40);
+  drives.InsertFormatted('A', 0x0F109946);
+  const Result r = Run({"fault", "A:", "--bad-sector", "0/0/0", "--bad-sector", "39/1/17:missing"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(ConfigText().find("bad-sector = 0/0/0 crc"), std::string::npos) << ConfigText();
+  EXPECT_NE(ConfigText().find("bad-sector = 39/1/17 missing"), std::string::npos);
+  EXPECT_EQ(Run({"fault", "A:", "--bad-sector", "0/0/18"}).code, 1);
+}
+
 struct BadCase {
   const char* name;
   std::vector<std::string> args;  // "@" stands for the test's folder
@@ -204,6 +215,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"BadController", {"driver", "--controller", "amiga"}, 2, "standard or nec98"},
         BadCase{"BadKind", {"drive", "A:", "--kind", "3inch"}, 2, "--kind"},
         BadCase{"BadSector", {"fault", "A:", "--bad-sector", "1/2/3"}, 2, "--bad-sector"},
+        BadCase{"SectorOffTheDisk", {"fault", "A:", "--bad-sector", "80/0/1"}, 1,
+                "A: the disk has no track 80/0"},
+        BadCase{"SectorNotOnTheTrack", {"fault", "A:", "--bad-sector", "3/1/0:missing"}, 1,
+                "A: the disk has no sector 3/1/0 (its sectors are numbered 1 to 18)"},
+        BadCase{"InsertFolder", {"insert", "A:", "@", "--format", "2"}, 1,
+                "is a folder, not a disk image"},
+        BadCase{"InsertDevice", {"insert", "A:", "/dev/null", "--format", "2"}, 1,
+                "/dev/null is a device, not a disk image"},
         BadCase{"BadTrack", {"fault", "A:", "--format-fails", "x"}, 2, "--format-fails"},
         BadCase{"IdentifyNoDrive", {"identify"}, 2, "takes 1 argument"}),
     [](const auto& info) { return std::string(info.param.name); });

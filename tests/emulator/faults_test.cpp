@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 
 #include "emulator/testing.h"
+#include "emulator/drives.h"
 #include "formats/ids.h"
 #include "tests/emulator/device.h"
+#include "tests/support/files.h"
 
 namespace sx::emulator {
 namespace {
@@ -144,6 +147,100 @@ TEST_F(Faults, ATrackThatFailsToFormatStopsTheRequestThere) {
   EXPECT_NE(m->FindTrack(2, 1), nullptr);
   EXPECT_EQ(m->FindTrack(2, 0), nullptr);
   EXPECT_EQ(m->FindTrack(3, 0), nullptr);
+}
+
+// ---- Media that cannot be saved -------------------------------------------
+
+struct SaveCase {
+  const char* name;
+  bool format;  // else a write
+};
+
+class MediumThatCannotBeSaved : public ::testing::TestWithParam<SaveCase> {
+ protected:
+  // The medium in its own folder, which is replaced by a plain file while
+  // the drive is open: the new medium file has nowhere to go.
+  void SetUp() override {
+    folder = drives.Folder() + "/media";
+    std::filesystem::create_directories(folder);
+    image = TestDrives::PatternImage(TestDrives::Format(kDos144), 3);
+    file = folder + "/dos.img";
+    support::WriteFileBytes(file, image);
+    drives.InsertRawFile('A', file, kDos144);
+  }
+  void BreakFolder() {
+    std::filesystem::rename(folder, folder + ".kept");
+    support::WriteFileBytes(folder, std::vector<std::uint8_t>{1});
+  }
+  void MendFolder() {
+    std::filesystem::remove(folder);
+    std::filesystem::rename(folder + ".kept", folder);
+  }
+  bool Change(Device& d) {
+    if (GetParam().format) return d.SelectFormat(kDos144) && d.FormatTracks(kDos144, 0, 0, 0, 1);
+    DWORD n = 0;
+    return d.WriteAt(512, std::vector<std::uint8_t>(512, 0x5E), n);
+  }
+
+  TestDrives drives;
+  std::string folder, file;
+  std::vector<std::uint8_t> image;
+};
+
+TEST_P(MediumThatCannotBeSaved, FailsTheUnlockAndTheCloseAndKeepsTheFile) {
+  Device d('A', kReadWrite);
+  ASSERT_TRUE(d.Ioctl(FSCTL_LOCK_VOLUME));
+  ASSERT_TRUE(Change(d));
+  BreakFolder();
+  EXPECT_FALSE(d.Ioctl(FSCTL_UNLOCK_VOLUME));
+  EXPECT_EQ(d.error, ERROR_WRITE_FAULT);
+  // The lock stays until the close, so nobody takes the drive in between.
+  Device other('A', kRead);
+  EXPECT_FALSE(other.Ioctl(FSCTL_LOCK_VOLUME));
+  other.Close();
+  EXPECT_FALSE(d.Close());
+  EXPECT_EQ(d.error, ERROR_WRITE_FAULT);
+  EXPECT_NE(TheEmulatedDrives().MediaError('A'), "");
+  MendFolder();
+  EXPECT_EQ(support::ReadFileBytes(file), image);
+  EXPECT_TRUE(Device('A').Ioctl(FSCTL_LOCK_VOLUME)) << "the close let the drive go";
+}
+
+TEST_P(MediumThatCannotBeSaved, TheLastCloseFailsAlsoWhenAnotherHandleMadeTheChange) {
+  Device keep('A', kRead);
+  {
+    Device d('A', kReadWrite);
+    ASSERT_TRUE(Change(d));
+    BreakFolder();
+    EXPECT_TRUE(d.Close()) << "another handle is open: nothing is saved yet";
+  }
+  EXPECT_FALSE(keep.Close());
+  MendFolder();
+  EXPECT_EQ(support::ReadFileBytes(file), image);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, MediumThatCannotBeSaved,
+                         ::testing::Values(SaveCase{"Write", false}, SaveCase{"Format", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A raw image that can no longer hold the medium moves it to an ImageDisk
+// file beside it, never over another file.
+TEST_F(Faults, AMediumMovedToImageDiskLeavesAnotherFileOfThatNameAlone) {
+  InsertDos();
+  const std::string raw = drives.Folder() + "/A.img";
+  const std::vector<std::uint8_t> other{'m', 'i', 'n', 'e'};
+  support::WriteFileBytes(raw + ".imd", other);
+  {
+    Device d('A', kReadWrite);
+    ASSERT_TRUE(d.SelectFormat(5));  // 720 kB on track 0: no 1.44 MB raw image holds that
+    ASSERT_TRUE(d.FormatTracks(5, 0, 0, 0, 0));
+  }
+  EXPECT_EQ(support::ReadFileBytes(raw + ".imd"), other);
+  EXPECT_TRUE(std::filesystem::exists(raw + ".2.imd"));
+  EXPECT_EQ(support::ReadFileBytes(raw), image) << "the raw image stays as it was";
+  DrivesConfig c;
+  ASSERT_TRUE(LoadDrivesConfig(drives.ConfigPath(), c));
+  EXPECT_EQ(c.Drive('A').medium, raw + ".2.imd");
 }
 
 struct KindCase {
