@@ -11,6 +11,7 @@
 #include "cli/sectorix/ti_catalog.h"
 #include "diagnostics/deduction.h"
 #include "diagnostics/disk_map.h"
+#include "driver/requests.h"
 #include "driver/session.h"
 #include "formats/catalog.h"
 #include "formats/layouts.h"
@@ -41,6 +42,27 @@ std::optional<DISK_GEOMETRY> AnyDriveGeometry(const Command& cmd) {
   for (const char* path : kDrivePaths)
     if (auto g = DriveGeometry(path, cmd.format->id)) return g;
   return std::nullopt;
+}
+
+// Why the drive does not offer the command's format: a driver that is not
+// there or too old is the machine's failure; any other format the user's
+// mistake.
+int FormatNotOffered(const Command& cmd, std::ostream& err) {
+  const std::uint32_t id = cmd.format->id;
+  const auto version = driver::GetDriverVersion(cmd.devicePath);
+  if (!version) {
+    err << "sectorix: the Sectorix driver is not installed; without it drive " << cmd.driveName
+        << " offers only the standard formats, not " << FormatIdText(id) << "\n";
+    return kExitFailed;
+  }
+  if (formats::IsTiFormat(id) && *version < platform::floppy::kMinimumDriverVersion) {
+    err << "sectorix: the driver (" << platform::floppy::VersionText(*version)
+        << ") is older than the TI-99/4A formats need ("
+        << platform::floppy::VersionText(platform::floppy::kMinimumDriverVersion) << ")\n";
+    return kExitFailed;
+  }
+  return Usage(err, "drive " + cmd.driveName + " does not offer format " + FormatIdText(id) +
+                        " (see 'sectorix formats " + cmd.driveName + "')");
 }
 
 std::string LayoutRange(int group) {
@@ -138,9 +160,7 @@ int RunTransferCommand(const Command& cmd, std::ostream& err) {
     if (detect.QueryGeometry()) job.geometry = detect.Geometry();
   } else {
     const auto g = DriveGeometry(cmd.devicePath, id);
-    if (!g)
-      return Usage(err, "drive " + cmd.driveName + " does not offer format " + FormatIdText(id) +
-                            " (see 'sectorix formats " + cmd.driveName + "')");
+    if (!g) return FormatNotOffered(cmd, err);
     job.geometry = *g;
   }
 
@@ -158,9 +178,7 @@ int RunFormat(const Command& cmd, std::ostream& err) {
   if (id == CustomFormat)
     return Usage(err, "the custom format is worked out from a disk and cannot be laid down");
   const auto g = DriveGeometry(cmd.devicePath, id);
-  if (!g)
-    return Usage(err, "drive " + cmd.driveName + " does not offer format " + FormatIdText(id) +
-                          " (see 'sectorix formats " + cmd.driveName + "')");
+  if (!g) return FormatNotOffered(cmd, err);
 
   if (!ConfirmBox("Format " + cmd.driveName, formats::kFormatConfirmText)) {
     ShowCancelled();
@@ -442,7 +460,10 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   const bool listing = cmd.kind == CommandKind::TiCatalog;
   ui::ConsoleUi consoleUi(listing ? err : out, err, in, console);
   ui::ScopedUi use(consoleUi);
-  return RunCommand(cmd, out, err);
+  const int code = RunCommand(cmd, out, err);
+  // What could not be said was not done as far as the caller can tell.
+  const bool unsaid = !out.flush() || !err.flush();
+  return unsaid && (code == kExitOk || code == kExitWarnings) ? kExitFailed : code;
 }
 
 }  // namespace sx::cli

@@ -147,12 +147,21 @@ inline ProcessResult RunProcess(const std::string& program, const std::vector<st
 // writing to it blocks as soon as the page is full, until Release().
 class ProgramTrace {
  public:
-  explicit ProgramTrace(const std::string& path) : path_(path) {
+  // `room`: the bytes the program may write before it is held (at most a
+  // page); the rest of the page is taken up in advance.
+  explicit ProgramTrace(const std::string& path, std::size_t room = 4096) : path_(path) {
     ::unlink(path.c_str());
     if (::mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo " + path);
     fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) throw std::runtime_error("open " + path);
     ::fcntl(fd_, F_SETPIPE_SZ, 4096);
+    if (room < 4096) {
+      const int w = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      const std::string filler(4096 - room, '#');
+      if (w < 0 || ::write(w, filler.data(), filler.size()) != static_cast<ssize_t>(filler.size()))
+        throw std::runtime_error("fill " + path);
+      ::close(w);
+    }
   }
   ~ProgramTrace() {
     if (drainer_.joinable()) drainer_.join();
