@@ -13,7 +13,6 @@
 #include "platform/scoped_io.h"
 #include "tests/support/files.h"
 #include "tests/support/forwarding_io.h"
-#include "tests/support/forwarding_io.h"
 
 namespace sx::cli {
 namespace {

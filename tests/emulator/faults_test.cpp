@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "emulator/testing.h"
 #include "emulator/drives.h"
+#include "emulator/testing.h"
 #include "formats/ids.h"
 #include "tests/emulator/device.h"
 #include "tests/support/files.h"
@@ -17,6 +17,7 @@ namespace {
 using test::Device;
 using test::kRead;
 using test::kReadWrite;
+using formats::kDos144;
 
 class Faults : public ::testing::Test {
  protected:
@@ -163,10 +164,10 @@ class MediumThatCannotBeSaved : public ::testing::TestWithParam<SaveCase> {
   void SetUp() override {
     folder = drives.Folder() + "/media";
     std::filesystem::create_directories(folder);
-    image = TestDrives::PatternImage(TestDrives::Format(kDos144), 3);
+    image = TestDrives::PatternImage(TestDrives::Format(formats::kDos144), 3);
     file = folder + "/dos.img";
     support::WriteFileBytes(file, image);
-    drives.InsertRawFile('A', file, kDos144);
+    drives.InsertRawFile('A', file, formats::kDos144);
   }
   void BreakFolder() {
     std::filesystem::rename(folder, folder + ".kept");
@@ -177,7 +178,7 @@ class MediumThatCannotBeSaved : public ::testing::TestWithParam<SaveCase> {
     std::filesystem::rename(folder + ".kept", folder);
   }
   bool Change(Device& d) {
-    if (GetParam().format) return d.SelectFormat(kDos144) && d.FormatTracks(kDos144, 0, 0, 0, 1);
+    if (GetParam().format) return d.SelectFormat(formats::kDos144) && d.FormatTracks(formats::kDos144, 0, 0, 0, 1);
     DWORD n = 0;
     return d.WriteAt(512, std::vector<std::uint8_t>(512, 0x5E), n);
   }

@@ -120,7 +120,7 @@ TEST_F(Sharing, AnotherProcessSeesWhatThisOneWrote) {
 // hold what was written by then, even while this process keeps the drive
 // open on another handle.
 TEST_F(Sharing, WhatWasWrittenIsInTheFileBeforeTheLockIsGivenUp) {
-  const PhysicalFormat& f = TestDrives::Format(kDos144);
+  const PhysicalFormat& f = TestDrives::Format(formats::kDos144);
   auto image = TestDrives::PatternImage(f, 4);
   drives.InsertRaw('A', image, f.id);
   const std::string file = drives.Folder() + "/A.img";
