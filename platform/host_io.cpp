@@ -87,7 +87,8 @@ int FinalTarget(const std::string& path, std::string& target) {
     if (static_cast<std::size_t>(n) == link.size()) return ENAMETOOLONG;
     std::string next(link.data(), static_cast<std::size_t>(n));
     const std::size_t slash = target.find_last_of('/');
-    if (next.front() != '/' && slash != std::string::npos) next = target.substr(0, slash + 1) + next;
+    if (next.front() != '/' && slash != std::string::npos)
+      next = target.substr(0, slash + 1) + next;
     target = next;
   }
   return ELOOP;

@@ -57,7 +57,8 @@ bool ReplacingFile::CreateTemporary(DWORD share) {
   std::mt19937_64 random((std::uint64_t{device()} << 32) ^ device());
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string name = TemporaryName(path_, random());
-    HANDLE h = io.CreateFileA(name.c_str(), GENERIC_WRITE, share, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+    HANDLE h =
+        io.CreateFileA(name.c_str(), GENERIC_WRITE, share, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
     if (Valid(h)) {
       written_ = name;
       handle_ = h;

@@ -104,7 +104,9 @@ struct Cell {
   Op op;
 };
 
-void PrintTo(const Cell& c, std::ostream* os) { *os << FaultName(c.fault) << " x " << OpName(c.op); }
+void PrintTo(const Cell& c, std::ostream* os) {
+  *os << FaultName(c.fault) << " x " << OpName(c.op);
+}
 
 struct Outcome {
   int exitCode = -1;
@@ -369,7 +371,8 @@ Expect ExpectChange(Fault f, bool format) {
   const After whole = format ? After::Formatted : After::Input;
   const After prefix = format ? After::FormattedPrefix : After::InputPrefix;
   switch (f) {
-    case Fault::BadSector: return {kExitOk, op + " completed successfully.", Output::Earlier, whole};
+    case Fault::BadSector:
+      return {kExitOk, op + " completed successfully.", Output::Earlier, whole};
     case Fault::BadTrack:
       return {kExitFailed,
               format ? "Formatting Failed: The system cannot write to the specified device. 11 of "

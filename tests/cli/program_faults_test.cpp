@@ -118,10 +118,9 @@ TEST_P(MediumSaveFails, TheWorkFailsAndTheDiskIsAsBefore) {
   const Bytes before = InsertTi();
   const std::string image = Path("new.dsk");
   WriteFileBytes(image, Bytes(before.size(), 0x6D));
-  std::vector<std::string> args = c.format
-                                      ? std::vector<std::string>{"format", "A:", "--format", kTi, "--yes"}
-                                      : std::vector<std::string>{"write", "A:", image, "--format", kTi,
-                                                                 "--layout", "0"};
+  std::vector<std::string> args =
+      c.format ? std::vector<std::string>{"format", "A:", "--format", kTi, "--yes"}
+               : std::vector<std::string>{"write", "A:", image, "--format", kTi, "--layout", "0"};
   ProcessOptions options;
   ProcessResult r;
   if (c.fault == SaveFault::FileSystemFull) {

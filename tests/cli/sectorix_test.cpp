@@ -262,7 +262,8 @@ struct ShortTrackCase {
 
 void PrintTo(const ShortTrackCase& c, std::ostream* os) { *os << c.name; }
 
-class ShortSystemTrack : public SectorixTest, public ::testing::WithParamInterface<ShortTrackCase> {};
+class ShortSystemTrack : public SectorixTest,
+                         public ::testing::WithParamInterface<ShortTrackCase> {};
 
 TEST_P(ShortSystemTrack, EveryLayoutOfTheGroupCarriesADiskThereAndBack) {
   const ShortTrackCase& c = GetParam();
@@ -334,7 +335,8 @@ TEST_P(SectorixWithoutDriveB, FailsSayingTheDriveIsNotThere) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, SectorixWithoutDriveB,
     ::testing::Values(std::vector<std::string>{"formats", "B:"},
-                      std::vector<std::string>{"read", "B:", "FILE", "--format", "2", "--layout", "0"},
+                      std::vector<std::string>{"read", "B:", "FILE", "--format", "2", "--layout",
+                                               "0"},
                       std::vector<std::string>{"format", "B:", "--format", "2", "--yes"},
                       std::vector<std::string>{"detect", "B:"},
                       std::vector<std::string>{"map", "B:", "FILE"}),

@@ -178,7 +178,8 @@ class MediumThatCannotBeSaved : public ::testing::TestWithParam<SaveCase> {
     std::filesystem::rename(folder + ".kept", folder);
   }
   bool Change(Device& d) {
-    if (GetParam().format) return d.SelectFormat(formats::kDos144) && d.FormatTracks(formats::kDos144, 0, 0, 0, 1);
+    if (GetParam().format)
+      return d.SelectFormat(formats::kDos144) && d.FormatTracks(formats::kDos144, 0, 0, 0, 1);
     DWORD n = 0;
     return d.WriteAt(512, std::vector<std::uint8_t>(512, 0x5E), n);
   }

@@ -460,7 +460,9 @@ class MediaTypesDriver : public platform::DeviceIo {
     return INVALID_SET_FILE_POINTER;
   }
   BOOL SetEndOfFile(HANDLE) override { return Fail(ERROR_INVALID_FUNCTION); }
-  BOOL MoveFileExA(const char*, const char*, DWORD) override { return Fail(ERROR_INVALID_FUNCTION); }
+  BOOL MoveFileExA(const char*, const char*, DWORD) override {
+    return Fail(ERROR_INVALID_FUNCTION);
+  }
   BOOL DeleteFileA(const char*) override { return Fail(ERROR_INVALID_FUNCTION); }
   DWORD GetFileAttributesA(const char*) override {
     error_ = ERROR_FILE_NOT_FOUND;

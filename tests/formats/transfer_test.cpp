@@ -313,7 +313,8 @@ TEST_P(TransferStopTest, NoCarriesOnWithTheSameTrackAndYesKeepsWhatWasDoneAndEnd
   const std::string done[] = {"The image holds 100 of 160 tracks.",
                               "100 of 160 tracks of the disk had been written.",
                               "100 of 160 tracks of the disk had been formatted."};
-  ExpectFinal("Sectorix Wizard", "The operation was cancelled.\n\n" + done[static_cast<int>(p.operation)]);
+  ExpectFinal("Sectorix Wizard",
+              "The operation was cancelled.\n\n" + done[static_cast<int>(p.operation)]);
   EXPECT_EQ(LastMessage().icon, ui::Icon::Error);
   if (p.operation == Operation::Write) {
     EXPECT_EQ(r.status, driver::SessionStatus::FileBiggerThanDisk);
