@@ -1,5 +1,9 @@
 #include "emulator/testing.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -186,6 +190,15 @@ void TestDrives::ClearFaults(char drive) {
   d.formatFailures.clear();
   Apply();
 }
+
+TestDrives::HeldLock::HeldLock(const TestDrives& drives, char drive)
+    : fd_(::open((drives.ConfigPath() + "." + static_cast<char>(drive & ~0x20) + ".lock").c_str(),
+                 O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+  if (fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0)
+    throw std::runtime_error("cannot hold the volume lock of " + std::string(1, drive));
+}
+
+TestDrives::HeldLock::~HeldLock() { ::close(fd_); }
 
 void TestDrives::EnableTrace() {
   trace_ = folder_ + "/trace-" + std::to_string(++traceCount_) + ".txt";

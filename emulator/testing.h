@@ -73,6 +73,20 @@ class TestDrives {
   void AddFormatFailure(char drive, std::uint16_t cylinder, std::uint8_t head);
   void ClearFaults(char drive);
 
+  // Holds the drive's volume lock as another process would, until the
+  // object goes: the program under test finds the disk in use.
+  class HeldLock {
+   public:
+    HeldLock(const TestDrives& drives, char drive);
+    ~HeldLock();
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+
+   private:
+    int fd_;
+  };
+  HeldLock HoldVolumeLock(char drive) const { return HeldLock(*this, drive); }
+
   // The request trace: EnableTrace() points SECTORIX_TRACE at a fresh file
   // in the folder; TraceLines() gives its lines so far.
   void EnableTrace();

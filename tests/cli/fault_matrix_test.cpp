@@ -6,10 +6,7 @@
 // afterwards.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -114,18 +111,6 @@ struct Outcome {
   std::string out, err;
 };
 
-// Holds drive A:'s volume lock as another process would.
-class VolumeLockHeld {
- public:
-  explicit VolumeLockHeld(const std::string& configPath)
-      : fd_(::open((configPath + ".A.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
-    if (fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0) throw std::runtime_error("lock");
-  }
-  ~VolumeLockHeld() { ::close(fd_); }
-
- private:
-  int fd_;
-};
 
 // Presses the console's stop when the drive has been asked for `after`
 // tracks (or cylinders' IDs), as a user at the window's button would.
@@ -246,8 +231,8 @@ class FaultMatrix : public ::testing::TestWithParam<Cell> {
     support::ProcessOptions options;
     // Room for 21 tracks of an image, not for a new medium file or a map.
     if (F() == Fault::FullOutput) options.fileSizeLimit = O() == Op::Map ? 2000 : 100000;
-    std::optional<VolumeLockHeld> held;
-    if (F() == Fault::TwoProcesses) held.emplace(drives.ConfigPath());
+    std::optional<emulator::TestDrives::HeldLock> held;
+    if (F() == Fault::TwoProcesses) held.emplace(drives, 'A');
     const bool midway = F() == Fault::Sigint || F() == Fault::Sigterm || F() == Fault::Sigpipe ||
                         (F() == Fault::UnwritableOutput && !OutputFile());
     if (!midway) return Finish(support::RunProcess(SECTORIX_PROGRAM, Args(), options));

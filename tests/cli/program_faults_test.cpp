@@ -5,9 +5,6 @@
 // Every case checks the exit status, what was said, the files and the disk.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -159,18 +156,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- An earlier image in the way of a read ----------------------------------
 
-// Holds drive A:'s volume lock as another process would.
-class VolumeLockHeld {
- public:
-  explicit VolumeLockHeld(const std::string& configPath)
-      : fd_(::open((configPath + ".A.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
-    if (fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0) throw std::runtime_error("lock");
-  }
-  ~VolumeLockHeld() { ::close(fd_); }
-
- private:
-  int fd_;
-};
 
 struct EarlierImageCase {
   const char* name;
@@ -194,8 +179,8 @@ TEST_P(ReadOverAnEarlierImage, KeepsItWhenTheReadGetsNoTrack) {
   std::vector<std::string> args = ReadArgs(file);
   args.insert(args.end(), c.extra.begin(), c.extra.end());
 
-  std::optional<VolumeLockHeld> held;
-  if (c.busy) held.emplace(drives.ConfigPath());
+  std::optional<emulator::TestDrives::HeldLock> held;
+  if (c.busy) held.emplace(drives, 'A');
   const ProcessResult r = Sectorix(args);
   held.reset();
 
@@ -453,7 +438,7 @@ TEST_F(ProgramFaults, AClosedOutputStopsTheWriteBetweenTracksAndReleasesTheDrive
   const std::string lines = trace.Text();
   EXPECT_TRUE(Has(lines.substr(lines.rfind(": write ")), "# unlock volume")) << lines;
   EXPECT_TRUE(Has(lines.substr(lines.rfind(": write ")), "# end extended access")) << lines;
-  EXPECT_NO_THROW(VolumeLockHeld{drives.ConfigPath()}) << "the drive was let go";
+  EXPECT_NO_THROW(drives.HoldVolumeLock('A')) << "the drive was let go";
   // Some whole tracks are written, the rest is as it was.
   const Bytes disk = Disk();
   const std::size_t track = 18 * 256;
