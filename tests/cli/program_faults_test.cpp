@@ -5,7 +5,6 @@
 // Every case checks the exit status, what was said, the files and the disk.
 #include <gtest/gtest.h>
 
-
 #include <algorithm>
 #include <filesystem>
 #include <functional>
