@@ -53,8 +53,17 @@ const char* AnswerName(Answer a) {
   return "OK";
 }
 
-Answer Affirmative(Buttons b) { return b == Buttons::YesNo ? Answer::Yes : Answer::Ok; }
+bool HasYes(Buttons b) { return b == Buttons::YesNo || b == Buttons::YesNoCancel; }
+Answer Affirmative(Buttons b) { return HasYes(b) ? Answer::Yes : Answer::Ok; }
 Answer Negative(Buttons b) { return b == Buttons::YesNo ? Answer::No : Answer::Cancel; }
+
+const char* Choices(Buttons b) {
+  switch (b) {
+    case Buttons::YesNo: return "[Yes/No";
+    case Buttons::YesNoCancel: return "[Yes/No/Cancel";
+    default: return "[OK/Cancel";
+  }
+}
 
 // UTF-8 characters, so that the bar does not cut one in half.
 std::size_t Utf8Length(const std::string& s) {
@@ -247,10 +256,9 @@ std::string ConsoleUi::OneLine(const std::string& caption, const std::string& te
 }
 
 std::optional<Answer> ConsoleUi::ReadAnswer(const MessageBox& box) {
-  const bool yesNo = box.buttons == Buttons::YesNo;
   const Answer fallback = box.defaultButton ? DefaultAnswer(box) : Negative(box.buttons);
   for (int tries = 0; tries < 5; ++tries) {
-    out_ << (yesNo ? "[Yes/No" : "[OK/Cancel") << ", default " << AnswerName(fallback) << "] "
+    out_ << Choices(box.buttons) << ", default " << AnswerName(fallback) << "] "
          << std::flush;
     std::string line;
     if (!std::getline(in_, line)) {
@@ -260,7 +268,8 @@ std::optional<Answer> ConsoleUi::ReadAnswer(const MessageBox& box) {
     const std::string word = Lower(Trim(line));
     if (word.empty()) return fallback;
     if (word == "y" || word == "yes" || word == "o" || word == "ok") return Affirmative(box.buttons);
-    if (word == "n" || word == "no" || word == "c" || word == "cancel") return Negative(box.buttons);
+    if (word == "n" || word == "no") return HasYes(box.buttons) ? Answer::No : Answer::Cancel;
+    if (word == "c" || word == "cancel") return Negative(box.buttons);
   }
   return std::nullopt;
 }

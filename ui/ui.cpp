@@ -59,12 +59,16 @@ Answer DefaultAnswer(const MessageBox& box) {
       case Buttons::YesNo:
         if (a == Answer::Yes || a == Answer::No) return a;
         break;
+      case Buttons::YesNoCancel:
+        if (a != Answer::Ok) return a;
+        break;
     }
   }
   // The cautious button, so that an unanswered "retry?" cannot loop.
   switch (box.buttons) {
     case Buttons::OkCancel: return Answer::Cancel;
     case Buttons::YesNo: return Answer::No;
+    case Buttons::YesNoCancel: return Answer::Cancel;
     case Buttons::Ok: break;
   }
   return Answer::Ok;

@@ -25,7 +25,7 @@ struct Parent {
   friend bool operator==(const Parent&, const Parent&) = default;
 };
 
-enum class Buttons { Ok, OkCancel, YesNo };
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class Icon { None, Exclamation, Error, Information, Question };
 enum class Answer { Ok, Cancel, Yes, No };
 

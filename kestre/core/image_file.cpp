@@ -9,14 +9,6 @@ namespace {
 
 using platform::Io;
 
-// Halves to even, as the sizes in kB are rounded.
-std::int64_t RoundedKilobytes(std::int64_t bytes) {
-  std::int64_t q = bytes / 1024;
-  const std::int64_t twiceRest = 2 * (bytes % 1024);
-  if (twiceRest > 1024 || (twiceRest == 1024 && (q % 2) == 1)) ++q;
-  return q;
-}
-
 std::string SizeStatus(std::int64_t length, std::int64_t expected) {
   if (length == expected) return kSizeExact;
   return length > expected ? kSizeOver : kSizeUnder;
@@ -34,6 +26,13 @@ void DeriveFromHeader(const Sector& h, ImageAnalysis& a) {
 }
 
 }  // namespace
+
+std::int64_t RoundedKilobytes(std::int64_t bytes) {
+  std::int64_t q = bytes / 1024;
+  const std::int64_t twiceRest = 2 * (bytes % 1024);
+  if (twiceRest > 1024 || (twiceRest == 1024 && (q % 2) == 1)) ++q;
+  return q;
+}
 
 std::string ImageLabel(std::int32_t sides, std::int32_t density, std::int32_t tracks,
                        std::int64_t expectedBytes) {

@@ -40,6 +40,9 @@ struct ImageAnalysis {
 // nothing else derived; so does one that cannot be opened or is too short.
 ImageAnalysis AnalyseImageFile(const std::string& path);
 
+// Bytes in kB, rounded with halves to even.
+std::int64_t RoundedKilobytes(std::int64_t bytes);
+
 // "(DS/" or "(SS/", "SD", "DD", "HD" or "?D", " 40T) ", the size in kB.
 std::string ImageLabel(std::int32_t sides, std::int32_t density, std::int32_t tracks,
                        std::int64_t expectedBytes);

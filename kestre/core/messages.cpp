@@ -6,10 +6,11 @@
 
 namespace sx::kestre {
 
-void ShowPlain(const std::string& text) {
+void ShowPlain(const std::string& text, ui::Parent parent) {
   ui::MessageBox box;
   box.caption = kProgramTitle;
   box.text = text;
+  box.parent = parent;
   ui::Current().ShowMessage(box);
 }
 

@@ -3,11 +3,15 @@
 
 #include <string>
 
+#include "ui/ui.h"
+
 namespace sx::kestre {
 
 inline constexpr char kProgramTitle[] = "Kestre Win";
+// Line breaks inside kestre's messages.
+inline constexpr char kLineBreak[] = "\r\n";
 
-void ShowPlain(const std::string& text);
+void ShowPlain(const std::string& text, ui::Parent parent = {});
 // The system's text for the last error (up to 256 characters) when there is
 // one and `warnings` is on; false when there is none.
 bool ShowLastErrorText(bool warnings);

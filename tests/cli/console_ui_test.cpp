@@ -82,7 +82,11 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"EnterTakesDefault", AnswerPolicy::Ask, true, "\n", Buttons::YesNo, Answer::No,
                    Answer::No},
         AnswerCase{"EndOfInputDeclines", AnswerPolicy::Ask, true, "", Buttons::OkCancel, {},
-                   Answer::Cancel}),
+                   Answer::Cancel},
+        AnswerCase{"ThreeButtonsTypedNo", AnswerPolicy::Ask, true, "no\n", Buttons::YesNoCancel, {},
+                   Answer::No},
+        AnswerCase{"ThreeButtonsNobodyCancels", AnswerPolicy::No, false, "", Buttons::YesNoCancel,
+                   {}, Answer::Cancel}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConsoleUiTest, TheSameQuestionIsAcceptedOnlyUpToTheRepeatLimit) {

@@ -31,6 +31,9 @@ TEST(DefaultAnswerTest, DefaultButtonElseTheCautiousOne) {
       {Buttons::YesNo, Answer::No, Answer::No},
       {Buttons::YesNo, Answer::Ok, Answer::No},  // not one of its buttons
       {Buttons::Ok, Answer::Cancel, Answer::Ok},
+      {Buttons::YesNoCancel, std::nullopt, Answer::Cancel},
+      {Buttons::YesNoCancel, Answer::No, Answer::No},
+      {Buttons::YesNoCancel, Answer::Ok, Answer::Cancel},  // not one of its buttons
   };
   for (const auto& r : rows) EXPECT_EQ(DefaultAnswer(Box(r.buttons, r.defaultButton)), r.answer);
 }

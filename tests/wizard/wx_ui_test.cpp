@@ -43,7 +43,9 @@ INSTANTIATE_TEST_SUITE_P(
                   wxYES_NO | wxICON_EXCLAMATION | wxNO_DEFAULT | wxCENTRE},
         StyleCase{Buttons::OkCancel, Icon::Error, Answer::Cancel, true,
                   wxOK | wxCANCEL | wxICON_ERROR | wxCANCEL_DEFAULT | wxCENTRE},
-        StyleCase{Buttons::Ok, Icon::None, std::nullopt, false, wxOK | wxICON_NONE}));
+        StyleCase{Buttons::Ok, Icon::None, std::nullopt, false, wxOK | wxICON_NONE},
+        StyleCase{Buttons::YesNoCancel, Icon::None, std::nullopt, false,
+                  wxYES_NO | wxCANCEL | wxICON_NONE}));
 
 TEST(AnswerFor, ButtonsAndClosing) {
   EXPECT_EQ(AnswerFor(wxID_OK, Buttons::OkCancel), Answer::Ok);
@@ -53,6 +55,8 @@ TEST(AnswerFor, ButtonsAndClosing) {
   // Closed without a button: never the answer that goes on.
   EXPECT_EQ(AnswerFor(wxID_NONE, Buttons::YesNo), Answer::No);
   EXPECT_EQ(AnswerFor(wxID_NONE, Buttons::OkCancel), Answer::Cancel);
+  EXPECT_EQ(AnswerFor(wxID_NO, Buttons::YesNoCancel), Answer::No);
+  EXPECT_EQ(AnswerFor(wxID_CANCEL, Buttons::YesNoCancel), Answer::Cancel);
   EXPECT_EQ(AnswerFor(wxID_CANCEL, Buttons::Ok), Answer::Ok);
 }
 

@@ -35,6 +35,7 @@ long ButtonFlags(Buttons buttons) {
   switch (buttons) {
     case Buttons::OkCancel: return wxOK | wxCANCEL;
     case Buttons::YesNo: return wxYES_NO;
+    case Buttons::YesNoCancel: return wxYES_NO | wxCANCEL;
     case Buttons::Ok: break;
   }
   return wxOK;
