@@ -1,0 +1,258 @@
+#include "kestre/mender_window.h"
+
+#include "kestre/geometry_window.h"
+#include "kestre/mender_look.h"
+
+#include <wx/button.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+
+namespace sx::kestre {
+namespace {
+
+wxString W(const std::string& s) { return wxString::FromUTF8(s); }
+
+// Window size in twips.
+constexpr int kWidthTwips = 10875;
+constexpr int kHeightTwips = 6045;
+
+}  // namespace
+
+// The list shows the report's rows as they are; it keeps no copy of them.
+class frmListFiles::ReportList final : public wxListCtrl {
+ public:
+  ReportList(wxWindow* parent, const MenderReport& report)
+      : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                   wxLC_REPORT | wxLC_VIRTUAL | wxBORDER_SUNKEN, wxDefaultValidator, "ListView1"),
+        report_(report) {
+    EnableCheckBoxes();
+  }
+
+ private:
+  wxString OnGetItemText(long item, long column) const override {
+    const Column c = ReportColumns()[static_cast<std::size_t>(column)].column;
+    return W(report_.Cell(static_cast<std::size_t>(item), c));
+  }
+  bool OnGetItemIsChecked(long item) const override {
+    return report_.Ticked(static_cast<std::size_t>(item));
+  }
+
+  const MenderReport& report_;
+};
+
+frmListFiles* OpenImageMender(wxWindow* mainWindow, const std::string& folder,
+                              std::vector<MenderFile> files) {
+  auto* report = new frmListFiles(mainWindow, folder, std::move(files));
+  report->ListViewDisplay();
+  return report;
+}
+
+frmListFiles::frmListFiles(wxWindow* mainWindow, const std::string& folder,
+                           std::vector<MenderFile> files)
+    : wxFrame(mainWindow, wxID_ANY, W(kReportCaption), wxDefaultPosition, wxDefaultSize,
+              wxDEFAULT_FRAME_STYLE, "frmListFiles"),
+      mainWindow_(mainWindow),
+      report_(folder, std::move(files), ui::Parent::Of(static_cast<wxWindow*>(this))) {
+  showPopUp = [this](wxMenu& menu) { PopupMenu(&menu); };
+  Build();
+  BuildMenus();
+  SetSize(TwipsToPixels(*this, kWidthTwips, kHeightTwips));
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Leave(); });
+}
+
+wxButton* frmListFiles::Button(const char* name, const char* caption, const char* tip,
+                               void (frmListFiles::*action)()) {
+  auto* button = new wxButton(panel_, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize, 0,
+                              wxDefaultValidator, name);
+  button->SetToolTip(tip);
+  button->SetBackgroundColour(MenderButtonColour());
+  button->Bind(wxEVT_BUTTON, [this, action](wxCommandEvent&) { (this->*action)(); });
+  return button;
+}
+
+void frmListFiles::Build() {
+  panel_ = new wxPanel(this);
+  panel_->SetBackgroundColour(MenderBackground());
+  command1_ = Button("Command1", "Cancel Operation", "Cancel operation", &frmListFiles::Leave);
+  frame1_ = new wxStaticBox(panel_, wxID_ANY, "TI-99/4A Disk Geometry - Right click to menu",
+                            wxDefaultPosition, wxDefaultSize, 0, "Frame1");
+  command2_ = Button("Command2", "Fix Length of Ticked Files!", "Resize ticked files",
+                     &frmListFiles::FixLength);
+  command3_ = Button("Command3", "Change Disk Geometry", "Change Ticked File Geometry",
+                     &frmListFiles::ChangeTicked);
+  for (const char* name : {"Label6", "Label2", "Label5", "Label7", "Label1", "Label3"})
+    labels_.push_back(new wxStaticText(panel_, wxID_ANY, wxString(), wxDefaultPosition,
+                                       wxDefaultSize, 0, name));
+  labels_[0]->SetLabel("Total Files: ");
+  labels_[2]->SetLabel("Total Files Size:");
+  labels_[4]->SetLabel("Folder:");
+
+  list_ = new ReportList(panel_, report_);
+  for (const ColumnHeading& c : ReportColumns())
+    list_->AppendColumn(c.column == Column::Tick ? wxString() : wxString(c.text), wxLIST_FORMAT_LEFT,
+                        TwipsToPixels(*this, c.widthTwips));
+  list_->Bind(wxEVT_LIST_ITEM_CHECKED, [this](wxListEvent& e) { OnCheck(e, true); });
+  list_->Bind(wxEVT_LIST_ITEM_UNCHECKED, [this](wxListEvent& e) { OnCheck(e, false); });
+  list_->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& e) { OnSelect(e, true); });
+  list_->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent& e) { OnSelect(e, false); });
+  // A right click tells its row first, then asks for the menu; below the
+  // rows only the asking comes.
+  list_->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, [this](wxListEvent& e) {
+    if (e.GetIndex() >= 0) clickedRow_ = static_cast<std::size_t>(e.GetIndex());
+    e.Skip();
+  });
+  list_->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) { OnRightClick(); });
+  list_->Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& e) {
+    report_.HeadingClicked(ReportColumns()[static_cast<std::size_t>(e.GetColumn())].column);
+    Refill();
+  });
+  panel_->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+    e.Skip();
+    LayOut();
+  });
+}
+
+void frmListFiles::BuildMenus() {
+  auto* file = new wxMenu;
+  file->Append(mnuTickAll, "Tick All");
+  file->Append(mnuUntickAll, "Untick All");
+  file->Append(mnuExecuteResizing, "Execute Resizing");
+  file->Append(mnuFChgDskGeo, "Change Disk Geometry");
+  file->Append(mnuCancelOperation, "Cancel Operation");
+  file->Append(mnuExit, "Exit");
+  auto* bar = new wxMenuBar;
+  bar->Append(file, "File");
+  SetMenuBar(bar);
+
+  popUp_ = std::make_unique<wxMenu>();
+  popUp_->Append(mnuTickSelected, "Tick Selected");
+  popUp_->Append(mnuUntickSelected, "Untick Selected");
+  popUp_->Append(mnuPUTickAll, "Tick All");
+  popUp_->Append(mnuPUUntickAll, "Untick All");
+  popUp_->AppendSeparator();
+  popUp_->Append(mnuChgDskGeo, "Change Disk Geometry");
+  popUp_->AppendSeparator();
+  popUp_->Append(mnuExit2, "Exit");
+
+  auto on = [this](int id, std::function<void()> action) {
+    Bind(wxEVT_MENU, [this, action](wxCommandEvent&) { action(); }, id);
+  };
+  auto tick = [this](void (MenderReport::*change)(bool), bool value) {
+    return [this, change, value] {
+      (report_.*change)(value);
+      Refill();
+    };
+  };
+  on(mnuTickAll, tick(&MenderReport::TickAll, true));
+  on(mnuPUTickAll, tick(&MenderReport::TickAll, true));
+  on(mnuUntickAll, tick(&MenderReport::TickAll, false));
+  on(mnuPUUntickAll, tick(&MenderReport::TickAll, false));
+  on(mnuTickSelected, tick(&MenderReport::TickSelected, true));
+  on(mnuUntickSelected, tick(&MenderReport::TickSelected, false));
+  on(mnuExecuteResizing, [this] { FixLength(); });
+  on(mnuFChgDskGeo, [this] { ChangeTicked(); });
+  on(mnuChgDskGeo, [this] { ChangeCurrent(); });
+  for (int id : {mnuCancelOperation, mnuExit, mnuExit2}) on(id, [this] { Leave(); });
+}
+
+void frmListFiles::ListViewDisplay() {
+  labels_[1]->SetLabel(W(report_.TotalFiles()));
+  labels_[3]->SetLabel(W(report_.TotalSize()));
+  labels_[5]->SetLabel(W(report_.Folder()));
+  Refill();
+  Show();
+  if (mainWindow_) mainWindow_->Hide();
+  LayOut();
+}
+
+// The list takes 0.96 of the width and 0.6 of the height; the rest is
+// placed around it.
+void frmListFiles::LayOut() {
+  if (!list_) return;
+  const wxSize size = panel_->GetClientSize();
+  const int gap = FromDIP(6);
+  const int line = labels_[0]->GetBestSize().y + FromDIP(4);
+  const wxSize list(static_cast<int>(size.x * 0.96), static_cast<int>(size.y * 0.6));
+  const int left = (size.x - list.x) / 2;
+  const int top = FromDIP(18) + 2 * line;
+  auto pair = [&](std::size_t first, int x, int y) {
+    labels_[first]->Move(x, y);
+    labels_[first + 1]->Move(x + labels_[first]->GetBestSize().x + gap, y);
+  };
+  pair(0, left + gap, FromDIP(18));
+  pair(2, left + size.x / 3, FromDIP(18));
+  pair(4, left + gap, FromDIP(18) + line);
+  list_->SetSize(left, top, list.x, list.y);
+  const int buttons = top + list.y + gap;
+  command2_->Move(left, buttons);
+  command3_->Move(left + command2_->GetSize().x + gap, buttons);
+  const int frameBottom = buttons + command2_->GetSize().y + gap;
+  frame1_->SetSize(left / 2, FromDIP(2), size.x - left, frameBottom - FromDIP(2));
+  command1_->Move(size.x - left - command1_->GetSize().x, frameBottom + gap);
+}
+
+void frmListFiles::Refill() {
+  list_->SetItemCount(static_cast<long>(report_.Rows()));
+  ShowSelection();
+  list_->Refresh();
+}
+
+// The report's selection onto the list, without taking the list's events
+// for the user's.
+void frmListFiles::ShowSelection() {
+  showingSelection_ = true;
+  for (std::size_t row = 0; row < report_.Rows(); ++row)
+    list_->SetItemState(static_cast<long>(row), report_.Selected(row) ? wxLIST_STATE_SELECTED : 0,
+                        wxLIST_STATE_SELECTED);
+  showingSelection_ = false;
+}
+
+void frmListFiles::OnCheck(wxListEvent& event, bool tick) {
+  report_.CheckBoxClicked(static_cast<std::size_t>(event.GetIndex()), tick);
+  Refill();
+}
+
+void frmListFiles::OnSelect(wxListEvent& event, bool selected) {
+  if (showingSelection_ || event.GetIndex() < 0) return;
+  report_.Select(static_cast<std::size_t>(event.GetIndex()), selected);
+}
+
+void frmListFiles::OnRightClick() {
+  const std::optional<std::size_t> row = clickedRow_;
+  clickedRow_.reset();
+  if (!report_.RightClick(row)) return;
+  Refill();
+  showPopUp(*popUp_);
+}
+
+void frmListFiles::FixLength() {
+  report_.FixLength();
+  Refill();
+}
+
+void frmListFiles::ChangeTicked() {
+  report_.ChangeTickedGeometry([this](GeometryChange& c) { ShowGeometryDialog(c); });
+  Refill();
+}
+
+void frmListFiles::ChangeCurrent() {
+  report_.ChangeCurrentGeometry([this](GeometryChange& c) { ShowGeometryDialog(c); });
+  Refill();
+}
+
+void frmListFiles::ShowGeometryDialog(GeometryChange& change) {
+  frmChangeGeometry dialog(this, change);
+  dialog.ShowModal();
+  // The row may show a new geometry while the next dialog is up.
+  list_->Refresh();
+}
+
+void frmListFiles::Leave() {
+  if (mainWindow_) mainWindow_->Show();
+  Hide();
+  Destroy();
+}
+
+}  // namespace sx::kestre

@@ -1,0 +1,95 @@
+// frmListFiles: the image mender's report of the chosen image files, thin
+// over MenderReport. It hides the main window while it is open.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kestre/core/mender_report.h"
+
+#include <wx/frame.h>
+#include <wx/listctrl.h>
+
+class wxButton;
+class wxMenu;
+class wxPanel;
+class wxStaticBox;
+class wxStaticText;
+
+namespace sx::kestre {
+
+inline constexpr char kReportCaption[] =
+    "Kestre_Image_Mender - Selected Files Analysis Report";
+
+// Opens the report on `files` of `folder` (as the main window's Geometry
+// button does once the files are chosen and analysed) and hides `mainWindow`
+// until the user leaves the report.
+class frmListFiles;
+frmListFiles* OpenImageMender(wxWindow* mainWindow, const std::string& folder,
+                              std::vector<MenderFile> files);
+
+class frmListFiles : public wxFrame {
+ public:
+  // The menu items.
+  enum MenuId {
+    mnuTickAll = wxID_HIGHEST + 1,
+    mnuUntickAll,
+    mnuExecuteResizing,
+    mnuFChgDskGeo,
+    mnuCancelOperation,
+    mnuExit,
+    mnuTickSelected,
+    mnuUntickSelected,
+    mnuPUTickAll,
+    mnuPUUntickAll,
+    mnuChgDskGeo,
+    mnuExit2,
+  };
+
+  frmListFiles(wxWindow* mainWindow, const std::string& folder, std::vector<MenderFile> files);
+
+  MenderReport& Report() { return report_; }
+  wxListCtrl* ListView1() const { return list_; }
+  wxMenu* MenuPopUp() const { return popUp_.get(); }
+  // Shows the pop-up menu; tests may watch it instead.
+  std::function<void(wxMenu&)> showPopUp;
+
+  // Fills and shows the report; hides the main window.
+  void ListViewDisplay();
+
+ private:
+  class ReportList;
+
+  void Build();
+  wxButton* Button(const char* name, const char* caption, const char* tip, void (frmListFiles::*)());
+  void BuildMenus();
+  void LayOut();
+  void Refill();
+  void ShowSelection();
+  void OnCheck(wxListEvent& event, bool tick);
+  void OnSelect(wxListEvent& event, bool selected);
+  void OnRightClick();
+  void FixLength();
+  void ChangeTicked();
+  void ChangeCurrent();
+  void ShowGeometryDialog(GeometryChange& change);
+  void Leave();
+
+  wxWindow* mainWindow_;
+  MenderReport report_;
+  wxPanel* panel_ = nullptr;
+  wxStaticBox* frame1_ = nullptr;
+  wxButton* command1_ = nullptr;
+  wxButton* command2_ = nullptr;
+  wxButton* command3_ = nullptr;
+  std::vector<wxStaticText*> labels_;  // Label6, Label2, Label5, Label7, Label1, Label3
+  wxListCtrl* list_ = nullptr;
+  std::unique_ptr<wxMenu> popUp_;
+  bool showingSelection_ = false;
+  std::optional<std::size_t> clickedRow_;
+};
+
+}  // namespace sx::kestre
