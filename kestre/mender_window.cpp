@@ -90,6 +90,8 @@ void frmListFiles::Build() {
   labels_[4]->SetLabel("Folder:");
 
   list_ = new ReportList(panel_, report_);
+  // The column widths were made for an 8-point face.
+  list_->SetFont(wxFontInfo(8.25));
   for (const ColumnHeading& c : ReportColumns())
     list_->AppendColumn(c.column == Column::Tick ? wxString() : wxString(c.text), wxLIST_FORMAT_LEFT,
                         TwipsToPixels(*this, c.widthTwips));

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Pictures of every page and dialog of a wizard run, and of kestre's main
-# window, catalog, about and options windows, into docs/screenshots/: the
-# real windows on emulated drives (TI-99/4A disks in A:, a DOS disk in B:),
-# driven by the tour programs under Xvfb and pictured with ImageMagick.
+# window, catalog, about and options windows and its image mender, into
+# docs/screenshots/: the real windows on emulated drives (TI-99/4A disks in
+# A:, a DOS disk in B:) or image files, driven by the tour programs under
+# Xvfb and pictured with ImageMagick.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 export BUILD_DIR=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD_DIR" -G Ninja >/dev/null
-cmake --build "$BUILD_DIR" --target wizard_tour kestre_tour
+cmake --build "$BUILD_DIR" --target wizard_tour kestre_tour kestre_mender_tour
 
 out=docs/screenshots
 mkdir -p "$out"
@@ -28,3 +29,5 @@ HOME="$scratch" GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 \
   xvfb-run -a -s "-screen 0 1280x1024x24" "${tour[@]}"
 HOME="$scratch" GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 \
   xvfb-run -a -s "-screen 0 1280x1024x24" "$BUILD_DIR/tests/kestre/gui/kestre_tour" "$out"
+HOME="$scratch" GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 \
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$BUILD_DIR/tests/kestre/mender/kestre_mender_tour" "$out"
