@@ -110,6 +110,13 @@ std::vector<Call> ScriptedUi::CallsOf(CallKind kind) const {
   return out;
 }
 
+std::vector<std::string> ScriptedUi::MessageTexts() const {
+  std::vector<std::string> texts;
+  for (const Call& c : calls_)
+    if (c.kind == CallKind::Message) texts.push_back(c.text);
+  return texts;
+}
+
 bool ScriptedUi::ScriptEmpty() const {
   return answers_.empty() && files_.empty() && listChoices_.empty() && stops_.empty();
 }

@@ -82,6 +82,8 @@ class ScriptedUi : public Ui {
   const std::vector<Call>& Calls() const { return calls_; }
   std::vector<Call> CallsOf(CallKind kind) const;
   std::vector<Call> Messages() const { return CallsOf(CallKind::Message); }
+  // The texts of the message boxes, in order.
+  std::vector<std::string> MessageTexts() const;
   int BusyDepth() const { return busy_; }
   int OpenProgressWindows() const { return openProgress_; }
   // Answers and stops left unused.

@@ -62,11 +62,6 @@ class MenderTest : public ::testing::Test {
       if (c.column != Column::Tick) cells.push_back(report_->Cell(row, c.column));
     return cells;
   }
-  std::vector<std::string> Texts() const {
-    std::vector<std::string> texts;
-    for (const ui::Call& c : ui_.Messages()) texts.push_back(c.text);
-    return texts;
-  }
 
   TempDir dir_;
   ui::ScriptedUi ui_;
@@ -124,7 +119,7 @@ TEST_F(MenderTest, FixLengthCutsAndExtendsTickedImagesAndLeavesTheRest) {
     EXPECT_FALSE(r.Ticked(row));
   }
   EXPECT_EQ(r.Cell(2, Column::RightSize), "Oversized!");
-  EXPECT_EQ(Texts(), std::vector<std::string>{kResized});
+  EXPECT_EQ(ui_.MessageTexts(), std::vector<std::string>{kResized});
   EXPECT_EQ(ui_.Messages()[0].caption, kProgramTitle);
 }
 
@@ -182,7 +177,7 @@ TEST_P(SpoiltFile, IsLeftAsItWasAndNamedWhenResizing) {
   EXPECT_EQ(r.Cell(0, Column::RightSize), "Yes");
   const std::string text = std::string(kResized) + kLineBreak + kLineBreak + kLeftAlone +
                            kLineBreak + "bad.dsk: " + GetParam().reason;
-  EXPECT_EQ(Texts(), std::vector<std::string>{text});
+  EXPECT_EQ(ui_.MessageTexts(), std::vector<std::string>{text});
   EXPECT_EQ(ui_.Messages()[0].icon, ui::Icon::Exclamation);
 }
 
@@ -194,9 +189,9 @@ TEST_P(SpoiltFile, IsLeftAsItWasAndNamedWhenChangingGeometry) {
   std::vector<std::vector<std::string>> offered;
   r.ChangeTickedGeometry(Pick(offered, 1));
   ExpectBadLeftAlone();
-  ASSERT_EQ(Texts().size(), 2u);
+  ASSERT_EQ(ui_.MessageTexts().size(), 2u);
   EXPECT_EQ(ui_.Messages()[1].caption, kAssignCaption);
-  EXPECT_EQ(Texts()[1], std::string("The Disk Geometry of bad.dsk was not changed.") + kLineBreak +
+  EXPECT_EQ(ui_.MessageTexts()[1], std::string("The Disk Geometry of bad.dsk was not changed.") + kLineBreak +
                             GetParam().reason);
 }
 
@@ -230,7 +225,7 @@ TEST_F(MenderTest, AFileWhoseHeaderChangedSinceListingIsNotCut) {
   WriteFileBytes(path, test::StampedDisk(40, 2, 18, 2));
   r.FixLength();
   EXPECT_EQ(Bytes("disk.dsk").size(), 368640u);
-  EXPECT_EQ(Texts(), std::vector<std::string>{std::string(kLeftAlone) + kLineBreak +
+  EXPECT_EQ(ui_.MessageTexts(), std::vector<std::string>{std::string(kLeftAlone) + kLineBreak +
                                               "disk.dsk: " + kHeaderChanged});
 }
 
@@ -243,7 +238,7 @@ TEST_F(MenderTest, AHeaderWithoutASectorCountNeverCutsItsFileToNothing) {
   EXPECT_EQ(r.Cell(0, Column::RightLength), "0");
   r.FixLength();
   EXPECT_EQ(Bytes("disk.dsk"), bytes);
-  EXPECT_EQ(Texts(), std::vector<std::string>{std::string(kLeftAlone) + kLineBreak +
+  EXPECT_EQ(ui_.MessageTexts(), std::vector<std::string>{std::string(kLeftAlone) + kLineBreak +
                                               "disk.dsk: " + kNoSectorCount});
 }
 
@@ -343,7 +338,7 @@ TEST_F(MenderTest, CapacitiesWithoutAlternativesAndUnknownKeysAreRefused) {
     bool shown = false;
     r.ChangeTickedGeometry([&](GeometryChange&) { shown = true; });
     EXPECT_FALSE(shown);
-    EXPECT_EQ(Texts(), std::vector<std::string>{c.message});
+    EXPECT_EQ(ui_.MessageTexts(), std::vector<std::string>{c.message});
     EXPECT_EQ(ui_.Messages()[0].caption, kProgramTitle);
     EXPECT_EQ(Bytes("disk.dsk"), before);
   }
@@ -435,8 +430,8 @@ TEST_F(MenderTest, AFailedHeaderWriteLeavesTheFileAsItWas) {
   EXPECT_TRUE(done) << "nothing more to do for that file";
   EXPECT_EQ(r.Cell(0, Column::DiskGeometry), "40/2/9x256");
   EXPECT_TRUE(r.Ticked(0));
-  ASSERT_EQ(Texts().size(), 2u);
-  EXPECT_EQ(Texts()[1], std::string("The Disk Geometry of disk.dsk was not changed.") + kLineBreak +
+  ASSERT_EQ(ui_.MessageTexts().size(), 2u);
+  EXPECT_EQ(ui_.MessageTexts()[1], std::string("The Disk Geometry of disk.dsk was not changed.") + kLineBreak +
                             "The system cannot write to the specified device.");
 }
 

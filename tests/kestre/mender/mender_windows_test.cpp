@@ -139,11 +139,6 @@ class MenderWindowsTest : public ::testing::Test {
     ASSERT_NE(b, nullptr) << button;
     Click(*b);
   }
-  std::vector<std::string> Texts() {
-    std::vector<std::string> texts;
-    for (const ui::Call& c : ui_.Messages()) texts.push_back(c.text);
-    return texts;
-  }
 
   TempDir dir_;
   ui::ScriptedUi ui_;
@@ -317,7 +312,7 @@ TEST_F(MenderWindowsTest, FixLengthResizesTheTickedImagesAndNamesTheOneItCannot)
   EXPECT_EQ(Text(1, Column::ActualLength), "185088");
   EXPECT_EQ(Text(1, Column::RightSize), "Oversized!");
   EXPECT_EQ(Checks(), (std::vector<bool>{false, true, false}));
-  EXPECT_EQ(Texts(), std::vector<std::string>{std::string(kResized) + kLineBreak + kLineBreak +
+  EXPECT_EQ(ui_.MessageTexts(), std::vector<std::string>{std::string(kResized) + kLineBreak + kLineBreak +
                                               kLeftAlone + kLineBreak +
                                               "gone.dsk: The system cannot find the file specified."});
   EXPECT_EQ(ui_.Messages()[0].parent, ui::Parent::Of(report_));
@@ -433,7 +428,7 @@ TEST_F(MenderWindowsTest, FixOneImageAndChangeTheOtherThenLeave) {
   ClickCheckBox(1);
   Press("Command2");
   EXPECT_EQ(Bytes("cut.dsk"), test::StampedDisk(40, 2, 9, 1));
-  EXPECT_EQ(Texts(), std::vector<std::string>{kResized});
+  EXPECT_EQ(ui_.MessageTexts(), std::vector<std::string>{kResized});
 
   DialogPlayer player;
   player.Add([&](frmChangeGeometry& d) {
