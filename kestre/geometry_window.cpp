@@ -2,6 +2,8 @@
 
 #include "kestre/mender_look.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
@@ -13,8 +15,11 @@ namespace sx::kestre {
 namespace {
 
 wxString W(const std::string& s) { return wxString::FromUTF8(s); }
+// A file's own text, where an & is no mnemonic.
+wxString Literal(const std::string& s) { return wxControl::EscapeMnemonics(W(s)); }
 
-wxStaticText* Label(wxWindow* parent, const wxString& text, const char* name, bool bold = false) {
+wxStaticText* Label(wxWindow* parent, const wxString& text, const char* name = wxStaticTextNameStr,
+                    bool bold = false) {
   auto* label = new wxStaticText(parent, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, name);
   if (bold) label->SetFont(label->GetFont().Bold());
   return label;
@@ -64,10 +69,11 @@ wxSizer* frmChangeGeometry::BuildLower(wxWindow* parent) {
   wxStaticBox* frame = sizer->GetStaticBox();
 
   auto* grid = new wxFlexGridSizer(2, 3, FromDIP(2), FromDIP(12));
-  for (const char* heading : {"Your Filename", "Disk Geometry", "TI Info"}) grid->Add(Label(frame, heading, ""));
-  grid->Add(Label(frame, W(change_.FileName()), "Label7", true));
-  grid->Add(Label(frame, W(change_.Key()), "Label8"));
-  grid->Add(Label(frame, W(change_.Label()), "Label9"));
+  for (const char* heading : {"Your Filename", "Disk Geometry", "TI Info"})
+    grid->Add(Label(frame, heading));
+  grid->Add(Label(frame, Literal(change_.FileName()), "Label7", true));
+  grid->Add(Label(frame, Literal(change_.Key()), "Label8"));
+  grid->Add(Label(frame, Literal(change_.Label()), "Label9"));
   sizer->Add(grid, 0, wxALL, FromDIP(3));
   sizer->Add(Label(frame, "Available Disk Geometries (please select one):", "Label11"), 0,
              wxLEFT | wxTOP, FromDIP(3));

@@ -162,7 +162,8 @@ void frmListFiles::BuildMenus() {
 void frmListFiles::ListViewDisplay() {
   labels_[1]->SetLabel(W(report_.TotalFiles()));
   labels_[3]->SetLabel(W(report_.TotalSize()));
-  labels_[5]->SetLabel(W(report_.Folder()));
+  // A folder's own text, where an & is no mnemonic.
+  labels_[5]->SetLabel(wxControl::EscapeMnemonics(W(report_.Folder())));
   Refill();
   Show();
   if (mainWindow_) mainWindow_->Hide();

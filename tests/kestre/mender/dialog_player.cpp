@@ -20,7 +20,7 @@ int DialogPlayer::Enter(wxDialog* dialog) {
     dialog_ = geometry;
     ticks_ = 0;
     if (auto* name = dynamic_cast<wxStaticText*>(dialog->FindWindowByName("Label7", dialog)))
-      seen_.push_back(name->GetLabel().utf8_string());
+      seen_.push_back(name->GetLabelText().utf8_string());
     Start(20);
   }
   return wxID_NONE;  // shown for real

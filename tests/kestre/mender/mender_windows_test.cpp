@@ -319,9 +319,10 @@ TEST_F(MenderWindowsTest, FixLengthResizesTheTickedImagesAndNamesTheOneItCannot)
 }
 
 TEST_F(MenderWindowsTest, TheGeometryDialogShowsTheFileAndItsOptions) {
-  Image180("disk.dsk");
-  const std::vector<std::uint8_t> before = Bytes("disk.dsk");
-  Open({"disk.dsk"});
+  // An & in a name is the name's, not a mnemonic.
+  Image180("R&D.dsk");
+  const std::vector<std::uint8_t> before = Bytes("R&D.dsk");
+  Open({"R&D.dsk"});
   DialogPlayer player;
   player.Add([&](frmChangeGeometry& d) {
     EXPECT_EQ(Utf8(d.GetTitle()), "Kestre_Image_Mender - Actually Change Disk Geom.");
@@ -334,7 +335,7 @@ TEST_F(MenderWindowsTest, TheGeometryDialogShowsTheFileAndItsOptions) {
     EXPECT_DOUBLE_EQ(heading->GetFont().GetFractionalPointSize(), 9.75);
     EXPECT_EQ(Utf8(Find<wxStaticText>(d, "Label1")->GetLabelText()).substr(0, 34),
               "Some TI Disk Image Files can have ");
-    EXPECT_EQ(LabelOf(d, "Label7"), "disk.dsk");
+    EXPECT_EQ(Utf8(Find<wxStaticText>(d, "Label7")->GetLabelText()), "R&D.dsk");
     EXPECT_EQ(Find<wxStaticText>(d, "Label7")->GetFont().GetWeight(), wxFONTWEIGHT_BOLD);
     EXPECT_EQ(LabelOf(d, "Label8"), "40/2/9x256");
     EXPECT_EQ(LabelOf(d, "Label9"), "(DS/SD 40T) 180kB");
@@ -353,9 +354,9 @@ TEST_F(MenderWindowsTest, TheGeometryDialogShowsTheFileAndItsOptions) {
   });  // then the close box
   Press("Command3");
   EXPECT_TRUE(WaitUntil([&] { return player.ScriptsLeft() == 0; }));
-  EXPECT_EQ(player.Seen(), std::vector<std::string>{"disk.dsk"});
+  EXPECT_EQ(player.Seen(), std::vector<std::string>{"R&D.dsk"});
   EXPECT_TRUE(ui_.Messages().empty());
-  EXPECT_EQ(Bytes("disk.dsk"), before);
+  EXPECT_EQ(Bytes("R&D.dsk"), before);
   EXPECT_EQ(Checks(), std::vector<bool>{false});
 }
 
