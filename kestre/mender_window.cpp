@@ -42,19 +42,17 @@ class frmListFiles::ReportList final : public wxListCtrl {
   const MenderReport& report_;
 };
 
-frmListFiles* OpenImageMender(wxWindow* mainWindow, const std::string& folder,
-                              std::vector<MenderFile> files) {
-  auto* report = new frmListFiles(mainWindow, folder, std::move(files));
+frmListFiles* OpenImageMender(wxWindow* mainWindow, const ImageSelection& chosen) {
+  auto* report = new frmListFiles(mainWindow, chosen);
   report->ListViewDisplay();
   return report;
 }
 
-frmListFiles::frmListFiles(wxWindow* mainWindow, const std::string& folder,
-                           std::vector<MenderFile> files)
+frmListFiles::frmListFiles(wxWindow* mainWindow, const ImageSelection& chosen)
     : wxFrame(mainWindow, wxID_ANY, W(kReportCaption), wxDefaultPosition, wxDefaultSize,
               wxDEFAULT_FRAME_STYLE, "frmListFiles"),
       mainWindow_(mainWindow),
-      report_(folder, std::move(files), ui::Parent::Of(static_cast<wxWindow*>(this))) {
+      report_(chosen, ui::Parent::Of(static_cast<wxWindow*>(this))) {
   showPopUp = [this](wxMenu& menu) { PopupMenu(&menu); };
   Build();
   BuildMenus();

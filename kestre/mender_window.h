@@ -5,8 +5,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <string>
-#include <vector>
 
 #include "kestre/core/mender_report.h"
 
@@ -24,12 +22,11 @@ namespace sx::kestre {
 inline constexpr char kReportCaption[] =
     "Kestre_Image_Mender - Selected Files Analysis Report";
 
-// Opens the report on `files` of `folder` (as the main window's Geometry
-// button does once the files are chosen and analysed) and hides `mainWindow`
-// until the user leaves the report.
+// Opens the report on the chosen images (the main window's Geometry button,
+// once they are chosen and analysed) and hides `mainWindow` until the user
+// leaves the report.
 class frmListFiles;
-frmListFiles* OpenImageMender(wxWindow* mainWindow, const std::string& folder,
-                              std::vector<MenderFile> files);
+frmListFiles* OpenImageMender(wxWindow* mainWindow, const ImageSelection& chosen);
 
 class frmListFiles : public wxFrame {
  public:
@@ -49,7 +46,7 @@ class frmListFiles : public wxFrame {
     mnuExit2,
   };
 
-  frmListFiles(wxWindow* mainWindow, const std::string& folder, std::vector<MenderFile> files);
+  frmListFiles(wxWindow* mainWindow, const ImageSelection& chosen);
 
   MenderReport& Report() { return report_; }
   wxListCtrl* ListView1() const { return list_; }

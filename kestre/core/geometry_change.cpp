@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "kestre/core/file_dialogs.h"
 #include "kestre/core/geometry.h"
 #include "kestre/core/image_file.h"
 #include "kestre/core/mender_report.h"

@@ -12,12 +12,6 @@ namespace {
 
 using platform::Io;
 
-#ifdef _WIN32
-constexpr char kSeparator = '\\';
-#else
-constexpr char kSeparator = '/';
-#endif
-
 // The system's text for the last error, without its line break.
 std::string SystemReason() {
   std::string text = driver::SystemErrorString();
@@ -94,13 +88,6 @@ MendOutcome CheckLength(const Sector& header, std::int64_t length) {
 }
 
 }  // namespace
-
-std::string JoinPath(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  const char last = folder.back();
-  if (last == kSeparator || last == '/' || last == '\\') return folder + name;
-  return folder + kSeparator + name;
-}
 
 MendOutcome SetFileLength(const std::string& path, std::int64_t length) {
   ExistingFile file(path);

@@ -19,10 +19,6 @@ inline constexpr char kTooShort[] = "It is shorter than 256 bytes.";
 inline constexpr char kNoSectorCount[] = "Its volume header gives no valid sector count.";
 inline constexpr char kHeaderChanged[] = "Its volume header has changed since it was listed.";
 
-// `folder` and `name` joined with the system's path separator (none added
-// when the folder already ends in one).
-std::string JoinPath(const std::string& folder, const std::string& name);
-
 // Cuts or extends the image at `path` to `length` bytes, the length its
 // header asked for when it was listed; the bytes added are the system's.
 // A file whose header no longer asks for that length is left as it is,

@@ -1,5 +1,7 @@
 #include "kestre/core/mender_report.h"
 
+#include <charconv>
+
 #include "kestre/core/image_mending.h"
 #include "kestre/core/messages.h"
 
@@ -20,28 +22,25 @@ constexpr ColumnHeading kColumns[] = {
 // Files that are not V9T9 images show this prefix and are never touched.
 bool IsImage(const MenderFile& file) { return file.key.rfind("--", 0) != 0; }
 
+// The decimal text of a byte count; 0 when there is none.
+std::int64_t Bytes(const std::string& text) {
+  std::int64_t value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+MenderFile RowOf(const ChosenImageInfo& f) {
+  return {f.index,  f.fileName, f.key, f.label, Bytes(f.expectedBytes), Bytes(f.fileLength),
+          f.sizeStatus};
+}
+
 }  // namespace
-
-MenderFile MenderFileOf(int index, const std::string& name, const ImageAnalysis& a) {
-  return {std::to_string(index), name,         a.key,       a.label,
-          a.expectedBytes,       a.fileLength, a.sizeStatus};
-}
-
-std::vector<MenderFile> AnalyseForMender(const std::string& folder,
-                                         const std::vector<std::string>& names) {
-  std::vector<MenderFile> files;
-  for (const std::string& name : names) {
-    const int index = static_cast<int>(files.size()) + 1;
-    files.push_back(MenderFileOf(index, name, AnalyseImageFile(JoinPath(folder, name))));
-  }
-  return files;
-}
 
 std::span<const ColumnHeading> ReportColumns() { return kColumns; }
 
-MenderReport::MenderReport(std::string folder, std::vector<MenderFile> files, ui::Parent parent)
-    : folder_(std::move(folder)), parent_(parent) {
-  for (MenderFile& file : files) rows_.push_back({std::move(file)});
+MenderReport::MenderReport(const ImageSelection& chosen, ui::Parent parent)
+    : folder_(chosen.folder), parent_(parent) {
+  for (const ChosenImageInfo& file : chosen.files) rows_.push_back({RowOf(file)});
 }
 
 std::string MenderReport::Cell(std::size_t row, Column column) const {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kestre/core/file_dialogs.h"
 #include "kestre/core/geometry_change.h"
 #include "kestre/core/image_file.h"
 #include "ui/ui.h"
@@ -19,7 +20,7 @@ namespace sx::kestre {
 inline constexpr char kResized[] = "Ticked files have been resized to the right length.";
 inline constexpr char kLeftAlone[] = "These files were left as they were:";
 
-// One chosen file, as its analysis found it.
+// One row of the report: a chosen file as its analysis found it.
 struct MenderFile {
   std::string index;  // "1", "2", ...
   std::string name;   // in the report's folder
@@ -29,12 +30,6 @@ struct MenderFile {
   std::int64_t actualLength = 0;
   std::string sizeStatus;  // kSizeExact, kSizeOver or kSizeUnder
 };
-
-// File number `index` of the report, from its analysis.
-MenderFile MenderFileOf(int index, const std::string& name, const ImageAnalysis& analysis);
-// The files `names` of `folder`, analysed and numbered from 1.
-std::vector<MenderFile> AnalyseForMender(const std::string& folder,
-                                         const std::vector<std::string>& names);
 
 // The report's columns, in order, and their widths in twips.
 enum class Column { Tick, Index, Filename, DiskGeometry, TiInfo, RightLength, ActualLength, RightSize };
@@ -50,8 +45,9 @@ class MenderReport {
   // Shows the change-geometry dialog for one file and returns when it closes.
   using GeometryDialog = std::function<void(GeometryChange&)>;
 
-  // Every row starts ticked. Messages go to `parent`.
-  MenderReport(std::string folder, std::vector<MenderFile> files, ui::Parent parent = {});
+  // The images chosen and analysed by the main window's file dialog, one
+  // row each; every row starts ticked. Messages go to `parent`.
+  explicit MenderReport(const ImageSelection& chosen, ui::Parent parent = {});
 
   std::size_t Rows() const { return rows_.size(); }
   const MenderFile& File(std::size_t row) const { return rows_[row].file; }

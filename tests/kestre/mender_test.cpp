@@ -14,6 +14,7 @@
 #include "kestre/core/geometry.h"
 #include "kestre/core/messages.h"
 #include "platform/device_io.h"
+#include "tests/kestre/chosen_images.h"
 #include "tests/kestre/ti_disk.h"
 #include "tests/support/files.h"
 #include "tests/support/forwarding_io.h"
@@ -52,7 +53,7 @@ class MenderTest : public ::testing::Test {
     return dir_.File(name);
   }
   MenderReport& Report(const std::vector<std::string>& names) {
-    report_.emplace(dir_.Path().string(), AnalyseForMender(dir_.Path().string(), names));
+    report_.emplace(test::Chosen(dir_.Path().string(), names));
     return *report_;
   }
   std::vector<std::uint8_t> Bytes(const std::string& name) { return ReadFileBytes(dir_.File(name)); }
@@ -481,7 +482,7 @@ TEST_F(MenderTest, RightClickMenuOnlyForImagesAndBelowTheRowsMeansTheFirst) {
   EXPECT_TRUE(r.Selected(2)) << "a refused right click leaves the selection";
   EXPECT_TRUE(r.RightClick(std::nullopt));
   EXPECT_EQ(r.CurrentRow(), 0u);
-  MenderReport none(dir_.Path().string(), {});
+  MenderReport none(ImageSelection{dir_.Path().string(), {}});
   EXPECT_FALSE(none.RightClick(std::nullopt));
 }
 
@@ -507,12 +508,6 @@ TEST(AlternativesFor, CapacitiesAndTheirGeometries) {
   EXPECT_EQ(list(360), (std::vector<int>{8, 9, 4, 5}));
   EXPECT_EQ(list(720), (std::vector<int>{6, 10, 11}));
   for (std::int64_t kb : {0, 90, 160, 640, 1440}) EXPECT_TRUE(list(kb).empty()) << kb;
-}
-
-TEST(JoinPath, AddsOneSeparator) {
-  EXPECT_EQ(JoinPath("dir", "a.dsk"), "dir/a.dsk");
-  EXPECT_EQ(JoinPath("dir/", "a.dsk"), "dir/a.dsk");
-  EXPECT_EQ(JoinPath("C:\\img\\", "a.dsk"), "C:\\img\\a.dsk");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "kestre/core/bad_sectors.h"
 #include "tests/kestre/mender/dialog_player.h"
+#include "tests/kestre/chosen_images.h"
 #include "tests/kestre/ti_disk.h"
 #include "tests/support/files.h"
 #include "tests/support/screenshot.h"
@@ -74,8 +75,8 @@ int main(int argc, char** argv) {
     const std::string folder = "TI disks";
     auto* main = new wxFrame(nullptr, wxID_ANY, "Kestre Win");
     main->Show();
-    frmListFiles* report = sx::kestre::OpenImageMender(
-        main, folder, sx::kestre::AnalyseForMender(folder, MakeImages(folder)));
+    frmListFiles* report =
+        sx::kestre::OpenImageMender(main, sx::kestre::test::Chosen(folder, MakeImages(folder)));
 
     sx::kestre::test::DialogPlayer player;
     player.Add([&](sx::kestre::frmChangeGeometry& d) { Shoot(d, out, "kestre-mender-geometry"); });

@@ -12,6 +12,7 @@
 #include "kestre/core/messages.h"
 #include "kestre/mender_look.h"
 #include "tests/kestre/mender/dialog_player.h"
+#include "tests/kestre/chosen_images.h"
 #include "tests/kestre/ti_disk.h"
 #include "tests/support/files.h"
 #include "ui/scripted_ui.h"
@@ -95,7 +96,7 @@ class MenderWindowsTest : public ::testing::Test {
   // pop-up menu is recorded instead of shown unless `realPopUp`.
   frmListFiles& Open(const std::vector<std::string>& names, bool realPopUp = false) {
     const std::string folder = dir_.Path().string();
-    report_ = OpenImageMender(main_, folder, AnalyseForMender(folder, names));
+    report_ = OpenImageMender(main_, test::Chosen(folder, names));
     if (!realPopUp) report_->showPopUp = [this](wxMenu& menu) { popUps_.push_back(&menu); };
     report_->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& e) {
       if (e.GetEventObject() == report_) report_ = nullptr;
