@@ -10,7 +10,10 @@
 #include "kestre/core/bad_sectors.h"
 #include "kestre/core/geometry.h"
 #include "kestre/core/messages.h"
+#include "kestre/core/settings.h"
+#include "kestre/form1.h"
 #include "kestre/mender_look.h"
+#include "kestre/program_actions.h"
 #include "tests/kestre/mender/dialog_player.h"
 #include "tests/kestre/chosen_images.h"
 #include "tests/kestre/ti_disk.h"
@@ -24,6 +27,7 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
+#include <wx/toolbar.h>
 #include <wx/uiaction.h>
 
 namespace sx::kestre {
@@ -96,14 +100,18 @@ class MenderWindowsTest : public ::testing::Test {
   // pop-up menu is recorded instead of shown unless `realPopUp`.
   frmListFiles& Open(const std::vector<std::string>& names, bool realPopUp = false) {
     const std::string folder = dir_.Path().string();
-    report_ = OpenImageMender(main_, test::Chosen(folder, names));
+    Track(OpenImageMender(main_, test::Chosen(folder, names)));
     if (!realPopUp) report_->showPopUp = [this](wxMenu& menu) { popUps_.push_back(&menu); };
+    return *report_;
+  }
+  // The report the tests work on, until it is gone.
+  void Track(frmListFiles* report) {
+    report_ = report;
     report_->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& e) {
       if (e.GetEventObject() == report_) report_ = nullptr;
       e.Skip();
     });
     WaitUntil([this] { return report_->IsShown(); });
-    return *report_;
   }
   wxListCtrl& List() { return *report_->ListView1(); }
   std::string Text(long row, Column column) {
@@ -419,13 +427,26 @@ TEST_F(MenderWindowsTest, AHeaderAtOddsWithItsGeometryGetsAllFourPlaces) {
   EXPECT_TRUE(WaitUntil([&] { return player.ScriptsLeft() == 0; }));
 }
 
-// The user's whole path through the windows: two images chosen, one's
-// length fixed, the other's geometry changed from the pop-up menu.
-TEST_F(MenderWindowsTest, FixOneImageAndChangeTheOtherThenLeave) {
+// The real program's main window with the program's own actions: two
+// images chosen through the Geometry button, one's length fixed, the other's
+// geometry changed from the pop-up menu, both files checked, and back to
+// the main window.
+TEST_F(MenderWindowsTest, TheGeometryButtonMendsTwoChosenImages) {
   Image180("cut.dsk", kBadSectorRecordBytes);
   Image("big.dsk", 40, 2, 18, 2);
   std::vector<std::uint8_t> big = Bytes("big.dsk");
-  frmListFiles& r = Open({"cut.dsk", "big.dsk"}, true);
+  auto* form = new Form1(dir_.Path() / kSettingsFileName);
+  form->Logic().SetActions(ProgramActions(*form));
+  form->Show();
+  ui_.QueueFiles({dir_.File("cut.dsk"), dir_.File("big.dsk")});
+  wxCommandEvent geometry(wxEVT_TOOL, ToolId(MainCommand::Geometry));
+  form->GetToolBar()->ProcessWindowEvent(geometry);
+  auto* report = dynamic_cast<frmListFiles*>(wxWindow::FindWindowByName("frmListFiles"));
+  ASSERT_NE(report, nullptr);
+  Track(report);
+  EXPECT_FALSE(form->IsShown());
+  EXPECT_EQ(Text(0, Column::Filename), "cut.dsk");
+  EXPECT_EQ(Text(1, Column::Filename), "big.dsk");
 
   ClickCheckBox(1);
   Press("Command2");
@@ -438,19 +459,21 @@ TEST_F(MenderWindowsTest, FixOneImageAndChangeTheOtherThenLeave) {
     Click(*d.Option1(0));  // #8, 80/2/9x256
     WaitUntil([&] { return !d.IsModal(); });
   });
-  r.showPopUp = [&r](wxMenu& menu) { PopUpAndChoose(r, menu, 5); };  // "Change Disk Geometry"
+  report->showPopUp = [report](wxMenu& menu) { PopUpAndChoose(*report, menu, 5); };  // "Change Disk Geometry"
   RightClickRow(1);
   EXPECT_TRUE(WaitUntil([&] { return player.ScriptsLeft() == 0; }));
   big[kSectorsPerTrackAt] = 9;
   big[kTracksAt] = 80;
   big[kDensityAt] = 1;
   EXPECT_EQ(Bytes("big.dsk"), big);
+  EXPECT_EQ(Bytes("cut.dsk").size(), kImageBytes);
   EXPECT_EQ(Text(1, Column::DiskGeometry), "80/2/9x256");
   EXPECT_EQ(Text(1, Column::TiInfo), "(DS/SD 80T) 360kB");
 
   Press("Command1");
   EXPECT_TRUE(WaitUntil([this] { return report_ == nullptr; }));
-  EXPECT_TRUE(main_->IsShown());
+  EXPECT_TRUE(form->IsShown());
+  form->Destroy();
 }
 
 }  // namespace
