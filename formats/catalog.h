@@ -31,6 +31,17 @@ std::span<const std::string_view> FormatNames(std::uint32_t identifier);
 // Every identifier the catalog names, ascending.
 std::span<const std::uint32_t> CatalogIdentifiers();
 
+// The short name command lines know a format by ("dos-1440", "ti-dsdd-40");
+// empty for an identifier the catalog does not name.
+std::string_view FormatKey(std::uint32_t identifier);
+// The identifier of a short name; none for a name the catalog lacks.
+std::optional<std::uint32_t> FormatWithKey(std::string_view key);
+// The shape the driver gives the format, for what is worked out without a
+// drive (listings, image conversions); a drive's own report comes first
+// wherever there is one. None where the format has no shape of its own (the
+// custom format, the standard media types that are not floppies).
+std::optional<DISK_GEOMETRY> CatalogGeometry(std::uint32_t identifier);
+
 // ---- Per-format notes -----------------------------------------------------
 
 // True only for driver::kSectorListFormat, formatted with its own sector

@@ -1,7 +1,10 @@
 #include "formats/layouts.h"
 
+#include <algorithm>
+#include <cctype>
 #include <vector>
 
+#include "formats/catalog.h"
 #include "platform/device_io.h"
 
 namespace sx::formats {
@@ -27,7 +30,66 @@ std::uint32_t SectorBytesKept(SectorPart part, std::uint32_t sector,
   return 0;
 }
 
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+// "dsk" of "images/disk.DSK"; empty for "disk" and for ".profile".
+std::string ExtensionOf(std::string_view fileName) {
+  const auto slash = fileName.find_last_of("/\\");
+  const std::string_view base = slash == std::string_view::npos ? fileName : fileName.substr(slash + 1);
+  const auto dot = base.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return {};
+  return Lower(base.substr(dot + 1));
+}
+
+bool OfMachine(const ImageLayout& layout, std::uint32_t identifier) {
+  if (layout.machine.empty()) return false;
+  const std::string machine = Lower(layout.machine);
+  for (std::string_view name : FormatNames(identifier))
+    if (Lower(name).find(machine) != std::string::npos) return true;
+  return false;
+}
+
 }  // namespace
+
+std::optional<std::size_t> FindLayout(int group, std::string_view key) {
+  const LayoutGroup layouts = LayoutGroupAt(group);
+  for (std::size_t i = 0; i < layouts.size(); ++i)
+    if (layouts[i].key == key) return i;
+  return std::nullopt;
+}
+
+std::size_t StandardLayout(int group) {
+  const LayoutGroup layouts = LayoutGroupAt(group);
+  for (std::size_t i = 0; i < layouts.size(); ++i)
+    if (layouts[i].type == 0 && layouts[i].extension == "img") return i;
+  return 0;
+}
+
+LayoutFromName LayoutForFile(int group, std::uint32_t identifier, std::string_view fileName) {
+  const LayoutGroup layouts = LayoutGroupAt(group);
+  const std::size_t standard = StandardLayout(group);
+  const std::string extension = ExtensionOf(fileName);
+  if (extension.empty()) return {standard, false};
+  std::vector<std::size_t> fitting, own;
+  for (std::size_t i = 0; i < layouts.size(); ++i) {
+    if (Lower(layouts[i].extension) != extension) continue;
+    fitting.push_back(i);
+    if (OfMachine(layouts[i], identifier)) own.push_back(i);
+  }
+  if (fitting.size() == 1) return {fitting[0], true};
+  if (own.size() == 1) return {own[0], true};
+  if (fitting.empty()) return {standard, false};
+  const LayoutType type = layouts[fitting[0]].type;
+  const bool alike = std::all_of(fitting.begin(), fitting.end(),
+                                 [&](std::size_t i) { return layouts[i].type == type; });
+  if (!alike) return {standard, Lower(layouts[standard].extension) == extension};
+  // Several names for the same bytes: the plain one when it is among them.
+  return {layouts[standard].type == type ? standard : fitting[0], true};
+}
 
 int LayoutGroupFor(const DISK_GEOMETRY& geometry) {
   return LayoutGroupFor(static_cast<std::uint32_t>(geometry.MediaType),

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +20,12 @@ struct ImageLayout {
   std::string_view name;       // shown to the user
   std::string_view extension;  // without the dot
   LayoutType type;
+  // What command lines call it: unique within its group, and the same in
+  // every group for the same arrangement ("img", "v9t9", "d81").
+  std::string_view key;
+  // The machine whose own layout it is, as the format names spell it
+  // ("TI-99/4A", "FLEX"); empty for the general arrangements.
+  std::string_view machine = {};
 };
 
 // An ordered list of layouts; groups are numbered 0 to 14.
@@ -37,6 +44,26 @@ LayoutGroup LayoutGroupAt(int group);
 // gives kNoFormatLayoutGroup whatever the heads.
 int LayoutGroupFor(std::uint32_t identifier, std::uint32_t heads);
 int LayoutGroupFor(const DISK_GEOMETRY& geometry);
+
+// The layout of `group` named `key`; none when the group has no such layout.
+std::optional<std::size_t> FindLayout(int group, std::string_view key);
+
+// The group's plain sector image: every track whole in the disk's order, in
+// a ".img" file. Every group has one.
+std::size_t StandardLayout(int group);
+
+// The layout a file name asks for within `group`, for a format of
+// `identifier`: the one layout whose extension the file has; among several,
+// the one that is the format's machine's own; when all of them keep the
+// same bytes, the standard image if it does too, else the first; otherwise
+// the standard image.
+struct LayoutFromName {
+  std::size_t index = 0;
+  // False when the extension decided nothing and the standard image was
+  // taken.
+  bool byExtension = false;
+};
+LayoutFromName LayoutForFile(int group, std::uint32_t identifier, std::string_view fileName);
 
 // "Standard disk image (*.img)".
 std::string LayoutText(const ImageLayout& layout);
