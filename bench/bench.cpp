@@ -8,7 +8,8 @@
 #include <filesystem>
 #include <sstream>
 
-#include "cli/sectorix/run.h"
+#include "cli/sectorix/sectorix.h"
+#include "cli/common.h"
 #include "formats/catalog.h"
 #include "tests/support/files.h"
 #include "tests/support/geometry.h"

@@ -97,17 +97,16 @@ std::string MailAddress(const std::string& body) {
   return std::string("mailto:") + app::kSupportEmail + "?body=" + EscapeForUrl(body);
 }
 
-std::string AdviceLines() {
+std::string AdviceLines(const AdviceTools& tools) {
   const std::string web = app::kMakerWebAddress;
   const std::string mail = app::kSupportEmail;
   return "• Get the latest version from " + web + ".\n"
          "• Check the drive specification (ED, HD, QD, DD, 40-track, 80-track).\n"
          "• Check the media (disk) - ED, HD, QD, DD, SD.\n"
          "• YOUR PC DRIVE MAY BE FAULTY. Check it using DOS/Windows.\n"
-         "• Your PC drive may be out-of-alignment with the disks you're using.\n"
-         "• Try Diag/Test installation to make sure the driver is installed.\n"
-         "• Try Diag/Test BIOS drive types and correct the BIOS if incorrect.\n"
-         "• Try Diag/Get disk map and send to " + mail + ".\n"
+         "• Your PC drive may be out-of-alignment with the disks you're using.\n" +
+         tools.installation + "\n" + tools.biosTypes + "\n" + tools.diskMap + " and send to " +
+         mail + ".\n"
          "• Submit a request via " + web + ".\n"
          "• Try Platterix (" + app::kDiskToolWebAddress + ").\n"
          "• Contact " + mail + " for further help.";
@@ -115,6 +114,7 @@ std::string AdviceLines() {
 
 DeductionReport ReportFor(const Detection& d, unsigned controllerKind, unsigned biosType) {
   DeductionReport r;
+  r.detection = d;
   r.box.buttons = ui::Buttons::Ok;
   r.box.icon = ui::Icon::Information;
   r.box.parent = ui::Parent::None();

@@ -56,8 +56,17 @@ std::string EscapeForUrl(std::string_view text);
 // "mailto:<support>?body=<escaped body>".
 std::string MailAddress(const std::string& body);
 
+// The three things to try that are tools of the program, in its own words;
+// the defaults are the wizard's menus. The disk map's line goes on with
+// where to send the map.
+struct AdviceTools {
+  std::string installation = "• Try Diag/Test installation to make sure the driver is installed.";
+  std::string biosTypes = "• Try Diag/Test BIOS drive types and correct the BIOS if incorrect.";
+  std::string diskMap = "• Try Diag/Get disk map";
+};
+
 // The eleven things to try, one per line, without a final line break.
-std::string AdviceLines();
+std::string AdviceLines(const AdviceTools& tools = {});
 
 inline constexpr const char* kSucceededCaption = "Testing Succeeded";
 inline constexpr const char* kCompleteCaption = "Testing Complete";
@@ -69,6 +78,7 @@ struct DeductionReport {
     NotDetected,  // nothing: the advice
   };
   Kind kind = Kind::NotDetected;
+  Detection detection;
   ui::MessageBox box;
   // NewFormat only.
   std::string parameterReport;

@@ -29,10 +29,15 @@ std::uint64_t Percent(std::uint32_t done, std::uint32_t g) {
   return std::uint64_t{done} * 100 / g;
 }
 
+const TransferTexts& Texts(const TransferJob& job) {
+  static const TransferTexts wizard;
+  return job.texts ? *job.texts : wizard;
+}
+
 ui::Answer AskMediaQuestion(const TransferJob& job) {
   ui::MessageBox box;
   box.caption = "Floppy Disk Drive " + job.driveName + " Error";
-  box.text = MediaQuestionText();
+  box.text = Texts(job).MediaQuestion(job);
   box.buttons = ui::Buttons::OkCancel;
   box.icon = ui::Icon::Error;
   box.centre = true;
@@ -43,8 +48,7 @@ ui::Answer AskMediaQuestion(const TransferJob& job) {
 ui::Answer AskAccessMessage(const TransferJob& job, const std::string& statusText) {
   ui::MessageBox box;
   box.caption = "Access Error";
-  box.text = "Floppy Disk Drive " + job.driveName + "\nFile: " + job.fileName + "\n\n" +
-             statusText + "\n\nClick 'OK' to retry.";
+  box.text = Texts(job).AccessQuestion(job, statusText);
   box.buttons = ui::Buttons::OkCancel;
   box.icon = ui::Icon::Error;
   box.centre = true;
@@ -62,6 +66,23 @@ bool ConfirmStop(const TransferJob& job) {
   box.centre = true;
   box.parent = job.parent;
   return ui::Current().ShowMessage(box) == ui::Answer::Yes;
+}
+
+// The next track to move: formatting counts cylinders and heads in turn,
+// a layout may take the disk's tracks in another order.
+TransferPoint PointOf(const TransferJob& job, const DriveSession& session, std::uint32_t g) {
+  TransferPoint p;
+  p.tracksDone = session.TracksDone();
+  p.tracks = g;
+  p.bytesPerTrack = session.BytesPerTrack();
+  const std::uint32_t track = job.Formatting()
+                                  ? p.tracksDone
+                                  : DiskTrackFor(job.layout.Type(), p.tracksDone, session.Tracks());
+  const std::uint32_t heads = job.Formatting() ? job.geometry.TracksPerCylinder
+                                               : session.Geometry().TracksPerCylinder;
+  p.cylinder = heads ? track / heads : track;
+  p.head = heads ? track % heads : 0;
+  return p;
 }
 
 // What one attempt left behind.
@@ -151,7 +172,8 @@ Attempt RunAttempt(const TransferJob& job) {
     const std::uint32_t done = session->TracksDone();
     progress->SetTitle(TitleWithPercent(job, Percent(done, g)));
     progress->ProcessEvents();
-    const bool carryOn = progress->Update(static_cast<int>(done), ProgressText(job, *session, g));
+    const bool carryOn =
+        progress->Update(static_cast<int>(done), Texts(job).ProgressLine(job, PointOf(job, *session, g)));
     if (!carryOn || progress->StopPressed()) {
       if (ConfirmStop(job)) {
         a.goOn = false;
@@ -244,14 +266,18 @@ std::string ChangedTracksText(std::uint32_t tracks, std::uint32_t g, bool format
          verb;
 }
 
-std::string MediaQuestionText() {
+std::string MediaProblemText() {
   return "The media in the drive cannot be read.\n\n"
          "• Make sure anti-virus programs have removable media scanning turned off.\n"
          "• Make sure you have closed all files on the floppy drive.\n"
          "• Make sure no other program is using the floppy drive.\n"
          "• Your floppy drive heads may be out-of-alignment.\n"
-         "• The media may be unreadable.\n\n"
-         "Click 'OK' to retry.\n\n"
+         "• The media may be unreadable.";
+}
+
+std::string MediaQuestionText() {
+  return MediaProblemText() +
+         "\n\nClick 'OK' to retry.\n\n"
          "Try the Diagnostics (Test disk) if you cannot see anything wrong.";
 }
 
@@ -282,6 +308,18 @@ std::string ProgressText(const TransferJob& job, std::uint32_t tracksDone,
       return "Amount copied: " + SizeText(std::uint64_t{bytesPerTrack} * tracksDone) + " of " +
              SizeText(std::uint64_t{bytesPerTrack} * g);
   }
+}
+
+std::string TransferTexts::MediaQuestion(const TransferJob&) const { return MediaQuestionText(); }
+
+std::string TransferTexts::AccessQuestion(const TransferJob& job,
+                                          const std::string& statusText) const {
+  return "Floppy Disk Drive " + job.driveName + "\nFile: " + job.fileName + "\n\n" + statusText +
+         "\n\nClick 'OK' to retry.";
+}
+
+std::string TransferTexts::ProgressLine(const TransferJob& job, const TransferPoint& point) const {
+  return ProgressText(job, point.tracksDone, point.bytesPerTrack, point.tracks);
 }
 
 std::string ProgressText(const TransferJob& job, const driver::DriveSession& session,

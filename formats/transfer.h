@@ -18,6 +18,8 @@
 
 namespace sx::formats {
 
+class TransferTexts;
+
 struct TransferJob {
   // Read the disk into the file, write the file onto the disk, or format.
   Operation operation = Operation::Read;
@@ -42,6 +44,9 @@ struct TransferJob {
   // Nobody answers the questions (a script): a question declined ends the
   // work as failed, with the question's reason, rather than as cancelled.
   bool unattended = false;
+  // How the questions and the progress line are worded; null: as the wizard
+  // words them.
+  const TransferTexts* texts = nullptr;
 
   std::uint32_t FormatId() const { return geometry.MediaType; }
   bool Formatting() const { return operation == Operation::Format; }
@@ -70,6 +75,29 @@ struct TransferResult {
   ui::MessageBox finalMessage;
 };
 
+// Where the work stands before the next track is moved.
+struct TransferPoint {
+  std::uint32_t tracksDone = 0;
+  std::uint32_t tracks = 0;  // g
+  std::uint32_t bytesPerTrack = 0;
+  // Of the next track.
+  std::uint32_t cylinder = 0;
+  std::uint32_t head = 0;
+};
+
+// The words of the engine that depend on the front end: a question's text
+// tells what to press or answer, the progress line what the front end can
+// show beside its bar. The defaults are the wizard's.
+class TransferTexts {
+ public:
+  virtual ~TransferTexts() = default;
+  // Asked when the disk in the drive cannot be read at all; OK tries again.
+  virtual std::string MediaQuestion(const TransferJob& job) const;
+  // Asked when the drive or the file cannot be opened; OK tries again.
+  virtual std::string AccessQuestion(const TransferJob& job, const std::string& statusText) const;
+  virtual std::string ProgressLine(const TransferJob& job, const TransferPoint& point) const;
+};
+
 // Runs the job through ui::Current() and returns how it ended.
 TransferResult RunTransfer(const TransferJob& job);
 
@@ -87,6 +115,8 @@ inline constexpr const char* kAbandonedTail = "\n\nThe operation was abandoned."
 inline constexpr const char* kWarningTail = "\n\nApart from this, the operation completed OK.";
 inline constexpr const char* kProgressStartMessage = "Just a small description";
 
+// What the media question says is wrong, before it says what to do.
+std::string MediaProblemText();
 std::string MediaQuestionText();
 
 // The rest of the final messages, for the failures and stops that leave

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev python3
+  libcli11-dev nlohmann-json3-dev python3
   libwxgtk3.2-dev
   xvfb xauth xdotool imagemagick
   g++-mingw-w64-x86-64

@@ -4,10 +4,13 @@
 #include <atomic>
 #include <cctype>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <istream>
 #include <ostream>
 #include <sstream>
+
+#include "ui/terminal.h"
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -134,9 +137,12 @@ class ConsoleUi::ConsoleProgress final : public Progress {
  public:
   ConsoleProgress(ConsoleUi& ui, const ProgressOptions& window)
       : ui_(ui),
+        heading_(window.title),
         title_(window.title),
         message_(window.message),
-        maximum_(std::max(window.maximum, 0)) {}
+        maximum_(std::max(window.maximum, 0)),
+        showTimes_(window.showTimes),
+        started_(ui.options_.clock()) {}
   ~ConsoleProgress() override { Close(); }
 
   bool Update(int value, const std::string& message) override {
@@ -168,32 +174,60 @@ class ConsoleUi::ConsoleProgress final : public Progress {
     if (closed_) return;
     closed_ = true;
     ui_.stopPending_ = false;
-    if (ui_.options_.terminal) {
-      if (drawn_) ui_.err_ << '\r' << std::string(lastWidth_, ' ') << '\r';
-      ui_.err_ << title_ << '\n';
-    } else {
-      ui_.err_ << title_ << '\n';
-    }
+    if (ui_.options_.terminal && drawn_) ui_.err_ << '\r' << std::string(lastWidth_, ' ') << '\r';
+    ui_.err_ << title_ << '\n';
     ui_.err_.flush();
   }
 
  private:
+  static constexpr std::size_t kMinBar = 10;
+  static constexpr std::size_t kMaxBar = 40;
+
   int Percent() const {
     if (maximum_ <= 0) return 100;
     return static_cast<int>(static_cast<long long>(value_) * 100 / maximum_);
   }
 
+  // "0:12 elapsed, 0:15 left"; the time left is unknown until a step is done.
+  std::string Times() const {
+    using std::chrono::duration_cast;
+    using std::chrono::seconds;
+    const auto elapsed = duration_cast<seconds>(ui_.options_.clock() - started_);
+    std::string text = DurationText(elapsed) + " elapsed, ";
+    if (value_ <= 0) return text + "--:-- left";
+    const auto left = elapsed * (maximum_ - value_) / value_;
+    return text + DurationText(left) + " left";
+  }
+
+  std::string Bar(std::size_t width) const {
+    const std::size_t filled =
+        maximum_ > 0 ? static_cast<std::size_t>(static_cast<long long>(value_) *
+                                                static_cast<long long>(width) / maximum_)
+                     : width;
+    return "[" + std::string(filled, '#') + std::string(width - filled, '.') + "]";
+  }
+
+  // Heading, bar, percent, message and times within the terminal's width:
+  // the bar gives way first, then the times, then the end of the message.
+  std::string Line() const {
+    const std::size_t width = static_cast<std::size_t>(std::max(ui_.options_.width - 1, 20));
+    std::string percent = std::to_string(Percent()) + "%";
+    percent.insert(0, 4 - std::min<std::size_t>(percent.size(), 4), ' ');
+    const std::string head = heading_ + " ";
+    const std::string message = message_.empty() ? std::string() : "  " + message_;
+    const std::string times = showTimes_ ? "  " + Times() : std::string();
+    for (const std::string* tail : {&times, static_cast<const std::string*>(nullptr)}) {
+      const std::string end = message + (tail ? *tail : std::string());
+      const std::size_t rest = Utf8Length(head) + 2 + 1 + percent.size() + Utf8Length(end);
+      if (rest + kMinBar <= width)
+        return head + Bar(std::min(width - rest, kMaxBar)) + " " + percent + end;
+    }
+    return Utf8Prefix(head + Bar(kMinBar) + " " + percent + message, width);
+  }
+
   void Draw() {
     if (ui_.options_.terminal) {
-      const int barWidth = 20;
-      const int filled = maximum_ > 0 ? static_cast<int>(static_cast<long long>(value_) *
-                                                          barWidth / maximum_)
-                                      : barWidth;
-      std::string line = title_ + " [" + std::string(static_cast<std::size_t>(filled), '#') +
-                         std::string(static_cast<std::size_t>(barWidth - filled), '.') + "] " +
-                         message_;
-      const std::size_t width = static_cast<std::size_t>(std::max(ui_.options_.width - 1, 10));
-      if (Utf8Length(line) > width) line = Utf8Prefix(line, width);
+      const std::string line = Line();
       const std::size_t length = Utf8Length(line);
       ui_.err_ << '\r' << line;
       if (length < lastWidth_) ui_.err_ << std::string(lastWidth_ - length, ' ');
@@ -211,9 +245,12 @@ class ConsoleUi::ConsoleProgress final : public Progress {
   }
 
   ConsoleUi& ui_;
+  std::string heading_;  // the window's first title, without the percent
   std::string title_;
   std::string message_;
   int maximum_;
+  bool showTimes_;
+  std::chrono::steady_clock::time_point started_;
   int value_ = 0;
   bool stopped_ = false;
   bool closed_ = false;
@@ -233,9 +270,11 @@ ConsoleOptions ConsoleUi::StandardOptions(AnswerPolicy policy) {
   o.policy = policy;
   o.interactive = IsTty(0);
   o.terminal = IsTty(2);
-  if (const char* columns = std::getenv("COLUMNS")) {
-    const int w = std::atoi(columns);
-    if (w >= 20 && w <= 1000) o.width = w;
+  auto plausible = [](int w) { return w >= 20 && w <= 1000; };
+  if (const int w = o.terminal ? TerminalColumns() : 0; plausible(w)) {
+    o.width = w;
+  } else if (const char* columns = std::getenv("COLUMNS")) {
+    if (plausible(std::atoi(columns))) o.width = std::atoi(columns);
   }
   return o;
 }
@@ -255,10 +294,22 @@ std::string ConsoleUi::OneLine(const std::string& caption, const std::string& te
   return caption + ": " + joined;
 }
 
+std::string ConsoleUi::DurationText(std::chrono::seconds duration) {
+  const long long total = std::max<long long>(duration.count(), 0);
+  const long long hours = total / 3600, minutes = total / 60 % 60, seconds = total % 60;
+  char text[32];
+  if (hours > 0) {
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", hours, minutes, seconds);
+  } else {
+    std::snprintf(text, sizeof text, "%lld:%02lld", minutes, seconds);
+  }
+  return text;
+}
+
 std::optional<Answer> ConsoleUi::ReadAnswer(const MessageBox& box) {
   const Answer fallback = box.defaultButton ? DefaultAnswer(box) : Negative(box.buttons);
   for (int tries = 0; tries < 5; ++tries) {
-    out_ << Choices(box.buttons) << ", default " << AnswerName(fallback) << "] "
+    err_ << Choices(box.buttons) << ", default " << AnswerName(fallback) << "] "
          << std::flush;
     std::string line;
     if (!std::getline(in_, line)) {
@@ -298,7 +349,7 @@ Answer ConsoleUi::Decide(const MessageBox& box) {
   if (*answer == yes) {
     repeats_ = key == lastQuestion_ ? repeats_ + 1 : 1;
     if (repeats_ > options_.repeatLimit) {
-      out_ << "(asked " << repeats_ - 1 << " times already)\n";
+      err_ << "(asked " << repeats_ - 1 << " times already)\n";
       answer = no;
       repeats_ = 0;
     }
@@ -311,12 +362,13 @@ Answer ConsoleUi::Decide(const MessageBox& box) {
 
 Answer ConsoleUi::ShowMessage(const MessageBox& box) {
   if (box.buttons == Buttons::Ok) {
-    out_ << OneLine(box.caption, box.text) << '\n' << std::flush;
+    const bool result = box.icon == Icon::Information || box.icon == Icon::None;
+    (result ? out_ : err_) << OneLine(box.caption, box.text) << '\n' << std::flush;
     return Answer::Ok;
   }
-  out_ << box.caption << '\n' << box.text << '\n';
+  err_ << box.caption << '\n' << box.text << '\n';
   const Answer answer = Decide(box);
-  out_ << "-> " << AnswerName(answer) << '\n' << std::flush;
+  err_ << "-> " << AnswerName(answer) << '\n' << std::flush;
   return answer;
 }
 
@@ -334,7 +386,7 @@ std::unique_ptr<Progress> ConsoleUi::OpenProgress(const ProgressOptions& window)
 
 std::optional<FileChoice> ConsoleUi::ChooseFile(const FileDialog& dialog) {
   // Files are named on the command line; there is no dialog to show.
-  out_ << "(no file dialog: " << dialog.message << ")\n";
+  err_ << "(no file dialog: " << dialog.message << ")\n";
   return std::nullopt;
 }
 

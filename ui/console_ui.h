@@ -1,7 +1,10 @@
 // A Ui for the command line. Message boxes are printed; notices as one line
-// "Caption: text", questions as a block followed by the answer. Progress is
-// a bar redrawn in place on a terminal, and otherwise a plain line for each
-// tenth of the work.
+// "Caption: text", questions as a block followed by the answer. What a
+// command achieved (information notices) goes to the output; questions,
+// warnings, errors and progress go to the error stream, so that the output
+// can be kept or piped on its own. Progress is a bar redrawn in place on a
+// terminal, as wide as the terminal, with the times; otherwise a plain line
+// for each tenth of the work.
 //
 // Questions are answered by the policy (--yes / --no), else read from the
 // input when it is interactive. Without a terminal nobody can answer, so
@@ -13,6 +16,8 @@
 // "retry?" cannot loop for ever.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -29,15 +34,19 @@ struct ConsoleOptions {
   bool terminal = false;     // progress may redraw one line in place
   int repeatLimit = 3;
   int width = 80;            // columns of the progress line
+  // The clock the progress line's elapsed and remaining times are taken from.
+  std::function<std::chrono::steady_clock::time_point()> clock = std::chrono::steady_clock::now;
 };
 
 class ConsoleUi : public Ui {
  public:
-  // Messages go to `out`, progress to `err`, answers come from `in`.
+  // Information notices go to `out`; everything else to `err`; answers
+  // come from `in`.
   ConsoleUi(std::ostream& out, std::ostream& err, std::istream& in, ConsoleOptions options);
   ~ConsoleUi() override;
 
-  // Interactive and terminal from the standard streams; width from COLUMNS.
+  // Interactive and terminal from the standard streams; the width the
+  // terminal reports, else COLUMNS, else 80.
   static ConsoleOptions StandardOptions(AnswerPolicy policy);
 
   // Stop for the open progress window, as its stop button. Safe to call from
@@ -78,6 +87,8 @@ class ConsoleUi : public Ui {
 
   // "Caption: text" with the text's lines joined by single blanks.
   static std::string OneLine(const std::string& caption, const std::string& text);
+  // "0:07", "12:30", "1:02:03".
+  static std::string DurationText(std::chrono::seconds duration);
 
  private:
   class ConsoleProgress;

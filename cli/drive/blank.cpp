@@ -1,5 +1,6 @@
 // sectorix-drive blank: a new unformatted medium in a drive.
 #include <filesystem>
+#include <memory>
 #include <ostream>
 
 #include "cli/drive/verbs.h"
@@ -11,20 +12,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int Blank(Context& c) {
-  auto p = c.Parse({}, {"force"});
-  if (!p) return kExitUsage;
-  auto drive = c.DriveArg(*p, 2);
-  if (!drive) return kExitUsage;
-  const std::string file = p->positional[1];
+struct Args {
+  std::string drive;
+  std::string file;
+  bool force = false;
+};
+
+int Blank(Context& c, const Args& a) {
+  const char drive = DriveOf(a.drive);
+  const std::string& file = a.file;
   std::error_code ec;
-  if (fs::exists(file, ec) && !p->Get("force")) {
+  if (fs::exists(file, ec) && !a.force) {
     return c.Fail(file + " exists; use --force to replace it with a blank medium");
   }
   DrivesConfig config;
   if (!c.Load(config)) return kExitFailed;
-  DriveConfig& d = config.Drive(*drive);
-  if (!d.present) return c.Fail(std::string(1, *drive) + ": there is no such drive");
+  DriveConfig& d = config.Drive(drive);
+  if (!d.present) return c.Fail(std::string(1, drive) + ": there is no such drive");
   const fs::path parent = fs::absolute(file).parent_path();
   if (!fs::is_directory(parent, ec)) return c.Fail(parent.string() + ": no such folder");
   std::string error;
@@ -34,16 +38,21 @@ int Blank(Context& c) {
   d.medium = fs::absolute(file).lexically_normal().string();
   d.format = 0;
   if (int r = c.Save(config); r != kExitOk) return r;
-  c.out << *drive << ": blank medium " << d.medium << " inserted\n";
+  c.out << drive << ": blank medium " << d.medium << " inserted\n";
   return kExitOk;
+}
+
+VerbRun Define(CLI::App& app) {
+  auto args = std::make_shared<Args>();
+  AddDriveArg(app, args->drive);
+  AddFileArg(app, args->file, "the medium file to make (ImageDisk when it ends in .imd)");
+  app.add_flag("--force", args->force, "replace FILE when it exists");
+  return [args](Context& c) { return Blank(c, *args); };
 }
 
 }  // namespace
 
-const Verb kBlank{
-    "blank",
-    "  blank A: FILE [--force]             make FILE a blank (unformatted) medium in the drive\n"
-    "                                      (an ImageDisk file when FILE ends in .imd)\n",
-    Blank};
+const Verb kBlank{"blank", "make a file a blank (unformatted) medium in a drive",
+                  "sectorix-drive blank A: blank.imd", Define};
 
 }  // namespace sx::cli::drive

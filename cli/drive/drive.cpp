@@ -1,5 +1,6 @@
 // sectorix-drive drive: whether a drive is there, its kind, BIOS type and
 // simulated clock.
+#include <memory>
 #include <ostream>
 
 #include "cli/drive/verbs.h"
@@ -8,40 +9,53 @@ namespace sx::cli::drive {
 
 namespace {
 
-int Drive(Context& c) {
-  int code;
-  auto a = c.StartOnDrive({"present", "kind", "bios", "clock"}, {}, 1, code);
-  if (!a) return code;
-  DriveConfig& d = a->Drive();
-  if (!c.YesNoOption(a->p, "present", d.present)) return kExitUsage;
-  if (auto v = a->p.Get("kind")) {
-    auto k = ParseDriveKind(*v);
-    if (!k) return c.Usage("--kind takes 3.5hd, 3.5dd, 5.25hd, 5.25dd or 8in");
-    d.kind = *k;
-    d.biosType = BiosTypeOf(*k);
+struct Args {
+  std::string drive;
+  std::string present;
+  std::string kind;
+  std::string clock;
+  int bios = -1;
+};
+
+int Drive(Context& c, const Args& a) {
+  const char letter = DriveOf(a.drive);
+  DrivesConfig config;
+  if (!c.Load(config)) return kExitFailed;
+  DriveConfig& d = config.Drive(letter);
+  if (!a.present.empty()) d.present = *ParseYesNo(a.present);
+  if (!a.kind.empty()) {
+    d.kind = *ParseDriveKind(a.kind);
+    d.biosType = BiosTypeOf(d.kind);
   }
-  if (!c.YesNoOption(a->p, "clock", d.clock)) return kExitUsage;
-  if (auto v = a->p.Get("bios")) {
-    auto n = ParseNumber(*v);
-    if (!n || *n > 255) return c.Usage("--bios takes a number from 0 to 255");
-    d.biosType = static_cast<std::uint8_t>(*n);
-  }
-  if (int r = c.Save(a->config); r != kExitOk) return r;
+  if (!a.clock.empty()) d.clock = *ParseYesNo(a.clock);
+  if (a.bios >= 0) d.biosType = static_cast<std::uint8_t>(a.bios);
+  if (int r = c.Save(config); r != kExitOk) return r;
   if (d.present) {
-    c.out << a->drive << ": " << DriveKindName(d.kind) << " drive, BIOS type "
+    c.out << letter << ": " << DriveKindName(d.kind) << " drive, BIOS type "
           << static_cast<unsigned>(d.biosType) << "\n";
   } else {
-    c.out << a->drive << ": absent\n";
+    c.out << letter << ": absent\n";
   }
   return kExitOk;
 }
 
+VerbRun Define(CLI::App& app) {
+  auto args = std::make_shared<Args>();
+  AddDriveArg(app, args->drive);
+  AddYesNo(app, "--present", args->present, "whether the drive is there");
+  app.add_option("--kind", args->kind, "the kind of drive")
+      ->check(OneOf({"3.5hd", "3.5dd", "5.25hd", "5.25dd", "8in"}))
+      ->type_name("3.5hd|3.5dd|5.25hd|5.25dd|8in");
+  app.add_option("--bios", args->bios, "the BIOS drive type")
+      ->check(CLI::Range(0, 255))
+      ->type_name("N");
+  AddYesNo(app, "--clock", args->clock, "simulated rotation and step times, in the trace");
+  return [args](Context& c) { return Drive(c, *args); };
+}
+
 }  // namespace
 
-const Verb kDrive{
-    "drive",
-    "  drive A: [--present yes|no] [--kind 3.5hd|3.5dd|5.25hd|5.25dd|8in] [--bios N]\n"
-    "           [--clock yes|no]               (simulated rotation and step times, in the trace)\n",
-    Drive};
+const Verb kDrive{"drive", "set whether a drive is there, its kind, BIOS type and clock",
+                  "sectorix-drive drive B: --kind 5.25dd", Define};
 
 }  // namespace sx::cli::drive

@@ -1,7 +1,9 @@
-// sectorix-drive: the verb a command line names, run over the shared context.
+// sectorix-drive: the verb a command line names, parsed and run.
 #include "cli/drive/drive_tool.h"
 
 #include <ostream>
+#include <utility>
+#include <vector>
 
 #include "cli/drive/verbs.h"
 
@@ -11,32 +13,68 @@ namespace drive {
 
 namespace {
 
-// In the order the usage text lists them.
+// In the order the help lists them.
 constexpr const Verb* kVerbs[] = {&kStatus, &kInsert, &kEject,  &kBlank,    &kNew,    &kExport,
                                   &kDriver, &kDrive,  &kFault, &kIdentify, &kFormats};
 
+constexpr const char* kAbout =
+    "sectorix-drive inserts, ejects, creates and inspects the media of the emulated\n"
+    "drives A: and B:, and sets their driver and faults, by editing the drives\n"
+    "configuration (SECTORIX_DRIVES, else the user's configuration folder).\n";
+
+constexpr const char* kFooter =
+    "Format identifiers are hexadecimal (0x0F101440) or decimal (2).\n"
+    "\n"
+    "Exit status: 0 success, 1 failed, 2 bad usage.";
+
 }  // namespace
 
-std::string UsageText() {
-  std::string text = "usage: sectorix-drive COMMAND ...\n";
-  for (const Verb* verb : kVerbs) text += verb->usage;
-  return text + "Format identifiers are hexadecimal (0x0F101440) or decimal (2).\n";
+void AddDriveArg(CLI::App& app, std::string& drive) {
+  app.add_option("DRIVE", drive, "A: or B:")->required()->check(DriveLetter())->type_name("");
+}
+
+CLI::Option* AddFileArg(CLI::App& app, std::string& file, const std::string& help) {
+  return app.add_option("FILE", file, help)
+      ->required()
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            return text.empty() ? std::string("the file name is empty") : std::string();
+          },
+          "", "file"))
+      ->type_name("");
+}
+
+CLI::Option* AddYesNo(CLI::App& app, const std::string& name, std::string& value,
+                      const std::string& help) {
+  return app.add_option(name, value, help)
+      ->check(OneOf({"yes", "no", "on", "off"}))
+      ->type_name("yes|no");
+}
+
+CLI::Option* AddFormat(CLI::App& app, std::string& value, const std::string& help) {
+  return app.add_option("--format", value, help)
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            return ParseNumber(text) ? std::string()
+                                     : "'" + text + "' is not a format identifier";
+          },
+          "", "identifier"))
+      ->type_name("ID");
 }
 
 }  // namespace drive
 
 int RunDriveTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  drive::Context c(args, out, err);
-  if (args.empty()) return c.Usage("no command given");
-  const std::string& cmd = args[0];
-  if (cmd == "help" || cmd == "--help" || cmd == "-h") {
-    out << drive::UsageText();
-    return kExitOk;
-  }
-  for (const drive::Verb* verb : drive::kVerbs) {
-    if (cmd == verb->name) return verb->run(c);
-  }
-  return c.Usage("unknown command '" + cmd + "'");
+  CommandLine line("sectorix-drive", drive::kAbout, drive::kFooter);
+  std::vector<std::pair<std::string, drive::VerbRun>> runners;
+  for (const drive::Verb* verb : drive::kVerbs)
+    runners.emplace_back(verb->name,
+                         verb->define(line.Add(verb->name, verb->summary, verb->example)));
+  if (const auto stop = line.Parse(args, out, err)) return *stop;
+  drive::Context c(out, err);
+  for (auto& [name, run] : runners)
+    if (name == line.Chosen()) return run(c);
+  return kExitUsage;
 }
 
 }  // namespace sx::cli

@@ -1,5 +1,6 @@
 // sectorix-drive driver: whether the driver is installed, its version and
 // the controller behind the drives.
+#include <memory>
 #include <ostream>
 
 #include "cli/drive/verbs.h"
@@ -8,27 +9,19 @@ namespace sx::cli::drive {
 
 namespace {
 
-int Driver(Context& c) {
-  auto p = c.Parse({"installed", "version", "controller"}, {});
-  if (!p) return kExitUsage;
-  if (!p->positional.empty()) return c.Usage("driver takes options only");
+struct Args {
+  std::string installed;
+  std::string version;
+  std::string controller;
+};
+
+int Driver(Context& c, const Args& a) {
   DrivesConfig config;
   if (!c.Load(config)) return kExitFailed;
-  if (!c.YesNoOption(*p, "installed", config.driverInstalled)) return kExitUsage;
-  if (auto v = p->Get("version")) {
-    auto n = ParseNumber(*v);
-    if (!n) return c.Usage("--version takes a number such as 0x02020003");
-    config.driverVersion = *n;
-  }
-  if (auto v = p->Get("controller")) {
-    if (*v == "standard") {
-      config.controller = ControllerKind::Standard;
-    } else if (*v == "nec98") {
-      config.controller = ControllerKind::NEC98;
-    } else {
-      return c.Usage("--controller takes standard or nec98");
-    }
-  }
+  if (!a.installed.empty()) config.driverInstalled = *ParseYesNo(a.installed);
+  if (!a.version.empty()) config.driverVersion = *ParseNumber(a.version);
+  if (a.controller == "standard") config.controller = ControllerKind::Standard;
+  if (a.controller == "nec98") config.controller = ControllerKind::NEC98;
   if (int r = c.Save(config); r != kExitOk) return r;
   c.out << "Driver: "
         << (config.driverInstalled
@@ -38,11 +31,26 @@ int Driver(Context& c) {
   return kExitOk;
 }
 
+VerbRun Define(CLI::App& app) {
+  auto args = std::make_shared<Args>();
+  AddYesNo(app, "--installed", args->installed, "whether the driver is installed");
+  app.add_option("--version", args->version, "the driver's version, such as 0x02020003")
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            return ParseNumber(text) ? std::string()
+                                     : "'" + text + "' is not a number such as 0x02020003";
+          },
+          "", "version"))
+      ->type_name("V");
+  app.add_option("--controller", args->controller, "the floppy controller")
+      ->check(OneOf({"standard", "nec98"}))
+      ->type_name("standard|nec98");
+  return [args](Context& c) { return Driver(c, *args); };
+}
+
 }  // namespace
 
-const Verb kDriver{
-    "driver",
-    "  driver [--installed yes|no] [--version V] [--controller standard|nec98]\n",
-    Driver};
+const Verb kDriver{"driver", "set whether the driver is installed, its version and controller",
+                   "sectorix-drive driver --installed no", Define};
 
 }  // namespace sx::cli::drive

@@ -1,4 +1,5 @@
 // sectorix-drive eject: the medium out of a drive.
+#include <memory>
 #include <ostream>
 
 #include "cli/drive/verbs.h"
@@ -7,25 +8,29 @@ namespace sx::cli::drive {
 
 namespace {
 
-int Eject(Context& c) {
-  int code;
-  auto a = c.StartOnDrive({}, {}, 1, code);
-  if (!a) return code;
-  DriveConfig& d = a->Drive();
+int Eject(Context& c, char drive) {
+  DrivesConfig config;
+  if (!c.Load(config)) return kExitFailed;
+  DriveConfig& d = config.Drive(drive);
   if (d.medium.empty()) {
-    c.out << a->drive << ": no medium\n";
+    c.out << drive << ": no medium\n";
     return kExitOk;
   }
   d.medium.clear();
   d.format = 0;
-  if (int r = c.Save(a->config); r != kExitOk) return r;
-  c.out << a->drive << ": ejected\n";
+  if (int r = c.Save(config); r != kExitOk) return r;
+  c.out << drive << ": ejected\n";
   return kExitOk;
+}
+
+VerbRun Define(CLI::App& app) {
+  auto drive = std::make_shared<std::string>();
+  AddDriveArg(app, *drive);
+  return [drive](Context& c) { return Eject(c, DriveOf(*drive)); };
 }
 
 }  // namespace
 
-const Verb kEject{
-    "eject", "  eject A:                            take the medium out\n", Eject};
+const Verb kEject{"eject", "take the medium out of a drive", "sectorix-drive eject A:", Define};
 
 }  // namespace sx::cli::drive

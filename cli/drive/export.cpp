@@ -1,6 +1,7 @@
 // sectorix-drive export: the medium of a drive written out as a raw image
 // or as an ImageDisk file.
 #include <filesystem>
+#include <memory>
 #include <ostream>
 
 #include "cli/drive/verbs.h"
@@ -13,8 +14,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int ExportImd(Context& c, const Parsed& p, char drive, const Medium& m, const std::string& file) {
-  if (p.Get("format")) return c.Usage("--imd and --format do not go together");
+struct Args {
+  std::string drive;
+  std::string file;
+  std::string format;
+  bool imd = false;
+};
+
+int ExportImd(Context& c, char drive, const Medium& m, const std::string& file) {
   try {
     SaveImd(m, file);
   } catch (const ImdError& e) {
@@ -25,9 +32,9 @@ int ExportImd(Context& c, const Parsed& p, char drive, const Medium& m, const st
 }
 
 // The format named by --format, else the medium's own, else the one found on it.
-int RawFormat(Context& c, const Parsed& p, const DriveConfig& d, const Medium& m,
+int RawFormat(Context& c, const Args& a, const DriveConfig& d, const Medium& m,
               const PhysicalFormat*& f) {
-  if (auto text = p.Get("format")) return c.FormatArg(*text, f);
+  if (!a.format.empty()) return c.FormatArg(a.format, f);
   f = FindPhysicalFormat(m.formatId);
   if (f == nullptr) {
     if (auto found = IdentifyAnywhere(m, d.kind)) f = FindPhysicalFormat(found->id);
@@ -36,15 +43,14 @@ int RawFormat(Context& c, const Parsed& p, const DriveConfig& d, const Medium& m
   return kExitOk;
 }
 
-int ExportRaw(Context& c, const Parsed& p, char drive, const DriveConfig& d, const Medium& m,
-              const std::string& file) {
+int ExportRaw(Context& c, const Args& a, char drive, const DriveConfig& d, const Medium& m) {
   if (m.Blank()) return c.Fail(std::string(1, drive) + ": the medium is blank");
   const PhysicalFormat* f = nullptr;
-  if (int r = RawFormat(c, p, d, m, f); r != kExitOk) return r;
+  if (int r = RawFormat(c, a, d, m, f); r != kExitOk) return r;
   const std::vector<std::uint8_t> raw = RawFromMedium(m, *f);
   std::string error;
-  if (!WriteFileAtomically(file, raw.data(), raw.size(), &error)) return c.Fail(error);
-  c.out << drive << ": " << raw.size() << " bytes written to " << file << " (format "
+  if (!WriteFileAtomically(a.file, raw.data(), raw.size(), &error)) return c.Fail(error);
+  c.out << drive << ": " << raw.size() << " bytes written to " << a.file << " (format "
         << HexText(f->id) << ", " << ShapeText(*f) << ")\n";
   if (!FitsRaw(m, *f)) {
     c.out << "note: sectors missing or unreadable in this format were written as 0xE5 bytes\n";
@@ -52,33 +58,38 @@ int ExportRaw(Context& c, const Parsed& p, char drive, const DriveConfig& d, con
   return kExitOk;
 }
 
-int Export(Context& c) {
-  int code;
-  auto a = c.StartOnDrive({"format"}, {"imd"}, 2, code);
-  if (!a) return code;
-  const std::string file = a->p.positional[1];
-  const char drive = a->drive;
-  const DriveConfig& d = a->Drive();
+int Export(Context& c, const Args& a) {
+  const char drive = DriveOf(a.drive);
+  DrivesConfig config;
+  if (!c.Load(config)) return kExitFailed;
+  const DriveConfig& d = config.Drive(drive);
   if (!d.present) return c.Fail(std::string(1, drive) + ": there is no such drive");
   if (d.medium.empty()) return c.Fail(std::string(1, drive) + ": no medium");
   const std::string source = ResolveMediumPath(c.ConfigPath(), d.medium);
   std::error_code ec;
-  if (fs::exists(file, ec) && fs::equivalent(file, source, ec)) {
-    return c.Fail(file + " is the medium itself");
+  if (fs::exists(a.file, ec) && fs::equivalent(a.file, source, ec)) {
+    return c.Fail(a.file + " is the medium itself");
   }
   std::string error;
   auto m = LoadMediumFile(source, d.format, &error);
   if (!m) return c.Fail(error);
-  if (a->p.Get("imd")) return ExportImd(c, a->p, drive, *m, file);
-  return ExportRaw(c, a->p, drive, d, *m, file);
+  if (a.imd) return ExportImd(c, drive, *m, a.file);
+  return ExportRaw(c, a, drive, d, *m);
+}
+
+VerbRun Define(CLI::App& app) {
+  auto args = std::make_shared<Args>();
+  AddDriveArg(app, args->drive);
+  AddFileArg(app, args->file, "the file to write");
+  CLI::Option* format =
+      AddFormat(app, args->format, "the format of the raw image (default: the medium's own)");
+  app.add_flag("--imd", args->imd, "write the whole medium as an ImageDisk file")->excludes(format);
+  return [args](Context& c) { return Export(c, *args); };
 }
 
 }  // namespace
 
-const Verb kExport{
-    "export",
-    "  export A: FILE [--format ID]        write the medium's sectors to FILE as a raw image\n"
-    "  export A: FILE --imd                write the whole medium to FILE as an ImageDisk file\n",
-    Export};
+const Verb kExport{"export", "write the medium of a drive to a raw image or an ImageDisk file",
+                   "sectorix-drive export A: copy.imd --imd", Define};
 
 }  // namespace sx::cli::drive

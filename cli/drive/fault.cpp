@@ -1,8 +1,9 @@
 // sectorix-drive fault: a drive not ready, write-protected or absent, bad
 // sectors and tracks that fail to format.
 #include <algorithm>
-#include <filesystem>
+#include <memory>
 #include <ostream>
+#include <vector>
 
 #include "cli/drive/verbs.h"
 #include "emulator/media_file.h"
@@ -11,7 +12,21 @@ namespace sx::cli::drive {
 
 namespace {
 
-namespace fs = std::filesystem;
+struct Args {
+  std::string drive;
+  std::string notReady;
+  std::string writeProtect;
+  std::string absent;
+  std::vector<std::string> badSectors;
+  std::vector<std::string> formatFails;
+  bool clear = false;
+};
+
+// "C/H/R:crc" as the configuration spells it, "C/H/R crc".
+std::optional<BadSector> ParseBadSectorArg(std::string text) {
+  if (auto colon = text.find(':'); colon != std::string::npos) text[colon] = ' ';
+  return ParseBadSector(text);
+}
 
 // A bad sector must be one the drive's disk has, or it would never be met;
 // with no disk (or one that cannot be read) there is nothing to check.
@@ -33,59 +48,64 @@ int CheckOnTheDisk(Context& c, char drive, const DriveConfig& d, const BadSector
                 std::to_string(low->record) + " to " + std::to_string(high->record) + ")");
 }
 
-// One --option of the verb into `d`; kExitOk, else said.
-int ApplyFault(Context& c, char drive, DriveConfig& d, const std::string& key,
-               const std::string& value) {
-  if (key == "not-ready" || key == "write-protect" || key == "absent") {
-    auto b = ParseYesNo(value);
-    if (!b) return c.Usage("--" + key + " takes yes or no");
-    if (key == "absent") {
-      d.present = !*b;
-    } else {
-      (key == "not-ready" ? d.notReady : d.writeProtected) = *b;
-    }
-  } else if (key == "bad-sector") {
-    std::string text = value;
-    if (auto colon = text.find(':'); colon != std::string::npos) text[colon] = ' ';
-    auto b = ParseBadSector(text);
-    if (!b) return c.Usage("--bad-sector takes C/H/R, C/H/R:crc or C/H/R:missing");
-    if (int r = CheckOnTheDisk(c, drive, d, *b); r != kExitOk) return r;
-    d.badSectors.push_back(*b);
-  } else if (key == "format-fails") {
-    auto t = ParseTrackPlace(value);
-    if (!t) return c.Usage("--format-fails takes C/H");
-    d.formatFailures.push_back(*t);
-  }
-  return kExitOk;
-}
-
-int Fault(Context& c) {
-  int code;
-  auto a = c.StartOnDrive({"not-ready", "write-protect", "bad-sector", "format-fails", "absent"},
-                          {"clear"}, 1, code);
-  if (!a) return code;
-  DriveConfig& d = a->Drive();
-  if (a->p.Get("clear")) {
+int Fault(Context& c, const Args& a) {
+  DrivesConfig config;
+  if (!c.Load(config)) return kExitFailed;
+  const char drive = DriveOf(a.drive);
+  DriveConfig& d = config.Drive(drive);
+  if (a.clear) {
     d.notReady = false;
     d.writeProtected = false;
     d.badSectors.clear();
     d.formatFailures.clear();
   }
-  for (const auto& [key, value] : a->p.options) {
-    if (int r = ApplyFault(c, a->drive, d, key, value); r != kExitOk) return r;
+  if (!a.notReady.empty()) d.notReady = *ParseYesNo(a.notReady);
+  if (!a.writeProtect.empty()) d.writeProtected = *ParseYesNo(a.writeProtect);
+  if (!a.absent.empty()) d.present = !*ParseYesNo(a.absent);
+  for (const std::string& text : a.badSectors) {
+    const BadSector b = *ParseBadSectorArg(text);
+    if (int r = CheckOnTheDisk(c, drive, d, b); r != kExitOk) return r;
+    d.badSectors.push_back(b);
   }
-  if (int r = c.Save(a->config); r != kExitOk) return r;
-  c.out << a->drive << ": faults set\n";
+  for (const std::string& t : a.formatFails) d.formatFailures.push_back(*ParseTrackPlace(t));
+  if (int r = c.Save(config); r != kExitOk) return r;
+  c.out << drive << ": faults set\n";
   return kExitOk;
+}
+
+VerbRun Define(CLI::App& app) {
+  auto args = std::make_shared<Args>();
+  AddDriveArg(app, args->drive);
+  AddYesNo(app, "--not-ready", args->notReady, "the drive answers not ready");
+  AddYesNo(app, "--write-protect", args->writeProtect, "the medium is write-protected");
+  AddYesNo(app, "--absent", args->absent, "the drive is not there");
+  app.add_option("--bad-sector", args->badSectors, "a sector whose data cannot be read")
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            return ParseBadSectorArg(text) ? std::string()
+                                           : "'" + text + "' is not C/H/R, C/H/R:crc or C/H/R:missing";
+          },
+          "", "sector"))
+      ->allow_extra_args(false)
+      ->type_name("C/H/R[:crc|:missing]");
+  app.add_option("--format-fails", args->formatFails, "a track that fails to format")
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            return ParseTrackPlace(text) ? std::string() : "'" + text + "' is not C/H";
+          },
+          "", "track"))
+      ->allow_extra_args(false)
+      ->type_name("C/H");
+  app.add_flag("--clear", args->clear, "clear the faults first");
+  app.footer(
+      "No driver: 'driver --installed no'; an old driver: 'driver --version V'; no medium: "
+      "'eject'.\n\nExample:\n  sectorix-drive fault A: --bad-sector 3/0/1:crc");
+  return [args](Context& c) { return Fault(c, *args); };
 }
 
 }  // namespace
 
-const Verb kFault{
-    "fault",
-    "  fault A: [--not-ready yes|no] [--write-protect yes|no] [--bad-sector C/H/R[:crc|:missing]]...\n"
-    "           [--format-fails C/H]... [--absent yes|no] [--clear]\n"
-    "  (no driver: driver --installed no; old driver: driver --version V; no medium: eject)\n",
-    Fault};
+const Verb kFault{"fault", "set the faults of a drive: not ready, write-protected, bad sectors",
+                  "sectorix-drive fault A: --bad-sector 3/0/1:crc", Define};
 
 }  // namespace sx::cli::drive

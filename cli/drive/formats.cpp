@@ -1,4 +1,5 @@
 // sectorix-drive formats: the formats the driver knows, or those a drive takes.
+#include <memory>
 #include <ostream>
 
 #include "cli/drive/verbs.h"
@@ -7,17 +8,12 @@ namespace sx::cli::drive {
 
 namespace {
 
-int Formats(Context& c) {
-  auto p = c.Parse({}, {});
-  if (!p) return kExitUsage;
-  if (p->positional.size() > 1) return c.Usage("formats takes at most a drive");
+int Formats(Context& c, const std::string& driveText) {
   std::optional<DriveKind> kind;
-  if (p->positional.size() == 1) {
-    auto drive = ParseDriveLetter(p->positional[0]);
-    if (!drive) return c.Usage("'" + p->positional[0] + "' is not a drive (A: or B:)");
+  if (!driveText.empty()) {
     DrivesConfig config;
     if (!c.Load(config)) return kExitFailed;
-    kind = config.Drive(*drive).kind;
+    kind = config.Drive(DriveOf(driveText)).kind;
   }
   for (const PhysicalFormat& f : PhysicalFormats()) {
     if (kind && !DriveCanHandle(*kind, f)) continue;
@@ -26,11 +22,17 @@ int Formats(Context& c) {
   return kExitOk;
 }
 
+VerbRun Define(CLI::App& app) {
+  auto drive = std::make_shared<std::string>();
+  app.add_option("DRIVE", *drive, "only the formats this drive takes")
+      ->check(DriveLetter())
+      ->type_name("");
+  return [drive](Context& c) { return Formats(c, *drive); };
+}
+
 }  // namespace
 
-const Verb kFormats{
-    "formats",
-    "  formats [A:]                        list the formats the driver knows (that the drive takes)\n",
-    Formats};
+const Verb kFormats{"formats", "list the formats the driver knows (that a drive takes)",
+                    "sectorix-drive formats A:", Define};
 
 }  // namespace sx::cli::drive

@@ -1,5 +1,8 @@
 // sectorix-drive identify: what the driver reports for the disk in a drive,
-// asked through the platform layer as a program would ask it.
+// asked through the platform layer as a program would ask it; as text or as
+// JSON.
+#include <memory>
+#include <nlohmann/json.hpp>
 #include <ostream>
 
 #include "cli/drive/verbs.h"
@@ -10,6 +13,8 @@
 namespace sx::cli::drive {
 
 namespace {
+
+using Json = nlohmann::ordered_json;
 
 constexpr std::uint32_t kClientTag = 0x53584452;  // "SXDR"
 
@@ -31,69 +36,126 @@ const char* EncodingText(std::uint32_t encoding) {
   return "GCR";
 }
 
-// The custom format's shape, as the media constants give it.
-void ShowConstants(Context& c, HANDLE h) {
+// One geometry request: the geometry, else the error; for the custom format
+// the shape the media constants give.
+struct Answer {
+  bool ok = false;
+  DISK_GEOMETRY geometry{};
+  std::string error;
+  bool haveConstants = false;
+  MediaConstants constants{};
+};
+
+Answer AskGeometry(HANDLE h) {
   platform::DeviceIo& io = platform::Io();
+  Answer a;
+  DWORD ret = 0;
+  a.ok = io.DeviceIoControl(h, IOCTL_DISK_GET_DRIVE_GEOMETRY, nullptr, 0, &a.geometry,
+                            sizeof a.geometry, &ret) != FALSE;
+  if (!a.ok) {
+    a.error = ErrorText(io.GetLastError());
+    return a;
+  }
+  if (a.geometry.MediaType != kCustomFormat) return a;
   std::uint8_t b[kMediaConstantsSize] = {};
-  DWORD ret = 0;
-  if (!io.DeviceIoControl(h, kIoctlGetMediaConstants, nullptr, 0, b, sizeof b, &ret)) return;
-  const MediaConstants m = MediaConstants::Decode(b);
-  c.out << "    size code " << unsigned{m.sizeCode} << ", rate code " << unsigned{m.dataRate}
-        << ", " << EncodingText(m.encoding) << (m.cylinderShift ? ", double step" : "") << "\n";
+  a.haveConstants =
+      io.DeviceIoControl(h, kIoctlGetMediaConstants, nullptr, 0, b, sizeof b, &ret) != FALSE;
+  if (a.haveConstants) a.constants = MediaConstants::Decode(b);
+  return a;
 }
 
-// One geometry request, said as "<how>: <identifier>, <shape>" or its error.
-void ShowGeometry(Context& c, char drive, HANDLE h, const char* how) {
-  platform::DeviceIo& io = platform::Io();
-  DISK_GEOMETRY g{};
-  DWORD ret = 0;
-  c.out << drive << ": " << how << ": ";
-  if (!io.DeviceIoControl(h, IOCTL_DISK_GET_DRIVE_GEOMETRY, nullptr, 0, &g, sizeof g, &ret)) {
-    c.out << ErrorText(io.GetLastError()) << "\n";
-    return;
-  }
-  c.out << HexText(g.MediaType) << ", " << g.Cylinders.QuadPart << "/" << g.TracksPerCylinder
-        << "/" << g.SectorsPerTrack << "x" << g.BytesPerSector << "\n";
-  if (g.MediaType == kCustomFormat) ShowConstants(c, h);
-}
-
-// Within extended access, with format deduction as asked and put back after.
-void ShowExtended(Context& c, char drive, HANDLE h, bool deduce) {
+// Within extended access, with format deduction as asked and put back after;
+// none when the driver is not installed.
+std::optional<Answer> AskExtended(HANDLE h, bool deduce) {
   platform::DeviceIo& io = platform::Io();
   DWORD ret = 0;
-  if (!io.DeviceIoControl(h, kIoctlBeginExtendedAccess, &kClientTag, 4, nullptr, 0, &ret)) {
-    c.out << drive << ": the driver is not installed\n";
-    return;
-  }
+  if (!io.DeviceIoControl(h, kIoctlBeginExtendedAccess, &kClientTag, 4, nullptr, 0, &ret))
+    return std::nullopt;
   std::uint8_t on = deduce ? 1 : 0, previous = 0;
   io.DeviceIoControl(h, kIoctlSetFormatDeduction, &on, 1, &previous, 1, &ret);
-  ShowGeometry(c, drive, h, "in extended access");
+  Answer a = AskGeometry(h);
   io.DeviceIoControl(h, kIoctlSetFormatDeduction, &previous, 1, &on, 1, &ret);
   io.DeviceIoControl(h, kIoctlEndExtendedAccess, nullptr, 0, nullptr, 0, &ret);
+  return a;
 }
 
-int Identify(Context& c) {
-  auto p = c.Parse({}, {"deduce"});
-  if (!p) return kExitUsage;
-  auto drive = c.DriveArg(*p, 1);
-  if (!drive) return kExitUsage;
+std::string Shape(const DISK_GEOMETRY& g) {
+  return std::to_string(g.Cylinders.QuadPart) + "/" + std::to_string(g.TracksPerCylinder) + "/" +
+         std::to_string(g.SectorsPerTrack) + "x" + std::to_string(g.BytesPerSector);
+}
+
+// "<drive>: <how>: <identifier>, <shape>" or its error, and the constants.
+void ShowAnswer(Context& c, char drive, const char* how, const Answer& a) {
+  c.out << drive << ": " << how << ": ";
+  if (!a.ok) {
+    c.out << a.error << "\n";
+    return;
+  }
+  c.out << HexText(a.geometry.MediaType) << ", " << Shape(a.geometry) << "\n";
+  if (a.haveConstants)
+    c.out << "    size code " << unsigned{a.constants.sizeCode} << ", rate code "
+          << unsigned{a.constants.dataRate} << ", " << EncodingText(a.constants.encoding)
+          << (a.constants.cylinderShift ? ", double step" : "") << "\n";
+}
+
+Json AnswerJson(const Answer& a) {
+  if (!a.ok) return Json{{"error", a.error}};
+  Json j{{"format", HexText(a.geometry.MediaType)},
+         {"cylinders", a.geometry.Cylinders.QuadPart},
+         {"heads", a.geometry.TracksPerCylinder},
+         {"sectorsPerTrack", a.geometry.SectorsPerTrack},
+         {"bytesPerSector", a.geometry.BytesPerSector}};
+  if (a.haveConstants)
+    j["constants"] = Json{{"sizeCode", a.constants.sizeCode},
+                          {"rateCode", a.constants.dataRate},
+                          {"encoding", EncodingText(a.constants.encoding)},
+                          {"doubleStep", a.constants.cylinderShift != 0}};
+  return j;
+}
+
+struct Args {
+  std::string drive;
+  bool deduce = false;
+  bool json = false;
+};
+
+int Identify(Context& c, const Args& args) {
+  const char drive = DriveOf(args.drive);
   InstallEmulatedDrives();
   platform::DeviceIo& io = platform::Io();
-  const std::string path = std::string("\\\\.\\") + *drive + ":";
+  const std::string path = std::string("\\\\.\\") + drive + ":";
   HANDLE h = io.CreateFileA(path.c_str(), 0, 0, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
   if (h == INVALID_HANDLE_VALUE) return c.Fail(path + ": " + ErrorText(io.GetLastError()));
-  ShowGeometry(c, *drive, h, "standard driver view");
-  ShowExtended(c, *drive, h, p->Get("deduce").has_value());
+  const Answer standard = AskGeometry(h);
+  const std::optional<Answer> extended = AskExtended(h, args.deduce);
   io.CloseHandle(h);
+  if (args.json) {
+    const Json doc{{"drive", std::string(1, drive) + ":"},
+                   {"standard", AnswerJson(standard)},
+                   {"extended", extended ? AnswerJson(*extended) : Json(nullptr)}};
+    c.out << doc.dump(2) << "\n";
+    return kExitOk;
+  }
+  ShowAnswer(c, drive, "standard driver view", standard);
+  if (extended) {
+    ShowAnswer(c, drive, "in extended access", *extended);
+  } else {
+    c.out << drive << ": the driver is not installed\n";
+  }
   return kExitOk;
+}
+
+VerbRun Define(CLI::App& app) {
+  auto args = std::make_shared<Args>();
+  AddDriveArg(app, args->drive);
+  app.add_flag("--deduce", args->deduce, "let the driver work out a uniform disk of no known format");
+  app.add_flag("--json", args->json, "as JSON");
+  return [args](Context& c) { return Identify(c, *args); };
 }
 
 }  // namespace
 
-const Verb kIdentify{
-    "identify",
-    "  identify A: [--deduce]              what the driver reports for the disk in the drive\n"
-    "                                      (with --deduce: a uniform disk of no known format too)\n",
-    Identify};
+const Verb kIdentify{"identify", "show what the driver reports for the disk in a drive",
+                     "sectorix-drive identify A: --deduce", Define};
 
 }  // namespace sx::cli::drive

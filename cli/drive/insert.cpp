@@ -1,5 +1,6 @@
 // sectorix-drive insert: a raw sector image or an ImageDisk file into a drive.
 #include <filesystem>
+#include <memory>
 #include <ostream>
 
 #include "cli/drive/verbs.h"
@@ -10,6 +11,12 @@ namespace sx::cli::drive {
 namespace {
 
 namespace fs = std::filesystem;
+
+struct Args {
+  std::string drive;
+  std::string file;
+  std::string format;
+};
 
 // The file holds exactly the bytes of format `f`; kExitOk, else said.
 int CheckRawSize(Context& c, const std::string& file, const PhysicalFormat& f) {
@@ -37,19 +44,16 @@ int CheckIsAFile(Context& c, const std::string& file) {
   }
 }
 
-int Insert(Context& c) {
-  auto p = c.Parse({"format"}, {});
-  if (!p) return kExitUsage;
-  auto drive = c.DriveArg(*p, 2);
-  if (!drive) return kExitUsage;
-  const std::string file = p->positional[1];
-  auto formatText = p->Get("format");
+int Insert(Context& c, const Args& a) {
+  const char drive = DriveOf(a.drive);
+  const std::string& file = a.file;
   const bool imd = IsImdPath(file);
-  if (imd && formatText) return c.Usage("an ImageDisk file says its own format; drop --format");
-  if (!imd && !formatText) return c.Usage("insert needs --format ID for a raw image");
+  const bool formatGiven = !a.format.empty();
+  if (imd && formatGiven) return c.Usage("an ImageDisk file says its own format; drop --format");
+  if (!imd && !formatGiven) return c.Usage("insert needs --format ID for a raw image");
   const PhysicalFormat* f = nullptr;
-  if (formatText) {
-    if (int r = c.FormatArg(*formatText, f); r != kExitOk) return r;
+  if (formatGiven) {
+    if (int r = c.FormatArg(a.format, f); r != kExitOk) return r;
   }
   if (int r = CheckIsAFile(c, file); r != kExitOk) return r;
   if (f != nullptr) {
@@ -60,12 +64,12 @@ int Insert(Context& c) {
   if (!medium) return c.Fail(error);
   DrivesConfig config;
   if (!c.Load(config)) return kExitFailed;
-  DriveConfig& d = config.Drive(*drive);
-  if (!d.present) return c.Fail(std::string(1, *drive) + ": there is no such drive");
+  DriveConfig& d = config.Drive(drive);
+  if (!d.present) return c.Fail(std::string(1, drive) + ": there is no such drive");
   d.medium = fs::absolute(file).lexically_normal().string();
   d.format = f ? f->id : 0;
   if (int r = c.Save(config); r != kExitOk) return r;
-  c.out << *drive << ": " << d.medium << " inserted";
+  c.out << drive << ": " << d.medium << " inserted";
   if (f) {
     c.out << ", format " << HexText(d.format) << " (" << ShapeText(*f) << ")\n";
     if (!DriveCanHandle(d.kind, *f)) {
@@ -77,13 +81,18 @@ int Insert(Context& c) {
   return kExitOk;
 }
 
+VerbRun Define(CLI::App& app) {
+  auto args = std::make_shared<Args>();
+  AddDriveArg(app, args->drive);
+  AddFileArg(app, args->file, "a raw sector image, or an ImageDisk file (.imd); the drive reads and writes "
+                 "FILE itself");
+  AddFormat(app, args->format, "the format of a raw image");
+  return [args](Context& c) { return Insert(c, *args); };
+}
+
 }  // namespace
 
-const Verb kInsert{
-    "insert",
-    "  insert A: FILE --format ID          put a raw sector image of format ID in the drive\n"
-    "  insert A: FILE.imd                  put an ImageDisk file in the drive\n"
-    "                                      (the drive reads and writes FILE itself)\n",
-    Insert};
+const Verb kInsert{"insert", "put a raw sector image or an ImageDisk file in a drive",
+                   "sectorix-drive insert A: dos.img --format 2", Define};
 
 }  // namespace sx::cli::drive

@@ -1,5 +1,6 @@
 // sectorix-drive new: a freshly formatted raw image, in no drive.
 #include <filesystem>
+#include <memory>
 #include <ostream>
 
 #include "cli/drive/verbs.h"
@@ -11,31 +12,35 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int New(Context& c) {
-  auto p = c.Parse({"format"}, {"force"});
-  if (!p) return kExitUsage;
-  if (p->positional.size() != 1) return c.Usage("new takes one file");
-  const std::string file = p->positional[0];
-  auto formatText = p->Get("format");
-  if (!formatText) return c.Usage("new needs --format ID");
+struct Args {
+  std::string file;
+  std::string format;
+  bool force = false;
+};
+
+int New(Context& c, const Args& a) {
   const PhysicalFormat* f = nullptr;
-  if (int r = c.FormatArg(*formatText, f); r != kExitOk) return r;
+  if (int r = c.FormatArg(a.format, f); r != kExitOk) return r;
   std::error_code ec;
-  if (fs::exists(file, ec) && !p->Get("force"))
-    return c.Fail(file + " exists; use --force to replace it");
+  if (fs::exists(a.file, ec) && !a.force) return c.Fail(a.file + " exists; use --force to replace it");
   const std::vector<std::uint8_t> raw = RawFromMedium(FormattedMedium(*f), *f);
   std::string error;
-  if (!WriteFileAtomically(file, raw.data(), raw.size(), &error)) return c.Fail(error);
-  c.out << file << ": formatted as " << HexText(f->id) << " (" << ShapeText(*f) << ")\n";
+  if (!WriteFileAtomically(a.file, raw.data(), raw.size(), &error)) return c.Fail(error);
+  c.out << a.file << ": formatted as " << HexText(f->id) << " (" << ShapeText(*f) << ")\n";
   return kExitOk;
+}
+
+VerbRun Define(CLI::App& app) {
+  auto args = std::make_shared<Args>();
+  AddFileArg(app, args->file, "the raw image to write");
+  AddFormat(app, args->format, "the format to lay down")->required();
+  app.add_flag("--force", args->force, "replace FILE when it exists");
+  return [args](Context& c) { return New(c, *args); };
 }
 
 }  // namespace
 
-const Verb kNew{
-    "new",
-    "  new FILE --format ID [--force]      write FILE as a freshly formatted raw image of format "
-    "ID\n",
-    New};
+const Verb kNew{"new", "write a freshly formatted raw image of a format",
+                "sectorix-drive new dos.img --format 2", Define};
 
 }  // namespace sx::cli::drive

@@ -1,5 +1,8 @@
-// sectorix-drive status: the driver, the drives, their media and faults.
+// sectorix-drive status: the driver, the drives, their media and faults, as
+// text or as JSON.
 #include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
 #include <ostream>
 
 #include "cli/drive/verbs.h"
@@ -10,68 +13,97 @@ namespace sx::cli::drive {
 namespace {
 
 namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+// What a drive holds, as far as the medium file tells.
+struct MediumView {
+  enum class Kind { None, Unreadable, Blank, Imd, Raw } kind = Kind::None;
+  std::string file;
+  std::string error;      // Unreadable
+  std::size_t tracks = 0;  // Imd
+  unsigned cylinders = 0, heads = 0;
+  const PhysicalFormat* format = nullptr;  // found on an ImageDisk file, or the raw image's
+  bool driveCanRead = true;               // Raw
+  std::string comment;                    // Imd
+};
+
+MediumView ViewOf(const Context& c, const DriveConfig& d) {
+  MediumView v;
+  if (d.medium.empty()) return v;
+  v.file = ResolveMediumPath(c.ConfigPath(), d.medium);
+  auto m = LoadMediumFile(v.file, d.format, &v.error);
+  if (!m) {
+    v.kind = MediumView::Kind::Unreadable;
+  } else if (m->Blank()) {
+    v.kind = MediumView::Kind::Blank;
+  } else if (IsImdPath(v.file)) {
+    v.kind = MediumView::Kind::Imd;
+    v.tracks = TrackCount(*m);
+    v.cylinders = m->Cylinders();
+    v.heads = m->Heads();
+    if (auto found = IdentifyAnywhere(*m, d.kind)) v.format = FindPhysicalFormat(found->id);
+    v.comment = m->comment;
+  } else if ((v.format = FindPhysicalFormat(d.format)) != nullptr) {
+    v.kind = MediumView::Kind::Raw;
+    v.driveCanRead = DriveCanHandle(d.kind, *v.format);
+  }
+  return v;
+}
 
 std::string FirstLine(const std::string& text) {
   std::string line = text.substr(0, text.find_first_of("\r\n"));
   return line.size() > 70 ? line.substr(0, 70) + "..." : line;
 }
 
-void ShowDriver(Context& c, const DrivesConfig& config) {
-  if (config.driverInstalled) {
-    c.out << "Driver: installed, " << VersionText(DriverVersion{config.driverVersion});
-    if (DriverVersion{config.driverVersion} < kMinimumDriverVersion)
-      c.out << " (old: no TI-99/4A formats)";
-  } else {
-    c.out << "Driver: not installed (standard DOS formats only)";
-  }
-  c.out << ", " << ControllerText(config.controller) << " controller\n";
+std::vector<std::string> Faults(const DriveConfig& d) {
+  std::vector<std::string> faults;
+  if (d.writeProtected) faults.push_back("write-protected");
+  if (d.notReady) faults.push_back("not ready");
+  for (const auto& b : d.badSectors) faults.push_back("bad sector " + BadSectorText(b));
+  for (const auto& t : d.formatFailures) faults.push_back("track " + TrackPlaceText(t) + " fails to format");
+  return faults;
 }
 
-void ShowMedium(Context& c, const DriveConfig& d) {
-  if (d.medium.empty()) {
+std::string DriverText(const DrivesConfig& config) {
+  std::string text;
+  if (config.driverInstalled) {
+    text = "installed, " + VersionText(DriverVersion{config.driverVersion});
+    if (DriverVersion{config.driverVersion} < kMinimumDriverVersion) text += " (old: no TI-99/4A formats)";
+  } else {
+    text = "not installed (standard DOS formats only)";
+  }
+  return text + ", " + ControllerText(config.controller) + " controller";
+}
+
+void ShowMedium(Context& c, const MediumView& v) {
+  using K = MediumView::Kind;
+  if (v.kind == K::None) {
     c.out << "    no medium\n";
     return;
   }
-  const std::string file = ResolveMediumPath(c.ConfigPath(), d.medium);
-  c.out << "    medium: " << file << "\n";
-  std::string error;
-  auto m = LoadMediumFile(file, d.format, &error);
-  if (!m) {
-    c.out << "    unreadable: " << error << "\n";
-  } else if (m->Blank()) {
-    c.out << "    blank (unformatted)\n";
-  } else if (IsImdPath(file)) {
-    c.out << "    ImageDisk, " << TrackCount(*m) << " tracks, " << m->Cylinders() << " cylinders, "
-          << static_cast<unsigned>(m->Heads()) << " heads";
-    if (auto found = IdentifyAnywhere(*m, d.kind)) c.out << ", format " << HexText(found->id);
-    c.out << "\n";
-    if (!m->comment.empty()) c.out << "    comment: " << FirstLine(m->comment) << "\n";
-  } else if (const PhysicalFormat* f = FindPhysicalFormat(d.format)) {
-    c.out << "    raw image, format " << HexText(f->id) << " (" << ShapeText(*f) << ")";
-    if (!DriveCanHandle(d.kind, *f)) c.out << ", which this drive cannot read";
-    c.out << "\n";
+  c.out << "    medium: " << v.file << "\n";
+  switch (v.kind) {
+    case K::Unreadable: c.out << "    unreadable: " << v.error << "\n"; break;
+    case K::Blank: c.out << "    blank (unformatted)\n"; break;
+    case K::Imd:
+      c.out << "    ImageDisk, " << v.tracks << " tracks, " << v.cylinders << " cylinders, "
+            << v.heads << " heads";
+      if (v.format) c.out << ", format " << HexText(v.format->id);
+      c.out << "\n";
+      if (!v.comment.empty()) c.out << "    comment: " << FirstLine(v.comment) << "\n";
+      break;
+    case K::Raw:
+      c.out << "    raw image, format " << HexText(v.format->id) << " (" << ShapeText(*v.format)
+            << ")" << (v.driveCanRead ? "" : ", which this drive cannot read") << "\n";
+      break;
+    case K::None: break;
   }
 }
 
-void ShowFaults(Context& c, const DriveConfig& d) {
-  std::string faults;
-  auto add = [&](const std::string& s) { faults += (faults.empty() ? "" : ", ") + s; };
-  if (d.writeProtected) add("write-protected");
-  if (d.notReady) add("not ready");
-  for (const auto& b : d.badSectors) add("bad sector " + BadSectorText(b));
-  for (const auto& t : d.formatFailures) add("track " + TrackPlaceText(t) + " fails to format");
-  if (!faults.empty()) c.out << "    faults: " << faults << "\n";
-}
-
-int Status(Context& c) {
-  auto p = c.Parse({}, {});
-  if (!p) return kExitUsage;
-  if (!p->positional.empty()) return c.Usage("status takes no arguments");
-  DrivesConfig config;
-  if (!c.Load(config)) return kExitFailed;
+void PrintText(Context& c, const DrivesConfig& config) {
   c.out << "Configuration: " << c.ConfigPath()
         << (fs::exists(c.ConfigPath()) ? "" : " (not written yet: defaults)") << "\n";
-  ShowDriver(c, config);
+  c.out << "Driver: " << DriverText(config) << "\n";
   for (int i = 0; i < 2; ++i) {
     const DriveConfig& d = config.drives[i];
     const char letter = static_cast<char>('A' + i);
@@ -81,17 +113,72 @@ int Status(Context& c) {
     }
     c.out << letter << ": " << DriveKindName(d.kind) << " drive, BIOS type "
           << static_cast<unsigned>(d.biosType) << "\n";
-    ShowMedium(c, d);
-    ShowFaults(c, d);
+    ShowMedium(c, ViewOf(c, d));
+    std::string faults;
+    for (const std::string& f : Faults(d)) faults += (faults.empty() ? "" : ", ") + f;
+    if (!faults.empty()) c.out << "    faults: " << faults << "\n";
   }
-  return kExitOk;
+}
+
+Json MediumJson(const MediumView& v) {
+  using K = MediumView::Kind;
+  if (v.kind == K::None) return nullptr;
+  const char* kinds[] = {"none", "unreadable", "blank", "imagedisk", "raw"};
+  Json j{{"file", v.file}, {"kind", kinds[static_cast<int>(v.kind)]}};
+  if (v.kind == K::Unreadable) j["error"] = v.error;
+  if (v.kind == K::Imd) {
+    j["tracks"] = v.tracks;
+    j["cylinders"] = v.cylinders;
+    j["heads"] = v.heads;
+    j["comment"] = v.comment;
+  }
+  if (v.format) j["format"] = HexText(v.format->id);
+  if (v.kind == K::Raw) j["driveCanRead"] = v.driveCanRead;
+  return j;
+}
+
+void PrintJson(Context& c, const DrivesConfig& config) {
+  Json drives = Json::array();
+  for (int i = 0; i < 2; ++i) {
+    const DriveConfig& d = config.drives[i];
+    Json j{{"drive", std::string(1, static_cast<char>('A' + i)) + ":"}, {"present", d.present}};
+    if (d.present) {
+      j["kind"] = DriveKindName(d.kind);
+      j["biosType"] = d.biosType;
+      j["medium"] = MediumJson(ViewOf(c, d));
+      j["faults"] = Faults(d);
+    }
+    drives.push_back(j);
+  }
+  const Json doc{{"configuration", c.ConfigPath()},
+                 {"written", fs::exists(c.ConfigPath())},
+                 {"driver",
+                  {{"installed", config.driverInstalled},
+                   {"version", VersionText(DriverVersion{config.driverVersion})},
+                   {"old", DriverVersion{config.driverVersion} < kMinimumDriverVersion},
+                   {"controller", ControllerText(config.controller)}}},
+                 {"drives", drives}};
+  c.out << doc.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
+}
+
+VerbRun Define(CLI::App& app) {
+  auto json = std::make_shared<bool>(false);
+  app.add_flag("--json", *json, "as JSON");
+  return [json](Context& c) {
+    DrivesConfig config;
+    if (!c.Load(config)) return kExitFailed;
+    if (*json) {
+      PrintJson(c, config);
+    } else {
+      PrintText(c, config);
+    }
+    return kExitOk;
+  };
 }
 
 }  // namespace
 
-const Verb kStatus{
-    "status",
-    "  status                              show the driver, the drives and their media\n",
-    Status};
+const Verb kStatus{"status", "show the driver, the drives and their media",
+                   "sectorix-drive status --json", Define};
 
 }  // namespace sx::cli::drive

@@ -1,18 +1,25 @@
 // The verbs of sectorix-drive, one file each (cli/drive/<name>.cpp): the
-// name, the lines of the usage text, and the function that does it.
+// name, its line in the list of verbs, the example its help ends with, and
+// the function that gives it its options and returns what runs it.
 #pragma once
 
+#include <CLI/CLI.hpp>
+#include <functional>
 #include <string>
-#include <string_view>
 
+#include "cli/command_line.h"
 #include "cli/drive/context.h"
 
 namespace sx::cli::drive {
 
+using VerbRun = std::function<int(Context& c)>;
+
 struct Verb {
-  std::string_view name;
-  const char* usage;  // whole lines
-  int (*run)(Context& c);
+  const char* name;
+  const char* summary;
+  const char* example;
+  // Adds the options to `app`, bound to what the runner returned reads.
+  VerbRun (*define)(CLI::App& app);
 };
 
 extern const Verb kStatus;
@@ -27,7 +34,14 @@ extern const Verb kFault;
 extern const Verb kIdentify;
 extern const Verb kFormats;
 
-// Every verb's lines in order, between a heading and a note on identifiers.
-std::string UsageText();
+// The DRIVE every verb on one drive opens with.
+void AddDriveArg(CLI::App& app, std::string& drive);
+// A FILE argument, which must name something.
+CLI::Option* AddFileArg(CLI::App& app, std::string& file, const std::string& help);
+// A yes-or-no option such as --write-protect.
+CLI::Option* AddYesNo(CLI::App& app, const std::string& name, std::string& value,
+                      const std::string& help);
+// A format identifier such as --format, hexadecimal or decimal.
+CLI::Option* AddFormat(CLI::App& app, std::string& value, const std::string& help);
 
 }  // namespace sx::cli::drive

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/sectorix/run.h"
+#include "cli/sectorix/sectorix.h"
 #include "ui/console_ui.h"
 
 #ifndef _WIN32

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
+#include "cli/common.h"
+#include "cli/sectorix/command.h"
+#include "cli/sectorix/table.h"
 #include "kestre/core/catalog.h"
 #include "kestre/core/ti_formats.h"
 
@@ -42,41 +46,19 @@ std::string Printable(std::string_view bytes) {
   return out;
 }
 
-std::size_t Width(const std::string& utf8) {
-  std::size_t n = 0;
-  for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
-  return n;
-}
-
 std::vector<std::string> PrintableRow(const std::vector<std::string>& cells) {
   std::vector<std::string> out;
   for (const std::string& c : cells) out.push_back(Printable(c));
   return out;
 }
 
-// Columns as wide as their widest cell, two blanks apart; the cells are
-// printable already.
+// The cells are printable already.
 void PrintTable(std::ostream& out, const std::string& title, std::span<const std::string_view> heads,
                 const std::vector<std::vector<std::string>>& rows) {
-  const std::vector<std::string> titles = PrintableRow({heads.begin(), heads.end()});
-  std::vector<std::size_t> widths;
-  for (const std::string& h : titles) widths.push_back(Width(h));
-  for (const auto& row : rows)
-    for (std::size_t i = 0; i < row.size() && i < widths.size(); ++i)
-      widths[i] = std::max(widths[i], Width(row[i]));
-  auto line = [&](const std::vector<std::string>& cells) {
-    std::string text;
-    for (std::size_t i = 0; i < widths.size(); ++i) {
-      const std::string cell = i < cells.size() ? cells[i] : std::string();
-      text += cell;
-      if (i + 1 < widths.size()) text += std::string(widths[i] - Width(cell) + 2, ' ');
-    }
-    text.erase(text.find_last_not_of(' ') + 1);
-    out << text << '\n';
-  };
+  std::vector<std::vector<std::string>> lines{PrintableRow({heads.begin(), heads.end()})};
+  lines.insert(lines.end(), rows.begin(), rows.end());
   out << title << '\n';
-  line(titles);
-  for (const auto& row : rows) line(row);
+  PrintColumns(out, lines);
 }
 
 void PrintText(std::ostream& out, const kc::CatalogListing& listing,
@@ -151,7 +133,7 @@ Json FileJson(const kc::FileRow& row) {
               {"descriptorSector", row.tag}};
 }
 
-void PrintJson(std::ostream& out, const Command& cmd, const kc::CatalogListing& listing,
+void PrintJson(std::ostream& out, const TiCatalogArgs& cmd, const kc::CatalogListing& listing,
                const std::vector<DirectoryView>& views) {
   Json doc;
   doc["source"] = cmd.driveName.empty() ? Json{{"image", cmd.file}} : Json{{"drive", cmd.driveName}};
@@ -187,7 +169,7 @@ std::vector<DirectoryView> AllDirectories(kc::Catalog& catalog, kc::CatalogListi
   return views;
 }
 
-int Report(const Command& cmd, kc::CatalogResult result, const std::vector<DirectoryView>& views,
+int Report(const TiCatalogArgs& cmd, kc::CatalogResult result, const std::vector<DirectoryView>& views,
            std::ostream& err) {
   const std::string what =
       cmd.driveName.empty() ? "'" + cmd.file + "'" : "the disk in " + cmd.driveName;
@@ -203,7 +185,7 @@ int Report(const Command& cmd, kc::CatalogResult result, const std::vector<Direc
   return complete ? kExitOk : kExitFailed;
 }
 
-int Finish(const Command& cmd, kc::CatalogResult result, kc::Catalog& catalog,
+int Finish(const TiCatalogArgs& cmd, kc::CatalogResult result, kc::Catalog& catalog,
            kc::CatalogListing& listing, std::ostream& out, std::ostream& err) {
   std::vector<DirectoryView> views;
   if (result == kc::CatalogResult::Listed || result == kc::CatalogResult::Cut)
@@ -217,7 +199,7 @@ int Finish(const Command& cmd, kc::CatalogResult result, kc::Catalog& catalog,
 
 }  // namespace
 
-int RunTiCatalog(const Command& cmd, std::ostream& out, std::ostream& err) {
+int RunTiCatalog(const TiCatalogArgs& cmd, std::ostream& out, std::ostream& err) {
   kc::CatalogListing listing;
   if (!cmd.driveName.empty()) {
     kc::DriveLayer layer(listing);
@@ -233,5 +215,34 @@ int RunTiCatalog(const Command& cmd, std::ostream& out, std::ostream& err) {
   kc::Catalog catalog(image, listing);
   return Finish(cmd, kc::CatalogImage(image, listing, catalog), catalog, listing, out, err);
 }
+
+namespace {
+
+Runner Define(CLI::App& app, Setup& setup) {
+  setup.listing = true;
+  auto args = std::make_shared<TiCatalogArgs>();
+  auto source = std::make_shared<std::string>();
+  app.add_option("SOURCE", *source, "a drive (A: or B:), else a V9T9 image file")
+      ->required()
+      ->type_name("");
+  app.add_flag("--json", args->json, "the listing as JSON");
+  return [args, source](Env& env) {
+    // A drive, else the image file of that name.
+    if (ParseDriveLetter(*source)) {
+      args->driveName = DriveName(*source);
+    } else if (source->empty()) {
+      return BadUsage(env, "the file name is empty");
+    } else {
+      args->file = *source;
+    }
+    return RunTiCatalog(*args, env.out, env.err);
+  };
+}
+
+}  // namespace
+
+const Command kTiCatalogCommand{
+    "ti-catalog", "list the files of a TI-99/4A disk in a drive or in a V9T9 image file",
+    "sectorix ti-catalog A:", Define};
 
 }  // namespace sx::cli

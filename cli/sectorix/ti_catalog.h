@@ -4,14 +4,19 @@
 #pragma once
 
 #include <iosfwd>
-
-#include "cli/sectorix/command_line.h"
+#include <string>
 
 namespace sx::cli {
+
+struct TiCatalogArgs {
+  std::string driveName;  // "A:"; empty for an image file
+  std::string file;
+  bool json = false;
+};
 
 // The listing goes to `out`, notes on what could not be listed to `err`;
 // the catalog's own messages through ui::Current(). 0 when everything was
 // listed, else 1.
-int RunTiCatalog(const Command& command, std::ostream& out, std::ostream& err);
+int RunTiCatalog(const TiCatalogArgs& args, std::ostream& out, std::ostream& err);
 
 }  // namespace sx::cli

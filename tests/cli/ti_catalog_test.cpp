@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/sectorix/run.h"
+#include "cli/sectorix/sectorix.h"
+#include "cli/common.h"
 #include "emulator/testing.h"
 #include "formats/ids.h"
 #include "tests/kestre/ti_disk.h"
@@ -269,23 +270,27 @@ TEST_F(TiCatalogFailures, LeavesTheDriveAsItFoundIt) {
 }
 
 TEST(TiCatalogCommandLine, TakesADriveOrAFileAndJsonOnly) {
-  const ParseResult drive = ParseCommandLine({"ti-catalog", "b"});
-  ASSERT_TRUE(drive.command);
-  EXPECT_EQ(drive.command->driveName, "B:");
-  EXPECT_EQ(drive.command->devicePath, "\\\\.\\B:");
-  EXPECT_FALSE(drive.command->json);
-  const ParseResult file = ParseCommandLine({"ti-catalog", "disk.dsk", "--json"});
-  ASSERT_TRUE(file.command);
-  EXPECT_TRUE(file.command->driveName.empty());
-  EXPECT_EQ(file.command->file, "disk.dsk");
-  EXPECT_TRUE(file.command->json);
-  EXPECT_FALSE(ParseCommandLine({"ti-catalog"}).command);
-  EXPECT_FALSE(ParseCommandLine({"ti-catalog", "A:", "--yes"}).command);
-  EXPECT_FALSE(ParseCommandLine({"formats", "A:", "--json"}).command);
-  EXPECT_FALSE(ParseCommandLine({"ti-catalog", ""}).command);
-  const Outcome usage = Sectorix({"ti-catalog"});
-  EXPECT_EQ(usage.code, kExitUsage);
-  EXPECT_NE(usage.err.find("usage: sectorix ti-catalog DRIVE|IMAGE [--json]"), std::string::npos);
+  TestDrives drives;
+  drives.SetDriveKind('B', DriveKind::k525DD40);
+  drives.InsertRawFile('B', Fixture("subdirs.raw"), 0x0F109942);
+  const Outcome lower = Sectorix({"ti-catalog", "b", "--json"});
+  ASSERT_EQ(lower.code, kExitOk) << lower.err;
+  EXPECT_EQ(Json::parse(lower.out)["source"]["drive"], "B:");
+  const struct {
+    std::vector<std::string> args;
+    const char* saying;
+  } bad[] = {
+      {{"ti-catalog"}, "SOURCE is required"},
+      {{"ti-catalog", "A:", "--yes"}, "--yes"},
+      {{"ti-catalog", ""}, "the file name is empty"},
+  };
+  for (const auto& b : bad) {
+    const Outcome r = Sectorix(b.args);
+    EXPECT_EQ(r.code, kExitUsage);
+    EXPECT_NE(r.err.find(b.saying), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Try 'sectorix help ti-catalog'."), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
 }
 
 // The done-when, through the programs themselves: a disk written onto an

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/sectorix/run.h"
+#include "cli/sectorix/sectorix.h"
+#include "cli/common.h"
 #include "diagnostics/deduction.h"
 #include "driver/requests.h"
 #include "emulator/testing.h"

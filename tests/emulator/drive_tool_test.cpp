@@ -206,13 +206,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"WrongSize", {"insert", "A:", "@/short.img", "--format", "2"}, 1, "1000 bytes"},
         BadCase{"BrokenImageDisk", {"insert", "B:", "@/bad.imd"}, 1, "bad.imd"},
         BadCase{"FormatWithImageDisk", {"insert", "B:", "@/bad.imd", "--format", "2"}, 2, "drop --format"},
-        BadCase{"OptionWithoutValue", {"insert", "A:", "@/dos.img", "--format"}, 2, "needs a value"},
-        BadCase{"UnknownOption", {"eject", "A:", "--now"}, 2, "unknown option"},
+        BadCase{"OptionWithoutValue", {"insert", "A:", "@/dos.img", "--format"}, 2, "--format"},
+        BadCase{"UnknownOption", {"eject", "A:", "--now"}, 2, "not expected: --now"},
         BadCase{"BlankOverExisting", {"blank", "B:", "@/existing.img"}, 1, "--force"},
         BadCase{"ExportOntoItself", {"export", "A:", "@/A.img"}, 1, "medium itself"},
         BadCase{"ExportEmptyDrive", {"export", "B:", "@/out.img"}, 1, "no medium"},
-        BadCase{"BadYesNo", {"driver", "--installed", "maybe"}, 2, "yes or no"},
-        BadCase{"BadController", {"driver", "--controller", "amiga"}, 2, "standard or nec98"},
+        BadCase{"BadYesNo", {"driver", "--installed", "maybe"}, 2, "'maybe' is not one of yes, no"},
+        BadCase{"BadController", {"driver", "--controller", "amiga"}, 2, "is not one of standard, nec98"},
         BadCase{"BadKind", {"drive", "A:", "--kind", "3inch"}, 2, "--kind"},
         BadCase{"BadSector", {"fault", "A:", "--bad-sector", "1/2/3"}, 2, "--bad-sector"},
         BadCase{"SectorOffTheDisk", {"fault", "A:", "--bad-sector", "80/0/1"}, 1,
@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"InsertDevice", {"insert", "A:", "/dev/null", "--format", "2"}, 1,
                 "/dev/null is a device, not a disk image"},
         BadCase{"BadTrack", {"fault", "A:", "--format-fails", "x"}, 2, "--format-fails"},
-        BadCase{"IdentifyNoDrive", {"identify"}, 2, "takes 1 argument"}),
+        BadCase{"IdentifyNoDrive", {"identify"}, 2, "DRIVE is required"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DriveTool, TheProgramExitsWithTheToolsCode) {

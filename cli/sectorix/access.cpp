@@ -1,0 +1,77 @@
+// The drives and files a command checks before it starts.
+#include "cli/sectorix/access.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "driver/requests.h"
+#include "driver/session.h"
+#include "formats/catalog.h"
+#include "platform/device_io.h"
+
+namespace sx::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kDrivePaths[] = {"\\\\.\\A:", "\\\\.\\B:"};
+
+// The system's words for the last error of the platform layer.
+std::string Reason() { return driver::SystemErrorString(); }
+
+}  // namespace
+
+std::optional<DISK_GEOMETRY> DriveGeometry(const std::string& devicePath, std::uint32_t id) {
+  for (const DISK_GEOMETRY& g : formats::QueryDriveFormats(devicePath))
+    if (static_cast<std::uint32_t>(g.MediaType) == id) return g;
+  return std::nullopt;
+}
+
+std::optional<DISK_GEOMETRY> FormatGeometry(std::uint32_t id,
+                                            const std::optional<DISK_GEOMETRY>& given) {
+  if (given) {
+    DISK_GEOMETRY g = *given;
+    g.MediaType = static_cast<MEDIA_TYPE>(id);
+    return g;
+  }
+  for (const char* path : kDrivePaths)
+    if (auto g = DriveGeometry(path, id)) return g;
+  return formats::CatalogGeometry(id);
+}
+
+std::optional<DISK_GEOMETRY> DetectOnDrive(const std::string& devicePath, bool allowDeduction,
+                                           bool slowStep) {
+  driver::SessionOptions options;
+  options.slowStepRate = slowStep;
+  driver::DriveSession session(devicePath, true, allowDeduction, false, std::nullopt, options);
+  if (!session.QueryGeometry() || formats::TrackCount(session.Geometry()) == 0) return std::nullopt;
+  return session.Geometry();
+}
+
+std::optional<std::string> CannotCreate(const std::string& path) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) return "cannot create '" + path + "': it is a folder";
+  auto& io = platform::Io();
+  const bool existed = fs::exists(path, ec);
+  // Opening for writing without truncating tells what creating would.
+  HANDLE h = io.CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                            existed ? OPEN_EXISTING : CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+  if (h == INVALID_HANDLE_VALUE || h == nullptr)
+    return "cannot create '" + path + "': " + Reason();
+  io.CloseHandle(h);
+  if (!existed) fs::remove(path, ec);
+  return std::nullopt;
+}
+
+std::optional<std::string> CannotRead(const std::string& path) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) return "cannot read '" + path + "': it is a folder";
+  auto& io = platform::Io();
+  HANDLE h = io.CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL);
+  if (h == INVALID_HANDLE_VALUE || h == nullptr) return "cannot read '" + path + "': " + Reason();
+  io.CloseHandle(h);
+  return std::nullopt;
+}
+
+}  // namespace sx::cli

@@ -1,0 +1,62 @@
+// A command of `sectorix`: its name, its line in the list of commands, the
+// example its help ends with, and the function that gives it its options
+// and returns what runs it. Each command is one file of cli/sectorix/, and
+// kCommands (sectorix.cpp) lists them in the order the help shows them.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <functional>
+#include <iosfwd>
+#include <string>
+
+#include "ui/console_ui.h"
+
+namespace sx::cli {
+
+// Where a command writes: what it produced to `out`, notes on the way and
+// problems to `err`. Its messages go through ui::Current().
+struct Env {
+  std::ostream& out;
+  std::ostream& err;
+  std::string command;  // the command's name, for where its help is
+};
+
+// How the command's Ui is set up; filled in as its options are parsed.
+struct Setup {
+  ui::AnswerPolicy policy = ui::AnswerPolicy::Ask;
+  // The output is a listing: every message goes to the error stream.
+  bool listing = false;
+};
+
+using Runner = std::function<int(Env&)>;
+
+struct Command {
+  const char* name;
+  const char* summary;
+  const char* example;
+  // Adds the options to `app`, bound to what the runner returned reads.
+  Runner (*define)(CLI::App& app, Setup& setup);
+};
+
+extern const Command kFormatsCommand;
+extern const Command kLayoutsCommand;
+extern const Command kReadCommand;
+extern const Command kWriteCommand;
+extern const Command kFormatCommand;
+extern const Command kConvertCommand;
+extern const Command kDetectCommand;
+extern const Command kMapCommand;
+extern const Command kTiCatalogCommand;
+
+// "sectorix: <why>" on the error stream, with the exit code: failed (the
+// command could not do its work) or bad usage (nothing was touched; said
+// with where the command's help is).
+int Fail(Env& env, const std::string& why);
+int BadUsage(Env& env, const std::string& why);
+
+// --yes and --no, which answer the questions a command asks.
+void AddAnswerOptions(CLI::App& app, Setup& setup);
+// --slow-step.
+void AddSlowStepOption(CLI::App& app, bool& slowStep);
+
+}  // namespace sx::cli

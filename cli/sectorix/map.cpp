@@ -1,0 +1,48 @@
+// sectorix map: the sector IDs of every track of the disk in a drive into a
+// disk map file.
+#include <memory>
+
+#include "cli/command_line.h"
+#include "cli/common.h"
+#include "cli/sectorix/access.h"
+#include "cli/sectorix/command.h"
+#include "diagnostics/disk_map.h"
+
+namespace sx::cli {
+namespace {
+
+struct Args {
+  std::string drive;
+  std::string file;
+  bool slowStep = false;
+};
+
+int Run(Env& env, const Args& a) {
+  if (a.file.empty()) return BadUsage(env, "the file name is empty");
+  if (auto why = CannotCreate(a.file)) return Fail(env, *why);
+  diagnostics::DiskMapOptions options;
+  options.driveName = DriveName(a.drive);
+  options.devicePath = DevicePath(options.driveName);
+  options.file = a.file;
+  options.slowStepRate = a.slowStep;
+  return diagnostics::WriteDiskMap(options) == diagnostics::DiskMapOutcome::Succeeded ? kExitOk
+                                                                                     : kExitFailed;
+}
+
+Runner Define(CLI::App& app, Setup& setup) {
+  auto args = std::make_shared<Args>();
+  app.add_option("DRIVE", args->drive, "A: or B:")->required()->check(DriveLetter())->type_name("");
+  app.add_option("FILE", args->file, "the map file to write (an existing one is replaced)")
+      ->required()
+      ->type_name("");
+  AddSlowStepOption(app, args->slowStep);
+  AddAnswerOptions(app, setup);
+  return [args](Env& env) { return Run(env, *args); };
+}
+
+}  // namespace
+
+const Command kMapCommand{"map", "write the sector IDs of every track of a disk to a map file",
+                          "sectorix map A: Disk.sxm", Define};
+
+}  // namespace sx::cli

@@ -1,0 +1,146 @@
+// Format, layout and geometry arguments of `sectorix`.
+#include "cli/sectorix/names.h"
+
+#include <charconv>
+
+#include "formats/catalog.h"
+#include "formats/layouts.h"
+#include "platform/floppy_driver.h"
+
+namespace sx::cli {
+namespace {
+
+template <typename T>
+std::optional<T> ParseUnsigned(const std::string& text) {
+  int base = 10;
+  std::size_t start = 0;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    start = 2;
+  }
+  T value{};
+  const char* first = text.data() + start;
+  const char* last = text.data() + text.size();
+  if (first == last || *first == '-' || *first == '+') return std::nullopt;
+  auto [ptr, ec] = std::from_chars(first, last, value, base);
+  if (ec != std::errc() || ptr != last) return std::nullopt;
+  return value;
+}
+
+bool StartsWithDigit(const std::string& text) { return !text.empty() && text[0] >= '0' && text[0] <= '9'; }
+
+}  // namespace
+
+std::optional<FormatArg> ParseFormatArg(const std::string& text, std::string& why) {
+  const auto colon = text.find(':');
+  const std::string head = text.substr(0, colon);
+  FormatArg arg;
+  if (const auto id = formats::FormatWithKey(head)) {
+    arg.id = *id;
+  } else if (const auto number = StartsWithDigit(head) ? ParseUnsigned<std::uint32_t>(head)
+                                                       : std::nullopt) {
+    arg.id = *number;
+  } else {
+    why = "'" + head + "' is no format name or identifier (see 'sectorix formats --search " +
+          head + "')";
+    return std::nullopt;
+  }
+  if (arg.id == 0) {
+    why = "0 is no format";
+    return std::nullopt;
+  }
+  if (colon != std::string::npos) {
+    const auto index = ParseUnsigned<std::uint32_t>(text.substr(colon + 1));
+    const auto names = formats::FormatNames(arg.id);
+    if (!index || *index >= names.size()) {
+      why = "format " + FormatIdText(arg.id) + " has " + std::to_string(names.size()) +
+            (names.size() == 1 ? " name" : " names") + "; '" + text.substr(colon + 1) +
+            "' is not one of them (0 to " + std::to_string(names.size() - 1) + ")";
+      return std::nullopt;
+    }
+    arg.nameIndex = *index;
+  }
+  return arg;
+}
+
+const CLI::Validator& FormatValue() {
+  static const CLI::Validator validator(
+      [](const std::string& text) {
+        std::string why;
+        return ParseFormatArg(text, why) ? std::string() : why;
+      },
+      "", "format");
+  return validator;
+}
+
+std::optional<DISK_GEOMETRY> ParseGeometryArg(const std::string& text) {
+  // C/H/SxB
+  const auto slash1 = text.find('/');
+  const auto slash2 = slash1 == std::string::npos ? slash1 : text.find('/', slash1 + 1);
+  const auto x = slash2 == std::string::npos ? slash2 : text.find('x', slash2 + 1);
+  if (x == std::string::npos) return std::nullopt;
+  const auto c = ParseUnsigned<std::uint32_t>(text.substr(0, slash1));
+  const auto h = ParseUnsigned<std::uint32_t>(text.substr(slash1 + 1, slash2 - slash1 - 1));
+  const auto s = ParseUnsigned<std::uint32_t>(text.substr(slash2 + 1, x - slash2 - 1));
+  const auto b = ParseUnsigned<std::uint32_t>(text.substr(x + 1));
+  // Sizes a floppy can have; anything else is a typing error.
+  if (!c || !h || !s || !b || *c == 0 || *c > 255 || *h == 0 || *h > 2 || *s == 0 || *s > 255 ||
+      *b == 0 || *b > 16384)
+    return std::nullopt;
+  DISK_GEOMETRY g{};
+  g.Cylinders.QuadPart = *c;
+  g.TracksPerCylinder = *h;
+  g.SectorsPerTrack = *s;
+  g.BytesPerSector = *b;
+  return g;
+}
+
+const CLI::Validator& GeometryValue() {
+  static const CLI::Validator validator(
+      [](const std::string& text) {
+        return ParseGeometryArg(text) ? std::string()
+                                      : "'" + text + "' is not a geometry (such as 80/2/18x512)";
+      },
+      "", "geometry");
+  return validator;
+}
+
+std::string FormatIdText(std::uint32_t id) {
+  if (id < 0x100) return std::to_string(id);
+  return platform::floppy::HexText(id);
+}
+
+std::string FormatLabel(std::uint32_t id, std::uint32_t nameIndex) {
+  const std::string_view key = formats::FormatKey(id);
+  if (key.empty()) return FormatIdText(id);
+  const auto names = formats::FormatNames(id);
+  const std::string_view name = nameIndex < names.size() ? names[nameIndex] : names[0];
+  return std::string(key) + " (" + FormatIdText(id) + ", " + std::string(name) + ")";
+}
+
+std::optional<std::size_t> ParseLayoutArg(int group, const std::string& text, std::string& why) {
+  const formats::LayoutGroup layouts = formats::LayoutGroupAt(group);
+  if (const auto found = formats::FindLayout(group, text)) return found;
+  if (const auto index = ParseUnsigned<std::size_t>(text); index && *index < layouts.size())
+    return index;
+  why = "'" + text + "' is not a layout of this format; its layouts are " + LayoutNames(group) +
+        " (or their indexes 0 to " + std::to_string(layouts.size() - 1) + ")";
+  return std::nullopt;
+}
+
+std::string LayoutLabel(int group, std::size_t index) {
+  const formats::ImageLayout& layout = formats::LayoutGroupAt(group)[index];
+  return std::string(layout.key) + " (" + std::to_string(index) + ", " + std::string(layout.name) +
+         ")";
+}
+
+std::string LayoutNames(int group) {
+  std::string names;
+  for (const formats::ImageLayout& layout : formats::LayoutGroupAt(group)) {
+    if (!names.empty()) names += ", ";
+    names += layout.key;
+  }
+  return names;
+}
+
+}  // namespace sx::cli

@@ -1,0 +1,95 @@
+// The commands of `sectorix`, and the program that parses and runs them.
+#include "cli/sectorix/sectorix.h"
+
+#include <memory>
+#include <ostream>
+#include <sstream>
+
+#include "cli/command_line.h"
+#include "cli/common.h"
+#include "cli/sectorix/command.h"
+
+namespace sx::cli {
+namespace {
+
+// In the order the help lists them.
+constexpr const Command* kCommands[] = {
+    &kFormatsCommand, &kLayoutsCommand, &kDetectCommand, &kReadCommand,     &kWriteCommand,
+    &kFormatCommand,  &kConvertCommand, &kMapCommand,    &kTiCatalogCommand,
+};
+
+constexpr const char* kAbout =
+    "sectorix reads the disk in a floppy drive into an image file, writes an image\n"
+    "file back onto a disk, formats disks and tells what is on them, for the\n"
+    "formats of many machines.\n";
+
+constexpr const char* kFooter =
+    "A format is named by its name (ti-dsdd-40), or by its identifier in\n"
+    "hexadecimal (0x0F109946) or decimal; 'sectorix formats --search TEXT' finds\n"
+    "it. A layout is the byte order of an image file, named by its name (v9t9) or\n"
+    "its index; 'sectorix layouts FORMAT' lists those of a format. Read and write\n"
+    "find the format on the disk, and the layout from the file's extension, when\n"
+    "they are not given.\n"
+    "\n"
+    "Exit status: 0 success, 1 failed or cancelled, 2 bad usage, 3 completed with\n"
+    "warnings.";
+
+// The program's commands, each with its runner.
+struct Program {
+  CommandLine line{"sectorix", kAbout, kFooter};
+  Setup setup;
+  std::vector<std::pair<std::string, Runner>> runners;
+
+  Program() {
+    for (const Command* command : kCommands) {
+      CLI::App& app = line.Add(command->name, command->summary, command->example);
+      runners.emplace_back(command->name, command->define(app, setup));
+    }
+  }
+};
+
+}  // namespace
+
+int Fail(Env& env, const std::string& why) {
+  env.err << "sectorix: " << why << "\n";
+  return kExitFailed;
+}
+
+int BadUsage(Env& env, const std::string& why) {
+  env.err << "sectorix: " << why << "\nTry 'sectorix help " << env.command << "'.\n";
+  return kExitUsage;
+}
+
+void AddAnswerOptions(CLI::App& app, Setup& setup) {
+  CLI::Option* yes = app.add_flag_callback(
+      "--yes", [&setup] { setup.policy = ui::AnswerPolicy::Yes; },
+      "answer yes (OK) to every question");
+  CLI::Option* no = app.add_flag_callback(
+      "--no", [&setup] { setup.policy = ui::AnswerPolicy::No; },
+      "answer no (cancel) to every question");
+  yes->excludes(no);
+}
+
+void AddSlowStepOption(CLI::App& app, bool& slowStep) {
+  app.add_flag("--slow-step", slowStep, "step the drive's heads slowly");
+}
+
+int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+         std::istream& in, ui::ConsoleOptions console) {
+  Program program;
+  if (const auto stop = program.line.Parse(args, out, err)) return *stop;
+  console.policy = program.setup.policy;
+  ui::ConsoleUi consoleUi(program.setup.listing ? err : out, err, in, console);
+  ui::ScopedUi use(consoleUi);
+  Env env{out, err, program.line.Chosen()};
+  for (auto& [name, run] : program.runners)
+    if (name == program.line.Chosen()) return run(env);
+  return kExitUsage;
+}
+
+std::string HelpText(const std::string& command) {
+  Program program;
+  return program.line.Help(command);
+}
+
+}  // namespace sx::cli

@@ -1,0 +1,141 @@
+// Reading a disk into an image file and writing one back: the format named
+// or found on the disk, the layout named or taken from the file's
+// extension, then the engine with the console's words.
+#include "cli/sectorix/transfer.h"
+
+#include <optional>
+#include <ostream>
+
+#include "cli/command_line.h"
+#include "cli/common.h"
+#include "cli/sectorix/access.h"
+#include "cli/sectorix/console_texts.h"
+#include "cli/sectorix/names.h"
+#include "formats/catalog.h"
+#include "formats/layouts.h"
+
+namespace sx::cli {
+namespace {
+
+using formats::CustomFormat;
+
+// The format the user named, with its geometry from the drive (or, for the
+// custom format, from the disk); kExitOk or the code of what was said.
+int NamedFormat(Env& env, const TransferArgs& a, formats::TransferJob& job) {
+  std::string why;
+  const std::optional<FormatArg> format = ParseFormatArg(a.format, why);
+  if (!format) return BadUsage(env, why);
+  job.nameIndex = format->nameIndex;
+  if (format->id == CustomFormat) {
+    // As the wizard's file page: the disk itself tells the custom geometry.
+    job.geometry.MediaType = static_cast<MEDIA_TYPE>(CustomFormat);
+    if (auto g = DetectOnDrive(job.devicePath, format->nameIndex == 0, a.slowStep))
+      job.geometry = *g;
+    return kExitOk;
+  }
+  const auto g = DriveGeometry(job.devicePath, format->id);
+  if (!g)
+    return BadUsage(env, "drive " + job.driveName + " does not offer format " +
+                             FormatLabel(format->id) + "; 'sectorix formats " + job.driveName +
+                             "' lists those it does");
+  job.geometry = *g;
+  return kExitOk;
+}
+
+// The format of the disk in the drive, as the wizard's format page finds it.
+int FoundFormat(Env& env, const TransferArgs& a, formats::TransferJob& job) {
+  const auto g = DetectOnDrive(job.devicePath, false, a.slowStep);
+  if (!g) {
+    const std::string what = job.Writing() ? "the disk in drive " + job.driveName +
+                                                 " has no format the driver knows: format it "
+                                                 "first ('sectorix format " +
+                                                 job.driveName + " --format NAME'), or"
+                                           : "the format of the disk in drive " + job.driveName +
+                                                 " could not be found:";
+    return Fail(env, what + " name the format with --format (see 'sectorix formats " +
+                         job.driveName + "'); 'sectorix detect " + job.driveName +
+                         "' tells more");
+  }
+  job.geometry = *g;
+  env.err << "Format: " << FormatLabel(job.FormatId()) << ", found on the disk in drive "
+          << job.driveName << "\n";
+  return kExitOk;
+}
+
+int ChooseLayout(Env& env, const TransferArgs& a, formats::TransferJob& job) {
+  const int group = formats::LayoutGroupFor(job.geometry);
+  if (!a.layout.empty()) {
+    std::string why;
+    const auto index = ParseLayoutArg(group, a.layout, why);
+    if (!index) return BadUsage(env, why);
+    job.layout = formats::LayoutChoice(group, *index);
+    return kExitOk;
+  }
+  const formats::LayoutFromName chosen = formats::LayoutForFile(group, job.FormatId(), a.file);
+  job.layout = formats::LayoutChoice(group, chosen.index);
+  env.err << "Layout: " << LayoutLabel(group, chosen.index)
+          << (chosen.byExtension ? ", from the file's extension"
+                                 : ", the standard image: the file's extension names no layout "
+                                   "of this format")
+          << "\n";
+  return kExitOk;
+}
+
+}  // namespace
+
+void AddTransferOptions(CLI::App& app, TransferArgs& args, Setup& setup, const char* fileHelp) {
+  app.add_option("DRIVE", args.drive, "A: or B:")->required()->check(DriveLetter())->type_name("");
+  app.add_option("FILE", args.file, fileHelp)->required()->type_name("");
+  app.add_option("--format", args.format,
+                 "the disk's format, a name or identifier (default: found on the disk)")
+      ->check(FormatValue())
+      ->type_name("FORMAT");
+  app.add_option("--layout", args.layout,
+                 "the image's layout, a name or index (default: from FILE's extension)")
+      ->type_name("LAYOUT");
+  AddSlowStepOption(app, args.slowStep);
+  AddAnswerOptions(app, setup);
+}
+
+int ExitCodeFor(formats::TransferOutcome outcome) {
+  switch (outcome) {
+    case formats::TransferOutcome::Succeeded: return kExitOk;
+    case formats::TransferOutcome::CompletedWithWarnings: return kExitWarnings;
+    case formats::TransferOutcome::Failed:
+    case formats::TransferOutcome::Cancelled: return kExitFailed;
+  }
+  return kExitFailed;
+}
+
+int RunTransfer(Env& env, const TransferArgs& a, formats::TransferFunction function) {
+  const bool reading = function == formats::TransferFunction::Read;
+  if (a.file.empty()) return BadUsage(env, "the file name is empty");
+  // Said with the file's name and the system's reason before the drive is touched.
+  if (auto why = reading ? CannotCreate(a.file) : CannotRead(a.file)) return Fail(env, *why);
+
+  static const ConsoleTexts texts;
+  formats::TransferJob job;
+  job.function = static_cast<int>(function);
+  job.driveName = DriveName(a.drive);
+  job.devicePath = DevicePath(job.driveName);
+  job.fileName = a.file;
+  job.skipBadSectors = a.skipBad;
+  job.markBadSectors = a.markBad;
+  job.slowStepRate = a.slowStep;
+  job.texts = &texts;
+
+  const bool named = !a.format.empty();
+  if (const int code = named ? NamedFormat(env, a, job) : FoundFormat(env, a, job); code != kExitOk)
+    return code;
+  if (const int code = ChooseLayout(env, a, job); code != kExitOk) return code;
+
+  const formats::TransferResult result = formats::RunTransfer(job);
+  const bool unreadable = result.status == driver::SessionStatus::ReadFailed ||
+                          result.status == driver::SessionStatus::WriteFailed;
+  if (result.outcome == formats::TransferOutcome::Failed && named && unreadable)
+    env.err << "If the disk has another format, 'sectorix detect " << job.driveName
+            << "' tells which.\n";
+  return ExitCodeFor(result.outcome);
+}
+
+}  // namespace sx::cli

@@ -1,0 +1,31 @@
+// What `sectorix read` and `sectorix write` share: their options, and the
+// run that settles the format and the layout and hands the work to the
+// engine.
+#pragma once
+
+#include <string>
+
+#include "cli/sectorix/command.h"
+#include "formats/transfer.h"
+
+namespace sx::cli {
+
+struct TransferArgs {
+  std::string drive;
+  std::string file;
+  std::string format;  // empty: found on the disk
+  std::string layout;  // empty: from the file's extension
+  bool skipBad = false;
+  bool markBad = false;
+  bool slowStep = false;
+};
+
+// DRIVE, FILE, --format, --layout, --slow-step and the answers; `fileHelp`
+// says what FILE is for this command.
+void AddTransferOptions(CLI::App& app, TransferArgs& args, Setup& setup, const char* fileHelp);
+
+int RunTransfer(Env& env, const TransferArgs& args, formats::TransferFunction function);
+
+int ExitCodeFor(formats::TransferOutcome outcome);
+
+}  // namespace sx::cli
