@@ -61,7 +61,8 @@ std::optional<int> CommandLine::Parse(const std::vector<std::string>& args, std:
   const std::string command = option ? std::string() : first;
   if (command == "help") {
     if (args.size() > 2) return Usage(err, "help takes one command", "");
-    const std::string topic = args.size() == 2 ? args[1] : std::string();
+    std::string topic = args.size() == 2 ? args[1] : std::string();
+    if (topic == "--help" || topic == "-h") topic = command;
     if (!topic.empty() && !Known(topic))
       return Usage(err, "unknown command '" + topic + "'", "");
     chosen_ = command;

@@ -180,7 +180,7 @@ class ConsoleUi::ConsoleProgress final : public Progress {
   }
 
  private:
-  static constexpr std::size_t kMinBar = 10;
+  static constexpr std::size_t kMinBar = 8;
   static constexpr std::size_t kMaxBar = 40;
 
   int Percent() const {
@@ -207,22 +207,35 @@ class ConsoleUi::ConsoleProgress final : public Progress {
     return "[" + std::string(filled, '#') + std::string(width - filled, '.') + "]";
   }
 
+  // "Reading A:" of "Reading Floppy Disk A:": its first and last words.
+  static std::string ShortHeading(const std::string& heading) {
+    const auto first = heading.find(' '), last = heading.rfind(' ');
+    if (first == std::string::npos || first == last) return heading;
+    return heading.substr(0, first) + heading.substr(last);
+  }
+
   // Heading, bar, percent, message and times within the terminal's width:
-  // the bar gives way first, then the times, then the end of the message.
+  // the bar gives way first, then the middle of the heading, then the
+  // times, then the end of the message.
   std::string Line() const {
     const std::size_t width = static_cast<std::size_t>(std::max(ui_.options_.width - 1, 20));
     std::string percent = std::to_string(Percent()) + "%";
     percent.insert(0, 4 - std::min<std::size_t>(percent.size(), 4), ' ');
-    const std::string head = heading_ + " ";
     const std::string message = message_.empty() ? std::string() : "  " + message_;
     const std::string times = showTimes_ ? "  " + Times() : std::string();
-    for (const std::string* tail : {&times, static_cast<const std::string*>(nullptr)}) {
-      const std::string end = message + (tail ? *tail : std::string());
+    const std::string shortHeading = ShortHeading(heading_);
+    const struct {
+      const std::string& heading;
+      const std::string& tail;
+    } tries[] = {{heading_, times}, {shortHeading, times}, {shortHeading, {}}};
+    for (const auto& t : tries) {
+      const std::string head = t.heading + " ";
+      const std::string end = message + t.tail;
       const std::size_t rest = Utf8Length(head) + 2 + 1 + percent.size() + Utf8Length(end);
       if (rest + kMinBar <= width)
         return head + Bar(std::min(width - rest, kMaxBar)) + " " + percent + end;
     }
-    return Utf8Prefix(head + Bar(kMinBar) + " " + percent + message, width);
+    return Utf8Prefix(shortHeading + " " + Bar(kMinBar) + " " + percent + message, width);
   }
 
   void Draw() {

@@ -24,8 +24,6 @@ struct Env {
 // How the command's Ui is set up; filled in as its options are parsed.
 struct Setup {
   ui::AnswerPolicy policy = ui::AnswerPolicy::Ask;
-  // The output is a listing: every message goes to the error stream.
-  bool listing = false;
 };
 
 using Runner = std::function<int(Env&)>;
@@ -34,6 +32,9 @@ struct Command {
   const char* name;
   const char* summary;
   const char* example;
+  // The output is a listing or a report: every message goes to the error
+  // stream.
+  bool listing;
   // Adds the options to `app`, bound to what the runner returned reads.
   Runner (*define)(CLI::App& app, Setup& setup);
 };

@@ -240,6 +240,6 @@ Runner Define(CLI::App& app, Setup&) {
 }  // namespace
 
 const Command kConvertCommand{"convert", "convert an image file into another layout",
-                              "sectorix convert disk.dsk disk.img --format ti-dsdd-40", Define};
+                              "sectorix convert disk.dsk disk.img --format ti-dsdd-40", false, Define};
 
 }  // namespace sx::cli

@@ -81,8 +81,7 @@ int Run(Env& env, const Args& a) {
   return found ? kExitOk : kExitFailed;
 }
 
-Runner Define(CLI::App& app, Setup& setup) {
-  setup.listing = true;
+Runner Define(CLI::App& app, Setup&) {
   auto args = std::make_shared<Args>();
   app.add_option("DRIVE", args->drive, "A: or B:")->required()->check(DriveLetter())->type_name("");
   AddSlowStepOption(app, args->slowStep);
@@ -93,6 +92,6 @@ Runner Define(CLI::App& app, Setup& setup) {
 }  // namespace
 
 const Command kDetectCommand{"detect", "tell the format of the disk in a drive, and its name",
-                             "sectorix detect A:", Define};
+                             "sectorix detect A:", true, Define};
 
 }  // namespace sx::cli

@@ -93,6 +93,6 @@ Runner Define(CLI::App& app, Setup& setup) {
 }  // namespace
 
 const Command kFormatCommand{"format", "format the disk in a drive (after asking)",
-                             "sectorix format A: --format dos-35-1440 --yes", Define};
+                             "sectorix format A: --format dos-35-1440 --yes", false, Define};
 
 }  // namespace sx::cli

@@ -80,8 +80,7 @@ int Run(Env& env, const Args& a) {
   return Fail(env, "no format matches '" + a.search + "'");
 }
 
-Runner Define(CLI::App& app, Setup& setup) {
-  setup.listing = true;
+Runner Define(CLI::App& app, Setup&) {
   auto args = std::make_shared<Args>();
   app.add_option("DRIVE", args->drive, "only what this drive offers, with its driver's geometry")
       ->check(DriveLetter())
@@ -97,6 +96,6 @@ Runner Define(CLI::App& app, Setup& setup) {
 }  // namespace
 
 const Command kFormatsCommand{"formats", "list the formats, all or a drive's, by name",
-                              "sectorix formats --search TI", Define};
+                              "sectorix formats --search TI", true, Define};
 
 }  // namespace sx::cli

@@ -66,8 +66,7 @@ int Run(Env& env, const Args& a) {
   return kExitOk;
 }
 
-Runner Define(CLI::App& app, Setup& setup) {
-  setup.listing = true;
+Runner Define(CLI::App& app, Setup&) {
   auto args = std::make_shared<Args>();
   app.add_option("FORMAT", args->format, "a format name or identifier")
       ->required()
@@ -84,6 +83,6 @@ Runner Define(CLI::App& app, Setup& setup) {
 }  // namespace
 
 const Command kLayoutsCommand{"layouts", "list the image layouts of a format",
-                              "sectorix layouts ti-dsdd-40", Define};
+                              "sectorix layouts ti-dsdd-40", true, Define};
 
 }  // namespace sx::cli

@@ -43,6 +43,6 @@ Runner Define(CLI::App& app, Setup& setup) {
 }  // namespace
 
 const Command kMapCommand{"map", "write the sector IDs of every track of a disk to a map file",
-                          "sectorix map A: Disk.sxm", Define};
+                          "sectorix map A: Disk.sxm", false, Define};
 
 }  // namespace sx::cli

@@ -18,6 +18,6 @@ Runner Define(CLI::App& app, Setup& setup) {
 }  // namespace
 
 const Command kReadCommand{"read", "read the disk in a drive into an image file",
-                           "sectorix read A: disk.dsk", Define};
+                           "sectorix read A: disk.dsk", false, Define};
 
 }  // namespace sx::cli

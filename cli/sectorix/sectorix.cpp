@@ -38,12 +38,12 @@ constexpr const char* kFooter =
 struct Program {
   CommandLine line{"sectorix", kAbout, kFooter};
   Setup setup;
-  std::vector<std::pair<std::string, Runner>> runners;
+  std::vector<std::pair<const Command*, Runner>> runners;
 
   Program() {
     for (const Command* command : kCommands) {
       CLI::App& app = line.Add(command->name, command->summary, command->example);
-      runners.emplace_back(command->name, command->define(app, setup));
+      runners.emplace_back(command, command->define(app, setup));
     }
   }
 };
@@ -79,11 +79,13 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   Program program;
   if (const auto stop = program.line.Parse(args, out, err)) return *stop;
   console.policy = program.setup.policy;
-  ui::ConsoleUi consoleUi(program.setup.listing ? err : out, err, in, console);
-  ui::ScopedUi use(consoleUi);
-  Env env{out, err, program.line.Chosen()};
-  for (auto& [name, run] : program.runners)
-    if (name == program.line.Chosen()) return run(env);
+  for (auto& [command, run] : program.runners) {
+    if (command->name != program.line.Chosen()) continue;
+    ui::ConsoleUi consoleUi(command->listing ? err : out, err, in, console);
+    ui::ScopedUi use(consoleUi);
+    Env env{out, err, command->name};
+    return run(env);
+  }
   return kExitUsage;
 }
 

@@ -218,8 +218,7 @@ int RunTiCatalog(const TiCatalogArgs& cmd, std::ostream& out, std::ostream& err)
 
 namespace {
 
-Runner Define(CLI::App& app, Setup& setup) {
-  setup.listing = true;
+Runner Define(CLI::App& app, Setup&) {
   auto args = std::make_shared<TiCatalogArgs>();
   auto source = std::make_shared<std::string>();
   app.add_option("SOURCE", *source, "a drive (A: or B:), else a V9T9 image file")
@@ -243,6 +242,6 @@ Runner Define(CLI::App& app, Setup& setup) {
 
 const Command kTiCatalogCommand{
     "ti-catalog", "list the files of a TI-99/4A disk in a drive or in a V9T9 image file",
-    "sectorix ti-catalog A:", Define};
+    "sectorix ti-catalog A:", true, Define};
 
 }  // namespace sx::cli

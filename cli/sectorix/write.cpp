@@ -15,6 +15,6 @@ Runner Define(CLI::App& app, Setup& setup) {
 }  // namespace
 
 const Command kWriteCommand{"write", "write an image file onto the (formatted) disk in a drive",
-                            "sectorix write A: disk.dsk", Define};
+                            "sectorix write A: disk.dsk", false, Define};
 
 }  // namespace sx::cli

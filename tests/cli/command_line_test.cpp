@@ -1,117 +1,79 @@
-#include "cli/sectorix/command_line.h"
-#include "formats/ids.h"
-
+// What `sectorix` takes for a format, a layout and a geometry.
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
+
+#include "cli/sectorix/names.h"
+#include "formats/catalog.h"
 
 namespace sx::cli {
 namespace {
 
-using Args = std::vector<std::string>;
-
-TEST(SectorixCommandLineTest, ReadTakesDriveFileFormatWithNameIndexLayoutAndFlags) {
-  const auto r = ParseCommandLine({"read", "a:", "disk.dsk", "--format", "0x0F109946:0",
-                                   "--layout=17", "--skip-bad", "--mark-bad", "--slow-step"});
-  ASSERT_TRUE(r.command) << r.error;
-  const Command& c = *r.command;
-  EXPECT_EQ(c.kind, CommandKind::Read);
-  EXPECT_EQ(c.driveName, "A:");
-  EXPECT_EQ(c.devicePath, "\\\\.\\A:");
-  EXPECT_EQ(c.file, "disk.dsk");
-  ASSERT_TRUE(c.format);
-  EXPECT_EQ(c.format->id, formats::kTiDsDd40);
-  EXPECT_EQ(c.format->nameIndex, 0u);
-  EXPECT_EQ(c.layout, 17u);
-  EXPECT_TRUE(c.skipBad);
-  EXPECT_TRUE(c.markBad);
-  EXPECT_TRUE(c.slowStep);
-  EXPECT_EQ(c.policy, ui::AnswerPolicy::Ask);
-}
-
-TEST(SectorixCommandLineTest, OtherCommandsParse) {
-  auto w = ParseCommandLine({"write", "B:", "x.img", "--format", "2:5", "--layout", "0", "--yes"});
-  ASSERT_TRUE(w.command) << w.error;
-  EXPECT_EQ(w.command->devicePath, "\\\\.\\B:");
-  EXPECT_EQ(w.command->format->id, 2u);
-  EXPECT_EQ(w.command->format->nameIndex, 5u);
-  EXPECT_EQ(w.command->policy, ui::AnswerPolicy::Yes);
-
-  auto c = ParseCommandLine(
-      {"convert", "in.dsk", "out.img", "--format", "0x0F109946", "--from", "17", "--to", "0",
-       "--geometry", "40/2/18x256"});
-  ASSERT_TRUE(c.command) << c.error;
-  ASSERT_TRUE(c.command->geometry);
-  EXPECT_EQ(c.command->geometry->Cylinders.QuadPart, 40);
-  EXPECT_EQ(c.command->geometry->TracksPerCylinder, 2u);
-  EXPECT_EQ(c.command->geometry->SectorsPerTrack, 18u);
-  EXPECT_EQ(c.command->geometry->BytesPerSector, 256u);
-  // The geometry is the format's.
-  EXPECT_EQ(static_cast<std::uint32_t>(c.command->geometry->MediaType), formats::kTiDsDd40);
-
-  EXPECT_EQ(ParseCommandLine({"formats", "b"}).command->driveName, "B:");
-  EXPECT_EQ(ParseCommandLine({"layouts", "0x0F10BBC5"}).command->format->id, formats::kBbcDfs40Ds);
-  EXPECT_EQ(ParseCommandLine({"format", "A:", "--format", "2", "--no"}).command->policy,
-            ui::AnswerPolicy::No);
-  EXPECT_EQ(ParseCommandLine({"help"}).command->kind, CommandKind::Help);
-  EXPECT_EQ(ParseCommandLine({"--help"}).command->kind, CommandKind::Help);
-}
-
-struct BadCase {
-  const char* name;
-  Args args;
-  const char* saying;  // part of the message
+struct FormatCase {
+  const char* text;
+  std::uint32_t id;        // 0: refused
+  std::uint32_t nameIndex;
 };
 
-class SectorixBadUsageTest : public ::testing::TestWithParam<BadCase> {};
-
-TEST_P(SectorixBadUsageTest, IsRefusedWithAClearMessage) {
-  const auto r = ParseCommandLine(GetParam().args);
-  EXPECT_FALSE(r.command);
-  EXPECT_NE(r.error.find(GetParam().saying), std::string::npos) << r.error;
+TEST(FormatArgTest, TakesNamesAndIdentifiersWithTheirNameIndex) {
+  const FormatCase cases[] = {
+      {"ti-dsdd-40", 0x0F109946, 0}, {"0x0F109946", 0x0F109946, 0}, {"0x0f109946", 0x0F109946, 0},
+      {"252746054", 0x0F109946, 0},  {"dos-35-1440:5", 2, 5},        {"2:5", 2, 5},
+      {"4th-dimension", 0x0F104D80, 0},
+      // The driver may know formats the catalog does not name.
+      {"0x0F10FF01", 0x0F10FF01, 0},
+      {"TI-DSDD-40", 0, 0}, {"ti", 0, 0}, {"", 0, 0}, {"0", 0, 0}, {"2:6", 0, 0}, {"2:", 0, 0},
+      {"-2", 0, 0}, {"0x1F10FFFF0", 0, 0}, {"ti-dsdd-40:1", 0, 0},
+  };
+  for (const FormatCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string why;
+    const auto arg = ParseFormatArg(c.text, why);
+    ASSERT_EQ(arg.has_value(), c.id != 0) << why;
+    if (!arg) {
+      EXPECT_FALSE(why.empty());
+      continue;
+    }
+    EXPECT_EQ(arg->id, c.id);
+    EXPECT_EQ(arg->nameIndex, c.nameIndex);
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SectorixBadUsageTest,
-    ::testing::Values(
-        BadCase{"Nothing", {}, "no command"},
-        BadCase{"UnknownCommand", {"copy", "A:"}, "unknown command 'copy'"},
-        BadCase{"DriveC", {"formats", "C:"}, "'C:' is not a drive"},
-        BadCase{"DriveWord", {"formats", "A:x"}, "not a drive"},
-        BadCase{"MissingFormat", {"read", "A:", "f", "--layout", "0"}, "needs --format"},
-        BadCase{"MissingLayout", {"read", "A:", "f", "--format", "2"}, "needs --layout"},
-        BadCase{"MissingFile", {"read", "A:", "--format", "2", "--layout", "0"}, "usage: sectorix read"},
-        BadCase{"ExtraWord", {"formats", "A:", "B:"}, "usage: sectorix formats"},
-        BadCase{"OptionOfOtherCommand", {"write", "A:", "f", "--format", "2", "--layout", "0",
-                                         "--skip-bad"}, "has no option '--skip-bad'"},
-        BadCase{"UnknownOption", {"formats", "A:", "--fast"}, "has no option '--fast'"},
-        BadCase{"ValueMissing", {"read", "A:", "f", "--layout", "0", "--format"}, "needs a value"},
-        BadCase{"Twice", {"read", "A:", "f", "--format", "2", "--format", "2", "--layout", "0"},
-                "given twice"},
-        BadCase{"FormatNotANumber", {"format", "A:", "--format", "dos"}, "not a format"},
-        BadCase{"FormatTooBig", {"format", "A:", "--format", "0x1F10FFFF0"}, "not a format"},
-        BadCase{"NegativeLayout", {"read", "A:", "f", "--format", "2", "--layout", "-1"},
-                "not a layout index"},
-        BadCase{"NameIndexBeyondNames", {"read", "A:", "f", "--format", "2:6", "--layout", "0"},
-                "has 6 names; name index 6"},
-        BadCase{"FormatZero", {"format", "A:", "--format", "0"}, "no format"},
-        BadCase{"MarkWithoutSkip", {"read", "A:", "f", "--format", "2", "--layout", "0",
-                                    "--mark-bad"}, "--mark-bad needs --skip-bad"},
-        BadCase{"YesAndNo", {"format", "A:", "--format", "2", "--yes", "--no"}, "cannot both"},
-        BadCase{"FlagWithValue", {"format", "A:", "--format", "2", "--yes=1"}, "takes no value"},
-        BadCase{"BadGeometry", {"layouts", "2", "--geometry", "80/3/18x512"}, "not a geometry"},
-        BadCase{"HelpWithWords", {"help", "read"}, "takes no arguments"}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST(SectorixCommandLineTest, FormatIdentifiersReadAndPrintBothWays) {
-  EXPECT_EQ(FormatIdText(2), "2");
-  EXPECT_EQ(FormatIdText(formats::kTiDsDd40), "0x0F109946");
-  for (std::uint32_t id : {2u, 22u, formats::kDos800, formats::kCustom}) {
-    const auto parsed = ParseFormatArg(FormatIdText(id));
-    ASSERT_TRUE(parsed);
-    EXPECT_EQ(parsed->id, id);
+TEST(FormatArgTest, EveryIdentifierReadsBackFromItsTextAndItsName) {
+  for (std::uint32_t id : formats::CatalogIdentifiers()) {
+    std::string why;
+    EXPECT_EQ(ParseFormatArg(FormatIdText(id), why)->id, id) << why;
+    EXPECT_EQ(ParseFormatArg(std::string(formats::FormatKey(id)), why)->id, id) << why;
   }
+  EXPECT_EQ(FormatIdText(2), "2");
+  EXPECT_EQ(FormatIdText(0x0F109946), "0x0F109946");
+  EXPECT_EQ(FormatLabel(0x0F109946), "ti-dsdd-40 (0x0F109946, TI-99/4A DS/DD 40T SngStep)");
+  EXPECT_EQ(FormatLabel(2, 2), "dos-35-1440 (2, Roland S7xx HD-disk)");
+  EXPECT_EQ(FormatLabel(0x0F10FF01), "0x0F10FF01");
+}
+
+TEST(LayoutArgTest, TakesANameOrAnIndexOfTheGroupAndListsTheGroupOtherwise) {
+  std::string why;
+  EXPECT_EQ(ParseLayoutArg(0, "v9t9", why), 17u);
+  EXPECT_EQ(ParseLayoutArg(0, "17", why), 17u);
+  EXPECT_EQ(ParseLayoutArg(9, "flex", why), 1u);
+  EXPECT_FALSE(ParseLayoutArg(9, "v9t9", why));
+  EXPECT_EQ(why,
+            "'v9t9' is not a layout of this format; its layouts are data-only, flex, img, "
+            "cylinder-padded, bin (or their indexes 0 to 4)");
+  EXPECT_FALSE(ParseLayoutArg(9, "5", why));
+  EXPECT_EQ(LayoutLabel(0, 17), "v9t9 (17, TI-99/4A V9T9 dsk format)");
+}
+
+TEST(GeometryArgTest, TakesTheShapesAFloppyCanHave) {
+  const auto g = ParseGeometryArg("40/2/18x256");
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->Cylinders.QuadPart, 40);
+  EXPECT_EQ(g->TracksPerCylinder, 2u);
+  EXPECT_EQ(g->SectorsPerTrack, 18u);
+  EXPECT_EQ(g->BytesPerSector, 256u);
+  for (const char* bad : {"80/3/18x512", "0/2/18x512", "80/2/18", "80x2x18x512", "", "80/2/18x0"})
+    EXPECT_FALSE(ParseGeometryArg(bad)) << bad;
 }
 
 }  // namespace

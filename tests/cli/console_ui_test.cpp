@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace sx::ui {
 namespace {
@@ -38,6 +41,24 @@ TEST(ConsoleUiTest, NoticeIsOneLineWithTheTextsLinesJoined) {
             "been ignored. Apart from this, the operation completed OK.\n");
 }
 
+// What the work achieved is the output; warnings and errors are not.
+TEST(ConsoleUiTest, InformationGoesToTheOutputWarningsAndErrorsToTheErrorStream) {
+  const struct {
+    Icon icon;
+    bool output;
+  } rows[] = {{Icon::Information, true}, {Icon::None, true}, {Icon::Exclamation, false},
+              {Icon::Error, false}, {Icon::Question, false}};
+  for (const auto& r : rows) {
+    Console c({});
+    MessageBox box;
+    box.text = "Reading completed successfully.";
+    box.icon = r.icon;
+    c.ui.ShowMessage(box);
+    EXPECT_EQ((r.output ? c.out : c.err).str(), "Reading completed successfully.\n");
+    EXPECT_EQ((r.output ? c.err : c.out).str(), "");
+  }
+}
+
 struct AnswerCase {
   const char* name;
   AnswerPolicy policy;
@@ -57,8 +78,10 @@ TEST_P(ConsoleUiAnswerTest, AnswersFromPolicyInputOrNobody) {
   o.interactive = p.interactive;
   Console c(o, p.input);
   EXPECT_EQ(c.ui.ShowMessage(Question("Access Error", p.buttons, p.defaultButton)), p.expected);
-  // The question and its answer are shown, whoever answered.
-  EXPECT_NE(c.out.str().find("Access Error\nLine one.\n\nLine two.\n"), std::string::npos);
+  // The question and its answer are shown, whoever answered, and never
+  // mixed into the results.
+  EXPECT_NE(c.err.str().find("Access Error\nLine one.\n\nLine two.\n"), std::string::npos);
+  EXPECT_EQ(c.out.str(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -187,62 +210,123 @@ TEST(ConsoleUiTest, PlainProgressPrintsALineForEachTenth) {
   EXPECT_TRUE(c.out.str().empty());
 }
 
-TEST(ConsoleUiTest, TerminalProgressRedrawsOneLineWithinTheWidth) {
-  ConsoleOptions o;
-  o.terminal = true;
-  o.width = 60;
-  Console c(o);
-  ProgressOptions window;
-  window.title = "Writing Floppy Disk B:";
-  window.maximum = 4;
-  auto progress = c.ui.OpenProgress(window);
-  for (int i = 0; i < 4; ++i)
-    progress->Update(i, "File Format: TI-99/4A V9T9 dsk format (*.dsk) and a long tail \u2022\u2022");
-  progress->Close();
-  const std::string text = c.err.str();
-  // Redrawn in place: carriage returns, and only the final line feed.
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
-  EXPECT_GE(std::count(text.begin(), text.end(), '\r'), 4) << text;
-  EXPECT_NE(text.find("[#####"), std::string::npos) << text;
-  std::size_t longest = 0, current = 0;
-  for (unsigned char ch : text) {
+// The lines drawn on a terminal, each carriage return starting one over;
+// the blanks that wipe a line are none.
+std::vector<std::string> DrawnLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  auto end = [&] {
+    line.erase(line.find_last_not_of(' ') + 1);
+    if (!line.empty()) lines.push_back(line);
+    line.clear();
+  };
+  for (char ch : text) {
     if (ch == '\r' || ch == '\n') {
-      longest = std::max(longest, current);
-      current = 0;
-    } else if ((ch & 0xC0) != 0x80) {
-      ++current;
+      end();
+    } else {
+      line += ch;
     }
   }
-  EXPECT_LE(longest, 59u) << text;
+  end();
+  return lines;
+}
+
+std::size_t Characters(const std::string& s) {
+  return static_cast<std::size_t>(std::count_if(s.begin(), s.end(),
+                                                [](char ch) { return (ch & 0xC0) != 0x80; }));
+}
+
+struct Clock {
+  std::chrono::steady_clock::time_point now{};
+  ConsoleOptions Options(int width) {
+    ConsoleOptions o;
+    o.terminal = true;
+    o.width = width;
+    o.clock = [this] { return now; };
+    return o;
+  }
+};
+
+TEST(ConsoleUiTest, TerminalProgressRedrawsOneLineAsWideAsTheTerminal) {
+  for (int width : {40, 60, 80, 132, 200}) {
+    SCOPED_TRACE(width);
+    Clock clock;
+    Console c(clock.Options(width));
+    ProgressOptions window;
+    window.title = "Writing Floppy Disk B:";
+    window.maximum = 4;
+    auto progress = c.ui.OpenProgress(window);
+    for (int i = 0; i < 4; ++i) {
+      clock.now += std::chrono::seconds(3);
+      progress->Update(i, "cyl " + std::to_string(i) + " head 1, 36kB/360kB \u2022");
+    }
+    progress->SetTitle("Writing Floppy Disk B: (100%)");
+    progress->Close();
+    const std::string text = c.err.str();
+    // Redrawn in place: carriage returns, and only the final line feed.
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    const std::vector<std::string> lines = DrawnLines(text);
+    ASSERT_GE(lines.size(), 4u);
+    for (const std::string& line : lines) EXPECT_LE(Characters(line), std::size_t(width - 1)) << line;
+    const std::string& last = lines[lines.size() - 2];
+    EXPECT_TRUE(last.starts_with(width > 100 ? "Writing Floppy Disk B: [" : "Writing B: ["))
+        << last;
+    if (width >= 60) {
+      EXPECT_NE(last.find("]  75%  cyl 3 head 1, 36kB/360kB \u2022"), std::string::npos) << last;
+    }
+    if (width >= 80) {
+      // Room for all of it, the bar as long as what is left.
+      EXPECT_TRUE(last.ends_with("  0:12 elapsed, 0:04 left")) << last;
+      EXPECT_TRUE(Characters(last) == std::size_t(width - 1) || width > 120) << last;
+    }
+    EXPECT_EQ(lines.back(), "Writing Floppy Disk B: (100%)");
+  }
+}
+
+TEST(ConsoleUiTest, TerminalProgressGivesUpTheTimesBeforeTheMessage) {
+  Clock clock;
+  Console c(clock.Options(68));
+  ProgressOptions window;
+  window.title = "Reading Floppy Disk A:";
+  window.maximum = 10;
+  auto progress = c.ui.OpenProgress(window);
+  progress->Update(5, "cyl 20 head 0, 180kB/360kB");
+  EXPECT_EQ(DrawnLines(c.err.str()).back(),
+            "Reading A: [##########...........]  50%  cyl 20 head 0, 180kB/360kB");
 }
 
 TEST(ConsoleUiTest, TerminalProgressKeepsTheBarWithinItsRangeForAnyValue) {
   struct Case {
     int value;
-    const char* bar;
+    double filled;  // share of the bar
   };
-  const Case cases[] = {
-      {-3, "[....................]"},
-      {0, "[....................]"},
-      {2, "[##########..........]"},
-      {4, "[####################]"},
-      {9, "[####################]"},
-  };
+  const Case cases[] = {{-3, 0}, {0, 0}, {2, 0.5}, {4, 1}, {9, 1}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.value);
-    ConsoleOptions o;
-    o.terminal = true;
-    o.width = 80;
-    Console c(o);
+    Clock clock;
+    Console c(clock.Options(80));
     ProgressOptions window;
     window.title = "Mapping";
     window.maximum = 4;
     auto progress = c.ui.OpenProgress(window);
     progress->Update(k.value, "m");
-    progress->Close();
-    EXPECT_NE(c.err.str().find(std::string("Mapping ") + k.bar + " m"), std::string::npos)
-        << c.err.str();
+    const std::string line = DrawnLines(c.err.str()).back();
+    const auto open = line.find('['), close = line.find(']');
+    ASSERT_NE(close, std::string::npos) << line;
+    const std::string bar = line.substr(open + 1, close - open - 1);
+    const auto hashes = std::count(bar.begin(), bar.end(), '#');
+    EXPECT_EQ(hashes + std::count(bar.begin(), bar.end(), '.'), static_cast<long>(bar.size()));
+    EXPECT_EQ(hashes, static_cast<long>(k.filled * static_cast<double>(bar.size()))) << line;
   }
+}
+
+TEST(ConsoleUiTest, DurationsReadAsAClock) {
+  using std::chrono::seconds;
+  EXPECT_EQ(ConsoleUi::DurationText(seconds(0)), "0:00");
+  EXPECT_EQ(ConsoleUi::DurationText(seconds(7)), "0:07");
+  EXPECT_EQ(ConsoleUi::DurationText(seconds(750)), "12:30");
+  EXPECT_EQ(ConsoleUi::DurationText(seconds(3723)), "1:02:03");
+  EXPECT_EQ(ConsoleUi::DurationText(seconds(-5)), "0:00");
 }
 
 }  // namespace

@@ -56,15 +56,23 @@ TEST_F(DiagnosticsCommandTest, DetectPrintsTheReportOfEachCase) {
   drives_.Apply();
   Outcome r = Sectorix({"detect", "A:"});
   EXPECT_EQ(r.code, cli::kExitOk);
-  EXPECT_EQ(r.out.rfind("Testing Succeeded\n\nFormat: 80/2/18x512 (", 0), 0u) << r.out;
-  EXPECT_NE(r.out.find("\nThis format is recognised."), std::string::npos);
+  EXPECT_EQ(r.out.rfind("Format: dos-35-1440 (2), 80/2/18x512 (DOS 3.5\" 1.44MB) 1440kB\n\n", 0),
+            0u)
+      << r.out;
+  EXPECT_NE(r.out.find("\nThis format is recognised: read, write or format the disk with --format "
+                       "dos-35-1440.\n"),
+            std::string::npos)
+      << r.out;
   EXPECT_EQ(r.out.find("mailto:"), std::string::npos);
+  EXPECT_EQ(r.err, "");
 
   r = Sectorix({"detect", "b"});
   EXPECT_EQ(r.code, cli::kExitFailed);
-  EXPECT_EQ(r.out.rfind("Testing Complete\n\nUnable to deduce format.\n\n• Get the latest", 0), 0u)
-      << r.out;
-  EXPECT_EQ(r.out.back(), '\n');
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("Unable to deduce the format of the disk in drive B:.\n\n• Get the latest", 0),
+            0u)
+      << r.err;
+  EXPECT_EQ(r.err.back(), '\n');
 }
 
 TEST_F(DiagnosticsCommandTest, DetectShowsTheMailOfANewFormatWithoutSendingIt) {
@@ -97,7 +105,8 @@ TEST_F(DiagnosticsCommandTest, DetectShowsTheMailOfANewFormatWithoutSendingIt) {
   EXPECT_NE(r.out.find("YOU'VE DISCOVERED A NEW FORMAT!"), std::string::npos);
   EXPECT_NE(r.out.find("\n• 80/2/10x512 " + report + "\n"), std::string::npos);
   const std::string mail = MailAddress(MailBody("80/2/10x512", report));
-  EXPECT_NE(r.out.find("\nMail address: " + mail + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nMail: " + mail + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("--format custom"), std::string::npos) << r.out;
   EXPECT_NE(mail.find("Format%20name:%20%3CUnknown%3E"), std::string::npos);
   // Printed once, as the report's last line; nothing was handed on.
   EXPECT_EQ(Occurrences(r.out, "mailto:"), 1u);
@@ -117,9 +126,13 @@ TEST_F(DiagnosticsCommandTest, MapWritesTheFileAndReportsTheOutcome) {
   ASSERT_EQ(lines.size(), 3u + 83 * 2);
   EXPECT_EQ(lines[2], "AS D04 #53 H2");
 
+  // Said with the file and the reason before the drive is touched.
+  const std::size_t requests = fake_.Controls().size();
   r = Sectorix({"map", "A:", Path("missing/dos.sxm")});
   EXPECT_EQ(r.code, cli::kExitFailed);
-  EXPECT_NE(r.out.find("Unable to overwrite the map file."), std::string::npos);
+  EXPECT_EQ(r.err, "sectorix: cannot create '" + Path("missing/dos.sxm") +
+                       "': The system cannot find the path specified.\n");
+  EXPECT_EQ(fake_.Controls().size(), requests);
 }
 
 TEST_F(DiagnosticsCommandTest, BadUsageTouchesNoDrive) {

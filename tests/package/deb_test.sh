@@ -56,7 +56,7 @@ done
 export HOME="$scratch/home" SECTORIX_DRIVES="$scratch/drives.conf"
 mkdir -p "$HOME"
 help=$("$root/usr/bin/sectorix" help) || fail "sectorix help failed"
-grep -q 'read DRIVE FILE' <<<"$help" || fail "sectorix help does not list its commands: $help"
+grep -q '^  read  ' <<<"$help" || fail "sectorix help does not list its commands: $help"
 status=$("$root/usr/bin/sectorix-drive" status) || fail "sectorix-drive status failed"
 grep -q 'A:' <<<"$status" || fail "sectorix-drive status does not show drive A: $status"
 echo "deb_test: $(basename "$deb") unpacks and runs"
