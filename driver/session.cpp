@@ -77,6 +77,13 @@ std::unique_ptr<DriveSession> OpenSession(const std::string& devicePath,
   return std::make_unique<DriveSession>(devicePath, options);
 }
 
+std::optional<DISK_GEOMETRY> DetectGeometry(const std::string& devicePath,
+                                            const SessionOptions& options) {
+  DriveSession session(devicePath, options);
+  if (!session.QueryGeometry()) return std::nullopt;
+  return session.Geometry();
+}
+
 DriveSession::DriveSession(const std::string& devicePath, const SessionOptions& options)
     : devicePath_(devicePath), options_(options) {
   if (!options_.image) options_.image = &PassThroughTrackImage();

@@ -164,4 +164,10 @@ class DriveSession {
 std::unique_ptr<DriveSession> OpenSession(const std::string& devicePath,
                                           const SessionOptions& options = {});
 
+// What the driver finds on the disk in the drive: a session opened with
+// `options` for nothing but the geometry query, in which the driver
+// identifies the disk. None when the query fails.
+std::optional<DISK_GEOMETRY> DetectGeometry(const std::string& devicePath,
+                                            const SessionOptions& options);
+
 }  // namespace sx::driver

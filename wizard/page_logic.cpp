@@ -22,9 +22,7 @@ DriveAccess DriverDriveAccess(const WizardSettings& settings) {
     options.extendedAccessTag = kWizardClientTag;
     options.allowDeduction = allowDeduction;
     options.slowStepRate = settings.slowStepRate;
-    driver::DriveSession session(path, options);
-    if (!session.QueryGeometry()) return std::nullopt;
-    return session.Geometry();
+    return driver::DetectGeometry(path, options);
   };
   return access;
 }

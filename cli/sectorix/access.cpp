@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "cli/sectorix/command.h"
 #include "driver/requests.h"
 #include "driver/session.h"
 #include "formats/catalog.h"
@@ -22,7 +23,7 @@ std::string Reason() { return driver::SystemErrorString(); }
 }  // namespace
 
 std::optional<DISK_GEOMETRY> DriveGeometry(const std::string& devicePath, std::uint32_t id) {
-  for (const DISK_GEOMETRY& g : formats::QueryDriveFormats(devicePath))
+  for (const DISK_GEOMETRY& g : formats::QueryDriveFormats(devicePath, kClientTag))
     if (static_cast<std::uint32_t>(g.MediaType) == id) return g;
   return std::nullopt;
 }
@@ -42,10 +43,13 @@ std::optional<DISK_GEOMETRY> FormatGeometry(std::uint32_t id,
 std::optional<DISK_GEOMETRY> DetectOnDrive(const std::string& devicePath, bool allowDeduction,
                                            bool slowStep) {
   driver::SessionOptions options;
+  options.extendedAccessTag = kClientTag;
+  options.allowDeduction = allowDeduction;
   options.slowStepRate = slowStep;
-  driver::DriveSession session(devicePath, true, allowDeduction, false, std::nullopt, options);
-  if (!session.QueryGeometry() || formats::TrackCount(session.Geometry()) == 0) return std::nullopt;
-  return session.Geometry();
+  const auto g = driver::DetectGeometry(devicePath, options);
+  // A disk without tracks tells no format.
+  if (!g || formats::TrackCount(*g) == 0) return std::nullopt;
+  return g;
 }
 
 std::optional<std::string> CannotCreate(const std::string& path) {

@@ -20,8 +20,8 @@ std::optional<DISK_GEOMETRY> DriveGeometry(const std::string& devicePath, std::u
 std::optional<DISK_GEOMETRY> FormatGeometry(std::uint32_t id,
                                             const std::optional<DISK_GEOMETRY>& given);
 
-// The geometry the driver finds on the disk in the drive, in a session with
-// extended access as the wizard's format page opens it; with
+// The geometry the driver finds on the disk in the drive, as the wizard's
+// format page finds it (driver::DetectGeometry with extended access); with
 // `allowDeduction` a uniform disk of no catalog format is worked out as the
 // custom format. None when nothing readable was found.
 std::optional<DISK_GEOMETRY> DetectOnDrive(const std::string& devicePath, bool allowDeduction,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <string>
@@ -12,6 +13,12 @@
 #include "ui/console_ui.h"
 
 namespace sx::cli {
+
+// The command line names itself to the driver as the wizard does, and its
+// map files say the same program made them: to the driver and to whoever
+// reads the files, both are one program.
+inline constexpr std::uint32_t kClientTag = 0x44575853;  // "SXWD"
+inline constexpr const char* kMapProgramLine = "Sectorix Wizard v2.2c";
 
 // Where a command writes: what it produced to `out`, notes on the way and
 // problems to `err`. Its messages go through ui::Current().

@@ -10,7 +10,7 @@
 #include "cli/sectorix/names.h"
 #include "diagnostics/deduction.h"
 #include "formats/catalog.h"
-#include "wizard/contact.h"
+#include "app/contact.h"
 
 namespace sx::cli {
 namespace {
@@ -53,7 +53,7 @@ void PrintText(std::ostream& out, const diagnostics::DeductionReport& r, const s
          "Please register it so proper support can be added for it in Sectorix - you'll get "
          "credit.\n\n"
          "Send the following information to "
-      << wizard::kSupportEmail
+      << app::kSupportEmail
       << ":\n"
          "• Name of format (+ your name if you want credit)\n"
          "• "
@@ -62,7 +62,7 @@ void PrintText(std::ostream& out, const diagnostics::DeductionReport& r, const s
 
 int Run(Env& env, const Args& a) {
   const std::string driveName = DriveName(a.drive);
-  const diagnostics::DeductionReport r = diagnostics::DeduceFormat(DevicePath(driveName), a.slowStep);
+  const diagnostics::DeductionReport r = diagnostics::DeduceFormat(DevicePath(driveName), kClientTag, a.slowStep);
   const bool found = r.kind != diagnostics::DeductionReport::Kind::NotDetected;
   if (a.json) {
     Json doc{{"drive", driveName}, {"detected", found}};

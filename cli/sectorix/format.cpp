@@ -67,7 +67,8 @@ int Run(Env& env, const Args& a) {
 
   static const ConsoleTexts texts;
   formats::TransferJob job;
-  job.function = static_cast<int>(formats::TransferFunction::Format);
+  job.operation = formats::Operation::Format;
+  job.clientTag = kClientTag;
   job.driveName = driveName;
   job.devicePath = DevicePath(driveName);
   job.geometry = *g;

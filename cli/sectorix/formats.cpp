@@ -50,7 +50,7 @@ std::vector<Listed> Catalog() {
 
 // As the wizard's format page offers them: the drive's, then the custom format.
 std::vector<Listed> OfDrive(Env& env, const std::string& driveName) {
-  const auto geometries = formats::QueryDriveFormats(DevicePath(driveName));
+  const auto geometries = formats::QueryDriveFormats(DevicePath(driveName), kClientTag);
   if (geometries.empty())
     env.err << "sectorix: drive " << driveName
             << " reports no formats (is the driver installed and the drive present?)\n";

@@ -21,6 +21,7 @@ int Run(Env& env, const Args& a) {
   if (a.file.empty()) return BadUsage(env, "the file name is empty");
   if (auto why = CannotCreate(a.file)) return Fail(env, *why);
   diagnostics::DiskMapOptions options;
+  options.programLine = kMapProgramLine;
   options.driveName = DriveName(a.drive);
   options.devicePath = DevicePath(options.driveName);
   options.file = a.file;

@@ -12,7 +12,7 @@ Runner Define(CLI::App& app, Setup& setup) {
   CLI::Option* skip = app.add_flag("--skip-bad", args->skipBad,
                                    "read unreadable sectors one by one and go on");
   app.add_flag("--mark-bad", args->markBad, "store unreadable sectors as 0xFF bytes")->needs(skip);
-  return [args](Env& env) { return RunTransfer(env, *args, formats::TransferFunction::Read); };
+  return [args](Env& env) { return RunTransfer(env, *args, formats::Operation::Read); };
 }
 
 }  // namespace

@@ -107,15 +107,16 @@ int ExitCodeFor(formats::TransferOutcome outcome) {
   return kExitFailed;
 }
 
-int RunTransfer(Env& env, const TransferArgs& a, formats::TransferFunction function) {
-  const bool reading = function == formats::TransferFunction::Read;
+int RunTransfer(Env& env, const TransferArgs& a, formats::Operation operation) {
+  const bool reading = operation == formats::Operation::Read;
   if (a.file.empty()) return BadUsage(env, "the file name is empty");
   // Said with the file's name and the system's reason before the drive is touched.
   if (auto why = reading ? CannotCreate(a.file) : CannotRead(a.file)) return Fail(env, *why);
 
   static const ConsoleTexts texts;
   formats::TransferJob job;
-  job.function = static_cast<int>(function);
+  job.operation = operation;
+  job.clientTag = kClientTag;
   job.driveName = DriveName(a.drive);
   job.devicePath = DevicePath(job.driveName);
   job.fileName = a.file;

@@ -24,7 +24,7 @@ struct TransferArgs {
 // says what FILE is for this command.
 void AddTransferOptions(CLI::App& app, TransferArgs& args, Setup& setup, const char* fileHelp);
 
-int RunTransfer(Env& env, const TransferArgs& args, formats::TransferFunction function);
+int RunTransfer(Env& env, const TransferArgs& args, formats::Operation operation);
 
 int ExitCodeFor(formats::TransferOutcome outcome);
 

@@ -9,7 +9,7 @@ namespace {
 Runner Define(CLI::App& app, Setup& setup) {
   auto args = std::make_shared<TransferArgs>();
   AddTransferOptions(app, *args, setup, "the image file to write onto the disk");
-  return [args](Env& env) { return RunTransfer(env, *args, formats::TransferFunction::Write); };
+  return [args](Env& env) { return RunTransfer(env, *args, formats::Operation::Write); };
 }
 
 }  // namespace

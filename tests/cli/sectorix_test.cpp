@@ -37,7 +37,7 @@ using support::WriteFileBytes;
 
 // The engine's closing line of a transfer that went well.
 std::string Completed(const std::string& progressive) {
-  return "Sectorix Wizard: " + progressive + " completed successfully.";
+  return progressive + " completed successfully.";
 }
 
 std::string LastLine(const std::string& text) {
@@ -327,7 +327,7 @@ TEST_F(SectorixTest, ExitStatusesOfFailureCancelAndWarning) {
   drives.Eject('A');
   Outcome cancelled = Sectorix(read);
   EXPECT_EQ(cancelled.code, kExitFailed);
-  EXPECT_EQ(LastLine(cancelled.err), "Sectorix Wizard: The operation was cancelled.");
+  EXPECT_EQ(LastLine(cancelled.err), "The operation was cancelled.");
   // --yes retries, but not without end.
   std::vector<std::string> retry = read;
   retry.push_back("--yes");
@@ -675,7 +675,7 @@ TEST_F(SectorixTest, AStopAskedForBySignalIsConfirmedWithoutInputAndEndsCancelle
     EXPECT_EQ(r.code, kExitFailed);
     EXPECT_TRUE(Has(r.err, "Reading Floppy Disk A:\nAre you sure you want to stop?\n-> Yes\n"))
         << r.err;
-    EXPECT_EQ(LastLine(r.err), "Sectorix Wizard: The operation was cancelled.");
+    EXPECT_EQ(LastLine(r.err), "The operation was cancelled.");
     EXPECT_EQ(ReadFileBytes(file).size(), 0u);
   }
 }
