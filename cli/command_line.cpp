@@ -96,14 +96,32 @@ CLI::Validator OneOf(std::vector<std::string> words) {
       "", "one of");
 }
 
-const CLI::Validator& DriveLetter() {
-  static const CLI::Validator validator(
-      [](const std::string& text) {
-        return ParseDriveLetter(text) ? std::string()
-                                      : "'" + text + "' is not a drive (A: or B:)";
+CLI::Validator IsA(const std::string& what, std::function<bool(const std::string&)> test) {
+  return CLI::Validator(
+      [what, test](const std::string& text) {
+        return test(text) ? std::string() : "'" + text + "' is not " + what;
       },
-      "", "drive");
+      "", what);
+}
+
+const CLI::Validator& DriveLetter() {
+  static const CLI::Validator validator = IsA(
+      "a drive (A: or B:)", [](const std::string& text) { return ParseDriveLetter(text).has_value(); });
   return validator;
+}
+
+CLI::Option* AddFileArg(CLI::App& app, const std::string& name, std::string& file,
+                        const std::string& help) {
+  static const CLI::Validator named(
+      [](const std::string& text) {
+        return text.empty() ? std::string("the file name is empty") : std::string();
+      },
+      "", "file");
+  return app.add_option(name, file, help)->required()->check(named)->type_name("");
+}
+
+CLI::Option* AddDriveArg(CLI::App& app, std::string& drive, const std::string& help) {
+  return app.add_option("DRIVE", drive, help)->required()->check(DriveLetter())->type_name("");
 }
 
 std::string DriveName(const std::string& text) {

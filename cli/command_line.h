@@ -5,6 +5,7 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -45,9 +46,16 @@ class CommandLine {
 
 // One of `words`, refused otherwise with the list of them.
 CLI::Validator OneOf(std::vector<std::string> words);
+// A text `test` takes, refused otherwise as "'<text>' is not <what>".
+CLI::Validator IsA(const std::string& what, std::function<bool(const std::string&)> test);
 
 // "A:", "a:", "B": a drive the programs know. Checked as the value is parsed.
 const CLI::Validator& DriveLetter();
+// A file argument such as FILE, which must name something.
+CLI::Option* AddFileArg(CLI::App& app, const std::string& name, std::string& file,
+                        const std::string& help);
+// The DRIVE a command works on.
+CLI::Option* AddDriveArg(CLI::App& app, std::string& drive, const std::string& help = "A: or B:");
 // "A:" for any spelling DriveLetter takes; the device path "\\.\A:".
 std::string DriveName(const std::string& text);
 std::string DevicePath(const std::string& driveName);

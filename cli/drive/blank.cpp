@@ -45,7 +45,7 @@ int Blank(Context& c, const Args& a) {
 VerbRun Define(CLI::App& app) {
   auto args = std::make_shared<Args>();
   AddDriveArg(app, args->drive);
-  AddFileArg(app, args->file, "the medium file to make (ImageDisk when it ends in .imd)");
+  AddFileArg(app, "FILE", args->file, "the medium file to make (ImageDisk when it ends in .imd)");
   app.add_flag("--force", args->force, "replace FILE when it exists");
   return [args](Context& c) { return Blank(c, *args); };
 }

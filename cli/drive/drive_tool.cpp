@@ -29,21 +29,6 @@ constexpr const char* kFooter =
 
 }  // namespace
 
-void AddDriveArg(CLI::App& app, std::string& drive) {
-  app.add_option("DRIVE", drive, "A: or B:")->required()->check(DriveLetter())->type_name("");
-}
-
-CLI::Option* AddFileArg(CLI::App& app, std::string& file, const std::string& help) {
-  return app.add_option("FILE", file, help)
-      ->required()
-      ->check(CLI::Validator(
-          [](const std::string& text) {
-            return text.empty() ? std::string("the file name is empty") : std::string();
-          },
-          "", "file"))
-      ->type_name("");
-}
-
 CLI::Option* AddYesNo(CLI::App& app, const std::string& name, std::string& value,
                       const std::string& help) {
   return app.add_option(name, value, help)
@@ -53,12 +38,8 @@ CLI::Option* AddYesNo(CLI::App& app, const std::string& name, std::string& value
 
 CLI::Option* AddFormat(CLI::App& app, std::string& value, const std::string& help) {
   return app.add_option("--format", value, help)
-      ->check(CLI::Validator(
-          [](const std::string& text) {
-            return ParseNumber(text) ? std::string()
-                                     : "'" + text + "' is not a format identifier";
-          },
-          "", "identifier"))
+      ->check(IsA("a format identifier",
+                  [](const std::string& text) { return ParseNumber(text).has_value(); }))
       ->type_name("ID");
 }
 

@@ -35,12 +35,8 @@ VerbRun Define(CLI::App& app) {
   auto args = std::make_shared<Args>();
   AddYesNo(app, "--installed", args->installed, "whether the driver is installed");
   app.add_option("--version", args->version, "the driver's version, such as 0x02020003")
-      ->check(CLI::Validator(
-          [](const std::string& text) {
-            return ParseNumber(text) ? std::string()
-                                     : "'" + text + "' is not a number such as 0x02020003";
-          },
-          "", "version"))
+      ->check(IsA("a number such as 0x02020003",
+                  [](const std::string& text) { return ParseNumber(text).has_value(); }))
       ->type_name("V");
   app.add_option("--controller", args->controller, "the floppy controller")
       ->check(OneOf({"standard", "nec98"}))

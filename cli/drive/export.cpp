@@ -80,7 +80,7 @@ int Export(Context& c, const Args& a) {
 VerbRun Define(CLI::App& app) {
   auto args = std::make_shared<Args>();
   AddDriveArg(app, args->drive);
-  AddFileArg(app, args->file, "the file to write");
+  AddFileArg(app, "FILE", args->file, "the file to write");
   CLI::Option* format =
       AddFormat(app, args->format, "the format of the raw image (default: the medium's own)");
   app.add_flag("--imd", args->imd, "write the whole medium as an ImageDisk file")->excludes(format);

@@ -80,20 +80,12 @@ VerbRun Define(CLI::App& app) {
   AddYesNo(app, "--write-protect", args->writeProtect, "the medium is write-protected");
   AddYesNo(app, "--absent", args->absent, "the drive is not there");
   app.add_option("--bad-sector", args->badSectors, "a sector whose data cannot be read")
-      ->check(CLI::Validator(
-          [](const std::string& text) {
-            return ParseBadSectorArg(text) ? std::string()
-                                           : "'" + text + "' is not C/H/R, C/H/R:crc or C/H/R:missing";
-          },
-          "", "sector"))
+      ->check(IsA("C/H/R, C/H/R:crc or C/H/R:missing",
+                  [](const std::string& text) { return ParseBadSectorArg(text).has_value(); }))
       ->allow_extra_args(false)
       ->type_name("C/H/R[:crc|:missing]");
   app.add_option("--format-fails", args->formatFails, "a track that fails to format")
-      ->check(CLI::Validator(
-          [](const std::string& text) {
-            return ParseTrackPlace(text) ? std::string() : "'" + text + "' is not C/H";
-          },
-          "", "track"))
+      ->check(IsA("C/H", [](const std::string& text) { return ParseTrackPlace(text).has_value(); }))
       ->allow_extra_args(false)
       ->type_name("C/H");
   app.add_flag("--clear", args->clear, "clear the faults first");

@@ -84,7 +84,7 @@ int Insert(Context& c, const Args& a) {
 VerbRun Define(CLI::App& app) {
   auto args = std::make_shared<Args>();
   AddDriveArg(app, args->drive);
-  AddFileArg(app, args->file, "a raw sector image, or an ImageDisk file (.imd); the drive reads and writes "
+  AddFileArg(app, "FILE", args->file, "a raw sector image, or an ImageDisk file (.imd); the drive reads and writes "
                  "FILE itself");
   AddFormat(app, args->format, "the format of a raw image");
   return [args](Context& c) { return Insert(c, *args); };

@@ -32,7 +32,7 @@ int New(Context& c, const Args& a) {
 
 VerbRun Define(CLI::App& app) {
   auto args = std::make_shared<Args>();
-  AddFileArg(app, args->file, "the raw image to write");
+  AddFileArg(app, "FILE", args->file, "the raw image to write");
   AddFormat(app, args->format, "the format to lay down")->required();
   app.add_flag("--force", args->force, "replace FILE when it exists");
   return [args](Context& c) { return New(c, *args); };

@@ -34,10 +34,6 @@ extern const Verb kFault;
 extern const Verb kIdentify;
 extern const Verb kFormats;
 
-// The DRIVE every verb on one drive opens with.
-void AddDriveArg(CLI::App& app, std::string& drive);
-// A FILE argument, which must name something.
-CLI::Option* AddFileArg(CLI::App& app, std::string& file, const std::string& help);
 // A yes-or-no option such as --write-protect.
 CLI::Option* AddYesNo(CLI::App& app, const std::string& name, std::string& value,
                       const std::string& help);

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <system_error>
 
+#include "cli/command_line.h"
 #include "cli/common.h"
 #include "cli/sectorix/access.h"
 #include "cli/sectorix/command.h"
@@ -161,7 +162,6 @@ int Run(Env& env, const Args& a) {
     return BadUsage(env, "format " + FormatLabel(format->id) + " has no known size");
 
   std::error_code ec;
-  if (a.input.empty() || a.output.empty()) return BadUsage(env, "a file name is empty");
   if (!fs::is_regular_file(a.input, ec)) return BadUsage(env, "'" + a.input + "' is not a file");
   if (fs::exists(a.output, ec) && fs::equivalent(a.input, a.output, ec))
     return BadUsage(env, "the input and the output are the same file");
@@ -218,10 +218,8 @@ int Run(Env& env, const Args& a) {
 
 Runner Define(CLI::App& app, Setup&) {
   auto args = std::make_shared<Args>();
-  app.add_option("INPUT", args->input, "the image file to convert")->required()->type_name("");
-  app.add_option("OUTPUT", args->output, "the image file to make (an existing one is replaced)")
-      ->required()
-      ->type_name("");
+  AddFileArg(app, "INPUT", args->input, "the image file to convert");
+  AddFileArg(app, "OUTPUT", args->output, "the image file to make (an existing one is replaced)");
   app.add_option("--format", args->format, "the format the images hold: a name or identifier")
       ->required()
       ->check(FormatValue())

@@ -83,7 +83,7 @@ int Run(Env& env, const Args& a) {
 
 Runner Define(CLI::App& app, Setup&) {
   auto args = std::make_shared<Args>();
-  app.add_option("DRIVE", args->drive, "A: or B:")->required()->check(DriveLetter())->type_name("");
+  AddDriveArg(app, args->drive);
   AddSlowStepOption(app, args->slowStep);
   app.add_flag("--json", args->json, "the finding as JSON");
   return [args](Env& env) { return Run(env, *args); };

@@ -81,7 +81,7 @@ int Run(Env& env, const Args& a) {
 
 Runner Define(CLI::App& app, Setup& setup) {
   auto args = std::make_shared<Args>();
-  app.add_option("DRIVE", args->drive, "A: or B:")->required()->check(DriveLetter())->type_name("");
+  AddDriveArg(app, args->drive);
   app.add_option("--format", args->format, "the format to lay down: a name or identifier")
       ->required()
       ->check(FormatValue())

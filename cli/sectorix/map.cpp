@@ -18,7 +18,6 @@ struct Args {
 };
 
 int Run(Env& env, const Args& a) {
-  if (a.file.empty()) return BadUsage(env, "the file name is empty");
   if (auto why = CannotCreate(a.file)) return Fail(env, *why);
   diagnostics::DiskMapOptions options;
   options.programLine = kMapProgramLine;
@@ -32,10 +31,8 @@ int Run(Env& env, const Args& a) {
 
 Runner Define(CLI::App& app, Setup& setup) {
   auto args = std::make_shared<Args>();
-  app.add_option("DRIVE", args->drive, "A: or B:")->required()->check(DriveLetter())->type_name("");
-  app.add_option("FILE", args->file, "the map file to write (an existing one is replaced)")
-      ->required()
-      ->type_name("");
+  AddDriveArg(app, args->drive);
+  AddFileArg(app, "FILE", args->file, "the map file to write (an existing one is replaced)");
   AddSlowStepOption(app, args->slowStep);
   AddAnswerOptions(app, setup);
   return [args](Env& env) { return Run(env, *args); };

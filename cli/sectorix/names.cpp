@@ -3,6 +3,7 @@
 
 #include <charconv>
 
+#include "cli/command_line.h"
 #include "formats/catalog.h"
 #include "formats/layouts.h"
 #include "platform/floppy_driver.h"
@@ -96,12 +97,9 @@ std::optional<DISK_GEOMETRY> ParseGeometryArg(const std::string& text) {
 }
 
 const CLI::Validator& GeometryValue() {
-  static const CLI::Validator validator(
-      [](const std::string& text) {
-        return ParseGeometryArg(text) ? std::string()
-                                      : "'" + text + "' is not a geometry (such as 80/2/18x512)";
-      },
-      "", "geometry");
+  static const CLI::Validator validator =
+      IsA("a geometry (such as 80/2/18x512)",
+          [](const std::string& text) { return ParseGeometryArg(text).has_value(); });
   return validator;
 }
 

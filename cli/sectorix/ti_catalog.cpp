@@ -221,16 +221,12 @@ namespace {
 Runner Define(CLI::App& app, Setup&) {
   auto args = std::make_shared<TiCatalogArgs>();
   auto source = std::make_shared<std::string>();
-  app.add_option("SOURCE", *source, "a drive (A: or B:), else a V9T9 image file")
-      ->required()
-      ->type_name("");
+  AddFileArg(app, "SOURCE", *source, "a drive (A: or B:), else a V9T9 image file");
   app.add_flag("--json", args->json, "the listing as JSON");
   return [args, source](Env& env) {
     // A drive, else the image file of that name.
     if (ParseDriveLetter(*source)) {
       args->driveName = DriveName(*source);
-    } else if (source->empty()) {
-      return BadUsage(env, "the file name is empty");
     } else {
       args->file = *source;
     }

@@ -84,8 +84,8 @@ int ChooseLayout(Env& env, const TransferArgs& a, formats::TransferJob& job) {
 }  // namespace
 
 void AddTransferOptions(CLI::App& app, TransferArgs& args, Setup& setup, const char* fileHelp) {
-  app.add_option("DRIVE", args.drive, "A: or B:")->required()->check(DriveLetter())->type_name("");
-  app.add_option("FILE", args.file, fileHelp)->required()->type_name("");
+  AddDriveArg(app, args.drive);
+  AddFileArg(app, "FILE", args.file, fileHelp);
   app.add_option("--format", args.format,
                  "the disk's format, a name or identifier (default: found on the disk)")
       ->check(FormatValue())
@@ -109,7 +109,6 @@ int ExitCodeFor(formats::TransferOutcome outcome) {
 
 int RunTransfer(Env& env, const TransferArgs& a, formats::Operation operation) {
   const bool reading = operation == formats::Operation::Read;
-  if (a.file.empty()) return BadUsage(env, "the file name is empty");
   // Said with the file's name and the system's reason before the drive is touched.
   if (auto why = reading ? CannotCreate(a.file) : CannotRead(a.file)) return Fail(env, *why);
 
