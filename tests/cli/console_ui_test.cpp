@@ -27,6 +27,13 @@ struct Console {
   ConsoleUi ui;
   explicit Console(ConsoleOptions options, std::string input = {})
       : in(std::move(input)), ui(out, err, in, options) {}
+
+  std::unique_ptr<Progress> Open(const std::string& title, int maximum) {
+    ProgressOptions window;
+    window.title = title;
+    window.maximum = maximum;
+    return ui.OpenProgress(window);
+  }
 };
 
 TEST(ConsoleUiTest, NoticeIsOneLineWithTheTextsLinesJoined) {
@@ -128,10 +135,7 @@ TEST(ConsoleUiTest, TheSameQuestionIsAcceptedOnlyUpToTheRepeatLimit) {
 TEST(ConsoleUiTest, SignalledStopIsNoticedAtTheEventPassAndConfirmedWithoutInput) {
   ConsoleOptions o;  // nobody to ask
   Console c(o);
-  ProgressOptions window;
-  window.title = "Reading Floppy Disk A:";
-  window.maximum = 10;
-  auto progress = c.ui.OpenProgress(window);
+  auto progress = c.Open("Reading Floppy Disk A:", 10);
   EXPECT_TRUE(progress->Update(1, "Disk Format: x"));
   ConsoleUi::RequestStop();
   // Not before the event pass: a track in progress completes first.
@@ -171,10 +175,7 @@ TEST(ConsoleUiTest, SignalledStopIsConfirmedUnderEveryPolicy) {
     o.policy = r.policy;
     o.interactive = r.interactive;
     Console c(o, r.input);
-    ProgressOptions window;
-    window.title = "Reading Floppy Disk A:";
-    window.maximum = 10;
-    auto progress = c.ui.OpenProgress(window);
+    auto progress = c.Open("Reading Floppy Disk A:", 10);
     ConsoleUi::RequestStop();
     progress->ProcessEvents();
     ASSERT_TRUE(progress->StopPressed());
@@ -190,10 +191,7 @@ TEST(ConsoleUiTest, SignalledStopIsConfirmedUnderEveryPolicy) {
 
 TEST(ConsoleUiTest, PlainProgressPrintsALineForEachTenth) {
   Console c({});
-  ProgressOptions window;
-  window.title = "Reading Floppy Disk A:";
-  window.maximum = 100;
-  auto progress = c.ui.OpenProgress(window);
+  auto progress = c.Open("Reading Floppy Disk A:", 100);
   for (int i = 0; i < 100; ++i) {
     progress->SetTitle("Reading Floppy Disk A: (" + std::to_string(i) + "%)");
     progress->Update(i, i < 50 ? "first" : "second");
@@ -252,10 +250,7 @@ TEST(ConsoleUiTest, TerminalProgressRedrawsOneLineAsWideAsTheTerminal) {
     SCOPED_TRACE(width);
     Clock clock;
     Console c(clock.Options(width));
-    ProgressOptions window;
-    window.title = "Writing Floppy Disk B:";
-    window.maximum = 4;
-    auto progress = c.ui.OpenProgress(window);
+    auto progress = c.Open("Writing Floppy Disk B:", 4);
     for (int i = 0; i < 4; ++i) {
       clock.now += std::chrono::seconds(3);
       progress->Update(i, "cyl " + std::to_string(i) + " head 1, 36kB/360kB \u2022");
@@ -286,10 +281,7 @@ TEST(ConsoleUiTest, TerminalProgressRedrawsOneLineAsWideAsTheTerminal) {
 TEST(ConsoleUiTest, TerminalProgressGivesUpTheTimesBeforeTheMessage) {
   Clock clock;
   Console c(clock.Options(68));
-  ProgressOptions window;
-  window.title = "Reading Floppy Disk A:";
-  window.maximum = 10;
-  auto progress = c.ui.OpenProgress(window);
+  auto progress = c.Open("Reading Floppy Disk A:", 10);
   progress->Update(5, "cyl 20 head 0, 180kB/360kB");
   EXPECT_EQ(DrawnLines(c.err.str()).back(),
             "Reading A: [##########...........]  50%  cyl 20 head 0, 180kB/360kB");
@@ -305,10 +297,7 @@ TEST(ConsoleUiTest, TerminalProgressKeepsTheBarWithinItsRangeForAnyValue) {
     SCOPED_TRACE(k.value);
     Clock clock;
     Console c(clock.Options(80));
-    ProgressOptions window;
-    window.title = "Mapping";
-    window.maximum = 4;
-    auto progress = c.ui.OpenProgress(window);
+    auto progress = c.Open("Mapping", 4);
     progress->Update(k.value, "m");
     const std::string line = DrawnLines(c.err.str()).back();
     const auto open = line.find('['), close = line.find(']');
