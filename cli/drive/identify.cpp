@@ -100,11 +100,16 @@ void ShowAnswer(Context& c, char drive, const char* how, const Answer& a) {
 
 Json AnswerJson(const Answer& a) {
   if (!a.ok) return Json{{"error", a.error}};
-  Json j{{"format", HexText(a.geometry.MediaType)},
-         {"cylinders", a.geometry.Cylinders.QuadPart},
-         {"heads", a.geometry.TracksPerCylinder},
-         {"sectorsPerTrack", a.geometry.SectorsPerTrack},
-         {"bytesPerSector", a.geometry.BytesPerSector}};
+  // Copied out: the record is packed, its fields not aligned for references.
+  const DISK_GEOMETRY& g = a.geometry;
+  const std::int64_t cylinders = g.Cylinders.QuadPart;
+  const std::uint32_t heads = g.TracksPerCylinder, sectors = g.SectorsPerTrack,
+                      bytes = g.BytesPerSector;
+  Json j{{"format", HexText(g.MediaType)},
+         {"cylinders", cylinders},
+         {"heads", heads},
+         {"sectorsPerTrack", sectors},
+         {"bytesPerSector", bytes}};
   if (a.haveConstants)
     j["constants"] = Json{{"sizeCode", a.constants.sizeCode},
                           {"rateCode", a.constants.dataRate},

@@ -19,7 +19,6 @@ std::string ConsoleTexts::AccessQuestion(const formats::TransferJob& job,
 
 std::string ConsoleTexts::ProgressLine(const formats::TransferJob&,
                                        const formats::TransferPoint& point) const {
-  if (point.tracksDone >= point.tracks) return "done";
   return "cyl " + std::to_string(point.cylinder) + " head " + std::to_string(point.head) + ", " +
          formats::SizeText(std::uint64_t{point.bytesPerTrack} * point.tracksDone) + "/" +
          formats::SizeText(std::uint64_t{point.bytesPerTrack} * point.tracks);

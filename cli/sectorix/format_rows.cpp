@@ -31,10 +31,14 @@ Json FormatJson(std::uint32_t id, const std::optional<DISK_GEOMETRY>& g) {
          {"identifier", id},
          {"names", names}};
   if (g) {
-    j["geometry"] = Json{{"cylinders", g->Cylinders.QuadPart},
-                         {"heads", g->TracksPerCylinder},
-                         {"sectorsPerTrack", g->SectorsPerTrack},
-                         {"bytesPerSector", g->BytesPerSector}};
+    // Copied out: the record is packed, its fields not aligned for references.
+    const std::int64_t cylinders = g->Cylinders.QuadPart;
+    const std::uint32_t heads = g->TracksPerCylinder, sectors = g->SectorsPerTrack,
+                        bytes = g->BytesPerSector;
+    j["geometry"] = Json{{"cylinders", cylinders},
+                         {"heads", heads},
+                         {"sectorsPerTrack", sectors},
+                         {"bytesPerSector", bytes}};
     j["bytes"] = formats::TotalBytes(*g);
   } else {
     j["geometry"] = nullptr;

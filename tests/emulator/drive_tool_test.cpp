@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "cli/drive/drive_tool.h"
@@ -160,6 +161,35 @@ TEST_F(DriveTool, ABadSectorIsTakenWhereTheDiskNumbersItsSectors) {
   EXPECT_NE(ConfigText().find("bad-sector = 0/0/0 crc"), std::string::npos) << ConfigText();
   EXPECT_NE(ConfigText().find("bad-sector = 39/1/17 missing"), std::string::npos);
   EXPECT_EQ(Run({"fault", "A:", "--bad-sector", "0/0/18"}).code, 1);
+}
+
+// The same facts as the text, for scripts.
+TEST_F(DriveTool, StatusAndIdentifyAsJson) {
+  drives.InsertFormatted('A', formats::kTiDsDd80);
+  drives.AddBadSector('A', 3, 0, 1);
+  drives.SetDrivePresent('B', false);
+  Result r = Run({"status", "--json"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const nlohmann::json status = nlohmann::json::parse(r.out);
+  EXPECT_EQ(status["configuration"], drives.ConfigPath());
+  EXPECT_EQ(status["driver"]["installed"], true);
+  EXPECT_EQ(status["driver"]["version"], "v02.02.0003");
+  const nlohmann::json& a = status["drives"][0];
+  EXPECT_EQ(a["drive"], "A:");
+  EXPECT_EQ(a["faults"], nlohmann::json::array({"bad sector 3/0/1 crc"}));
+  EXPECT_FALSE(a["medium"].is_null());
+  EXPECT_EQ(status["drives"][1], (nlohmann::json{{"drive", "B:"}, {"present", false}}));
+
+  r = Run({"identify", "A:", "--json"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const nlohmann::json identify = nlohmann::json::parse(r.out);
+  EXPECT_EQ(identify["standard"]["error"],
+            "error 1785 (The disk media is not recognized. It may not be formatted.)");
+  EXPECT_EQ(identify["extended"]["format"], "0x0F10995F");
+  EXPECT_EQ(identify["extended"]["cylinders"], 80);
+  EXPECT_EQ(identify["extended"]["sectorsPerTrack"], 18);
+  drives.SetDriverInstalled(false);
+  EXPECT_TRUE(nlohmann::json::parse(Run({"identify", "A:", "--json"}).out)["extended"].is_null());
 }
 
 struct BadCase {
