@@ -199,12 +199,28 @@ class ConsoleUi::ConsoleProgress final : public Progress {
     return text + DurationText(left) + " left";
   }
 
+  // Built by appending, which GCC 12 does not mistake for overlapping
+  // copies (its bug 105651) as it does concatenations.
   std::string Bar(std::size_t width) const {
     const std::size_t filled =
         maximum_ > 0 ? static_cast<std::size_t>(static_cast<long long>(value_) *
                                                 static_cast<long long>(width) / maximum_)
                      : width;
-    return "[" + std::string(filled, '#') + std::string(width - filled, '.') + "]";
+    std::string bar = "[";
+    bar.append(filled, '#');
+    bar.append(width - filled, '.');
+    bar += ']';
+    return bar;
+  }
+
+  std::string Joined(const std::string& head, std::size_t bar, const std::string& percent,
+                     const std::string& end) const {
+    std::string line = head;
+    line += Bar(bar);
+    line += ' ';
+    line += percent;
+    line += end;
+    return line;
   }
 
   // "Reading A:" of "Reading Floppy Disk A:": its first and last words.
@@ -232,10 +248,9 @@ class ConsoleUi::ConsoleProgress final : public Progress {
       const std::string head = t.heading + " ";
       const std::string end = message + t.tail;
       const std::size_t rest = Utf8Length(head) + 2 + 1 + percent.size() + Utf8Length(end);
-      if (rest + kMinBar <= width)
-        return head + Bar(std::min(width - rest, kMaxBar)) + " " + percent + end;
+      if (rest + kMinBar <= width) return Joined(head, std::min(width - rest, kMaxBar), percent, end);
     }
-    return Utf8Prefix(shortHeading + " " + Bar(kMinBar) + " " + percent + message, width);
+    return Utf8Prefix(Joined(shortHeading + " ", kMinBar, percent, message), width);
   }
 
   void Draw() {
