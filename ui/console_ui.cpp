@@ -194,7 +194,7 @@ class ConsoleUi::ConsoleProgress final : public Progress {
     using std::chrono::seconds;
     const auto elapsed = duration_cast<seconds>(ui_.options_.clock() - started_);
     std::string text = DurationText(elapsed) + " elapsed, ";
-    if (value_ <= 0) return text + "--:-- left";
+    if (value_ <= 0) return text + "-:-- left";
     const auto left = elapsed * (maximum_ - value_) / value_;
     return text + DurationText(left) + " left";
   }
@@ -233,7 +233,7 @@ class ConsoleUi::ConsoleProgress final : public Progress {
   // Heading, bar, percent, message and times within the terminal's width:
   // the bar gives way first, then the middle of the heading, then the
   // times, then the end of the message.
-  std::string Line() const {
+  std::string Line() {
     const std::size_t width = static_cast<std::size_t>(std::max(ui_.options_.width - 1, 20));
     std::string percent = std::to_string(Percent()) + "%";
     percent.insert(0, 4 - std::min<std::size_t>(percent.size(), 4), ' ');
@@ -244,11 +244,16 @@ class ConsoleUi::ConsoleProgress final : public Progress {
       const std::string& heading;
       const std::string& tail;
     } tries[] = {{heading_, times}, {shortHeading, times}, {shortHeading, {}}};
-    for (const auto& t : tries) {
-      const std::string head = t.heading + " ";
-      const std::string end = message + t.tail;
+    // Once given way, a part stays so, and the bar keeps the narrowest
+    // width it had: the line does not jump as the texts in it change length.
+    for (std::size_t i = stage_; i < std::size(tries); ++i) {
+      const std::string head = tries[i].heading + " ";
+      const std::string end = message + tries[i].tail;
       const std::size_t rest = Utf8Length(head) + 2 + 1 + percent.size() + Utf8Length(end);
-      if (rest + kMinBar <= width) return Joined(head, std::min(width - rest, kMaxBar), percent, end);
+      if (rest + kMinBar > width) continue;
+      stage_ = i;
+      bar_ = std::min(width - rest, bar_);
+      return Joined(head, bar_, percent, end);
     }
     return Utf8Prefix(Joined(shortHeading + " ", kMinBar, percent, message), width);
   }
@@ -284,6 +289,8 @@ class ConsoleUi::ConsoleProgress final : public Progress {
   bool closed_ = false;
   bool drawn_ = false;
   std::size_t lastWidth_ = 0;
+  std::size_t bar_ = kMaxBar;
+  std::size_t stage_ = 0;  // of the parts Line() gives way
   int printedTenth_ = -1;
 };
 

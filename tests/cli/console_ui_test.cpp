@@ -270,10 +270,14 @@ TEST(ConsoleUiTest, TerminalProgressRedrawsOneLineAsWideAsTheTerminal) {
       EXPECT_NE(last.find("]  75%  cyl 3 head 1, 36kB/360kB \u2022"), std::string::npos) << last;
     }
     if (width >= 80) {
-      // Room for all of it, the bar as long as what is left.
+      // Room for all of it, the bar as long as what is left at first.
       EXPECT_TRUE(last.ends_with("  0:12 elapsed, 0:04 left")) << last;
-      EXPECT_TRUE(Characters(last) == std::size_t(width - 1) || width > 120) << last;
+      EXPECT_TRUE(Characters(lines[0]) == std::size_t(width - 1) || width > 120) << lines[0];
     }
+    // The bar keeps its width while the texts beside it change.
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+      EXPECT_EQ(lines[i].find(']') - lines[i].find('['), lines[0].find(']') - lines[0].find('['))
+          << lines[i];
     EXPECT_EQ(lines.back(), "Writing Floppy Disk B: (100%)");
   }
 }
