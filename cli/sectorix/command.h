@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 #include "ui/console_ui.h"
@@ -26,6 +27,9 @@ struct Env {
   std::ostream& out;
   std::ostream& err;
   std::string command;  // the command's name, for where its help is
+  // Nobody at a terminal answers the questions (or the answer options do):
+  // a question declined is the work's failure, not the user's cancel.
+  bool unattended = false;
 };
 
 // How the command's Ui is set up; filled in as its options are parsed.
@@ -61,6 +65,8 @@ extern const Command kTiCatalogCommand;
 // with where the command's help is).
 int Fail(Env& env, const std::string& why);
 int BadUsage(Env& env, const std::string& why);
+// The failure of a command on a drive that is not there; none when it is.
+std::optional<int> NoDrive(Env& env, const std::string& driveName);
 
 // --yes and --no, which answer the questions a command asks.
 void AddAnswerOptions(CLI::App& app, Setup& setup);

@@ -29,6 +29,7 @@ struct Args {
   std::string from;  // empty: from the input's extension
   std::string to;    // empty: from the output's extension
   std::string geometry;
+  bool pad = false;  // an input far smaller than its layout is filled out
 };
 
 // Closes a handle of the platform layer on leaving.
@@ -178,12 +179,22 @@ int Run(Env& env, const Args& a) {
   const std::uint64_t inputSize = fs::file_size(a.input, ec);
   if (!in.Valid() || ec) return Fail(env, *CannotRead(a.input));
 
+  const TrackPlaces places = PlacesIn(g, from->Type(), tracks);
+  // A geometry that makes the input a small part of a disk is more likely a
+  // mistake than an image to fill out with zero bytes.
+  if (places.end > 2 * inputSize && !a.pad)
+    return BadUsage(env, "format " + FormatLabel(format->id) + " as " + formats::GeometryText(g) +
+                             " makes an image of " + std::to_string(places.end) +
+                             " bytes, more than twice the " + std::to_string(inputSize) +
+                             " bytes of '" + a.input +
+                             "'; check the format and --geometry, or give --pad to fill it out "
+                             "with zero bytes");
+
   // The output is made beside its name and put in its place only when it is
   // whole, so a failure half-way leaves a file of that name as it was.
   HANDLE partHandle = INVALID_HANDLE_VALUE;
   const std::optional<std::string> part = CreatePartFile(a.output, partHandle);
   if (!part) return Fail(env, CannotCreate(a.output).value_or("cannot create '" + a.output + "'"));
-  const TrackPlaces places = PlacesIn(g, from->Type(), tracks);
   bool missing = false;
   std::string failure;
   {
@@ -232,6 +243,8 @@ Runner Define(CLI::App& app, Setup&) {
                  "the disk's shape, for a format that has none of its own")
       ->check(GeometryValue())
       ->type_name("C/H/SxB");
+  app.add_flag("--pad", args->pad,
+               "fill out with zero bytes an input far smaller than its format and layout make");
   return [args](Env& env) { return Run(env, *args); };
 }
 

@@ -62,6 +62,7 @@ void PrintText(std::ostream& out, const diagnostics::DeductionReport& r, const s
 
 int Run(Env& env, const Args& a) {
   const std::string driveName = DriveName(a.drive);
+  if (const auto code = NoDrive(env, driveName)) return *code;
   const diagnostics::DeductionReport r = diagnostics::DeduceFormat(DevicePath(driveName), kClientTag, a.slowStep);
   const bool found = r.kind != diagnostics::DeductionReport::Kind::NotDetected;
   if (a.json) {

@@ -49,13 +49,11 @@ int Run(Env& env, const Args& a) {
   const auto format = ParseFormatArg(a.format, why);
   if (!format) return BadUsage(env, why);
   const std::string driveName = DriveName(a.drive);
+  if (const auto code = NoDrive(env, driveName)) return *code;
   if (format->id == formats::CustomFormat)
     return BadUsage(env, "the custom format is worked out from a disk and cannot be laid down");
   const auto g = DriveGeometry(DevicePath(driveName), format->id);
-  if (!g)
-    return BadUsage(env, "drive " + driveName + " does not offer format " +
-                             FormatLabel(format->id) + "; 'sectorix formats " + driveName +
-                             "' lists those it does");
+  if (!g) return FormatNotOffered(env, driveName, format->id);
 
   const char* kNotFormatted = "the disk was not formatted";
   if (!Confirm("Format " + driveName, ConfirmText(driveName, format->id)))
@@ -75,6 +73,7 @@ int Run(Env& env, const Args& a) {
   job.nameIndex = format->nameIndex;
   job.slowStepRate = a.slowStep;
   job.texts = &texts;
+  job.unattended = env.unattended;
   job.layout = formats::LayoutChoice::ForFormat(&job.geometry, 0);
   return ExitCodeFor(formats::RunTransfer(job).outcome);
 }

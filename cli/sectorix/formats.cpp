@@ -62,6 +62,9 @@ std::vector<Listed> OfDrive(Env& env, const std::string& driveName) {
 
 int Run(Env& env, const Args& a) {
   const std::string driveName = a.drive.empty() ? std::string() : DriveName(a.drive);
+  if (!driveName.empty()) {
+    if (const auto code = NoDrive(env, driveName)) return *code;
+  }
   std::vector<std::vector<std::string>> table{FormatColumns()};
   Json list = Json::array();
   for (const Listed& row : driveName.empty() ? Catalog() : OfDrive(env, driveName)) {

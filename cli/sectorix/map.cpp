@@ -18,6 +18,7 @@ struct Args {
 };
 
 int Run(Env& env, const Args& a) {
+  if (const auto code = NoDrive(env, DriveName(a.drive))) return *code;
   if (auto why = CannotCreate(a.file)) return Fail(env, *why);
   diagnostics::DiskMapOptions options;
   options.programLine = kMapProgramLine;

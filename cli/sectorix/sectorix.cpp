@@ -8,6 +8,7 @@
 #include "cli/command_line.h"
 #include "cli/common.h"
 #include "cli/sectorix/command.h"
+#include "driver/session.h"
 
 namespace sx::cli {
 namespace {
@@ -60,6 +61,13 @@ int BadUsage(Env& env, const std::string& why) {
   return kExitUsage;
 }
 
+std::optional<int> NoDrive(Env& env, const std::string& driveName) {
+  // A drive that is not there is a failure of the machine, not of the
+  // command line.
+  if (driver::DriveTypeOf(DevicePath(driveName)) != DRIVE_NO_ROOT_DIR) return std::nullopt;
+  return Fail(env, "there is no drive " + driveName);
+}
+
 void AddAnswerOptions(CLI::App& app, Setup& setup) {
   CLI::Option* yes = app.add_flag_callback(
       "--yes", [&setup] { setup.policy = ui::AnswerPolicy::Yes; },
@@ -83,8 +91,12 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     if (command->name != program.line.Chosen()) continue;
     ui::ConsoleUi consoleUi(command->listing ? err : out, err, in, console);
     ui::ScopedUi use(consoleUi);
-    Env env{out, err, command->name};
-    return run(env);
+    Env env{out, err, command->name,
+            console.policy != ui::AnswerPolicy::Ask || !console.interactive};
+    const int code = run(env);
+    // What could not be said was not done as far as the caller can tell.
+    const bool unsaid = !out.flush() || !err.flush();
+    return unsaid && (code == kExitOk || code == kExitWarnings) ? kExitFailed : code;
   }
   return kExitUsage;
 }

@@ -12,7 +12,10 @@
 #include "cli/sectorix/console_texts.h"
 #include "cli/sectorix/names.h"
 #include "formats/catalog.h"
+#include "driver/requests.h"
 #include "formats/layouts.h"
+#include "platform/device_io.h"
+#include "platform/floppy_driver.h"
 
 namespace sx::cli {
 namespace {
@@ -34,10 +37,7 @@ int NamedFormat(Env& env, const TransferArgs& a, formats::TransferJob& job) {
     return kExitOk;
   }
   const auto g = DriveGeometry(job.devicePath, format->id);
-  if (!g)
-    return BadUsage(env, "drive " + job.driveName + " does not offer format " +
-                             FormatLabel(format->id) + "; 'sectorix formats " + job.driveName +
-                             "' lists those it does");
+  if (!g) return FormatNotOffered(env, job.driveName, format->id);
   job.geometry = *g;
   return kExitOk;
 }
@@ -97,6 +97,20 @@ void AddTransferOptions(CLI::App& app, TransferArgs& args, Setup& setup, const c
   AddAnswerOptions(app, setup);
 }
 
+int FormatNotOffered(Env& env, const std::string& driveName, std::uint32_t id) {
+  const auto version = driver::GetDriverVersion(DevicePath(driveName));
+  if (!version)
+    return Fail(env, "the Sectorix driver is not installed; without it drive " + driveName +
+                         " offers only the standard formats, not " + FormatLabel(id));
+  if (formats::IsTiFormat(id) && *version < platform::floppy::kMinimumDriverVersion)
+    return Fail(env, "the driver (" + platform::floppy::VersionText(*version) +
+                         ") is older than the TI-99/4A formats need (" +
+                         platform::floppy::VersionText(platform::floppy::kMinimumDriverVersion) +
+                         ")");
+  return BadUsage(env, "drive " + driveName + " does not offer format " + FormatLabel(id) +
+                           "; 'sectorix formats " + driveName + "' lists those it does");
+}
+
 int ExitCodeFor(formats::TransferOutcome outcome) {
   switch (outcome) {
     case formats::TransferOutcome::Succeeded: return kExitOk;
@@ -109,6 +123,12 @@ int ExitCodeFor(formats::TransferOutcome outcome) {
 
 int RunTransfer(Env& env, const TransferArgs& a, formats::Operation operation) {
   const bool reading = operation == formats::Operation::Read;
+  const std::string driveName = DriveName(a.drive);
+  if (const auto code = NoDrive(env, driveName)) return *code;
+  // Reading a disk into the file its drive keeps it in would destroy it.
+  if (const char holder = platform::DriveHoldingFile(a.file); reading && holder != 0)
+    return BadUsage(env, "'" + a.file + "' holds the disk in drive " + std::string(1, holder) +
+                             ": itself; reading into it would destroy that disk");
   // Said with the file's name and the system's reason before the drive is touched.
   if (auto why = reading ? CannotCreate(a.file) : CannotRead(a.file)) return Fail(env, *why);
 
@@ -116,13 +136,14 @@ int RunTransfer(Env& env, const TransferArgs& a, formats::Operation operation) {
   formats::TransferJob job;
   job.operation = operation;
   job.clientTag = kClientTag;
-  job.driveName = DriveName(a.drive);
+  job.driveName = driveName;
   job.devicePath = DevicePath(job.driveName);
   job.fileName = a.file;
   job.skipBadSectors = a.skipBad;
   job.markBadSectors = a.markBad;
   job.slowStepRate = a.slowStep;
   job.texts = &texts;
+  job.unattended = env.unattended;
 
   const bool named = !a.format.empty();
   if (const int code = named ? NamedFormat(env, a, job) : FoundFormat(env, a, job); code != kExitOk)
@@ -130,9 +151,10 @@ int RunTransfer(Env& env, const TransferArgs& a, formats::Operation operation) {
   if (const int code = ChooseLayout(env, a, job); code != kExitOk) return code;
 
   const formats::TransferResult result = formats::RunTransfer(job);
-  const bool unreadable = result.status == driver::SessionStatus::ReadFailed ||
-                          result.status == driver::SessionStatus::WriteFailed;
-  if (result.outcome == formats::TransferOutcome::Failed && named && unreadable)
+  // Not a track of the disk read in the format the user named: perhaps it
+  // has another.
+  if (result.outcome == formats::TransferOutcome::Failed && named &&
+      result.status == driver::SessionStatus::ReadFailed && result.tracksDone == 0)
     env.err << "If the disk has another format, 'sectorix detect " << job.driveName
             << "' tells which.\n";
   return ExitCodeFor(result.outcome);

@@ -28,4 +28,9 @@ int RunTransfer(Env& env, const TransferArgs& args, formats::Operation operation
 
 int ExitCodeFor(formats::TransferOutcome outcome);
 
+// Why drive `driveName` does not offer format `id`: a driver that is not
+// there or too old is the machine's failure; any other format the user's
+// mistake.
+int FormatNotOffered(Env& env, const std::string& driveName, std::uint32_t id);
+
 }  // namespace sx::cli

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "cli/common.h"
-#include "cli/sectorix/run.h"
+#include "cli/sectorix/sectorix.h"
 #include "emulator/drives.h"
 #include "emulator/requests.h"
 #include "emulator/testing.h"
@@ -338,7 +338,8 @@ Expect ExpectRead(Fault f, bool skip) {
               Output::DiskPrefix, After::Unchanged, 11};
     case Fault::WriteProtected: return {kExitOk, "Reading completed successfully.", Output::Disk};
     case Fault::UnwritableOutput:
-      return {kExitFailed, "Reading Failed: The file could not be accessed.", Output::Folder};
+      return {kExitFailed, "out.dsk': it is a folder",
+              Output::Folder};
     case Fault::FullOutput:
       // The partial image takes the earlier one's place, as a failed read's does.
       return {kExitFailed, "Failed to write to the file. The image holds 21 of 80 tracks.",
@@ -390,12 +391,12 @@ Expect ExpectChange(Fault f, bool format) {
 
 Expect ExpectDetect(Fault f) {
   if (NoMedium(f) || Driverless(f))
-    return {kExitFailed, "Testing Complete\n\nUnable to deduce format."};
+    return {kExitFailed, "Unable to deduce the format of the disk in drive A:."};
   // Nobody reads the report: the work is as without the fault, the exit not.
   if (f == Fault::Sigpipe) return {kExitFailed, ""};
   // Detection has no stop; a signal waits for its short work to end.
   return {kExitOk,
-          "Testing Succeeded\n\nFormat: 40/2/18x256 (TI-99/4A DS/DD 40T SngStep) 360kB"};
+          "Format: ti-dsdd-40 (0x0F109946), 40/2/18x256 (TI-99/4A DS/DD 40T SngStep) 360kB"};
 }
 
 Expect ExpectMap(Fault f) {
@@ -403,7 +404,8 @@ Expect ExpectMap(Fault f) {
     case Fault::NoDriver:
       return {kExitFailed, "Reading the disk map terminated with errors.", Output::MapAborted};
     case Fault::UnwritableOutput:
-      return {kExitFailed, "Unable to overwrite the map file.", Output::Folder};
+      return {kExitFailed, "out.sxm': it is a folder",
+              Output::Folder};
     case Fault::FullOutput:
       return {kExitFailed,
               "The map file could not be written: The file size exceeds the limit allowed and "

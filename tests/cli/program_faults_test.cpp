@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "cli/common.h"
-#include "cli/sectorix/run.h"
+#include "cli/common.h"
+#include "cli/sectorix/sectorix.h"
 #include "emulator/config.h"
 #include "emulator/drives.h"
 #include "emulator/testing.h"
@@ -139,8 +140,8 @@ TEST_P(MediumSaveFails, TheWorkFailsAndTheDiskIsAsBefore) {
   }
   EXPECT_EQ(r.exitCode, kExitFailed) << r.out << r.err;
   const std::string op = c.format ? "Formatting" : "Writing";
-  EXPECT_TRUE(LastLine(r.out).starts_with(op + " Failed: Failed to write to the disk.")) << r.out;
-  EXPECT_TRUE(Has(r.out, "the disk may not hold")) << r.out;
+  EXPECT_TRUE(LastLine(r.err).starts_with(op + " Failed: Failed to write to the disk.")) << r.err;
+  EXPECT_TRUE(Has(r.err, "the disk may not hold")) << r.err;
   EXPECT_TRUE(Has(r.err, "sectorix emulated drives: A: " + MediumPath())) << r.err;
   EXPECT_EQ(Disk(), before);
 }
@@ -184,7 +185,7 @@ TEST_P(ReadOverAnEarlierImage, KeepsItWhenTheReadGetsNoTrack) {
   held.reset();
 
   EXPECT_EQ(r.exitCode, kExitFailed) << r.out << r.err;
-  EXPECT_EQ(LastLine(r.out), c.saying) << r.out;
+  EXPECT_TRUE(Has(r.err, std::string(c.saying) + "\n")) << r.err;
   EXPECT_EQ(ReadFileBytes(file), earlier);
   EXPECT_EQ(Names(), namesBefore) << "no new file is left behind";
   EXPECT_EQ(Disk(), disk);
@@ -349,9 +350,9 @@ TEST_F(ProgramFaults, AVolumeLockThatCannotBeMadeIsNotAnotherProcessesDoing) {
   fs::create_directory(drives.ConfigPath() + ".A.lock");
   const ProcessResult r = Sectorix(ReadArgs(Path("out.dsk")));
   EXPECT_EQ(r.exitCode, kExitFailed) << r.out << r.err;
-  EXPECT_EQ(LastLine(r.out),
+  EXPECT_EQ(LastLine(r.err),
             "Reading Failed: The disk could not be accessed. The operation was abandoned.");
-  EXPECT_FALSE(Has(r.out, "in use by another process")) << r.out;
+  EXPECT_FALSE(Has(r.err, "in use by another process")) << r.err;
   EXPECT_TRUE(Has(r.err, "the folder of the drives configuration must be writable")) << r.err;
   EXPECT_FALSE(fs::exists(Path("out.dsk")));
 }
@@ -385,7 +386,7 @@ TEST_P(MapToAFullDisk, FailsSayingSoAndKeepsAnEarlierMap) {
   const std::string file = GetParam().toDevice ? "/dev/full" : earlier;
   const ProcessResult r = Sectorix({"map", "A:", file}, options);
   EXPECT_EQ(r.exitCode, kExitFailed) << r.out << r.err;
-  EXPECT_EQ(LastLine(r.out), GetParam().saying) << r.out;
+  EXPECT_EQ(LastLine(r.err), GetParam().saying) << r.err;
   EXPECT_EQ(ReadFileBytes(earlier), Bytes(200, 'x'));
   EXPECT_EQ(Disk(), disk);
 }
@@ -407,7 +408,7 @@ TEST_F(ProgramFaults, AMapOfADriveThatIsNotReadySaysNothingWasFound) {
   const std::string file = Path("empty.sxm");
   const ProcessResult r = Sectorix({"map", "A:", file});
   EXPECT_EQ(r.exitCode, kExitFailed) << r.out << r.err;
-  EXPECT_EQ(LastLine(r.out), "Get Disk Map: Nothing was found on any track of the disk.");
+  EXPECT_EQ(LastLine(r.err), "Get Disk Map: Nothing was found on any track of the disk.");
   const std::string map = support::ReadFileString(file);
   EXPECT_TRUE(Has(map, "c00h00 - Nothing found\n")) << map;
 }

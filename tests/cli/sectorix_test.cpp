@@ -17,6 +17,7 @@
 #include "emulator/testing.h"
 #include "formats/catalog.h"
 #include "formats/ids.h"
+#include "formats/layouts.h"
 #include "platform/scoped_io.h"
 #include "tests/support/files.h"
 #include "tests/support/forwarding_io.h"
@@ -233,9 +234,9 @@ TEST_F(SectorixTest, AFormatThatDoesNotReadTheDiskPointsToDetect) {
   InsertTiPattern();
   const Outcome r = Sectorix({"read", "A:", Path("x.img"), "--format", "dos-525-360"});
   EXPECT_EQ(r.code, kExitFailed);
-  EXPECT_TRUE(Has(r.err, "Reading Failed: Failed to read from the disk. The operation was "
-                         "abandoned.\nIf the disk has another format, 'sectorix detect A:' tells "
-                         "which.\n"))
+  EXPECT_TRUE(Has(r.err, "Reading Failed: Failed to read from the disk. Nothing was written to "
+                         "the file. The operation was abandoned.\nIf the disk has another format, "
+                         "'sectorix detect A:' tells which.\n"))
       << r.err;
 
   const Outcome detect = Sectorix({"detect", "A:"});
@@ -320,21 +321,38 @@ TEST_F(SectorixTest, ExitStatusesOfFailureCancelAndWarning) {
   drives.AddBadSector('A', 3, 0, 1);
   Outcome failed = Sectorix(read);
   EXPECT_EQ(failed.code, kExitFailed);
-  EXPECT_TRUE(Has(failed.err, "Reading Failed: Failed to read from the disk."));
+  EXPECT_EQ(LastLine(failed.err),
+            "Reading Failed: Failed to read from the disk. The image holds 6 of 80 tracks. The "
+            "operation was abandoned.");
   drives.ClearFaults('A');
 
-  // Nobody to answer the media question: cancelled, not retried for ever.
+  // Nobody to answer the media question: it fails saying why, and is not
+  // retried for ever.
+  const std::string notReady =
+      "Reading Failed: The device is not ready. This usually means the drive door is open, the "
+      "media is invalid (e.g. wrong density), or the media is damaged. The operation was "
+      "abandoned.";
   drives.Eject('A');
-  Outcome cancelled = Sectorix(read);
-  EXPECT_EQ(cancelled.code, kExitFailed);
-  EXPECT_EQ(LastLine(cancelled.err), "The operation was cancelled.");
+  Outcome unanswered = Sectorix(read);
+  EXPECT_EQ(unanswered.code, kExitFailed);
+  EXPECT_EQ(LastLine(unanswered.err), notReady);
   // --yes retries, but not without end.
   std::vector<std::string> retry = read;
   retry.push_back("--yes");
   Outcome retried = Sectorix(retry);
   EXPECT_EQ(retried.code, kExitFailed);
-  EXPECT_EQ(Count(cancelled.err, "Floppy Disk Drive A: Error\n"), 1u);
+  EXPECT_EQ(LastLine(retried.err), notReady);
+  EXPECT_EQ(Count(unanswered.err, "Floppy Disk Drive A: Error\n"), 1u);
   EXPECT_EQ(Count(retried.err, "Floppy Disk Drive A: Error\n"), 4u);
+
+  // Someone at the terminal who says cancel has cancelled.
+  ui::ConsoleOptions person;
+  person.interactive = true;
+  std::ostringstream out, err;
+  std::istringstream in("cancel\n");
+  EXPECT_EQ(Main(read, out, err, in, person), kExitFailed);
+  EXPECT_EQ(LastLine(err.str()), "The operation was cancelled.");
+  EXPECT_EQ(out.str(), "");
 
   drives.InsertFormatted('A', kTiDsDd40);
   Bytes longer = image;
@@ -347,6 +365,170 @@ TEST_F(SectorixTest, ExitStatusesOfFailureCancelAndWarning) {
             "ignored. Apart from this, the operation completed OK.");
   EXPECT_EQ(drives.MediumBytes('A'), image);
 }
+
+// Files that fail underneath the program: reads of one file after some
+// bytes, and the close of files of one name.
+class FailingFiles : public support::ForwardingIo {
+ public:
+  std::string readName;       // reads of this file fail ...
+  DWORD readsBefore = 0;      // ... after this many bytes
+  std::string closeNamePart;  // closes of files whose name holds this fail
+  HANDLE CreateFileA(const char* name, DWORD access, DWORD share, DWORD creation,
+                     DWORD flags) override {
+    HANDLE h = inner_.CreateFileA(name, access, share, creation, flags);
+    if (readName == name) reading_ = h;
+    if (!closeNamePart.empty() && std::string(name).find(closeNamePart) != std::string::npos)
+      closing_ = h;
+    return h;
+  }
+  BOOL ReadFile(HANDLE h, void* b, DWORD n, DWORD* r) override {
+    if (h == reading_ && read_ + n > readsBefore) {
+      *r = 0;
+      inner_.SetLastError(ERROR_READ_FAULT);
+      return FALSE;
+    }
+    const BOOL ok = inner_.ReadFile(h, b, n, r);
+    if (h == reading_) read_ += *r;
+    return ok;
+  }
+  BOOL CloseHandle(HANDLE h) override {
+    const BOOL ok = inner_.CloseHandle(h);
+    if (h != closing_) return ok;
+    inner_.SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+  }
+
+ private:
+  HANDLE reading_ = nullptr, closing_ = nullptr;
+  DWORD read_ = 0;
+};
+
+TEST_F(SectorixTest, AnImageThatCannotBeReadFailsTheWriteInsteadOfWarning) {
+  const Bytes image = InsertTiPattern(6);
+  const std::string file = Path("in.dsk");
+  WriteFileBytes(file, Bytes(image.size(), 0x3C));
+  FailingFiles io;
+  io.readName = file;
+  io.readsBefore = 30 * 18 * 256;  // a third of the disk
+  platform::ScopedIo scoped(io);
+  const Outcome r = Sectorix({"write", "A:", file, "--format", "ti-dsdd-40", "--layout", "img"});
+  EXPECT_EQ(r.code, kExitFailed) << r.err;
+  EXPECT_EQ(LastLine(r.err),
+            "Writing Failed: The file could not be accessed. 30 of 80 tracks of the disk had been "
+            "written. The operation was abandoned.");
+}
+
+TEST_F(SectorixTest, AnImageThatCannotBeClosedFailsTheReadAndKeepsTheEarlierOne) {
+  InsertTiPattern(7);
+  const std::string file = Path("out.dsk");
+  WriteFileBytes(file, Bytes(10, 0x44));
+  FailingFiles io;
+  io.closeNamePart = ".out.dsk.";  // the new image beside it
+  platform::ScopedIo scoped(io);
+  const Outcome r = Sectorix({"read", "A:", file, "--format", "ti-dsdd-40", "--layout", "img"});
+  EXPECT_EQ(r.code, kExitFailed) << r.err;
+  EXPECT_EQ(LastLine(r.err),
+            "Reading Failed: Failed to write to the file. Nothing was written to the file. The "
+            "operation was abandoned.");
+  EXPECT_EQ(ReadFileBytes(file), Bytes(10, 0x44));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(drives.Folder()),
+                          std::filesystem::directory_iterator()),
+            4) << "the configuration, its lock, the disk and the earlier image";
+}
+
+// FLEX double-density disks keep a single-density track 0 (and, on two
+// heads, track 1) of ten sectors, OS-9 Universal disks one on head 0: every
+// layout offered for them must carry a disk there and back.
+struct ShortTrackCase {
+  const char* name;
+  std::uint32_t format;
+  DriveKind kind;
+  int group;
+  std::size_t shortTracks;  // tracks the data-only layout leaves out
+};
+
+void PrintTo(const ShortTrackCase& c, std::ostream* os) { *os << c.name; }
+
+class ShortSystemTrack : public SectorixTest,
+                         public ::testing::WithParamInterface<ShortTrackCase> {};
+
+TEST_P(ShortSystemTrack, EveryLayoutOfTheGroupCarriesADiskThereAndBack) {
+  const ShortTrackCase& c = GetParam();
+  const auto& f = TestDrives::Format(c.format);
+  drives.SetDriveKind('A', c.kind);
+  const std::string format(formats::FormatKey(c.format));
+  const auto layouts = formats::LayoutGroupAt(c.group);
+  for (std::size_t i = 0; i < layouts.size(); ++i) {
+    SCOPED_TRACE(formats::LayoutText(layouts[i]));
+    drives.InsertRaw('A', TestDrives::PatternImage(f, 5), c.format);
+    const Bytes disk = drives.MediumBytes('A');
+    const std::string image = Path("image"), again = Path("again");
+    const std::string layout = std::to_string(i);
+    const Outcome read = Sectorix({"read", "A:", image, "--format", format, "--layout", layout});
+    EXPECT_EQ(read.out, Completed("Reading") + "\n") << read.err;
+
+    drives.InsertFormatted('A', c.format);
+    const Outcome write = Sectorix({"write", "A:", image, "--format", format, "--layout", layout});
+    EXPECT_EQ(write.out, Completed("Writing") + "\n") << write.err;
+    // The data-only layout of OS-9 Universal keeps nothing of tracks 0 and 1.
+    const std::size_t kept = layouts[i].type == 14 ? c.shortTracks * f.BytesPerTrack() : 0;
+    const Bytes written = drives.MediumBytes('A');
+    EXPECT_TRUE(std::equal(written.begin() + static_cast<std::ptrdiff_t>(kept), written.end(),
+                           disk.begin() + static_cast<std::ptrdiff_t>(kept), disk.end()));
+
+    EXPECT_EQ(Sectorix({"read", "A:", again, "--format", format, "--layout", layout}).code,
+              kExitOk);
+    EXPECT_EQ(ReadFileBytes(again), ReadFileBytes(image));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ShortSystemTrack,
+    ::testing::Values(
+        ShortTrackCase{"FlexSsdd40", formats::kFlexSsDd40, DriveKind::k525DD40, 10, 1},
+        ShortTrackCase{"FlexDsdd40", formats::kFlexDsDd40, DriveKind::k525DD40, 9, 2},
+        ShortTrackCase{"FlexSsdd80", formats::kFlexSsDd80, DriveKind::k35DD, 10, 1},
+        ShortTrackCase{"FlexDsdd80", formats::kFlexDsDd80, DriveKind::k35DD, 9, 2},
+        ShortTrackCase{"Os9Universal", formats::kOs9Universal, DriveKind::k35DD, 14, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SectorixTest, AWriteOntoAWriteProtectedDiskSaysSo) {
+  const Bytes image = InsertTiPattern(8);
+  drives.SetWriteProtected('A', true);
+  const std::string file = Path("in.dsk");
+  WriteFileBytes(file, Bytes(image.size(), 0x19));
+  const Outcome r = Sectorix({"write", "A:", file, "--format", "ti-dsdd-40", "--layout", "img"});
+  EXPECT_EQ(r.code, kExitFailed);
+  EXPECT_EQ(LastLine(r.err),
+            "Writing Failed: Failed to write to the disk. The media is write protected. No track "
+            "of the disk had been written. The operation was abandoned.");
+  EXPECT_EQ(drives.MediumBytes('A'), image);
+}
+
+class SectorixWithoutDriveB : public SectorixTest,
+                              public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(SectorixWithoutDriveB, FailsSayingTheDriveIsNotThere) {
+  drives.SetDrivePresent('B', false);
+  std::vector<std::string> args = GetParam();
+  for (auto& a : args)
+    if (a == "FILE") a = Path("b.img");
+  const Outcome r = Sectorix(args);
+  EXPECT_EQ(r.code, kExitFailed);
+  EXPECT_EQ(r.err, "sectorix: there is no drive B:\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(std::filesystem::exists(Path("b.img")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, SectorixWithoutDriveB,
+    ::testing::Values(std::vector<std::string>{"formats", "B:"},
+                      std::vector<std::string>{"read", "B:", "FILE"},
+                      std::vector<std::string>{"write", "B:", "FILE"},
+                      std::vector<std::string>{"format", "B:", "--format", "2", "--yes"},
+                      std::vector<std::string>{"detect", "B:"},
+                      std::vector<std::string>{"map", "B:", "FILE"}),
+    [](const auto& info) { return info.param[0]; });
 
 struct UsageCase {
   const char* name;
@@ -543,9 +725,49 @@ TEST_F(SectorixTest, ConvertMovesAnImageBetweenLayoutsWithoutTheDrive) {
   EXPECT_EQ(ReadFileBytes(back).size(), image.size());
 
   // A short input is filled out and flagged.
-  WriteFileBytes(dsk, Bytes(image.begin(), image.begin() + 1000));
+  WriteFileBytes(dsk, Bytes(image.begin(), image.end() - 1000));
   EXPECT_EQ(Sectorix({"convert", dsk, img, "--format", "ti-dsdd-40", "--to", "img"}).code,
             kExitWarnings);
+  // One that is a small part of what the geometry makes only when asked to.
+  WriteFileBytes(dsk, Bytes(image.begin(), image.begin() + 1000));
+  const Bytes before = ReadFileBytes(img);
+  const Outcome refused = Sectorix({"convert", dsk, img, "--format", "ti-dsdd-40", "--to", "img"});
+  EXPECT_EQ(refused.code, kExitUsage);
+  EXPECT_TRUE(Has(refused.err, "format ti-dsdd-40 (0x0F109946, TI-99/4A DS/DD 40T SngStep) as "
+                               "40/2/18x256 makes an image of 368640 bytes, more than twice the "
+                               "1000 bytes of"))
+      << refused.err;
+  EXPECT_EQ(ReadFileBytes(img), before);
+  EXPECT_EQ(
+      Sectorix({"convert", dsk, img, "--format", "ti-dsdd-40", "--to", "img", "--pad"}).code,
+      kExitWarnings);
+  EXPECT_EQ(ReadFileBytes(img).size(), image.size());
+}
+
+// An odd number of tracks leaves the last one without a partner; the
+// reordering layouts must still carry it.
+TEST_F(SectorixTest, ConvertKeepsTheLastTrackOfAnOddTrackCountInEveryReorderingLayout) {
+  constexpr std::uint32_t kTrack = 10 * 512, kTracks = 81;
+  Bytes image(kTrack * kTracks);
+  for (std::size_t i = 0; i < image.size(); ++i)
+    image[i] = static_cast<std::uint8_t>(i / kTrack + i % 7);
+  const std::string in = Path("odd.img");
+  WriteFileBytes(in, image);
+  // Group 6 (ADFS L, whatever the heads): CBM1581 D81 (type 1), Head 0 then
+  // Head 1 (type 4). Type 5 is only offered for two heads, so never meets an
+  // odd count here.
+  for (const char* layout : {"d81", "head0-then-head1"}) {
+    SCOPED_TRACE(layout);
+    const std::string out = Path("odd.out"), back = Path("odd.back");
+    const Outcome there = Sectorix({"convert", in, out, "--format", "adfs-l-35", "--geometry",
+                                    "81/1/10x512", "--from", "img", "--to", layout});
+    EXPECT_EQ(there.code, kExitOk) << there.err;
+    EXPECT_EQ(ReadFileBytes(out).size(), image.size());
+    const Outcome again = Sectorix({"convert", out, back, "--format", "adfs-l-35", "--geometry",
+                                    "81/1/10x512", "--from", layout, "--to", "img"});
+    EXPECT_EQ(again.code, kExitOk) << again.err;
+    EXPECT_EQ(ReadFileBytes(back), image);
+  }
 }
 
 // Convert reaches each track of the input where its layout keeps it, so its
@@ -675,8 +897,8 @@ TEST_F(SectorixTest, AStopAskedForBySignalIsConfirmedWithoutInputAndEndsCancelle
     EXPECT_EQ(r.code, kExitFailed);
     EXPECT_TRUE(Has(r.err, "Reading Floppy Disk A:\nAre you sure you want to stop?\n-> Yes\n"))
         << r.err;
-    EXPECT_EQ(LastLine(r.err), "The operation was cancelled.");
-    EXPECT_EQ(ReadFileBytes(file).size(), 0u);
+    EXPECT_EQ(LastLine(r.err), "The operation was cancelled. Nothing was written to the file.");
+    EXPECT_FALSE(std::filesystem::exists(file));
   }
 }
 

@@ -20,7 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "cli/sectorix/run.h"
+#include "cli/common.h"
+#include "cli/sectorix/sectorix.h"
 #include "emulator/testing.h"
 #include "formats/ids.h"
 #include "tests/kestre/ti_disk.h"
