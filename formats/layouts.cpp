@@ -167,9 +167,11 @@ std::uint32_t DiskTrackFor(LayoutType type, std::uint32_t fileTrack, std::uint32
 }
 
 std::uint32_t FileTrackCount(LayoutType type, std::uint32_t diskTracks) {
+  // With an odd count head 0 has the last track, which has no partner.
   const TrackOrder order = LayoutTypeOf(type).order;
-  const bool oneHead = order == TrackOrder::Head0Only || order == TrackOrder::Head1Only;
-  return oneHead ? diskTracks / 2 : diskTracks;
+  if (order == TrackOrder::Head0Only) return (diskTracks + 1) / 2;
+  if (order == TrackOrder::Head1Only) return diskTracks / 2;
+  return diskTracks;
 }
 
 std::uint64_t StoredTrackBytes(const DISK_GEOMETRY& geometry, LayoutType type, std::uint32_t track) {

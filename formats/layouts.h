@@ -111,7 +111,8 @@ bool LayoutRepositions(LayoutType type);
 // tracks (cylinders x heads). For types without repositioning, `fileTrack`.
 std::uint32_t DiskTrackFor(LayoutType type, std::uint32_t fileTrack, std::uint32_t diskTracks);
 
-// How many tracks a layout moves: half of them for the one-head orders.
+// How many tracks a layout moves: for the one-head orders, those of that
+// head (head 0 has the last of an odd count).
 std::uint32_t FileTrackCount(LayoutType type, std::uint32_t diskTracks);
 
 // The bytes disk track `track` takes in a file of layout `type`, when the

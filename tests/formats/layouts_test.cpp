@@ -393,6 +393,11 @@ TEST(DiskTrackFor, TheWholeDiskTypesKeepEveryTrackOfAnOddCountOnce) {
   EXPECT_EQ(DiskTrackFor(5, 41, 81), 79u);
   EXPECT_EQ(DiskTrackFor(5, 80, 81), 1u);
   EXPECT_EQ(DiskTrackFor(1, 80, 81), 80u);
+  // One head: head 0 has the last track, head 1 the odd ones before it.
+  EXPECT_EQ(FileTrackCount(2, 81), 41u);
+  EXPECT_EQ(DiskTrackFor(2, 40, 81), 80u);
+  EXPECT_EQ(FileTrackCount(3, 81), 40u);
+  EXPECT_EQ(DiskTrackFor(3, 39, 81), 79u);
 }
 
 // ---------------------------------------------------------------------------
