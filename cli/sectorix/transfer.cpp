@@ -125,10 +125,15 @@ int RunTransfer(Env& env, const TransferArgs& a, formats::Operation operation) {
   const bool reading = operation == formats::Operation::Read;
   const std::string driveName = DriveName(a.drive);
   if (const auto code = NoDrive(env, driveName)) return *code;
-  // Reading a disk into the file its drive keeps it in would destroy it.
-  if (const char holder = platform::DriveHoldingFile(a.file); reading && holder != 0)
+  // Reading a disk into the file its drive keeps it in would destroy it, and
+  // so would writing that file onto its own disk in another order.
+  const char holder = platform::DriveHoldingFile(a.file);
+  if (reading && holder != 0)
     return BadUsage(env, "'" + a.file + "' holds the disk in drive " + std::string(1, holder) +
                              ": itself; reading into it would destroy that disk");
+  if (!reading && holder != 0 && std::string(1, holder) + ":" == driveName)
+    return BadUsage(env, "'" + a.file + "' holds the disk in drive " + driveName +
+                             " itself; writing it onto that disk would destroy it");
   // Said with the file's name and the system's reason before the drive is touched.
   if (auto why = reading ? CannotCreate(a.file) : CannotRead(a.file)) return Fail(env, *why);
 

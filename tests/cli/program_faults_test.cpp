@@ -244,6 +244,16 @@ TEST_P(ReadIntoTheDrivesOwnMedium, IsRefusedAndTheDiskStays) {
   EXPECT_EQ(Disk(), disk);
 }
 
+TEST_P(ReadIntoTheDrivesOwnMedium, AndWritingItOntoThatDriveIsRefusedToo) {
+  const Bytes disk = InsertTi();
+  const std::string input = GetParam().name_for(MediumPath(), drives.Folder());
+  const ProcessResult r = Sectorix({"write", "A:", input, "--format", kTi, "--layout", "17"});
+  EXPECT_EQ(r.exitCode, kExitUsage) << r.out << r.err;
+  EXPECT_TRUE(Has(r.err, "holds the disk in drive A: itself")) << r.err;
+  EXPECT_EQ(ReadFileBytes(MediumPath()), disk);
+  EXPECT_EQ(Disk(), disk);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Names, ReadIntoTheDrivesOwnMedium,
     ::testing::Values(
