@@ -16,6 +16,7 @@
 #include "formats/layouts.h"
 #include "formats/transfer.h"
 #include "platform/device_io.h"
+#include "platform/replacing_file.h"
 
 namespace sx::cli {
 namespace {
@@ -73,19 +74,6 @@ bool SeekTo(HANDLE h, std::uint64_t offset) {
   io.SetLastError(ERROR_SUCCESS);
   const DWORD low = io.SetFilePointer(h, static_cast<LONG>(offset & 0xFFFFFFFFu), &high, FILE_BEGIN);
   return low != INVALID_SET_FILE_POINTER || io.GetLastError() == ERROR_SUCCESS;
-}
-
-// A new file beside `path` that no one else uses: "<path>.part", or with a
-// number after it.
-std::optional<std::string> CreatePartFile(const std::string& path, HANDLE& handle) {
-  for (int n = 0; n < 100; ++n) {
-    const std::string name = path + ".part" + (n ? std::to_string(n) : std::string());
-    handle = platform::Io().CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL);
-    if (handle != INVALID_HANDLE_VALUE && handle != nullptr) return name;
-    if (platform::Io().GetLastError() != ERROR_FILE_EXISTS) break;
-  }
-  return std::nullopt;
 }
 
 int ConvertFailed(const std::string& status) {
@@ -192,21 +180,15 @@ int Run(Env& env, const Args& a) {
 
   // The output is made beside its name and put in its place only when it is
   // whole, so a failure half-way leaves a file of that name as it was.
-  HANDLE partHandle = INVALID_HANDLE_VALUE;
-  const std::optional<std::string> part = CreatePartFile(a.output, partHandle);
-  if (!part) return Fail(env, CannotCreate(a.output).value_or("cannot create '" + a.output + "'"));
+  platform::ReplacingFile out;
+  if (!out.Create(a.output, FILE_SHARE_READ))
+    return Fail(env, CannotCreate(a.output).value_or("cannot create '" + a.output + "'"));
   bool missing = false;
-  std::string failure;
-  {
-    Handle out(partHandle);
-    failure = ConvertTracks(in.get(), out.get(), g, places, from->Type(), to->Type(), missing);
-  }
-  if (failure.empty()) {
-    fs::rename(*part, a.output, ec);
-    if (ec) failure = "The file could not be accessed.";
-  }
+  std::string failure =
+      ConvertTracks(in.get(), out.Handle(), g, places, from->Type(), to->Type(), missing);
+  if (failure.empty() && !out.Commit()) failure = "The file could not be accessed.";
   if (!failure.empty()) {
-    fs::remove(*part, ec);
+    out.Abandon();
     return ConvertFailed(failure);
   }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "cli/common.h"
 #include "cli/sectorix/sectorix.h"
 #include "emulator/medium.h"
@@ -768,6 +770,19 @@ TEST_F(SectorixTest, ConvertKeepsTheLastTrackOfAnOddTrackCountInEveryReorderingL
     EXPECT_EQ(again.code, kExitOk) << again.err;
     EXPECT_EQ(ReadFileBytes(back), image);
   }
+  // Single-sided head 0 (index 8) holds the even tracks, the last one
+  // included; head 1 (index 9) the odd ones.
+  for (std::uint32_t head : {0u, 1u}) {
+    SCOPED_TRACE("head " + std::to_string(head));
+    const std::string out = Path("odd.head"), layout = std::to_string(8 + head);
+    const Outcome r = Sectorix({"convert", in, out, "--format", "adfs-l-35", "--geometry",
+                                "81/1/10x512", "--from", "img", "--to", layout});
+    EXPECT_EQ(r.code, kExitOk) << r.err;
+    Bytes expected;
+    for (std::uint32_t t = head; t < kTracks; t += 2)
+      expected.insert(expected.end(), image.begin() + t * kTrack, image.begin() + (t + 1) * kTrack);
+    EXPECT_EQ(ReadFileBytes(out), expected);
+  }
 }
 
 // Convert reaches each track of the input where its layout keeps it, so its
@@ -864,6 +879,35 @@ TEST_F(SectorixTest, ConvertThatCannotReadItsInputToTheEndLeavesAnOldOutputAsItW
             "Converting Failed: The file could not be accessed. The operation was abandoned.");
   EXPECT_EQ(ReadFileBytes(dsk), old);
   for (const auto& entry : std::filesystem::directory_iterator(drives.Folder()))
+    EXPECT_FALSE(Has(entry.path().string(), ".part")) << entry.path();
+}
+
+// The output is replaced as a read replaces its image: a link stays a link
+// and its file gets the new image with the mode it had.
+TEST_F(SectorixTest, ConvertOntoALinkReplacesTheFileItNamesAndKeepsTheLink) {
+  namespace fs = std::filesystem;
+  const Bytes image = InsertTiPattern(8);
+  const std::string img = Path("ti.img"), target = Path("kept.dsk"), link = Path("link.dsk");
+  WriteFileBytes(img, image);
+  WriteFileBytes(target, Bytes(10, 1));
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink(target, link);
+  const Outcome r = Sectorix({"convert", img, link, "--format", "ti-dsdd-40", "--from", "img"});
+  EXPECT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ReadFileBytes(target).size(), image.size());
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  // A file the user may not write is not replaced behind their back.
+  if (::geteuid() == 0) return;  // root writes anywhere
+  fs::permissions(target, fs::perms::owner_read);
+  const Bytes before = ReadFileBytes(target);
+  const Outcome refused =
+      Sectorix({"convert", img, target, "--format", "ti-dsdd-40", "--from", "img", "--to", "img"});
+  EXPECT_EQ(refused.code, kExitFailed);
+  EXPECT_TRUE(Has(refused.err, "cannot create '" + target + "'")) << refused.err;
+  EXPECT_EQ(ReadFileBytes(target), before);
+  for (const auto& entry : fs::directory_iterator(drives.Folder()))
     EXPECT_FALSE(Has(entry.path().string(), ".part")) << entry.path();
 }
 
