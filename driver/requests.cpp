@@ -123,7 +123,11 @@ bool ReleaseFormat(const std::string& path, HANDLE handle) {
 }
 
 bool SetFormatTimeSwitch(const std::string& path, bool value, HANDLE handle) {
-  std::uint8_t in = value ? 1 : 0;
+  return SetFormatTimeSwitchByte(path, value ? 1 : 0, handle);
+}
+
+bool SetFormatTimeSwitchByte(const std::string& path, std::uint8_t value, HANDLE handle) {
+  std::uint8_t in = value;
   std::uint8_t reply = 1;  // stays 1 when the request fails
   SendOnce(path, handle, kIoctlSetFormatTimeSwitch, &in, 1, &reply, 1);
   return reply != 0;

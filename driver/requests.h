@@ -65,6 +65,9 @@ bool SelectFormat(const std::string& path, std::uint32_t formatId, HANDLE handle
 bool ReleaseFormat(const std::string& path, HANDLE handle = nullptr);
 // The reply byte, preset to 1, as a flag: true when the request fails.
 bool SetFormatTimeSwitch(const std::string& path, bool value, HANDLE handle = nullptr);
+// The same with the input byte as the caller gives it (the TI manager sends
+// 0xFF to switch on).
+bool SetFormatTimeSwitchByte(const std::string& path, std::uint8_t value, HANDLE handle = nullptr);
 bool SetStepRate(const std::string& path, std::uint8_t value, HANDLE handle = nullptr);
 bool RestoreStepRate(const std::string& path, HANDLE handle = nullptr);
 bool EmptyTrackReset(const std::string& path, HANDLE handle = nullptr);

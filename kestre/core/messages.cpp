@@ -7,11 +7,28 @@
 namespace sx::kestre {
 
 void ShowPlain(const std::string& text, ui::Parent parent) {
+  ShowTitled(kProgramTitle, text, ui::Buttons::Ok, parent);
+}
+
+ui::Answer ShowTitled(const std::string& caption, const std::string& text, ui::Buttons buttons,
+                      ui::Parent parent) {
   ui::MessageBox box;
-  box.caption = kProgramTitle;
+  box.caption = caption;
   box.text = text;
+  box.buttons = buttons;
   box.parent = parent;
-  ui::Current().ShowMessage(box);
+  return ui::Current().ShowMessage(box);
+}
+
+std::string JoinLines(std::initializer_list<std::string_view> lines) {
+  std::string text;
+  bool first = true;
+  for (std::string_view line : lines) {
+    if (!first) text += kLineBreak;
+    text += line;
+    first = false;
+  }
+  return text;
 }
 
 bool ShowLastErrorText(bool warnings) {

@@ -1,7 +1,10 @@
-// kestre's plain message boxes: its title, an OK button, no icon.
+// kestre's message boxes: the plain ones with its title and an OK button,
+// those titled by the operation that shows them, and their line breaks.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "ui/ui.h"
 
@@ -11,7 +14,13 @@ inline constexpr char kProgramTitle[] = "Kestre Win";
 // Line breaks inside kestre's messages.
 inline constexpr char kLineBreak[] = "\r\n";
 
+// The lines joined by kLineBreak.
+std::string JoinLines(std::initializer_list<std::string_view> lines);
+
 void ShowPlain(const std::string& text, ui::Parent parent = {});
+// A box titled by the operation that shows it ("TI Read Disk"); the answer.
+ui::Answer ShowTitled(const std::string& caption, const std::string& text,
+                      ui::Buttons buttons = ui::Buttons::Ok, ui::Parent parent = {});
 // The system's text for the last error (up to 256 characters) when there is
 // one and `warnings` is on; false when there is none.
 bool ShowLastErrorText(bool warnings);

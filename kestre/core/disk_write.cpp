@@ -1,0 +1,190 @@
+// The write of an image onto a floppy, with the offer to format it first.
+#include <algorithm>
+#include <vector>
+
+#include "kestre/core/messages.h"
+#include "kestre/core/ti_formats.h"
+#include "kestre/core/transfers.h"
+#include "kestre/core/volume.h"
+#include "platform/device_io.h"
+
+namespace sx::kestre {
+namespace {
+
+using platform::Io;
+
+constexpr DWORD kWriteFlags = FILE_FLAG_NO_BUFFERING | FILE_FLAG_RANDOM_ACCESS | FILE_ATTRIBUTE_NORMAL;
+
+// Appends the image's track `row` in its own order (side 1 stored from the
+// last track back); what the file lacks is written as zeros.
+void AppendImageTrack(ImageFileSectors& image, std::uint32_t row, std::uint32_t perTrack,
+                      std::vector<std::uint8_t>& out) {
+  for (std::uint32_t s = 0; s < perTrack; ++s) {
+    Sector sector{};
+    if (!image.ReadSector(row * perTrack + s, sector)) sector.fill(0);
+    out.insert(out.end(), sector.begin(), sector.end());
+  }
+}
+
+}  // namespace
+
+bool DiskTransfers::WriteImageWithFormatOffer(const std::string& imagePath,
+                                              const std::string& drive) {
+  layer_.ClearAbort();
+  image_ = AnalyseSourceImage(imagePath);
+  if (!image_) {
+    ShowTitled(kWriteTitle, kBadSourceText);
+    return false;
+  }
+  view_.BringForward();
+  display_.progressShown = display_.abortShown = true;
+  display_.title = kWriteDiskLabel;
+  display_.sourceLabelsShown = true;
+  view_.ClearHexDump();
+  SetStatus("");
+  bool written = WriteImageToDisk(imagePath, drive);
+  if (!written) written = OfferFormat(imagePath, drive);
+  display_.abortShown = false;
+  Update();
+  return written;
+}
+
+bool DiskTransfers::OfferFormat(const std::string& imagePath, const std::string& drive) {
+  // Formatting the floppy cannot mend the image's own header.
+  if (imageHeaderBad_) {
+    ShowTitled(kWriteTitle, kBadSourceText);
+    return false;
+  }
+  const DiskStatus status = layer_.DiskStatus();
+  if (status != DiskStatus::NotTi && status != DiskStatus::Unsuitable &&
+      status != DiskStatus::NoFormat)
+    return false;
+  const std::string question = JoinLines(
+      {"Destination Floppy is not formatted as needed.", "Do you want to format it?"});
+  if (ShowTitled(kWriteOfferTitle, question, ui::Buttons::YesNo) != ui::Answer::Yes) return false;
+  Formatter& formatter = view_.ShowFormatter();
+  formatter.PresetFormatter(drive, *image_);
+  formatter.GoFormat();
+  rows_.ClearLists();
+  return WriteImageToDisk(imagePath, drive);
+}
+
+bool DiskTransfers::WriteImageToDisk(const std::string& imagePath, const std::string& drive) {
+  SetStatus("");
+  const std::string path = layer_.DevicePath(drive);
+  if (!layer_.EnableExtendedDriver(path)) return false;
+  layer_.CloseDisk();
+  const bool written = WriteChecked(imagePath, path);
+  layer_.CloseDisk();
+  layer_.DisableExtendedDriver(path);
+  return written;
+}
+
+bool DiskTransfers::WriteChecked(const std::string& imagePath, const std::string& path) {
+  imageHeaderBad_ = false;
+  image_ = AnalyseSourceImage(imagePath);
+  if (!image_) {
+    imageHeaderBad_ = true;
+    layer_.SetDiskStatus(DiskStatus::NoFormat);
+    return false;
+  }
+  // A TI floppy whose header is damaged is overwritten all the same.
+  if (!layer_.CheckDestinationDisk(path) && layer_.DiskStatus() != DiskStatus::BadHeader)
+    return false;
+  layer_.SetDiskStatus(DiskStatus::None);
+  if (!MatchFormats() || !TakeImageVolume(imagePath)) return false;
+  if (ShowTitled(kWriteTitle, "Are you sure you want to overwrite the destination disk?",
+                 ui::Buttons::YesNo) != ui::Answer::Yes)
+    return false;
+  if (!layer_.OpenDiskHandle(path, GENERIC_WRITE, kWriteFlags)) {
+    layer_.ShowLastError();
+    return false;
+  }
+  return layer_.LockVolume(layer_.DiskHandle()) && WriteCylinders(imagePath);
+}
+
+bool DiskTransfers::MatchFormats() {
+  const auto disk = static_cast<std::uint32_t>(layer_.Disk_Geometry().MediaType);
+  if (disk == image_->formats[0].identifier) return true;
+  if (disk == image_->formats[1].identifier) {
+    image_->SwapFormats();
+    return true;
+  }
+  switch (FindCompatibleFormat(disk, image_->formats[0].identifier, image_->formats[1].identifier)) {
+    case 1:
+      return true;
+    case 2:
+      image_->SwapFormats();
+      return true;
+    default:
+      layer_.SetDiskStatus(DiskStatus::Unsuitable);
+      return false;
+  }
+}
+
+bool DiskTransfers::TakeImageVolume(const std::string& imagePath) {
+  ImageFileSectors image(imagePath);
+  Sector header, index;
+  const auto volume = image.ReadSector(0, header)
+                          ? ParseVolumeHeader(header, static_cast<std::int32_t>(kSectorBytes))
+                          : std::nullopt;
+  if (!volume) {
+    imageHeaderBad_ = true;
+    layer_.SetDiskStatus(DiskStatus::NoFormat);
+    return false;
+  }
+  VolumeInfo& v = layer_.ImageVolume();
+  v = *volume;
+  view_.ShowHexDump(header);
+  v.files = image.ReadSector(1, index) ? CountDirectoryEntries(index) : 0;
+  rows_.ShowVolumeInfo(v);
+  layer_.CloseDisk();
+  return true;
+}
+
+bool DiskTransfers::WriteCylinders(const std::string& imagePath) {
+  ImageFileSectors image(imagePath);
+  const ImageInfo& info = *image_;
+  const auto perTrack = static_cast<std::uint32_t>(info.sectorsPerTrack);
+  const auto tracks = static_cast<std::uint32_t>(info.tracks);
+  const std::uint32_t heads = layer_.Disk_Geometry().TracksPerCylinder;
+  const std::uint64_t cylinderBytes = std::uint64_t{heads} * perTrack * kSectorBytes;
+  std::vector<std::uint8_t> cylinder;
+  const auto last = static_cast<std::uint32_t>(info.lastCylinder);
+  for (std::uint32_t i = 0; i <= last; ++i) {
+    cylinder.clear();
+    AppendImageTrack(image, i, perTrack, cylinder);
+    if (heads == 2 && info.sides == 2)
+      AppendImageTrack(image, 2 * tracks - 1 - i, perTrack, cylinder);
+    else if (heads == 2)
+      cylinder.insert(cylinder.end(), std::size_t{perTrack} * kSectorBytes, kMissingSideFill);
+    cylinder.resize(cylinderBytes);
+    if (!layer_.SeekDevice(layer_.DiskHandle(), cylinderBytes * i)) return false;
+    DWORD written = 0;
+    const auto size = static_cast<DWORD>(cylinder.size());
+    if (!Io().WriteFile(layer_.DiskHandle(), cylinder.data(), size, &written) || written != size) {
+      layer_.ShowLastError();
+      ShowTitled(kFormatterTitle, BadTrackText());
+      return false;
+    }
+    SetStatus(" Writing Track:" + std::to_string(i));
+    view_.ProcessEvents();
+    if (layer_.AbortRequested() && AbortConfirmed()) {
+      SetStatus("Aborted while " + display_.status);
+      return false;
+    }
+    view_.BringForward();
+  }
+  SetStatus("Done - " + std::to_string(last + 1) + " Tracks written.");
+  return true;
+}
+
+bool DiskTransfers::AbortConfirmed() {
+  const std::string question = std::string("Are you sure you want to abort writing to disk [OK]? ") +
+                               kLineBreak;
+  if (ShowTitled(kWriteTitle, question, ui::Buttons::OkCancel) == ui::Answer::Ok) return true;
+  layer_.ClearAbort();
+  return false;
+}
+
+}  // namespace sx::kestre

@@ -1,0 +1,179 @@
+// The transfers' entry points and the read of a floppy into an image.
+#include "kestre/core/transfers.h"
+
+#include <filesystem>
+#include <span>
+#include <system_error>
+
+#include "kestre/core/bad_sectors.h"
+#include "kestre/core/messages.h"
+#include "platform/device_io.h"
+
+namespace sx::kestre {
+namespace {
+
+using platform::Io;
+
+std::string FirstBadSectorText() {
+  return JoinLines({"Error while reading disk.", "Please use Kestre in true DOS or in Windows 95/98",
+                    "if this disk's content is precious for you.",
+                    "The underlying Sectorix driver makes it very ",
+                    "difficult to read a disk with errors.",
+                    "Choose [OK] if you want to try to read the disk",
+                    "anyway or [Cancel] to simply abort.", "", "Cancel is strongly suggested!"});
+}
+
+// The image file being read into, appended to as the sectors come.
+class ImageOut {
+ public:
+  explicit ImageOut(const std::string& path)
+      : handle_(Io().CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL)) {}
+  ~ImageOut() { Close(); }
+  ImageOut(const ImageOut&) = delete;
+  ImageOut& operator=(const ImageOut&) = delete;
+
+  bool Open() const { return handle_ != INVALID_HANDLE_VALUE; }
+  bool Append(std::span<const std::uint8_t> bytes) {
+    DWORD written = 0;
+    const auto size = static_cast<DWORD>(bytes.size());
+    return Io().WriteFile(handle_, bytes.data(), size, &written) && written == size;
+  }
+  void Close() {
+    if (Open()) Io().CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+}  // namespace
+
+void DeleteIfExists(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) return;
+  fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, error);
+  fs::remove(path, error);
+}
+
+DiskTransfers::DiskTransfers(DriveLayer& layer, CatalogRows& rows, TransferView& view)
+    : layer_(layer), rows_(rows), view_(view) {}
+
+bool DiskTransfers::Disk_Read(const std::string& drive, const std::string& imagePath) {
+  if (busy_) return false;
+  busy_ = true;
+  view_.ShowImagePath(imagePath);
+  display_.title = kReadDiskLabel;
+  rows_.ClearLists();
+  display_.catalogShown = display_.progressShown = true;
+  Update();
+  const bool read = ReadDiskToImage(drive, imagePath);
+  ShowTitled(kReadTitle, kDoneText);
+  display_.errorsShown = false;
+  Update();
+  busy_ = false;
+  return read;
+}
+
+bool DiskTransfers::Disk_Write(const std::string& imagePath, const std::string& drive) {
+  if (busy_) return false;
+  busy_ = true;
+  view_.ShowImagePath(imagePath);
+  display_.title = kWriteDiskLabel;
+  rows_.ClearLists();
+  display_.catalogShown = display_.progressShown = true;
+  Update();
+  const bool written = WriteImageWithFormatOffer(imagePath, drive);
+  ShowTitled(kWriteTitle, kDoneText);
+  display_.sourceLabelsShown = false;
+  Update();
+  busy_ = false;
+  return written;
+}
+
+bool DiskTransfers::ReadDiskToImage(const std::string& drive, const std::string& imagePath) {
+  layer_.ClearAbort();
+  display_.progressShown = display_.abortShown = true;
+  SetStatus("");
+  const std::string path = layer_.DevicePath(drive);
+  // The image is replaced only once the floppy has been found to be a TI
+  // disk: a read that cannot start leaves the file alone.
+  const bool read = layer_.EnableExtendedDriver(path) &&
+                    layer_.OpenTiDisk(path, OpenMode::Read, true) && ReadSectors(path, imagePath);
+  layer_.CloseDisk();
+  layer_.DisableExtendedDriver(path);
+  display_.abortShown = false;
+  Update();
+  return read;
+}
+
+bool DiskTransfers::ReadSectors(const std::string& path, const std::string& imagePath) {
+  const VolumeInfo& v = layer_.DiskVolume();
+  const auto total = static_cast<std::uint32_t>(v.sectorsPerTrack * v.tracks * v.sides);
+  DeleteIfExists(imagePath);
+  ImageOut out(imagePath);
+  if (!out.Open()) {
+    layer_.ShowLastError();
+    return false;
+  }
+  const SectorLayout layout = layer_.DiskLayout();
+  const Sector unreadable = [] {
+    Sector s;
+    s.fill(kUnreadableFill);
+    return s;
+  }();
+  BadSectorRecord record;
+  std::uint32_t bad = 0;
+  auto aborted = [&] {
+    SetStatus("Aborted while " + display_.status);
+    return false;
+  };
+  for (std::uint32_t n = 0; n < total; ++n) {
+    view_.ProcessEvents();
+    SetStatus("Reading sector " + std::to_string(n));
+    Sector sector;
+    const bool good = layer_.ReadSector(n, layout, bad == 0, sector);
+    if (!good) {
+      if (++bad == 1) {
+        view_.ProcessEvents();
+        if (layer_.AbortRequested()) return aborted();
+        // Cancel keeps the sectors read so far.
+        if (ShowTitled(kReadTitle, FirstBadSectorText(), ui::Buttons::OkCancel) != ui::Answer::Ok)
+          return false;
+        display_.errors = "Bad Sector(s): " + std::to_string(n);
+        display_.errorsShown = true;
+      } else {
+        display_.errors += ", " + std::to_string(n);
+      }
+      Update();
+      record.Mark(n);
+      // The driver is begun afresh and the drive reopened after an error.
+      if (!layer_.EnableExtendedDriver(path)) return false;
+      if (!layer_.OpenDiskHandle(path, GENERIC_READ, FILE_ATTRIBUTE_NORMAL)) {
+        layer_.ShowLastError();
+        return false;
+      }
+    }
+    if (!out.Append(good ? sector : unreadable)) {
+      layer_.ShowLastError();
+      return false;
+    }
+    if (layer_.AbortRequested()) return aborted();
+  }
+  if (bad > 0 && !out.Append(record.Bytes())) {
+    layer_.ShowLastError();
+    return false;
+  }
+  out.Close();
+  SetStatus("Success! - Total read sectors:" + std::to_string(total));
+  return true;
+}
+
+void DiskTransfers::SetStatus(const std::string& text) {
+  display_.status = text;
+  Update();
+}
+
+}  // namespace sx::kestre
