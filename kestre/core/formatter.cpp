@@ -105,10 +105,8 @@ void Formatter::PresetFormatter(const std::string& drive, const ImageInfo& image
 }
 
 bool Formatter::FormatDisk(const std::string& drive, const FormatParams& params) {
-  if (!BeginFormatting(drive, params.mediaType)) return false;
-  if (FormatTracks(drive, params)) return true;
-  layer_.DisableExtendedDriver(layer_.LastDevicePath());
-  return false;
+  // Each step ends the driver's extended mode itself when it fails.
+  return BeginFormatting(drive, params.mediaType) && FormatTracks(drive, params);
 }
 
 bool Formatter::BeginFormatting(const std::string& drive, std::uint32_t identifier) {
