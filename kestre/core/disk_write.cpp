@@ -26,6 +26,15 @@ void AppendImageTrack(ImageFileSectors& image, std::uint32_t row, std::uint32_t 
   }
 }
 
+// Whether the image's own volume header holds: without it no floppy, however
+// formatted, can take the image.
+bool ImageHeaderParses(const std::string& imagePath) {
+  ImageFileSectors image(imagePath);
+  Sector header;
+  return image.ReadSector(0, header) &&
+         ParseVolumeHeader(header, static_cast<std::int32_t>(kSectorBytes)).has_value();
+}
+
 }  // namespace
 
 bool DiskTransfers::WriteImageWithFormatOffer(const std::string& imagePath,
@@ -50,15 +59,15 @@ bool DiskTransfers::WriteImageWithFormatOffer(const std::string& imagePath,
 }
 
 bool DiskTransfers::OfferFormat(const std::string& imagePath, const std::string& drive) {
-  // Formatting the floppy cannot mend the image's own header.
-  if (imageHeaderBad_) {
-    ShowTitled(kWriteTitle, kBadSourceText);
-    return false;
-  }
   const DiskStatus status = layer_.DiskStatus();
   if (status != DiskStatus::NotTi && status != DiskStatus::Unsuitable &&
       status != DiskStatus::NoFormat)
     return false;
+  // Formatting the floppy cannot mend the image's own header.
+  if (!image_ || !ImageHeaderParses(imagePath)) {
+    ShowTitled(kWriteTitle, kBadSourceText);
+    return false;
+  }
   const std::string question = JoinLines(
       {"Destination Floppy is not formatted as needed.", "Do you want to format it?"});
   if (ShowTitled(kWriteOfferTitle, question, ui::Buttons::YesNo) != ui::Answer::Yes) return false;
@@ -81,10 +90,8 @@ bool DiskTransfers::WriteImageToDisk(const std::string& imagePath, const std::st
 }
 
 bool DiskTransfers::WriteChecked(const std::string& imagePath, const std::string& path) {
-  imageHeaderBad_ = false;
   image_ = AnalyseSourceImage(imagePath);
   if (!image_) {
-    imageHeaderBad_ = true;
     layer_.SetDiskStatus(DiskStatus::NoFormat);
     return false;
   }
@@ -129,7 +136,6 @@ bool DiskTransfers::TakeImageVolume(const std::string& imagePath) {
                           ? ParseVolumeHeader(header, static_cast<std::int32_t>(kSectorBytes))
                           : std::nullopt;
   if (!volume) {
-    imageHeaderBad_ = true;
     layer_.SetDiskStatus(DiskStatus::NoFormat);
     return false;
   }

@@ -98,8 +98,6 @@ class DiskTransfers {
   TransferDisplay display_;
   std::optional<ImageInfo> image_;
   bool busy_ = false;
-  // The last write failed on the image's own header, not on the floppy.
-  bool imageHeaderBad_ = false;
 };
 
 // Deletes the file when there is one, read-only or not.
