@@ -89,7 +89,9 @@ bool Formatter::GoFormat() {
   display_.progressLabel = kCurrentTrackLabel;
   display_.progressShown = true;
   Update();
-  const bool formatted = FormatDisk(selectedDrive_, choices_.Params());
+  // A copy: the choices may change while the run lets the window work.
+  const FormatParams params = choices_.Params();
+  const bool formatted = FormatDisk(selectedDrive_, params);
   ShowTitled(kFormatterTitle, kDoneText);
   display_.running = false;
   Update();

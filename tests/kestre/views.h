@@ -61,11 +61,12 @@ class MainWindowStub final : public TransferView {
   void ShowHexDump(const Sector& sector) override { hexDump = sector; }
   void ClearHexDump() override { hexDump.reset(); }
   Formatter& ShowFormatter() override {
+    ++formatterShown;
+    if (formatterWindowOf) return formatterWindowOf();
     if (!formatter) {
       formatter = std::make_unique<Formatter>(layer_, selectedDrive, formatterWindow);
       formatterWindow.Watch(*formatter);
     }
-    ++formatterShown;
     return *formatter;
   }
 
@@ -76,6 +77,9 @@ class MainWindowStub final : public TransferView {
   int formatterShown = 0;
   std::vector<std::string> statuses;
   std::function<void(int)> atEvent;
+  // A real formatter window's, when the test has one; else a stand-in made
+  // on first use.
+  std::function<Formatter&()> formatterWindowOf;
   FormatterWindowStub formatterWindow;
   std::unique_ptr<Formatter> formatter;
 

@@ -1,0 +1,235 @@
+#include "kestre/formatter_window.h"
+
+#include <filesystem>
+
+#include "kestre/core/settings_path.h"
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include "app/wx/program_icon.h"
+
+namespace sx::kestre {
+namespace {
+
+wxString Text(std::string_view text) { return wxString::FromUTF8(text.data(), text.size()); }
+
+// Twips as the window's sizes are given, 15 to a pixel.
+constexpr int kWidth = 8385 / 15;
+constexpr int kHeight = 6015 / 15;
+
+wxTextCtrl* ReadOnlyBox(wxWindow* parent, long style = 0) {
+  return new wxTextCtrl(parent, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
+                        wxTE_READONLY | style);
+}
+
+}  // namespace
+
+std::string FormatParmsPath() {
+  std::error_code error;
+  const std::filesystem::path here = std::filesystem::current_path(error);
+  return SettingsFilePath(error ? "." : here.string(), kFormatParmsFile);
+}
+
+frmFormatter::frmFormatter(wxWindow* parent, DriveLayer& layer, std::string& selectedDrive,
+                           const std::string& paramsPath, bool commandLine)
+    : wxDialog(parent, wxID_ANY, kFormatterCaption, wxDefaultPosition, wxSize(kWidth, kHeight),
+               wxDEFAULT_DIALOG_STYLE | wxMINIMIZE_BOX | wxRESIZE_BORDER),
+      commandLine_(commandLine),
+      formatter_(layer, selectedDrive, *this) {
+  SetIcons(app::ProgramIcons());
+  BuildControls();
+  built_ = true;
+  formatter_.Load(paramsPath);
+  Bind(wxEVT_CLOSE_WINDOW, &frmFormatter::OnClose, this);
+}
+
+frmFormatter::~frmFormatter() { formatter_.Close(commandLine_); }
+
+void frmFormatter::BuildControls() {
+  auto* frame = new wxStaticBoxSizer(wxVERTICAL, this, "TI Disk Formatter");
+  wxStaticBox* box = frame->GetStaticBox();
+  box->SetFont(wxFontInfo(15.75).FaceName("Arial").Bold());
+  auto* grid = new wxFlexGridSizer(3, wxSize(8, 4));
+  grid->AddGrowableCol(1);
+  auto label = [&](const char* text) {
+    auto* l = new wxStaticText(box, wxID_ANY, text);
+    grid->Add(l, 0, wxALIGN_CENTER_VERTICAL);
+    return l;
+  };
+  auto row = [&](const char* text, wxWindow* control, wxWindow* extra = nullptr) {
+    wxStaticText* l = label(text);
+    grid->Add(control, 1, wxEXPAND);
+    if (extra)
+      grid->Add(extra, 0, wxALIGN_CENTER_VERTICAL);
+    else
+      grid->AddSpacer(0);
+    return l;
+  };
+
+  auto* drives = new wxBoxSizer(wxHORIZONTAL);
+  driveA_ = new wxRadioButton(box, wxID_ANY, "A:", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+  driveB_ = new wxRadioButton(box, wxID_ANY, "B:");
+  drives->Add(driveA_, 0, wxRIGHT, 12);
+  drives->Add(driveB_);
+  label("Drive:");
+  grid->Add(drives);
+  grid->AddSpacer(0);
+  driveA_->Bind(wxEVT_RADIOBUTTON, &frmFormatter::OnDrive, this);
+  driveB_->Bind(wxEVT_RADIOBUTTON, &frmFormatter::OnDrive, this);
+
+  Text3_ = new wxTextCtrl(box, wxID_ANY, kDefaultDiskName);
+  Text3_->Bind(wxEVT_TEXT, &frmFormatter::OnName, this);
+  row("Diskname:", Text3_);
+  row("Sides:", AddList(box, FormatterList::Sides));
+  row("Density:", AddList(box, FormatterList::Density));
+  row("Tracks:", AddList(box, FormatterList::Tracks));
+  txtSectorsTrack_ = ReadOnlyBox(box);
+  lblSectors_ = row("Sectors/Track:", AddList(box, FormatterList::SectorsPerTrack), txtSectorsTrack_);
+  lblSectors_->SetToolTip(kSectorsTip);
+  List(FormatterList::SectorsPerTrack)->SetToolTip(kSectorsTip);
+  auto* stepping = new wxBoxSizer(wxVERTICAL);
+  lblStepping_ = new wxStaticText(box, wxID_ANY, "Stepping:");
+  stepping->Add(lblStepping_);
+  stepping->Add(new wxStaticText(box, wxID_ANY, "(where applicable)"));
+  grid->Add(stepping, 0, wxALIGN_CENTER_VERTICAL);
+  grid->Add(AddList(box, FormatterList::Stepping), 1, wxEXPAND);
+  grid->AddSpacer(0);
+  List(FormatterList::Stepping)->SetToolTip(kSteppingTip);
+  row("Verify:", AddList(box, FormatterList::Verify));
+  txtKBDisk_ = ReadOnlyBox(box);
+  row("Resulting KB/Disk:", txtKBDisk_);
+  txtSectorsDisk_ = ReadOnlyBox(box);
+  row("Resulting Sectors/Disk:", txtSectorsDisk_);
+  frame->Add(grid, 0, wxEXPAND | wxALL, 6);
+
+  auto* result = new wxBoxSizer(wxHORIZONTAL);
+  result->Add(new wxStaticText(box, wxID_ANY, "Resulting Format:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+  txtRsltngFrmat_ = ReadOnlyBox(box);
+  result->Add(txtRsltngFrmat_, 1);
+  frame->Add(result, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+
+  auto* progress = new wxBoxSizer(wxHORIZONTAL);
+  lblCurrentTrack_ = new wxStaticText(box, wxID_ANY, kCurrentTrackLabel);
+  progress->Add(lblCurrentTrack_, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+  txtCurrentTrack_ = ReadOnlyBox(box);
+  progress->Add(txtCurrentTrack_, 1);
+  frame->Add(progress, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+  txtErrors_ = ReadOnlyBox(box, wxTE_MULTILINE);
+  frame->Add(txtErrors_, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  Command1_ = new wxButton(box, wxID_ANY, "Start Formatting");
+  cmdAbortFormtr_ = new wxButton(box, wxID_ANY, "Abort");
+  buttons->Add(Command1_, 0, wxRIGHT, 8);
+  buttons->Add(cmdAbortFormtr_);
+  frame->Add(buttons, 0, wxALIGN_CENTER | wxALL, 6);
+  Command1_->Bind(wxEVT_BUTTON, &frmFormatter::OnStart, this);
+  cmdAbortFormtr_->Bind(wxEVT_BUTTON, &frmFormatter::OnAbort, this);
+
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  top->Add(frame, 1, wxEXPAND | wxALL, 6);
+  SetSizer(top);
+  lblCurrentTrack_->Hide();
+  txtCurrentTrack_->Hide();
+  txtErrors_->Hide();
+  cmdAbortFormtr_->Hide();
+  SetMinSize(wxSize(kWidth, kHeight));
+  Layout();
+}
+
+wxChoice* frmFormatter::AddList(wxWindow* box, FormatterList list) {
+  wxArrayString items;
+  for (std::string_view item : FormatterListItems(list)) items.Add(Text(item));
+  auto* choice = new wxChoice(box, wxID_ANY, wxDefaultPosition, wxDefaultSize, items);
+  choice->Bind(wxEVT_CHOICE, &frmFormatter::OnList, this);
+  Combo1_[static_cast<std::size_t>(list)] = choice;
+  return choice;
+}
+
+void frmFormatter::ShowWindow() {
+  Show();
+  Raise();
+}
+
+void frmFormatter::Refresh() {
+  if (!built_) return;
+  ShowChoices();
+  if (ShowDisplay()) Layout();
+}
+
+void frmFormatter::ShowChoices() {
+  const FormatterChoices& c = formatter_.Choices();
+  for (std::size_t k = 0; k < kFormatterListCount; ++k)
+    Combo1_[k]->SetSelection(c.Position(static_cast<FormatterList>(k)));
+  if (Text3_->GetValue().utf8_string() != c.DiskName()) Text3_->ChangeValue(Text(c.DiskName()));
+  driveA_->SetValue(c.DriveOption() == kDriveOptionA);
+  driveB_->SetValue(c.DriveOption() == kDriveOptionB);
+  txtSectorsTrack_->ChangeValue(Text(c.SectorsPerTrackText()));
+  txtKBDisk_->ChangeValue(Text(c.KbPerDiskText()));
+  txtSectorsDisk_->ChangeValue(Text(c.SectorsPerDiskText()));
+  txtRsltngFrmat_->ChangeValue(Text(c.ResultingFormat()));
+}
+
+// True when a control appeared or went, so that the layout must follow.
+bool frmFormatter::ShowDisplay() {
+  const FormatterDisplay& d = formatter_.Display();
+  bool moved = lblStepping_->Show(formatter_.Choices().SteppingLabelShown());
+  lblCurrentTrack_->SetLabel(Text(d.progressLabel));
+  moved |= lblCurrentTrack_->Show(d.progressShown);
+  moved |= txtCurrentTrack_->Show(d.progressShown);
+  txtCurrentTrack_->ChangeValue(Text(d.currentTrack));
+  moved |= txtErrors_->Show(d.errorsShown);
+  txtErrors_->ChangeValue(Text(d.errors));
+  moved |= cmdAbortFormtr_->Show(d.abortShown);
+  // While a run lets the window work, only Abort may act.
+  Command1_->Enable(!d.running);
+  for (wxChoice* list : Combo1_) list->Enable(!d.running);
+  for (wxWindow* w : {static_cast<wxWindow*>(Text3_), static_cast<wxWindow*>(driveA_),
+                      static_cast<wxWindow*>(driveB_)})
+    w->Enable(!d.running);
+  return moved;
+}
+
+void frmFormatter::BringForward() { Raise(); }
+
+void frmFormatter::ProcessEvents() { wxSafeYield(this, true); }
+
+void frmFormatter::OnList(wxCommandEvent& event) {
+  for (std::size_t k = 0; k < kFormatterListCount; ++k) {
+    if (event.GetEventObject() != Combo1_[k]) continue;
+    formatter_.Select(static_cast<FormatterList>(k), Combo1_[k]->GetSelection());
+    // A rule may have put the list back.
+    Refresh();
+  }
+}
+
+void frmFormatter::OnDrive(wxCommandEvent& event) {
+  formatter_.SelectDrive(event.GetEventObject() == driveB_ ? kDriveOptionB : kDriveOptionA);
+}
+
+void frmFormatter::OnName(wxCommandEvent&) { formatter_.SetDiskName(Text3_->GetValue().utf8_string()); }
+
+void frmFormatter::OnStart(wxCommandEvent&) { formatter_.GoFormat(); }
+
+void frmFormatter::OnAbort(wxCommandEvent&) { formatter_.Abort(); }
+
+// The window stays for the next use and keeps its choices; a run under way
+// is asked to stop instead, since its loop still needs the window.
+void frmFormatter::OnClose(wxCloseEvent& event) {
+  if (formatter_.Display().running && event.CanVeto()) {
+    formatter_.Abort();
+    event.Veto();
+    return;
+  }
+  formatter_.Close(commandLine_);
+  Hide();
+}
+
+}  // namespace sx::kestre
