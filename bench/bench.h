@@ -91,5 +91,6 @@ void HostSection(const Options& options);
 void ProcessSection(const Options& options);
 void DriveSection();
 void MemorySection();
+void KestreSection();
 
 }  // namespace sx::bench

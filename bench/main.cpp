@@ -1,7 +1,7 @@
 // The benchmark: host figures (paired against file copies), drive figures
 // (on the simulated clock, against the drive's limit) and memory figures.
 //
-//   transfer_bench [--rounds N] [--process-rounds N] [host|process|drive|memory]...
+//   transfer_bench [--rounds N] [--process-rounds N] [host|process|drive|memory|kestre]...
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -28,12 +28,13 @@ int main(int argc, char** argv) {
       options.rounds = Count(argv[++i]);
     } else if (a == "--process-rounds" && i + 1 < argc) {
       options.processRounds = Count(argv[++i]);
-    } else if (a == "host" || a == "process" || a == "drive" || a == "memory") {
+    } else if (a == "host" || a == "process" || a == "drive" || a == "memory" ||
+               a == "kestre") {
       sections.insert(a);
     } else {
       std::fprintf(stderr,
                    "usage: transfer_bench [--rounds N] [--process-rounds N] "
-                   "[host|process|drive|memory]...\n");
+                   "[host|process|drive|memory|kestre]...\n");
       return 2;
     }
   }
@@ -43,5 +44,6 @@ int main(int argc, char** argv) {
   if (wanted("process")) sx::bench::ProcessSection(options);
   if (wanted("drive")) sx::bench::DriveSection();
   if (wanted("memory")) sx::bench::MemorySection();
+  if (wanted("kestre")) sx::bench::KestreSection();
   return 0;
 }

@@ -42,7 +42,7 @@ bool DiskTransfers::WriteImageWithFormatOffer(const std::string& imagePath,
   layer_.ClearAbort();
   image_ = AnalyseSourceImage(imagePath);
   if (!image_) {
-    ShowTitled(kWriteTitle, kBadSourceText);
+    ShowTitled(kWriteDiskTitle, kBadSourceText);
     return false;
   }
   view_.BringForward();
@@ -65,7 +65,7 @@ bool DiskTransfers::OfferFormat(const std::string& imagePath, const std::string&
     return false;
   // Formatting the floppy cannot mend the image's own header.
   if (!image_ || !ImageHeaderParses(imagePath)) {
-    ShowTitled(kWriteTitle, kBadSourceText);
+    ShowTitled(kWriteDiskTitle, kBadSourceText);
     return false;
   }
   const std::string question = JoinLines(
@@ -100,7 +100,7 @@ bool DiskTransfers::WriteChecked(const std::string& imagePath, const std::string
     return false;
   layer_.SetDiskStatus(DiskStatus::None);
   if (!MatchFormats() || !TakeImageVolume(imagePath)) return false;
-  if (ShowTitled(kWriteTitle, "Are you sure you want to overwrite the destination disk?",
+  if (ShowTitled(kWriteDiskTitle, "Are you sure you want to overwrite the destination disk?",
                  ui::Buttons::YesNo) != ui::Answer::Yes)
     return false;
   if (!layer_.OpenDiskHandle(path, GENERIC_WRITE, kWriteFlags)) {
@@ -188,7 +188,7 @@ bool DiskTransfers::WriteCylinders(const std::string& imagePath) {
 bool DiskTransfers::AbortConfirmed() {
   const std::string question = std::string("Are you sure you want to abort writing to disk [OK]? ") +
                                kLineBreak;
-  if (ShowTitled(kWriteTitle, question, ui::Buttons::OkCancel) == ui::Answer::Ok) return true;
+  if (ShowTitled(kWriteDiskTitle, question, ui::Buttons::OkCancel) == ui::Answer::Ok) return true;
   layer_.ClearAbort();
   return false;
 }

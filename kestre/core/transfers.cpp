@@ -70,7 +70,7 @@ bool DiskTransfers::Disk_Read(const std::string& drive, const std::string& image
   display_.catalogShown = display_.progressShown = true;
   Update();
   const bool read = ReadDiskToImage(drive, imagePath);
-  ShowTitled(kReadTitle, kDoneText);
+  ShowTitled(kReadDiskTitle, kDoneText);
   display_.errorsShown = false;
   Update();
   busy_ = false;
@@ -86,7 +86,7 @@ bool DiskTransfers::Disk_Write(const std::string& imagePath, const std::string& 
   display_.catalogShown = display_.progressShown = true;
   Update();
   const bool written = WriteImageWithFormatOffer(imagePath, drive);
-  ShowTitled(kWriteTitle, kDoneText);
+  ShowTitled(kWriteDiskTitle, kDoneText);
   display_.sourceLabelsShown = false;
   Update();
   busy_ = false;
@@ -140,7 +140,7 @@ bool DiskTransfers::ReadSectors(const std::string& path, const std::string& imag
         view_.ProcessEvents();
         if (layer_.AbortRequested()) return aborted();
         // Cancel keeps the sectors read so far.
-        if (ShowTitled(kReadTitle, FirstBadSectorText(), ui::Buttons::OkCancel) != ui::Answer::Ok)
+        if (ShowTitled(kReadDiskTitle, FirstBadSectorText(), ui::Buttons::OkCancel) != ui::Answer::Ok)
           return false;
         display_.errors = "Bad Sector(s): " + std::to_string(n);
         display_.errorsShown = true;

@@ -14,8 +14,8 @@
 
 namespace sx::kestre {
 
-inline constexpr char kReadTitle[] = "TI Read Disk";
-inline constexpr char kWriteTitle[] = "TI Disk Write";
+inline constexpr char kReadDiskTitle[] = "TI Read Disk";
+inline constexpr char kWriteDiskTitle[] = "TI Disk Write";
 inline constexpr char kWriteOfferTitle[] = "Kestre Win - Write a Floppy";
 inline constexpr char kReadDiskLabel[] = "Read Disk";
 inline constexpr char kWriteDiskLabel[] = "Write Disk";
