@@ -62,35 +62,31 @@ DiskTransfers::DiskTransfers(DriveLayer& layer, CatalogRows& rows, TransferView&
     : layer_(layer), rows_(rows), view_(view) {}
 
 bool DiskTransfers::Disk_Read(const std::string& drive, const std::string& imagePath) {
-  if (busy_) return false;
-  busy_ = true;
-  view_.ShowImagePath(imagePath);
-  display_.title = kReadDiskLabel;
-  rows_.ClearLists();
-  display_.catalogShown = display_.progressShown = true;
-  Update();
-  const bool read = ReadDiskToImage(drive, imagePath);
-  ShowTitled(kReadDiskTitle, kDoneText);
-  display_.errorsShown = false;
-  Update();
-  busy_ = false;
-  return read;
+  return Run(kReadDiskLabel, kReadDiskTitle, imagePath,
+             [&] { return ReadDiskToImage(drive, imagePath); });
 }
 
 bool DiskTransfers::Disk_Write(const std::string& imagePath, const std::string& drive) {
+  return Run(kWriteDiskLabel, kWriteDiskTitle, imagePath,
+             [&] { return WriteImageWithFormatOffer(imagePath, drive); });
+}
+
+bool DiskTransfers::Run(const char* label, const char* caption, const std::string& imagePath,
+                        const std::function<bool()>& transfer) {
   if (busy_) return false;
   busy_ = true;
   view_.ShowImagePath(imagePath);
-  display_.title = kWriteDiskLabel;
+  display_.title = label;
   rows_.ClearLists();
   display_.catalogShown = display_.progressShown = true;
   Update();
-  const bool written = WriteImageWithFormatOffer(imagePath, drive);
-  ShowTitled(kWriteDiskTitle, kDoneText);
-  display_.sourceLabelsShown = false;
+  const bool done = transfer();
+  // Whatever the outcome.
+  ShowTitled(caption, kDoneText);
+  display_.errorsShown = display_.sourceLabelsShown = false;
   Update();
   busy_ = false;
-  return written;
+  return done;
 }
 
 bool DiskTransfers::ReadDiskToImage(const std::string& drive, const std::string& imagePath) {

@@ -5,6 +5,7 @@
 // window shows the display below in its progress area.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -82,6 +83,9 @@ class DiskTransfers {
   const std::optional<ImageInfo>& Image() const { return image_; }
 
  private:
+  // The common frame of Read and Write: the areas shown, then "Done".
+  bool Run(const char* label, const char* caption, const std::string& imagePath,
+           const std::function<bool()>& transfer);
   bool ReadSectors(const std::string& path, const std::string& imagePath);
   bool WriteChecked(const std::string& imagePath, const std::string& path);
   bool MatchFormats();

@@ -12,6 +12,7 @@
 #include "kestre/core/image_info.h"
 #include "kestre/core/settings_path.h"
 #include "tests/kestre/ti_disk.h"
+#include "tests/kestre/views.h"
 #include "tests/support/files.h"
 #include "ui/scripted_ui.h"
 
@@ -22,11 +23,7 @@ using L = FormatterList;
 
 class FormatterChoicesTest : public ::testing::Test {
  protected:
-  std::vector<std::string> Texts() const {
-    std::vector<std::string> out;
-    for (const auto& m : ui_.Messages()) out.push_back(m.text);
-    return out;
-  }
+  std::vector<std::string> Texts() const { return test::MessageTexts(ui_); }
   std::string ParmsFile() const { return dir_.File(kFormatParmsFile); }
   void WriteParms(const std::string& text) { support::WriteFileBytes(ParmsFile(), text); }
 

@@ -29,11 +29,7 @@ class FormatterTest : public ::testing::Test {
     window_.Watch(formatter_);
   }
 
-  std::vector<std::string> Texts() const {
-    std::vector<std::string> out;
-    for (const auto& m : ui_.Messages()) out.push_back(m.text);
-    return out;
-  }
+  std::vector<std::string> Texts() const { return test::MessageTexts(ui_); }
 
   void Choose(int sides, int density, int tracks, int sectors, int stepping, int verify) {
     formatter_.Select(L::Density, density);

@@ -43,11 +43,7 @@ class TransfersTest : public ::testing::Test {
  protected:
   void SetUp() override { window_.Watch(transfers_); }
 
-  std::vector<std::string> Texts() const {
-    std::vector<std::string> out;
-    for (const auto& m : ui_.Messages()) out.push_back(m.text);
-    return out;
-  }
+  std::vector<std::string> Texts() const { return test::MessageTexts(ui_); }
 
   // A stamped TI disk in drive A: as the driver holds it.
   std::vector<std::uint8_t> InsertStamped(std::uint32_t id, DriveKind kind, int tracks, int sides,

@@ -55,11 +55,7 @@ class FormatterWindowTest : public ::testing::Test {
     event.SetEventObject(control);
     control->ProcessWindowEvent(event);
   }
-  std::vector<std::string> Texts() const {
-    std::vector<std::string> out;
-    for (const auto& m : ui_.Messages()) out.push_back(m.text);
-    return out;
-  }
+  std::vector<std::string> Texts() const { return test::MessageTexts(ui_); }
 
   emulator::TestDrives drives_;
   ui::ScriptedUi ui_;
