@@ -53,9 +53,12 @@ frmFormatter::frmFormatter(wxWindow* parent, DriveLayer& layer, std::string& sel
 frmFormatter::~frmFormatter() { formatter_.Close(commandLine_); }
 
 void frmFormatter::BuildControls() {
-  auto* frame = new wxStaticBoxSizer(wxVERTICAL, this, "TI Disk Formatter");
-  wxStaticBox* box = frame->GetStaticBox();
-  box->SetFont(wxFontInfo(15.75).FaceName("Arial").Bold());
+  // The heading is the frame's label, in its own font, which the
+  // controls inside the frame do not take over.
+  auto* heading = new wxStaticText(this, wxID_ANY, "TI Disk Formatter");
+  heading->SetFont(wxFontInfo(15.75).FaceName("Arial").Bold());
+  auto* box = new wxStaticBox(this, wxID_ANY, heading);
+  auto* frame = new wxStaticBoxSizer(box, wxVERTICAL);
   auto* grid = new wxFlexGridSizer(3, wxSize(8, 4));
   grid->AddGrowableCol(1);
   auto label = [&](const char* text) {
@@ -112,6 +115,9 @@ void frmFormatter::BuildControls() {
   auto* result = new wxBoxSizer(wxHORIZONTAL);
   result->Add(new wxStaticText(box, wxID_ANY, "Resulting Format:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
   txtRsltngFrmat_ = ReadOnlyBox(box);
+  // Room for the longest format text.
+  const wxString longest = "FX_TI994A_DSHD80_1440 = TI-99/4A DS/HD 80T         1440kB: 80/2/36x256";
+  txtRsltngFrmat_->SetMinSize(wxSize(txtRsltngFrmat_->GetTextExtent(longest).x + 40, -1));
   result->Add(txtRsltngFrmat_, 1);
   frame->Add(result, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
 
@@ -135,12 +141,15 @@ void frmFormatter::BuildControls() {
 
   auto* top = new wxBoxSizer(wxVERTICAL);
   top->Add(frame, 1, wxEXPAND | wxALL, 6);
-  SetSizer(top);
+  SetSizerAndFit(top);
+  // The window's own size, or what its controls need when that is more.
+  wxSize size = GetSize();
+  size.IncTo(wxSize(kWidth, kHeight));
+  SetSize(size);
   lblCurrentTrack_->Hide();
   txtCurrentTrack_->Hide();
   txtErrors_->Hide();
   cmdAbortFormtr_->Hide();
-  SetMinSize(wxSize(kWidth, kHeight));
   Layout();
 }
 
@@ -161,7 +170,15 @@ void frmFormatter::ShowWindow() {
 void frmFormatter::Refresh() {
   if (!built_) return;
   ShowChoices();
-  if (ShowDisplay()) Layout();
+  if (ShowDisplay()) FitControls();
+}
+
+// Grows the window when the controls shown need more room than it has.
+void frmFormatter::FitControls() {
+  wxSize size = GetSize();
+  size.IncTo(GetSizer()->ComputeFittingWindowSize(this));
+  SetSize(size);
+  Layout();
 }
 
 void frmFormatter::ShowChoices() {

@@ -75,6 +75,7 @@ class frmFormatter final : public wxDialog, public FormatterView {
   void OnClose(wxCloseEvent& event);
   void ShowChoices();
   bool ShowDisplay();
+  void FitControls();
 
   bool commandLine_;
   bool built_ = false;
