@@ -33,7 +33,9 @@ class NoFormatterWindow final : public kestre::FormatterView {
 class NoMainWindow final : public kestre::TransferView {
  public:
   explicit NoMainWindow(kestre::Formatter& formatter) : formatter_(formatter) {}
-  void Refresh() override {}
+  kestre::TransferDisplay& Progress() override { return progress_; }
+  void ProgressChanged() override {}
+  void BringCatalogToFront() override {}
   void ProcessEvents() override {}
   void BringForward() override {}
   void ShowImagePath(const std::string&) override {}
@@ -43,6 +45,7 @@ class NoMainWindow final : public kestre::TransferView {
 
  private:
   kestre::Formatter& formatter_;
+  kestre::TransferDisplay progress_;
 };
 
 // The disk's pattern with a TI header and an empty root, in V9T9 order

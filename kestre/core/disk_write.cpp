@@ -46,14 +46,14 @@ bool DiskTransfers::WriteImageWithFormatOffer(const std::string& imagePath,
     return false;
   }
   view_.BringForward();
-  display_.progressShown = display_.abortShown = true;
-  display_.title = kWriteDiskLabel;
-  display_.sourceLabelsShown = true;
+  Progress().shown = Progress().abortShown = true;
+  Progress().title = kWriteDiskLabel;
+  Progress().sourceLabelsShown = true;
   view_.ClearHexDump();
   SetStatus("");
   bool written = WriteImageToDisk(imagePath, drive);
   if (!written) written = OfferFormat(imagePath, drive);
-  display_.abortShown = false;
+  Progress().abortShown = false;
   Update();
   return written;
 }
@@ -176,7 +176,7 @@ bool DiskTransfers::WriteCylinders(const std::string& imagePath) {
     SetStatus(" Writing Track:" + std::to_string(i));
     view_.ProcessEvents();
     if (layer_.AbortRequested() && AbortConfirmed()) {
-      SetStatus("Aborted while " + display_.status);
+      SetStatus("Aborted while " + Progress().status);
       return false;
     }
     view_.BringForward();

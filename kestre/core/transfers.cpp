@@ -76,14 +76,15 @@ bool DiskTransfers::Run(const char* label, const char* caption, const std::strin
   if (busy_) return false;
   busy_ = true;
   view_.ShowImagePath(imagePath);
-  display_.title = label;
+  Progress().title = label;
   rows_.ClearLists();
-  display_.catalogShown = display_.progressShown = true;
+  view_.BringCatalogToFront();
+  Progress().shown = true;
   Update();
   const bool done = transfer();
   // Whatever the outcome.
   ShowTitled(caption, kDoneText);
-  display_.errorsShown = display_.sourceLabelsShown = false;
+  Progress().errorsShown = Progress().sourceLabelsShown = false;
   Update();
   busy_ = false;
   return done;
@@ -91,7 +92,7 @@ bool DiskTransfers::Run(const char* label, const char* caption, const std::strin
 
 bool DiskTransfers::ReadDiskToImage(const std::string& drive, const std::string& imagePath) {
   layer_.ClearAbort();
-  display_.progressShown = display_.abortShown = true;
+  Progress().shown = Progress().abortShown = true;
   SetStatus("");
   const std::string path = layer_.DevicePath(drive);
   // The image is replaced only once the floppy has been found to be a TI
@@ -100,7 +101,7 @@ bool DiskTransfers::ReadDiskToImage(const std::string& drive, const std::string&
                     layer_.OpenTiDisk(path, OpenMode::Read, true) && ReadSectors(path, imagePath);
   layer_.CloseDisk();
   layer_.DisableExtendedDriver(path);
-  display_.abortShown = false;
+  Progress().abortShown = false;
   Update();
   return read;
 }
@@ -123,7 +124,7 @@ bool DiskTransfers::ReadSectors(const std::string& path, const std::string& imag
   BadSectorRecord record;
   std::uint32_t bad = 0;
   auto aborted = [&] {
-    SetStatus("Aborted while " + display_.status);
+    SetStatus("Aborted while " + Progress().status);
     return false;
   };
   for (std::uint32_t n = 0; n < total; ++n) {
@@ -138,10 +139,10 @@ bool DiskTransfers::ReadSectors(const std::string& path, const std::string& imag
         // Cancel keeps the sectors read so far.
         if (ShowTitled(kReadDiskTitle, FirstBadSectorText(), ui::Buttons::OkCancel) != ui::Answer::Ok)
           return false;
-        display_.errors = "Bad Sector(s): " + std::to_string(n);
-        display_.errorsShown = true;
+        Progress().errors = "Bad Sector(s): " + std::to_string(n);
+        Progress().errorsShown = true;
       } else {
-        display_.errors += ", " + std::to_string(n);
+        Progress().errors += ", " + std::to_string(n);
       }
       Update();
       record.Mark(n);
@@ -168,7 +169,7 @@ bool DiskTransfers::ReadSectors(const std::string& path, const std::string& imag
 }
 
 void DiskTransfers::SetStatus(const std::string& text) {
-  display_.status = text;
+  Progress().status = text;
   Update();
 }
 

@@ -29,9 +29,8 @@ inline constexpr std::uint8_t kMissingSideFill = 0xF7;
 
 // The progress area of the main window.
 struct TransferDisplay {
+  bool shown = false;
   std::string title = kReadDiskLabel;  // lblReadWrite
-  bool catalogShown = false;
-  bool progressShown = false;
   std::string status;  // "Doing now:"
   std::string errors;  // the unreadable sectors
   bool errorsShown = false;
@@ -43,8 +42,10 @@ struct TransferDisplay {
 class TransferView {
  public:
   virtual ~TransferView() = default;
-  // The display changed.
-  virtual void Refresh() = 0;
+  // The progress area the window shows, and the news that it changed.
+  virtual TransferDisplay& Progress() = 0;
+  virtual void ProgressChanged() = 0;
+  virtual void BringCatalogToFront() = 0;
   // Lets the window process pending events, the point where Abort is seen.
   virtual void ProcessEvents() = 0;
   // Brings the window forward and repaints it.
@@ -63,7 +64,7 @@ class DiskTransfers {
   // `rows` are the lists of the main window, which the drive layer fills too.
   DiskTransfers(DriveLayer& layer, CatalogRows& rows, TransferView& view);
 
-  const TransferDisplay& Display() const { return display_; }
+  const TransferDisplay& Display() const { return view_.Progress(); }
   // A transfer is under way (its event processing may offer a second one).
   bool Busy() const { return busy_; }
   // The Abort button.
@@ -94,12 +95,12 @@ class DiskTransfers {
   bool OfferFormat(const std::string& imagePath, const std::string& drive);
   bool AbortConfirmed();
   void SetStatus(const std::string& text);
-  void Update() { view_.Refresh(); }
+  TransferDisplay& Progress() { return view_.Progress(); }
+  void Update() { view_.ProgressChanged(); }
 
   DriveLayer& layer_;
   CatalogRows& rows_;
   TransferView& view_;
-  TransferDisplay display_;
   std::optional<ImageInfo> image_;
   bool busy_ = false;
 };

@@ -41,8 +41,6 @@ bool SameBytes(const std::vector<std::uint8_t>& a, std::size_t atA,
 
 class TransfersTest : public ::testing::Test {
  protected:
-  void SetUp() override { window_.Watch(transfers_); }
-
   std::vector<std::string> Texts() const { return test::MessageTexts(ui_); }
 
   // A stamped TI disk in drive A: as the driver holds it.
@@ -86,6 +84,11 @@ TEST_F(TransfersTest, ReadsA360SectorFloppyCleanIntoItsImage) {
   EXPECT_FALSE(d.errorsShown);
   EXPECT_EQ(window_.imagePath, image_);
   EXPECT_EQ(window_.events, 360);  // once a sector
+  // The status box named every sector as it came.
+  std::vector<std::string> expected = {""};
+  for (int n = 0; n < 360; ++n) expected.push_back("Reading sector " + std::to_string(n));
+  expected.push_back("Success! - Total read sectors:360");
+  EXPECT_EQ(window_.statuses, expected);
   ASSERT_TRUE(rows_.Volume());
   EXPECT_EQ(rows_.Volume()->totalSectors, 360);
   // The floppy is let go: another program may lock it.
@@ -221,6 +224,10 @@ TEST_F(TransfersTest, ASingleSidedImageOnADoubleSidedFloppyFillsSideOneWithF7) {
   EXPECT_TRUE(SameBytes(std::vector<std::uint8_t>(window_.hexDump->begin(), window_.hexDump->end()),
                         0, image, 0, 256));
   EXPECT_EQ(window_.events, 40);  // once a cylinder
+  std::vector<std::string> expected = {""};
+  for (int i = 0; i < 40; ++i) expected.push_back(" Writing Track:" + std::to_string(i));
+  expected.push_back("Done - 40 Tracks written.");
+  EXPECT_EQ(window_.statuses, expected);
 }
 
 TEST_F(TransfersTest, A40TrackImageOnAn80TrackFloppyTakesSideOneFromItsOwnLastTrackBack) {

@@ -55,11 +55,10 @@ class FormatterWindowStub final : public FormatterView {
 class MainWindowStub final : public TransferView {
  public:
   explicit MainWindowStub(DriveLayer& layer) : layer_(layer) {}
-  void Watch(const DiskTransfers& transfers) { transfers_ = &transfers; }
 
-  void Refresh() override {
-    if (transfers_) KeepChange(statuses, transfers_->Display().status);
-  }
+  TransferDisplay& Progress() override { return progress; }
+  void ProgressChanged() override { KeepChange(statuses, progress.status); }
+  void BringCatalogToFront() override { catalogOnTop = true; }
   void ProcessEvents() override {
     ++events;
     if (atEvent) atEvent(events);
@@ -78,6 +77,8 @@ class MainWindowStub final : public TransferView {
     return *formatter;
   }
 
+  TransferDisplay progress;
+  bool catalogOnTop = false;
   std::string selectedDrive = "A:";
   std::string imagePath;
   std::optional<Sector> hexDump;
@@ -93,7 +94,6 @@ class MainWindowStub final : public TransferView {
 
  private:
   DriveLayer& layer_;
-  const DiskTransfers* transfers_ = nullptr;
 };
 
 }  // namespace sx::kestre::test
