@@ -33,7 +33,7 @@ class NoFormatterWindow final : public kestre::FormatterView {
 class NoMainWindow final : public kestre::TransferView {
  public:
   explicit NoMainWindow(kestre::Formatter& formatter) : formatter_(formatter) {}
-  kestre::TransferDisplay& Progress() override { return progress_; }
+  kestre::ProgressArea& Progress() override { return progress_; }
   void ProgressChanged() override {}
   void BringCatalogToFront() override {}
   void ProcessEvents() override {}
@@ -45,7 +45,7 @@ class NoMainWindow final : public kestre::TransferView {
 
  private:
   kestre::Formatter& formatter_;
-  kestre::TransferDisplay progress_;
+  kestre::ProgressArea progress_;
 };
 
 // The disk's pattern with a TI header and an empty root, in V9T9 order

@@ -42,12 +42,12 @@ bool DiskTransfers::WriteImageWithFormatOffer(const std::string& imagePath,
   layer_.ClearAbort();
   image_ = AnalyseSourceImage(imagePath);
   if (!image_) {
-    ShowTitled(kWriteDiskTitle, kBadSourceText);
+    ShowTitled(kWriteCaption, kBadSourceText);
     return false;
   }
   view_.BringForward();
   Progress().shown = Progress().abortShown = true;
-  Progress().title = kWriteDiskLabel;
+  Progress().title = kWriteTitle;
   Progress().sourceLabelsShown = true;
   view_.ClearHexDump();
   SetStatus("");
@@ -65,12 +65,12 @@ bool DiskTransfers::OfferFormat(const std::string& imagePath, const std::string&
     return false;
   // Formatting the floppy cannot mend the image's own header.
   if (!image_ || !ImageHeaderParses(imagePath)) {
-    ShowTitled(kWriteDiskTitle, kBadSourceText);
+    ShowTitled(kWriteCaption, kBadSourceText);
     return false;
   }
   const std::string question = JoinLines(
       {"Destination Floppy is not formatted as needed.", "Do you want to format it?"});
-  if (ShowTitled(kWriteOfferTitle, question, ui::Buttons::YesNo) != ui::Answer::Yes) return false;
+  if (ShowTitled(kWriteOfferCaption, question, ui::Buttons::YesNo) != ui::Answer::Yes) return false;
   Formatter& formatter = view_.ShowFormatter();
   formatter.PresetFormatter(drive, *image_);
   formatter.GoFormat();
@@ -100,7 +100,7 @@ bool DiskTransfers::WriteChecked(const std::string& imagePath, const std::string
     return false;
   layer_.SetDiskStatus(DiskStatus::None);
   if (!MatchFormats() || !TakeImageVolume(imagePath)) return false;
-  if (ShowTitled(kWriteDiskTitle, "Are you sure you want to overwrite the destination disk?",
+  if (ShowTitled(kWriteCaption, "Are you sure you want to overwrite the destination disk?",
                  ui::Buttons::YesNo) != ui::Answer::Yes)
     return false;
   if (!layer_.OpenDiskHandle(path, GENERIC_WRITE, kWriteFlags)) {
@@ -188,7 +188,7 @@ bool DiskTransfers::WriteCylinders(const std::string& imagePath) {
 bool DiskTransfers::AbortConfirmed() {
   const std::string question = std::string("Are you sure you want to abort writing to disk [OK]? ") +
                                kLineBreak;
-  if (ShowTitled(kWriteDiskTitle, question, ui::Buttons::OkCancel) == ui::Answer::Ok) return true;
+  if (ShowTitled(kWriteCaption, question, ui::Buttons::OkCancel) == ui::Answer::Ok) return true;
   layer_.ClearAbort();
   return false;
 }

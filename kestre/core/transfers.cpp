@@ -62,12 +62,12 @@ DiskTransfers::DiskTransfers(DriveLayer& layer, CatalogRows& rows, TransferView&
     : layer_(layer), rows_(rows), view_(view) {}
 
 bool DiskTransfers::Disk_Read(const std::string& drive, const std::string& imagePath) {
-  return Run(kReadDiskLabel, kReadDiskTitle, imagePath,
+  return Run(kReadTitle, kReadCaption, imagePath,
              [&] { return ReadDiskToImage(drive, imagePath); });
 }
 
 bool DiskTransfers::Disk_Write(const std::string& imagePath, const std::string& drive) {
-  return Run(kWriteDiskLabel, kWriteDiskTitle, imagePath,
+  return Run(kWriteTitle, kWriteCaption, imagePath,
              [&] { return WriteImageWithFormatOffer(imagePath, drive); });
 }
 
@@ -137,7 +137,7 @@ bool DiskTransfers::ReadSectors(const std::string& path, const std::string& imag
         view_.ProcessEvents();
         if (layer_.AbortRequested()) return aborted();
         // Cancel keeps the sectors read so far.
-        if (ShowTitled(kReadDiskTitle, FirstBadSectorText(), ui::Buttons::OkCancel) != ui::Answer::Ok)
+        if (ShowTitled(kReadCaption, FirstBadSectorText(), ui::Buttons::OkCancel) != ui::Answer::Ok)
           return false;
         Progress().errors = "Bad Sector(s): " + std::to_string(n);
         Progress().errorsShown = true;

@@ -15,11 +15,11 @@
 
 namespace sx::kestre {
 
-inline constexpr char kReadDiskTitle[] = "TI Read Disk";
-inline constexpr char kWriteDiskTitle[] = "TI Disk Write";
-inline constexpr char kWriteOfferTitle[] = "Kestre Win - Write a Floppy";
-inline constexpr char kReadDiskLabel[] = "Read Disk";
-inline constexpr char kWriteDiskLabel[] = "Write Disk";
+inline constexpr char kReadCaption[] = "TI Read Disk";
+inline constexpr char kWriteCaption[] = "TI Disk Write";
+inline constexpr char kWriteOfferCaption[] = "Kestre Win - Write a Floppy";
+inline constexpr char kReadTitle[] = "Read Disk";
+inline constexpr char kWriteTitle[] = "Write Disk";
 inline constexpr char kBadSourceText[] = "Bad source file, please inspect it.";
 
 // What stands in an image for a sector that could not be read, and on a
@@ -28,9 +28,9 @@ inline constexpr std::uint8_t kUnreadableFill = 0xBA;
 inline constexpr std::uint8_t kMissingSideFill = 0xF7;
 
 // The progress area of the main window.
-struct TransferDisplay {
+struct ProgressArea {
   bool shown = false;
-  std::string title = kReadDiskLabel;  // lblReadWrite
+  std::string title = kReadTitle;  // lblReadWrite
   std::string status;  // "Doing now:"
   std::string errors;  // the unreadable sectors
   bool errorsShown = false;
@@ -43,7 +43,7 @@ class TransferView {
  public:
   virtual ~TransferView() = default;
   // The progress area the window shows, and the news that it changed.
-  virtual TransferDisplay& Progress() = 0;
+  virtual ProgressArea& Progress() = 0;
   virtual void ProgressChanged() = 0;
   virtual void BringCatalogToFront() = 0;
   // Lets the window process pending events, the point where Abort is seen.
@@ -64,7 +64,7 @@ class DiskTransfers {
   // `rows` are the lists of the main window, which the drive layer fills too.
   DiskTransfers(DriveLayer& layer, CatalogRows& rows, TransferView& view);
 
-  const TransferDisplay& Display() const { return view_.Progress(); }
+  const ProgressArea& Display() const { return view_.Progress(); }
   // A transfer is under way (its event processing may offer a second one).
   bool Busy() const { return busy_; }
   // The Abort button.
@@ -95,7 +95,7 @@ class DiskTransfers {
   bool OfferFormat(const std::string& imagePath, const std::string& drive);
   bool AbortConfirmed();
   void SetStatus(const std::string& text);
-  TransferDisplay& Progress() { return view_.Progress(); }
+  ProgressArea& Progress() { return view_.Progress(); }
   void Update() { view_.ProgressChanged(); }
 
   DriveLayer& layer_;

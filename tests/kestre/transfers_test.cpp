@@ -77,7 +77,7 @@ TEST_F(TransfersTest, ReadsA360SectorFloppyCleanIntoItsImage) {
   const auto bytes = support::ReadFileBytes(image_);
   EXPECT_EQ(bytes.size(), 92160u);
   EXPECT_EQ(bytes, disk);
-  const TransferDisplay& d = transfers_.Display();
+  const ProgressArea& d = transfers_.Display();
   EXPECT_EQ(d.status, "Success! - Total read sectors:360");
   EXPECT_EQ(d.title, "Read Disk");
   EXPECT_FALSE(d.abortShown);

@@ -56,7 +56,7 @@ class MainWindowStub final : public TransferView {
  public:
   explicit MainWindowStub(DriveLayer& layer) : layer_(layer) {}
 
-  TransferDisplay& Progress() override { return progress; }
+  ProgressArea& Progress() override { return progress; }
   void ProgressChanged() override { KeepChange(statuses, progress.status); }
   void BringCatalogToFront() override { catalogOnTop = true; }
   void ProcessEvents() override {
@@ -77,7 +77,7 @@ class MainWindowStub final : public TransferView {
     return *formatter;
   }
 
-  TransferDisplay progress;
+  ProgressArea progress;
   bool catalogOnTop = false;
   std::string selectedDrive = "A:";
   std::string imagePath;
