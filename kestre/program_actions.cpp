@@ -1,14 +1,14 @@
 #include "kestre/program_actions.h"
 
 #include "kestre/form1.h"
+#include "kestre/main_transfers.h"
 #include "kestre/mender_window.h"
 
 namespace sx::kestre {
 
 MainActions ProgramActions(Form1& form) {
-  MainActions actions;
-  // diskRead, diskWrite: the TI disk read and write.
-  // diskFormat: the formatter window, with Form1 as its parent.
+  // diskRead, diskWrite, diskFormat: the transfers and the formatter window.
+  MainActions actions = TransferActions(form.Logic());
   actions.changeGeometry = [&form](MainLogic&, const ImageSelection& chosen) {
     OpenImageMender(&form, chosen);
   };

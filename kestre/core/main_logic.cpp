@@ -141,8 +141,7 @@ bool MainLogic::GetCatalog() {
   ui::BusyCursor busy;
   BringCatalogToFront();
   ClearLists();
-  hexText_.clear();
-  Notify(MainPart::Hex);
+  ClearHexBox();
   const CatalogResult result = CatalogDrive(layer_, drive_, catalog_);
   Notify(MainPart::Lists);
   if (result == CatalogResult::Listed || result == CatalogResult::Cut) FocusList(MainList::Files);
@@ -190,6 +189,11 @@ void MainLogic::SetChecked(std::size_t row, bool checked) {
 void MainLogic::ShowHexDump(std::span<const std::uint8_t> sector) {
   hexShown_ = true;
   hexText_ = HexDumpText(sector);
+  Notify(MainPart::Hex);
+}
+
+void MainLogic::ClearHexBox() {
+  hexText_.clear();
   Notify(MainPart::Hex);
 }
 

@@ -20,6 +20,7 @@
 #include "kestre/core/drive_layer.h"
 #include "kestre/core/file_dialogs.h"
 #include "kestre/core/settings.h"
+#include "kestre/core/transfers.h"
 #include "ui/ui.h"
 
 namespace sx::kestre {
@@ -57,7 +58,6 @@ const std::vector<MenuDefinition>& MainMenus();
 
 inline constexpr char kInitialPathBox[] = "C:\\temp\\Kestre.img";
 inline constexpr char kInitialDrive[] = "A:";
-inline constexpr char kReadTitle[] = "Read Disk";
 
 // What the window shows that the logic changes.
 enum class MainPart {
@@ -83,17 +83,6 @@ class MainView {
   virtual void ShowAbout() = 0;
   // The main window, as the parent of its dialogs.
   virtual ui::Parent Window() = 0;
-};
-
-// The transfers' area of the main window.
-struct ProgressArea {
-  bool shown = false;
-  std::string title = kReadTitle;  // the title label
-  std::string status;              // "Doing now:"
-  std::string errors;              // the error list
-  bool errorsShown = false;
-  bool abortShown = false;
-  bool sourceLabelsShown = false;  // "Source:" and "Destntn:"
 };
 
 class MainLogic;
@@ -147,6 +136,8 @@ class MainLogic final : public CatalogRows {
   // The Abort button.
   void Abort() { layer_.RequestAbort(); }
   void ShowHexDump(std::span<const std::uint8_t> sector);
+  // The hex box emptied.
+  void ClearHexBox();
   void SetPathBox(const std::string& text);
   void BringCatalogToFront();
   // The progress area changed; the window follows.
@@ -167,6 +158,9 @@ class MainLogic final : public CatalogRows {
   const std::vector<FileRow>& FileRows() const { return listing_.Files(); }
 
   const std::string& SelectedDrive() const { return drive_; }
+  // The drive text itself, for the formatter's drive options, which set it
+  // without moving the main window's options.
+  std::string& SelectedDriveText() { return drive_; }
   const std::string& PathBox() const { return pathBox_; }
   bool SplashOnTop() const { return splashOnTop_; }
   bool HexShown() const { return hexShown_; }

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 
 #include "emulator/testing.h"
 #include "formats/ids.h"
@@ -52,17 +51,7 @@ class FormatterTest : public ::testing::Test {
     return id;
   }
 
-  // Reads of the drive in the trace, as byte offsets.
-  std::vector<unsigned long long> ReadOffsets() const {
-    std::vector<unsigned long long> out;
-    for (const std::string& line : drives_.TraceLines()) {
-      unsigned long long offset = 0;
-      unsigned size = 0;
-      if (std::sscanf(line.c_str(), "A: read offset=%llu size=%u", &offset, &size) == 2)
-        out.push_back(offset);
-    }
-    return out;
-  }
+  std::vector<std::string> Reads() const { return test::DriveReads(drives_.TraceLines()); }
 
   int Requests(const std::string& code) const {
     const auto lines = drives_.TraceLines();
@@ -154,10 +143,11 @@ TEST_F(FormatterTest, FormatsSideZeroFirstAndVerifiesSideOneFromTheLastCylinderD
   EXPECT_LT(at("Current Track: 39 - Side: 1"), at("Current Track: 39 - Side: 2"));
   EXPECT_LT(at("Current Track: 39 - Side: 2"), at("Current Track: 0 - Side: 2"));
   // The reads of the verify: one track each, side 1 from cylinder 39 to 0.
-  std::vector<unsigned long long> expected;
-  for (unsigned long long c = 0; c < 40; ++c) expected.push_back((c * 2) * 9 * 256);
-  for (unsigned long long c = 40; c-- > 0;) expected.push_back((c * 2 + 1) * 9 * 256);
-  EXPECT_EQ(ReadOffsets(), expected);
+  std::vector<std::string> expected;
+  auto track = [](int c, int h) { return std::to_string((c * 2 + h) * 9 * 256) + "/2304"; };
+  for (int c = 0; c < 40; ++c) expected.push_back(track(c, 0));
+  for (int c = 40; c-- > 0;) expected.push_back(track(c, 1));
+  EXPECT_EQ(Reads(), expected);
   EXPECT_EQ(formatter_.Display().currentTrack, "Success! - 80 tracks verified.");
 }
 
@@ -177,7 +167,7 @@ TEST_F(FormatterTest, ATrackThatCannotBeReadBackEndsTheVerifyWithTheBadTrackMess
   EXPECT_EQ(ui_.Messages()[1].text, "Done");
   // Side 1 is verified from cylinder 39 down: 5 is its 35th track.
   EXPECT_EQ(formatter_.Display().currentTrack, "Current Track: 5 - Side: 2");
-  EXPECT_EQ(ReadOffsets().size(), 40u + 35u);
+  EXPECT_EQ(Reads().size(), 40u + 35u);
   // The floppy stays formatted, with its header.
   EXPECT_EQ(ReportedFormat(), formats::kTiDsSd40);
 }
@@ -188,7 +178,7 @@ TEST_F(FormatterTest, WithoutVerifyTheHeaderIsWrittenAndNothingReadBack) {
   Choose(kSingleSide, kDoubleDensity, k40Tracks, kNormalSectors, kSingleStep, kVerifyNo);
   EXPECT_TRUE(formatter_.GoFormat());
   EXPECT_EQ(formatter_.Display().currentTrack, "Success! -  Formatting Track: 39 - Side: 1");
-  EXPECT_TRUE(ReadOffsets().empty());
+  EXPECT_TRUE(Reads().empty());
   EXPECT_EQ(ReportedFormat(), formats::kTiSsDd40);
 }
 
@@ -259,12 +249,10 @@ TEST_F(FormatterTest, AbortDuringTheVerifyStopsIt) {
 TEST_F(FormatterTest, ARunThatCannotLockTheVolumeLeavesTheDriverAsItWas) {
   drives_.SetDriveKind('A', DriveKind::k525DD40);
   drives_.InsertFormatted('A', 6);
-  HANDLE other = platform::Io().CreateFileA("\\\\.\\A:", GENERIC_READ, 0, OPEN_EXISTING, 0);
-  DWORD returned = 0;
-  ASSERT_TRUE(platform::Io().DeviceIoControl(other, FSCTL_LOCK_VOLUME, nullptr, 0, nullptr, 0,
-                                             &returned));
-  formatter_.GoFormat();
-  platform::Io().CloseHandle(other);
+  {
+    const auto held = drives_.HoldVolumeLock('A');
+    formatter_.GoFormat();
+  }
   EXPECT_EQ(Texts(), (std::vector<std::string>{"Access is denied.", "Done"}));
   EXPECT_EQ(ui_.Messages()[0].caption, "Kestre Win");
   CatalogListing rows;

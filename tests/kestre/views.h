@@ -12,16 +12,9 @@
 #include "kestre/core/catalog.h"
 #include "kestre/core/formatter.h"
 #include "kestre/core/transfers.h"
-#include "ui/scripted_ui.h"
+#include "tests/kestre/rows.h"
 
 namespace sx::kestre::test {
-
-// The texts of the message boxes shown so far, in order.
-inline std::vector<std::string> MessageTexts(const ui::ScriptedUi& ui) {
-  std::vector<std::string> out;
-  for (const auto& m : ui.Messages()) out.push_back(m.text);
-  return out;
-}
 
 // Keeps each text once when it repeats on consecutive refreshes.
 inline void KeepChange(std::vector<std::string>& seen, const std::string& text) {

@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -161,9 +163,57 @@ std::string WindowId(const std::string& title) {
 }
 
 // Keys as a keyboard gives them: to the window under the pointer, which
-// without a window manager has the focus.
-bool Keys(const std::string& window, const std::string& keys) {
-  return X("mousemove --window " + window + " 300 300") && X("key --delay 80 " + keys);
+// without a window manager has the focus; `at` pixels into the window.
+bool Keys(const std::string& window, const std::string& keys, int at = 300) {
+  const std::string where = std::to_string(at) + " " + std::to_string(at);
+  return X("mousemove --window " + window + " " + where) && X("key --delay 80 " + keys);
+}
+
+// The ids of the visible windows titled `title` now.
+std::vector<std::string> VisibleWindows(const std::string& title) {
+  std::vector<std::string> ids;
+  FILE* pipe = ::popen(("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null").c_str(), "r");
+  if (!pipe) return ids;
+  char line[64];
+  while (std::fgets(line, sizeof line, pipe)) ids.push_back(Trimmed(std::string(line, std::strcspn(line, "\n"))));
+  ::pclose(pipe);
+  return ids;
+}
+
+bool Shown(const std::string& title, const std::string& id) {
+  const auto ids = VisibleWindows(title);
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+// Answers the next message box titled `title` with `keys` (its window is
+// small, so the pointer stays near its corner) and waits until it is gone.
+// A box that has only just been mapped may miss the keys: they are given
+// again while that same box stays.
+::testing::AssertionResult AnswerBox(const std::string& title, const std::string& keys,
+                                     Child& kestre) {
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  std::vector<std::string> ids;
+  while ((ids = VisibleWindows(title)).empty()) {
+    if (!kestre.Running()) return ::testing::AssertionFailure() << "kestre ended before " << title;
+    if (std::chrono::steady_clock::now() > deadline)
+      return ::testing::AssertionFailure() << "no box " << title;
+    std::this_thread::sleep_for(50ms);
+  }
+  const std::string id = ids.front();
+  for (int attempt = 0; attempt < 5 && Shown(title, id); ++attempt) {
+    if (!Keys(id, keys, 20)) return ::testing::AssertionFailure() << "xdotool failed";
+    for (int wait = 0; wait < 40 && Shown(title, id); ++wait) std::this_thread::sleep_for(50ms);
+  }
+  if (Shown(title, id)) return ::testing::AssertionFailure() << title << " stayed";
+  return ::testing::AssertionSuccess();
+}
+
+void SetProgramEnvironment(const support::TempDir& home) {
+  ::setenv("HOME", home.Path().c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (home.Path() / ".config").c_str(), 1);
+  ::setenv("GSETTINGS_BACKEND", "memory", 1);
+  ::setenv("NO_AT_BRIDGE", "1", 1);
+  ::setenv("LC_ALL", "C.UTF-8", 1);
 }
 
 TEST(KestreProcess, DirShowsWhatTiCatalogPrintsAndOpensADirectoryFromTheKeyboard) {
@@ -183,11 +233,7 @@ TEST(KestreProcess, DirShowsWhatTiCatalogPrintsAndOpensADirectoryFromTheKeyboard
 
   support::TempDir home;
   const fs::path trace = home.Path() / "lists.txt";
-  ::setenv("HOME", home.Path().c_str(), 1);
-  ::setenv("XDG_CONFIG_HOME", (home.Path() / ".config").c_str(), 1);
-  ::setenv("GSETTINGS_BACKEND", "memory", 1);
-  ::setenv("NO_AT_BRIDGE", "1", 1);
-  ::setenv("LC_ALL", "C.UTF-8", 1);
+  SetProgramEnvironment(home);
   ::setenv("KESTRE_LIST_TRACE", trace.c_str(), 1);
   Child kestre;
   ASSERT_TRUE(kestre.Start({gKestre, "/DIR"}));
@@ -222,6 +268,45 @@ TEST(KestreProcess, DirShowsWhatTiCatalogPrintsAndOpensADirectoryFromTheKeyboard
   // Ctrl+E ends the program.
   ASSERT_TRUE(Keys(window, "ctrl+e"));
   EXPECT_TRUE(kestre.WaitEnd(20s)) << "kestre did not end";
+}
+
+// The round a user makes: an image written onto an unformatted floppy with
+// "/WRITE" (kestre offers the format, formats and writes), then the floppy
+// read back into another image with "/READ"; the bytes come back the same.
+TEST(KestreProcess, WritesAnImageOntoANewFloppyAndReadsItBackToTheSameBytes) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no display";
+  if (!X("getdisplaygeometry")) GTEST_SKIP() << "xdotool cannot reach the display";
+
+  emulator::TestDrives drives;  // SECTORIX_DRIVES, which kestre inherits
+  drives.SetDriveKind('A', emulator::DriveKind::k525DD40);
+  drives.InsertBlank('A');
+  support::TempDir home;
+  SetProgramEnvironment(home);
+  ::unsetenv("KESTRE_LIST_TRACE");
+  const std::vector<std::uint8_t> image = test::StampedDisk(40, 2, 18, 2);
+  const fs::path source = home.Path() / "source image.dsk";
+  const fs::path back = home.Path() / "back.dsk";
+  support::WriteFileBytes(source, image);
+
+  {
+    Child kestre;
+    ASSERT_TRUE(kestre.Start({gKestre, source.string(), "A:", "/WRITE"}));
+    ASSERT_TRUE(AnswerBox("Kestre Win - Write a Floppy", "Return", kestre));  // Yes, format it
+    ASSERT_TRUE(AnswerBox("TI Disk Formatter", "Return", kestre));           // formatted: Done
+    ASSERT_TRUE(AnswerBox("TI Disk Write", "Return", kestre));               // Yes, overwrite
+    ASSERT_TRUE(AnswerBox("TI Disk Write", "Return", kestre));               // written: Done
+    ASSERT_TRUE(kestre.WaitEnd(20s)) << "kestre did not end after /WRITE";
+  }
+  EXPECT_EQ(drives.MediumBytes('A', formats::kTiDsDd40), test::DriveOrder(image, 40, 2, 18));
+
+  {
+    Child kestre;
+    ASSERT_TRUE(kestre.Start({gKestre, "A:", back.string(), "/READ"}));
+    ASSERT_TRUE(AnswerBox("TI Read Disk", "Return", kestre));  // read: Done
+    ASSERT_TRUE(kestre.WaitEnd(20s)) << "kestre did not end after /READ";
+  }
+  EXPECT_EQ(support::ReadFileBytes(back), image);
 }
 
 }  // namespace
