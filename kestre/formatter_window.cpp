@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "kestre/core/settings_path.h"
+#include "kestre/core/settings.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -34,7 +34,8 @@ wxTextCtrl* ReadOnlyBox(wxWindow* parent, long style = 0) {
 std::string FormatParmsPath() {
   std::error_code error;
   const std::filesystem::path here = std::filesystem::current_path(error);
-  return SettingsFilePath(error ? "." : here.string(), kFormatParmsFile);
+  const bool writable = !error && FolderWritable(here);
+  return ((writable ? here : UserSettingsFolder()) / kFormatParmsFile).string();
 }
 
 frmFormatter::frmFormatter(wxWindow* parent, DriveLayer& layer, std::string& selectedDrive,

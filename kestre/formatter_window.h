@@ -28,7 +28,7 @@ inline constexpr char kSteppingTip[] =
     "with TI 80 track FDC.";
 
 // FormatParms.ini in the current folder, or in the user's configuration
-// folder when the current one cannot take it.
+// folder (where Kestre Win.ini goes too) when the current one cannot take it.
 std::string FormatParmsPath();
 
 class frmFormatter final : public wxDialog, public FormatterView {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <vector>
@@ -139,6 +140,10 @@ bool FormatterChoices::LoadFormatParms(const std::string& path) {
 }
 
 bool FormatterChoices::SaveFormatParms(const std::string& path) const {
+  // The user's configuration folder may not be there yet.
+  std::error_code error;
+  const std::filesystem::path file(path);
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), error);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   // Numbers as the original wrote them, after a space; Windows line ends.
   out << diskName_ << kLineBreak << ' ' << driveOption_ << kLineBreak;

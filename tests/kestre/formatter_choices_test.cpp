@@ -10,7 +10,6 @@
 
 #include "formats/ids.h"
 #include "kestre/core/image_info.h"
-#include "kestre/core/settings_path.h"
 #include "tests/kestre/ti_disk.h"
 #include "tests/kestre/views.h"
 #include "tests/support/files.h"
@@ -204,18 +203,10 @@ TEST_F(FormatterChoicesTest, AMissingFileGivesTheDefaultsAndIsWritten) {
   EXPECT_FALSE(choices_.LoadFormatParms(ParmsFile()));
   EXPECT_EQ(choices_.Params().mediaType, formats::kTiDsDd40);
   EXPECT_TRUE(std::filesystem::exists(ParmsFile()));
-}
-
-// The settings file goes where it can be written.
-TEST_F(FormatterChoicesTest, TheSettingsFileMovesToTheConfigurationFolderWhenItsOwnIsNotWritable) {
-  support::TempDir config;
-  const std::string fallback = config.File("kestre");
-  EXPECT_EQ(SettingsFilePath(dir_.Path().string(), kFormatParmsFile, fallback), ParmsFile());
-  EXPECT_FALSE(std::filesystem::exists(ParmsFile()));  // the probe leaves nothing behind
-  const std::string missing = dir_.File("no such folder");
-  EXPECT_EQ(SettingsFilePath(missing, kFormatParmsFile, fallback),
-            (std::filesystem::path(fallback) / kFormatParmsFile).string());
-  EXPECT_TRUE(std::filesystem::is_directory(fallback));
+  // In a configuration folder not made yet.
+  const std::string elsewhere = dir_.File("config/kestre/FormatParms.ini");
+  EXPECT_TRUE(choices_.SaveFormatParms(elsewhere));
+  EXPECT_TRUE(std::filesystem::exists(elsewhere));
 }
 
 std::string WriteImage(const support::TempDir& dir, int tracks, int sides, int perTrack,

@@ -1,12 +1,14 @@
 // A tour of kestre for docs/screenshots: the main window on emulated drives
 // (a TI-99/4A disk with subdirectories in A:) with its splash screen, the
-// catalog, an open directory, and the about and options windows. Run by
+// catalog, an open directory, the about and options windows, and the
+// formatter window. Run by
 // scripts/screenshots.sh under Xvfb:
 //   kestre_tour OUTPUT_FOLDER
 #include "app/wx/program_icon.h"
 #include "emulator/testing.h"
 #include "formats/ids.h"
 #include "kestre/form1.h"
+#include "kestre/main_transfers.h"
 #include "tests/kestre/ti_disk.h"
 #include "tests/support/files.h"
 #include "tests/support/screenshot.h"
@@ -86,6 +88,13 @@ int main(int argc, char** argv) {
     form->AboutDialog()->Hide();
     logic.Menu(sx::kestre::MainCommand::Options);
     shoot(*form->OptionsDialog(), "options");
+    form->OptionsDialog()->Hide();
+    // The formatter keeps its choices in the current folder.
+    std::filesystem::current_path(home.Path());
+    logic.SetActions(sx::kestre::TransferActions(logic));
+    logic.Toolbar(sx::kestre::MainCommand::Format);
+    for (wxWindow* w : wxTopLevelWindows)
+      if (auto* formatter = dynamic_cast<sx::kestre::frmFormatter*>(w)) shoot(*formatter, "formatter");
     form->Destroy();
     Settle();
     sx::ui::SetCurrent(nullptr);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "emulator/testing.h"
 #include "formats/ids.h"
 #include "kestre/form1.h"
@@ -29,6 +31,8 @@ using ui::Answer;
 class MainTransfersTest : public ::testing::Test {
  protected:
   MainTransfersTest() {
+    // The formatter keeps FormatParms.ini in the current folder.
+    std::filesystem::current_path(dir_.Path());
     form_ = new Form1(dir_.Path() / kSettingsFileName);
     form_->Logic().SetActions(TransferActions(form_->Logic()));
     form_->Show();
@@ -38,6 +42,7 @@ class MainTransfersTest : public ::testing::Test {
     // The command line's transfers close the window themselves.
     if (form_) form_->Destroy();
     Idle();
+    std::filesystem::current_path(folder_);
   }
 
   static void Idle() {
@@ -58,6 +63,7 @@ class MainTransfersTest : public ::testing::Test {
   }
   std::vector<std::string> Texts() const { return test::MessageTexts(ui_); }
 
+  const std::filesystem::path folder_ = std::filesystem::current_path();
   support::TempDir dir_;
   emulator::TestDrives drives_;
   ui::ScriptedUi ui_;

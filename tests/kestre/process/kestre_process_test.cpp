@@ -288,6 +288,10 @@ TEST(KestreProcess, WritesAnImageOntoANewFloppyAndReadsItBackToTheSameBytes) {
   const fs::path source = home.Path() / "source image.dsk";
   const fs::path back = home.Path() / "back.dsk";
   support::WriteFileBytes(source, image);
+  // kestre keeps its formatter's choices in the current folder, which it
+  // takes from here.
+  const fs::path folder = fs::current_path();
+  fs::current_path(home.Path());
 
   {
     Child kestre;
@@ -306,7 +310,9 @@ TEST(KestreProcess, WritesAnImageOntoANewFloppyAndReadsItBackToTheSameBytes) {
     ASSERT_TRUE(AnswerBox("TI Read Disk", "Return", kestre));  // read: Done
     ASSERT_TRUE(kestre.WaitEnd(20s)) << "kestre did not end after /READ";
   }
+  fs::current_path(folder);
   EXPECT_EQ(support::ReadFileBytes(back), image);
+  EXPECT_TRUE(fs::exists(home.Path() / "FormatParms.ini"));
 }
 
 }  // namespace
