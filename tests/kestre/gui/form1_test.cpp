@@ -14,6 +14,7 @@
 #include "kestre/about_window.h"
 #include "kestre/model_list.h"
 #include "kestre/options_window.h"
+#include "tests/kestre/gui/form1_events.h"
 #include "tests/kestre/ti_disk.h"
 #include "tests/support/files.h"
 #include "ui/scripted_ui.h"
@@ -45,20 +46,9 @@ class Form1Test : public ::testing::Test {
     Idle();
   }
 
-  static void Idle() {
-    wxTheApp->ProcessPendingEvents();
-    wxTheApp->ProcessIdle();
-  }
-  void Tool(MainCommand command) {
-    wxCommandEvent e(wxEVT_TOOL, ToolId(command));
-    form_->GetToolBar()->ProcessWindowEvent(e);
-    Idle();
-  }
-  void MenuItem(MainCommand command) {
-    wxCommandEvent e(wxEVT_MENU, MenuId(command));
-    form_->ProcessWindowEvent(e);
-    Idle();
-  }
+  static void Idle() { test::Idle(); }
+  void Tool(MainCommand command) { test::ClickTool(*form_, command); }
+  void MenuItem(MainCommand command) { test::ClickMenu(*form_, command); }
   void Activate(long row) {
     wxListEvent e(wxEVT_LIST_ITEM_ACTIVATED, kIdFileList);
     e.SetEventObject(form_->FileList());

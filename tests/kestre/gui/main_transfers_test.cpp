@@ -10,6 +10,7 @@
 #include "emulator/testing.h"
 #include "formats/ids.h"
 #include "kestre/form1.h"
+#include "tests/kestre/gui/form1_events.h"
 #include "tests/kestre/ti_disk.h"
 #include "tests/kestre/views.h"
 #include "tests/support/files.h"
@@ -45,15 +46,8 @@ class MainTransfersTest : public ::testing::Test {
     std::filesystem::current_path(folder_);
   }
 
-  static void Idle() {
-    wxTheApp->ProcessPendingEvents();
-    wxTheApp->ProcessIdle();
-  }
-  void Tool(MainCommand command) {
-    wxCommandEvent e(wxEVT_TOOL, ToolId(command));
-    form_->GetToolBar()->ProcessWindowEvent(e);
-    Idle();
-  }
+  static void Idle() { test::Idle(); }
+  void Tool(MainCommand command) { test::ClickTool(*form_, command); }
   std::vector<std::uint8_t> InsertStamped(int tracks, int sides, int perTrack, int density,
                                           std::uint32_t id) {
     auto v9t9 = test::StampedDisk(tracks, sides, perTrack, density);
