@@ -2,6 +2,9 @@
 
 #include "ui/wx/wx_ui.h"
 
+#include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/toolbar.h>
 #include <wx/window.h>
 
 namespace sx::kestre {
@@ -44,13 +47,49 @@ void MainTransfers::OnMainClose(wxCloseEvent& event) {
   event.Skip();
 }
 
+namespace {
+
+// While a transfer runs, the main window's toolbar and menus and the
+// formatter window wait for it: the events the transfer lets through would
+// otherwise start a second piece of work on the same drive.
+class CommandsHeld {
+ public:
+  CommandsHeld(wxWindow* main, wxWindow* formatter) : formatter_(formatter) {
+    if (auto* frame = dynamic_cast<wxFrame*>(main)) {
+      tools_ = frame->GetToolBar();
+      menus_ = frame->GetMenuBar();
+    }
+    Enable(false);
+  }
+  ~CommandsHeld() { Enable(true); }
+  CommandsHeld(const CommandsHeld&) = delete;
+  CommandsHeld& operator=(const CommandsHeld&) = delete;
+
+ private:
+  void Enable(bool on) {
+    if (tools_) tools_->Enable(on);
+    if (menus_)
+      for (std::size_t m = 0; m < menus_->GetMenuCount(); ++m) menus_->EnableTop(m, on);
+    if (formatter_) formatter_->Enable(on);
+  }
+
+  wxWeakRef<wxToolBar> tools_;
+  wxWeakRef<wxMenuBar> menus_;
+  wxWeakRef<wxWindow> formatter_;
+};
+
+}  // namespace
+
 MainActions TransferActions(MainLogic& logic) {
   auto windows = std::make_shared<MainTransfers>(logic);
   MainActions actions;
   actions.diskRead = [windows](MainLogic&, const std::string& drive, const std::string& image) {
+    const CommandsHeld held(windows->MainWindow(), windows->FormatterWindow());
     return windows->Transfers().Disk_Read(drive, image);
   };
+  // The write's offer to format works in the formatter window.
   actions.diskWrite = [windows](MainLogic&, const std::string& image, const std::string& drive) {
+    const CommandsHeld held(windows->MainWindow(), nullptr);
     return windows->Transfers().Disk_Write(image, drive);
   };
   actions.diskFormat = [windows](MainLogic&) { windows->ShowFormatterWindow(); };

@@ -26,6 +26,9 @@ class MainTransfers final : public TransferView {
   MainTransfers& operator=(const MainTransfers&) = delete;
 
   DiskTransfers& Transfers() { return transfers_; }
+  wxWindow* MainWindow() const { return main_.get(); }
+  // Null until the formatter window is first shown.
+  wxWindow* FormatterWindow() const { return formatter_.get(); }
   // The formatter window, made on first use, shown with the focus.
   frmFormatter& ShowFormatterWindow();
 

@@ -18,6 +18,7 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/menu.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -118,6 +119,29 @@ TEST_F(MainTransfersTest, TheToolbarsReadShowsItsProgressInTheMainWindow) {
   EXPECT_EQ(form_->ReadWriteTitle()->GetLabel().utf8_string(), "Read Disk");
   EXPECT_FALSE(form_->AbortButton()->IsShown());
   EXPECT_EQ(form_->PathBox()->GetValue().utf8_string(), image_);
+}
+
+// The read lets events through; what would start a second piece of work on
+// the drive waits for it.
+TEST_F(MainTransfersTest, WhileAReadRunsTheToolbarMenusAndFormatterWait) {
+  InsertStamped(40, 1, 9, 1, formats::kTiSsSd40);
+  Tool(MainCommand::Format);
+  wxWindow* formatter = nullptr;
+  for (wxWindow* w : wxTopLevelWindows)
+    if (dynamic_cast<frmFormatter*>(w)) formatter = w;
+  ASSERT_TRUE(formatter);
+  ui_.QueueFile(image_);
+  std::vector<bool> enabled;
+  form_->CallAfter([&] {
+    enabled = {form_->GetToolBar()->IsEnabled(), form_->GetMenuBar()->IsEnabledTop(0),
+               formatter->IsEnabled()};
+  });
+  Tool(MainCommand::Read);
+  EXPECT_EQ(enabled, (std::vector<bool>{false, false, false}));
+  EXPECT_TRUE(form_->GetToolBar()->IsEnabled());
+  EXPECT_TRUE(form_->GetMenuBar()->IsEnabledTop(0));
+  EXPECT_TRUE(formatter->IsEnabled());
+  EXPECT_EQ(form_->StatusBox()->GetValue().utf8_string(), "Success! - Total read sectors:360");
 }
 
 TEST_F(MainTransfersTest, AbortInTheMainWindowStopsARead) {
