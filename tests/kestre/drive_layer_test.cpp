@@ -76,7 +76,7 @@ class DriveLayerTest : public ::testing::Test {
     return layer_.EnableExtendedDriver(path) && layer_.OpenTiDisk(path, mode, showMessages);
   }
 
-  std::vector<std::string> MessageTexts() const { return test::MessageTexts(ui_); }
+  std::vector<std::string> MessageTexts() const { return ui_.MessageTexts(); }
   // Reads of the device in the trace, as "offset/size".
   std::vector<std::string> Reads() const { return test::DriveReads(drives_.TraceLines()); }
 

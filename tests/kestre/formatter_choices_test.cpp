@@ -22,7 +22,7 @@ using L = FormatterList;
 
 class FormatterChoicesTest : public ::testing::Test {
  protected:
-  std::vector<std::string> Texts() const { return test::MessageTexts(ui_); }
+  std::vector<std::string> Texts() const { return ui_.MessageTexts(); }
   std::string ParmsFile() const { return dir_.File(kFormatParmsFile); }
   void WriteParms(const std::string& text) { support::WriteFileBytes(ParmsFile(), text); }
 

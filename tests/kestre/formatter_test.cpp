@@ -28,7 +28,7 @@ class FormatterTest : public ::testing::Test {
     window_.Watch(formatter_);
   }
 
-  std::vector<std::string> Texts() const { return test::MessageTexts(ui_); }
+  std::vector<std::string> Texts() const { return ui_.MessageTexts(); }
 
   void Choose(int sides, int density, int tracks, int sectors, int stepping, int verify) {
     formatter_.Select(L::Density, density);

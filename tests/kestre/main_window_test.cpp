@@ -88,7 +88,7 @@ class MainWindowTest : public ::testing::Test {
     for (const FileRow& r : logic_.FileRows()) out.push_back(r.cells);
     return out;
   }
-  std::vector<std::string> Messages() const { return test::MessageTexts(ui_); }
+  std::vector<std::string> Messages() const { return ui_.MessageTexts(); }
   // Reads of drive A: since the trace was cleared.
   std::vector<std::string> Reads() const { return test::DriveReads(drives_.TraceLines()); }
 

@@ -41,7 +41,7 @@ bool SameBytes(const std::vector<std::uint8_t>& a, std::size_t atA,
 
 class TransfersTest : public ::testing::Test {
  protected:
-  std::vector<std::string> Texts() const { return test::MessageTexts(ui_); }
+  std::vector<std::string> Texts() const { return ui_.MessageTexts(); }
 
   // A stamped TI disk in drive A: as the driver holds it.
   std::vector<std::uint8_t> InsertStamped(std::uint32_t id, DriveKind kind, int tracks, int sides,

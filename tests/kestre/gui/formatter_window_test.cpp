@@ -55,7 +55,7 @@ class FormatterWindowTest : public ::testing::Test {
     event.SetEventObject(control);
     control->ProcessWindowEvent(event);
   }
-  std::vector<std::string> Texts() const { return test::MessageTexts(ui_); }
+  std::vector<std::string> Texts() const { return ui_.MessageTexts(); }
 
   emulator::TestDrives drives_;
   ui::ScriptedUi ui_;

@@ -56,7 +56,7 @@ class MainTransfersTest : public ::testing::Test {
     drives_.InsertRaw('A', test::DriveOrder(v9t9, tracks, sides, perTrack), id);
     return v9t9;
   }
-  std::vector<std::string> Texts() const { return test::MessageTexts(ui_); }
+  std::vector<std::string> Texts() const { return ui_.MessageTexts(); }
 
   const std::filesystem::path folder_ = std::filesystem::current_path();
   support::TempDir dir_;
