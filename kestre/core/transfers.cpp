@@ -8,6 +8,7 @@
 #include "kestre/core/bad_sectors.h"
 #include "kestre/core/messages.h"
 #include "platform/device_io.h"
+#include "platform/replacing_file.h"
 
 namespace sx::kestre {
 namespace {
@@ -23,40 +24,35 @@ std::string FirstBadSectorText() {
                     "anyway or [Cancel] to simply abort.", "", "Cancel is strongly suggested!"});
 }
 
-// The image file being read into, appended to as the sectors come.
+// The image file being read into, appended to as the sectors come. It takes
+// the place of an existing file only when kept: a read that cannot write its
+// image leaves the user's previous file as it was.
 class ImageOut {
  public:
-  explicit ImageOut(const std::string& path)
-      : handle_(Io().CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL)) {}
-  ~ImageOut() { Close(); }
-  ImageOut(const ImageOut&) = delete;
-  ImageOut& operator=(const ImageOut&) = delete;
+  explicit ImageOut(const std::string& path) { file_.Create(path, FILE_SHARE_READ); }
 
-  bool Open() const { return handle_ != INVALID_HANDLE_VALUE; }
+  bool Open() const { return file_.Open(); }
   bool Append(std::span<const std::uint8_t> bytes) {
     DWORD written = 0;
     const auto size = static_cast<DWORD>(bytes.size());
-    return Io().WriteFile(handle_, bytes.data(), size, &written) && written == size;
+    return Io().WriteFile(file_.Handle(), bytes.data(), size, &written) && written == size;
   }
-  void Close() {
-    if (Open()) Io().CloseHandle(handle_);
-    handle_ = INVALID_HANDLE_VALUE;
-  }
+  // What was read, whole or in part, goes into place.
+  bool Keep() { return file_.Commit(); }
 
  private:
-  HANDLE handle_;
+  platform::ReplacingFile file_;
 };
 
-}  // namespace
-
-void DeleteIfExists(const std::string& path) {
+// Read-only files are replaced too.
+void AllowReplacing(const std::string& path) {
   namespace fs = std::filesystem;
   std::error_code error;
-  if (!fs::is_regular_file(path, error)) return;
+  if (!fs::is_regular_file(fs::symlink_status(path, error))) return;
   fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, error);
-  fs::remove(path, error);
 }
+
+}  // namespace
 
 DiskTransfers::DiskTransfers(DriveLayer& layer, CatalogRows& rows, TransferView& view)
     : layer_(layer), rows_(rows), view_(view) {}
@@ -109,12 +105,18 @@ bool DiskTransfers::ReadDiskToImage(const std::string& drive, const std::string&
 bool DiskTransfers::ReadSectors(const std::string& path, const std::string& imagePath) {
   const VolumeInfo& v = layer_.DiskVolume();
   const auto total = static_cast<std::uint32_t>(v.sectorsPerTrack * v.tracks * v.sides);
-  DeleteIfExists(imagePath);
+  AllowReplacing(imagePath);
   ImageOut out(imagePath);
   if (!out.Open()) {
     layer_.ShowLastError();
     return false;
   }
+  // Puts the image in place, with `result` unless that fails.
+  auto keep = [&](bool result) {
+    if (out.Keep()) return result;
+    layer_.ShowLastError();
+    return false;
+  };
   const SectorLayout layout = layer_.DiskLayout();
   const Sector unreadable = [] {
     Sector s;
@@ -125,7 +127,7 @@ bool DiskTransfers::ReadSectors(const std::string& path, const std::string& imag
   std::uint32_t bad = 0;
   auto aborted = [&] {
     SetStatus("Aborted while " + Progress().status);
-    return false;
+    return keep(false);
   };
   for (std::uint32_t n = 0; n < total; ++n) {
     view_.ProcessEvents();
@@ -138,7 +140,7 @@ bool DiskTransfers::ReadSectors(const std::string& path, const std::string& imag
         if (layer_.AbortRequested()) return aborted();
         // Cancel keeps the sectors read so far.
         if (ShowTitled(kReadCaption, FirstBadSectorText(), ui::Buttons::OkCancel) != ui::Answer::Ok)
-          return false;
+          return keep(false);
         Progress().errors = "Bad Sector(s): " + std::to_string(n);
         Progress().errorsShown = true;
       } else {
@@ -146,13 +148,15 @@ bool DiskTransfers::ReadSectors(const std::string& path, const std::string& imag
       }
       Update();
       record.Mark(n);
-      // The driver is begun afresh and the drive reopened after an error.
-      if (!layer_.EnableExtendedDriver(path)) return false;
+      // The driver is begun afresh and the drive reopened after an error;
+      // what was read before a failure there is kept.
+      if (!layer_.EnableExtendedDriver(path)) return keep(false);
       if (!layer_.OpenDiskHandle(path, GENERIC_READ, FILE_ATTRIBUTE_NORMAL)) {
         layer_.ShowLastError();
-        return false;
+        return keep(false);
       }
     }
+    // An image that cannot be written is dropped: the previous file stays.
     if (!out.Append(good ? sector : unreadable)) {
       layer_.ShowLastError();
       return false;
@@ -163,7 +167,7 @@ bool DiskTransfers::ReadSectors(const std::string& path, const std::string& imag
     layer_.ShowLastError();
     return false;
   }
-  out.Close();
+  if (!keep(true)) return false;
   SetStatus("Success! - Total read sectors:" + std::to_string(total));
   return true;
 }

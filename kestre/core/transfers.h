@@ -105,7 +105,4 @@ class DiskTransfers {
   bool busy_ = false;
 };
 
-// Deletes the file when there is one, read-only or not.
-void DeleteIfExists(const std::string& path);
-
 }  // namespace sx::kestre

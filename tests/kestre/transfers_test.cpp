@@ -13,6 +13,7 @@
 #include "tests/kestre/ti_disk.h"
 #include "tests/kestre/views.h"
 #include "tests/support/files.h"
+#include "tests/support/forwarding_io.h"
 #include "ui/scripted_ui.h"
 
 namespace sx::kestre {
@@ -20,6 +21,7 @@ namespace {
 
 using emulator::DriveKind;
 using ui::Answer;
+namespace fs = std::filesystem;
 
 constexpr std::size_t kTrack9 = 9 * 256;
 
@@ -161,6 +163,52 @@ TEST_F(TransfersTest, AbortEndsTheReadKeepingWhatWasRead) {
   EXPECT_EQ(transfers_.Display().status, "Aborted while Reading sector 99");
   EXPECT_EQ(support::ReadFileBytes(image_).size(), 100u * 256u);
   EXPECT_EQ(Texts(), std::vector<std::string>{"Done"});
+}
+
+// A read into a link replaces the file the link names, as the suite's other
+// writes do, and leaves the link in place.
+TEST_F(TransfersTest, AReadReplacesAReadOnlyImageAndTheFileALinkNames) {
+  const auto disk = InsertStamped(formats::kTiSsSd40, DriveKind::k525DD40, 40, 1, 9, 1);
+  const std::string named = dir_.File("named.dsk");
+  support::WriteFileBytes(named, std::string_view("an older image"));
+  fs::permissions(named, fs::perms::owner_read);
+  EXPECT_TRUE(transfers_.Disk_Read("A:", named));
+  EXPECT_EQ(support::ReadFileBytes(named), disk);
+
+  fs::create_symlink(named, image_);
+  fs::permissions(named, fs::perms::owner_all);
+  support::WriteFileBytes(named, std::string_view("an older image"));
+  EXPECT_TRUE(transfers_.Disk_Read("A:", image_));
+  EXPECT_TRUE(fs::is_symlink(image_));
+  EXPECT_EQ(support::ReadFileBytes(named), disk);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), fs::directory_iterator{}), 2)
+      << "no temporary file is left";
+}
+
+TEST_F(TransfersTest, AnImageThatCannotBeWrittenLeavesThePreviousFileWhole) {
+  // The image's writes stop at the 51st sector, as on a full disk.
+  struct FullDisk : support::ForwardingIo {
+    int writes = 0;
+    BOOL WriteFile(HANDLE h, const void* b, DWORD n, DWORD* w) override {
+      if (++writes <= 50) return ForwardingIo::WriteFile(h, b, n, w);
+      *w = 0;
+      SetLastError(ERROR_DISK_FULL);
+      return FALSE;
+    }
+  } io;
+  InsertStamped(formats::kTiSsSd40, DriveKind::k525DD40, 40, 1, 9, 1);
+  const std::vector<std::uint8_t> precious(92160, 0x42);
+  support::WriteFileBytes(image_, precious);
+  platform::SetIo(&io);
+  const bool read = transfers_.Disk_Read("A:", image_);
+  platform::SetIo(nullptr);
+  EXPECT_FALSE(read);
+  EXPECT_EQ(io.writes, 51);
+  EXPECT_EQ(support::ReadFileBytes(image_), precious);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), fs::directory_iterator{}), 1)
+      << "no partial image is left beside it";
+  ASSERT_EQ(Texts().size(), 2u);
+  EXPECT_EQ(Texts().back(), "Done");
 }
 
 struct RefusedRead {
