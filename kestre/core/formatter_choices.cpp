@@ -10,6 +10,7 @@
 
 #include "kestre/core/geometry.h"
 #include "kestre/core/messages.h"
+#include "kestre/core/settings.h"
 #include "kestre/core/ti_formats.h"
 
 namespace sx::kestre {
@@ -140,16 +141,10 @@ bool FormatterChoices::LoadFormatParms(const std::string& path) {
 }
 
 bool FormatterChoices::SaveFormatParms(const std::string& path) const {
-  // The user's configuration folder may not be there yet.
-  std::error_code error;
-  const std::filesystem::path file(path);
-  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), error);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
   // Numbers as the original wrote them, after a space; Windows line ends.
-  out << diskName_ << kLineBreak << ' ' << driveOption_ << kLineBreak;
-  for (int position : positions_) out << ' ' << position << kLineBreak;
-  out.close();
-  return !out.fail();
+  std::string text = diskName_ + kLineBreak + ' ' + std::to_string(driveOption_) + kLineBreak;
+  for (int position : positions_) text += ' ' + std::to_string(position) + kLineBreak;
+  return WriteWholeFile(path, text);
 }
 
 void FormatterChoices::Preset(const std::string& drive, const ImageInfo& image) {

@@ -6,6 +6,9 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/device_io.h"
+#include "platform/replacing_file.h"
+
 namespace sx::kestre {
 namespace {
 
@@ -56,13 +59,21 @@ void LoadSettings(const fs::path& file, KestreSettings& s) {
 }
 
 bool SaveSettings(const fs::path& file, const KestreSettings& s) {
+  // The file keeps the line ends it has always had.
+  return WriteWholeFile(file, s.folder + "\r\n" + s.fileName + "\r\n" +
+                                  std::to_string(s.filterIndex) + "\r\n");
+}
+
+bool WriteWholeFile(const fs::path& file, std::string_view text) {
   std::error_code error;
   if (file.has_parent_path()) fs::create_directories(file.parent_path(), error);
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  // The file keeps the line ends it has always had.
-  out << s.folder << "\r\n" << s.fileName << "\r\n" << s.filterIndex << "\r\n";
-  out.close();
-  return static_cast<bool>(out);
+  platform::ReplacingFile out;
+  if (!out.Create(file.string(), FILE_SHARE_READ)) return false;
+  DWORD written = 0;
+  const auto size = static_cast<DWORD>(text.size());
+  if (!platform::Io().WriteFile(out.Handle(), text.data(), size, &written) || written != size)
+    return false;
+  return out.Commit();
 }
 
 bool FolderWritable(const fs::path& folder) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace sx::kestre {
 
@@ -29,6 +30,10 @@ struct KestreSettings {
 void LoadSettings(const std::filesystem::path& file, KestreSettings& settings);
 // Writes the three lines; false when the file cannot be written.
 bool SaveSettings(const std::filesystem::path& file, const KestreSettings& settings);
+
+// Writes `text` as the whole of `file`, making its folder when missing; a
+// write that fails leaves an earlier file as it was. False on failure.
+bool WriteWholeFile(const std::filesystem::path& file, std::string_view text);
 
 // Whether a file can be made in `folder`.
 bool FolderWritable(const std::filesystem::path& folder);

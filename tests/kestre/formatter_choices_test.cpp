@@ -13,6 +13,7 @@
 #include "tests/kestre/ti_disk.h"
 #include "tests/kestre/views.h"
 #include "tests/support/files.h"
+#include "tests/support/forwarding_io.h"
 #include "ui/scripted_ui.h"
 
 namespace sx::kestre {
@@ -159,6 +160,26 @@ TEST_F(FormatterChoicesTest, SavedChoicesReadBackAsTheyWere) {
   EXPECT_EQ(otherDrive, "B:");
   EXPECT_EQ(again.Params().mediaType, formats::kTiSsDd80);
   EXPECT_FALSE(again.Params().verify);
+}
+
+TEST_F(FormatterChoicesTest, ASaveThatCannotBeWrittenKeepsTheEarlierChoices) {
+  struct FullDisk : support::ForwardingIo {
+    BOOL WriteFile(HANDLE, const void*, DWORD, DWORD* w) override {
+      *w = 0;
+      SetLastError(ERROR_DISK_FULL);
+      return FALSE;
+    }
+  } io;
+  const std::string earlier = "OLDDISK\r\n 3\r\n 0\r\n 1\r\n 1\r\n 0\r\n 0\r\n 1\r\n";
+  WriteParms(earlier);
+  platform::SetIo(&io);
+  const bool saved = choices_.SaveFormatParms(ParmsFile());
+  platform::SetIo(nullptr);
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(support::ReadFileString(ParmsFile()), earlier);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()),
+                          std::filesystem::directory_iterator{}),
+            1);
 }
 
 TEST_F(FormatterChoicesTest, NumbersReadBackWhateverTheSpacesAndLineEnds) {
