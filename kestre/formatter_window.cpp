@@ -34,8 +34,8 @@ wxTextCtrl* ReadOnlyBox(wxWindow* parent, long style = 0) {
 std::string FormatParmsPath() {
   std::error_code error;
   const std::filesystem::path here = std::filesystem::current_path(error);
-  const bool writable = !error && FolderWritable(here);
-  return ((writable ? here : UserSettingsFolder()) / kFormatParmsFile).string();
+  if (error) return (UserSettingsFolder() / kFormatParmsFile).string();
+  return FileWhereWritable(kFormatParmsFile, here, UserSettingsFolder()).string();
 }
 
 frmFormatter::frmFormatter(wxWindow* parent, DriveLayer& layer, std::string& selectedDrive,

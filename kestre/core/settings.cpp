@@ -91,7 +91,12 @@ bool FolderWritable(const fs::path& folder) {
 
 fs::path SettingsFile(const fs::path& programFolder, const fs::path& userFolder,
                       const WritableTest& writable) {
-  return (writable(programFolder) ? programFolder : userFolder) / kSettingsFileName;
+  return FileWhereWritable(kSettingsFileName, programFolder, userFolder, writable);
+}
+
+fs::path FileWhereWritable(const fs::path& name, const fs::path& folder,
+                           const fs::path& userFolder, const WritableTest& writable) {
+  return (writable(folder) ? folder : userFolder) / name;
 }
 
 fs::path UserSettingsFolder() {

@@ -43,6 +43,12 @@ using WritableTest = std::function<bool(const std::filesystem::path&)>;
 std::filesystem::path SettingsFile(const std::filesystem::path& programFolder,
                                    const std::filesystem::path& userFolder,
                                    const WritableTest& writable = FolderWritable);
+// The file `name` in `folder`, or in `userFolder` when `folder` cannot be
+// written: the rule of the settings file, for the program's other files.
+std::filesystem::path FileWhereWritable(const std::filesystem::path& name,
+                                        const std::filesystem::path& folder,
+                                        const std::filesystem::path& userFolder,
+                                        const WritableTest& writable = FolderWritable);
 // The user's configuration folder for the suite: %APPDATA%\Sectorix on
 // Windows, else $XDG_CONFIG_HOME/sectorix or ~/.config/sectorix.
 std::filesystem::path UserSettingsFolder();

@@ -10,6 +10,7 @@
 
 #include "formats/ids.h"
 #include "kestre/core/image_info.h"
+#include "kestre/core/settings.h"
 #include "tests/kestre/ti_disk.h"
 #include "tests/kestre/views.h"
 #include "tests/support/files.h"
@@ -228,6 +229,20 @@ TEST_F(FormatterChoicesTest, AMissingFileGivesTheDefaultsAndIsWritten) {
   const std::string elsewhere = dir_.File("config/kestre/FormatParms.ini");
   EXPECT_TRUE(choices_.SaveFormatParms(elsewhere));
   EXPECT_TRUE(std::filesystem::exists(elsewhere));
+}
+
+TEST_F(FormatterChoicesTest, ACurrentFolderThatCannotBeWrittenKeepsTheChoicesInTheUsersFolder) {
+  // A folder that is a file cannot take one, whoever runs the test.
+  support::WriteFileBytes(dir_.File("current"), std::string_view("x"));
+  const std::filesystem::path user = dir_.Path() / "config";
+  auto file = [&] { return FileWhereWritable(kFormatParmsFile, dir_.File("current"), user); };
+  EXPECT_EQ(file(), user / kFormatParmsFile);
+  choices_.SetDiskName("KEPT");
+  ASSERT_TRUE(choices_.SaveFormatParms(file().string()));
+  FormatterChoices again(drive_);
+  EXPECT_TRUE(again.LoadFormatParms(file().string()));
+  EXPECT_EQ(again.DiskName(), "KEPT");
+  EXPECT_EQ(FileWhereWritable(kFormatParmsFile, dir_.Path(), user), dir_.Path() / kFormatParmsFile);
 }
 
 std::string WriteImage(const support::TempDir& dir, int tracks, int sides, int perTrack,
