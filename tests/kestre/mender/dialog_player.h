@@ -42,8 +42,10 @@ class DialogPlayer : public wxModalDialogHook, public wxTimer {
   bool playing_ = false;
 };
 
-// Lets the toolkit run until `done` or `ms` milliseconds have passed.
-bool WaitUntil(const std::function<bool()>& done, int ms = 3000);
+// Lets the toolkit run until `done` or `ms` milliseconds have passed. The
+// bound is generous: a loaded machine under the sanitizers is slow to map a
+// window, and the wait ends as soon as `done` holds.
+bool WaitUntil(const std::function<bool()>& done, int ms = 15000);
 // A left (or right) click of the mouse at the middle of `window`, or at
 // `at` in its client pixels, as a user makes it; returns once it arrived.
 void Click(wxWindow& window, bool right = false);
