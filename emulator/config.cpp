@@ -131,6 +131,24 @@ std::optional<TrackPlace> ParseTrackPlace(std::string_view text) {
   return TrackPlace{static_cast<std::uint16_t>(v[0]), static_cast<std::uint8_t>(v[1])};
 }
 
+std::optional<WeakSector> ParseWeakSector(std::string_view text) {
+  text = Trim(text);
+  const auto space = text.find(' ');
+  if (space == std::string_view::npos) return std::nullopt;
+  unsigned v[3];
+  const auto failures = ParseNumber(text.substr(space + 1));
+  if (!ParseSlashed(text.substr(0, space), v, 3) || v[1] > 1 || v[2] > 255 || !failures ||
+      *failures == 0)
+    return std::nullopt;
+  return WeakSector{static_cast<std::uint16_t>(v[0]), static_cast<std::uint8_t>(v[1]),
+                    static_cast<std::uint8_t>(v[2]), *failures};
+}
+
+std::string WeakSectorText(const WeakSector& w) {
+  return std::to_string(w.cylinder) + "/" + std::to_string(w.head) + "/" +
+         std::to_string(w.record) + " " + std::to_string(w.failures);
+}
+
 std::string BadSectorText(const BadSector& b) {
   return std::to_string(b.cylinder) + "/" + std::to_string(b.head) + "/" +
          std::to_string(b.record) + (b.fault == SectorFault::Missing ? " missing" : " crc");
@@ -222,6 +240,10 @@ std::optional<DrivesConfig> ParseDrivesConfig(std::string_view text, std::string
         auto b = ParseBadSector(value);
         if (!b) return bad();
         d.badSectors.push_back(*b);
+      } else if (key == "weak-sector") {
+        auto w = ParseWeakSector(value);
+        if (!w) return bad();
+        d.weakSectors.push_back(*w);
       } else if (key == "format-fails") {
         auto p = ParseTrackPlace(value);
         if (!p) return bad();
@@ -254,6 +276,7 @@ std::string FormatDrivesConfig(const DrivesConfig& c) {
     o << "write-protected = " << YesNo(d.writeProtected) << "\n";
     o << "not-ready = " << YesNo(d.notReady) << "\n";
     for (const auto& b : d.badSectors) o << "bad-sector = " << BadSectorText(b) << "\n";
+    for (const auto& w : d.weakSectors) o << "weak-sector = " << WeakSectorText(w) << "\n";
     for (const auto& p : d.formatFailures) o << "format-fails = " << TrackPlaceText(p) << "\n";
     if (d.clock) o << "clock = yes\n";
   }
@@ -324,6 +347,15 @@ DrivesConfigLock::DrivesConfigLock(const std::string& configPath) {
 
 DrivesConfigLock::~DrivesConfigLock() {
   if (fd_ >= 0) ::close(fd_);
+}
+
+std::string WeakReadsPath(const std::string& configPath, char letter) {
+  return configPath + "." + static_cast<char>(letter & ~0x20) + ".weak";
+}
+
+void ForgetWeakReads(const std::string& configPath, char letter) {
+  std::error_code ignored;
+  std::filesystem::remove(WeakReadsPath(configPath, letter), ignored);
 }
 
 std::string ResolveMediumPath(const std::string& configPath, const std::string& medium) {

@@ -16,6 +16,7 @@
 //   write-protected = no
 //   not-ready = no
 //   bad-sector = 0/0/3 crc       (cylinder/head/record, crc or missing)
+//   weak-sector = 0/0/4 2        (cylinder/head/record: its first 2 reads fail)
 //   format-fails = 5/1           (cylinder/head)
 //   clock = no                   (yes: simulated rotation and step times)
 #pragma once
@@ -41,6 +42,17 @@ struct BadSector {
   bool operator==(const BadSector&) const = default;
 };
 
+// A marginal sector: its first `failures` reads fail their CRC, the ones
+// after read its data. The reads are counted across processes, in a file
+// beside the configuration (WeakReadsPath), as a disk would wear.
+struct WeakSector {
+  std::uint16_t cylinder = 0;
+  std::uint8_t head = 0;
+  std::uint8_t record = 1;
+  std::uint32_t failures = 1;
+  bool operator==(const WeakSector&) const = default;
+};
+
 struct TrackPlace {
   std::uint16_t cylinder = 0;
   std::uint8_t head = 0;
@@ -60,6 +72,7 @@ struct DriveConfig {
   std::vector<BadSector> badSectors;
   std::vector<TrackPlace> formatFailures;
   bool clock = false;  // simulate rotation and stepping time
+  std::vector<WeakSector> weakSectors;
   bool operator==(const DriveConfig&) const = default;
 };
 
@@ -88,7 +101,10 @@ std::optional<std::uint32_t> ParseNumber(std::string_view text);
 // "C/H/R" with an optional " crc" or " missing" (crc when absent).
 std::optional<BadSector> ParseBadSector(std::string_view text);
 std::optional<TrackPlace> ParseTrackPlace(std::string_view text);
+// "C/H/R N": the sector and how many of its first reads fail.
+std::optional<WeakSector> ParseWeakSector(std::string_view text);
 std::string BadSectorText(const BadSector& bad);
+std::string WeakSectorText(const WeakSector& weak);
 std::string TrackPlaceText(const TrackPlace& place);
 
 std::optional<DrivesConfig> ParseDrivesConfig(std::string_view text, std::string* error = nullptr);
@@ -122,6 +138,11 @@ class DrivesConfigLock {
   int fd_ = -1;
   std::string error_;
 };
+// The reads of drive `letter`'s weak sectors so far, for the configuration
+// at `configPath`: "<configuration>.<letter>.weak". Setting the faults again
+// starts the count afresh by removing it.
+std::string WeakReadsPath(const std::string& configPath, char letter);
+void ForgetWeakReads(const std::string& configPath, char letter);
 
 // A medium path from the file made absolute against the file's folder.
 std::string ResolveMediumPath(const std::string& configPath, const std::string& medium);

@@ -41,9 +41,15 @@ bool EmulatedDrives::Impl::Read(DriveState& d, std::uint64_t offset, std::uint8_
   if (offset >= total || size == 0) return true;  // past the last track: nothing, no error
   const std::uint64_t n = std::min<std::uint64_t>(size, total - offset);
   const std::vector<Slot> slots = Reach(d, *f, offset, n);
+  // The controller stops at the first sector it cannot read; the sectors
+  // after it are not read at all.
   for (const Slot& s : slots) {
     if (s.fault != SectorFault::None) {
       error = ErrorOf(s.fault);
+      return false;
+    }
+    if (s.weak && WeakReadFails(d, *s.weak)) {
+      error = ERROR_CRC;
       return false;
     }
   }

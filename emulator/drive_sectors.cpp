@@ -31,6 +31,14 @@ const BadSector* EmulatedDrives::Impl::BadSectorAt(const DriveState& d, std::uin
   return nullptr;
 }
 
+const WeakSector* EmulatedDrives::Impl::WeakSectorAt(const DriveState& d, std::uint16_t c,
+                                                     std::uint8_t h, std::uint8_t r) const {
+  for (const auto& w : d.cfg.weakSectors) {
+    if (w.cylinder == c && w.head == h && w.record == r) return &w;
+  }
+  return nullptr;
+}
+
 // Finds the sectors covering [first, last] sector indexes of `f`.
 void EmulatedDrives::Impl::Locate(DriveState& d, const PhysicalFormat& f, std::uint64_t first,
                                   std::uint64_t last, std::vector<Slot>& slots) {
@@ -81,6 +89,7 @@ void EmulatedDrives::Impl::Locate(DriveState& d, const PhysicalFormat& f, std::u
         if (const BadSector* bad = BadSectorAt(d, t->cylinder, h, sector->record))
           slot.fault = bad->fault;
         if (slot.fault != SectorFault::Missing) slot.sector = sector;
+        slot.weak = WeakSectorAt(d, t->cylinder, h, sector->record);
       }
       slots.push_back(slot);
     }

@@ -101,6 +101,7 @@ struct Slot {
   // A place past the last sector of a short system track: reads give fill
   // bytes, writes are dropped.
   bool beyondShortTrack = false;
+  const WeakSector* weak = nullptr;       // a marginal sector: reads may fail
 };
 
 // A field of a request's input, in the driver's byte order.
@@ -172,11 +173,16 @@ struct EmulatedDrives::Impl {
   static std::optional<std::uint16_t> DiskTrack(const DriveState& d, unsigned position);
   const BadSector* BadSectorAt(const DriveState& d, std::uint16_t c, std::uint8_t h,
                                std::uint8_t r) const;
+  const WeakSector* WeakSectorAt(const DriveState& d, std::uint16_t c, std::uint8_t h,
+                                 std::uint8_t r) const;
   void Locate(DriveState& d, const PhysicalFormat& f, std::uint64_t first, std::uint64_t last,
               std::vector<Slot>& slots);
   std::vector<Slot> Reach(DriveState& d, const PhysicalFormat& f, std::uint64_t offset,
                           std::uint64_t n);
   bool OnReadSectorIds(Request& r);
+
+  // Whether this read of a weak sector fails, counting it (drive_wear.cpp).
+  bool WeakReadFails(const DriveState& d, const WeakSector& weak);
 
   // Reads and writes of the data (drive_data.cpp).
   bool Read(DriveState& d, std::uint64_t offset, std::uint8_t* buffer, DWORD size, DWORD& done,

@@ -177,6 +177,13 @@ void TestDrives::AddBadSector(char drive, std::uint16_t cylinder, std::uint8_t h
   Apply();
 }
 
+void TestDrives::AddWeakSector(char drive, std::uint16_t cylinder, std::uint8_t head,
+                               std::uint8_t record, std::uint32_t failures) {
+  config_.Drive(drive).weakSectors.push_back(WeakSector{cylinder, head, record, failures});
+  ForgetWeakReads(ConfigPath(), drive);
+  Apply();
+}
+
 void TestDrives::AddFormatFailure(char drive, std::uint16_t cylinder, std::uint8_t head) {
   config_.Drive(drive).formatFailures.push_back(TrackPlace{cylinder, head});
   Apply();
@@ -187,7 +194,9 @@ void TestDrives::ClearFaults(char drive) {
   d.notReady = false;
   d.writeProtected = false;
   d.badSectors.clear();
+  d.weakSectors.clear();
   d.formatFailures.clear();
+  ForgetWeakReads(ConfigPath(), drive);
   Apply();
 }
 

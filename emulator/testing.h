@@ -70,6 +70,9 @@ class TestDrives {
   void SetWriteProtected(char drive, bool writeProtected);
   void AddBadSector(char drive, std::uint16_t cylinder, std::uint8_t head, std::uint8_t record,
                     SectorFault fault = SectorFault::DataError);
+  // A sector whose first `failures` reads fail their CRC, counted afresh.
+  void AddWeakSector(char drive, std::uint16_t cylinder, std::uint8_t head, std::uint8_t record,
+                     std::uint32_t failures);
   void AddFormatFailure(char drive, std::uint16_t cylinder, std::uint8_t head);
   void ClearFaults(char drive);
 

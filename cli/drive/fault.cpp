@@ -1,5 +1,5 @@
 // sectorix-drive fault: a drive not ready, write-protected or absent, bad
-// sectors and tracks that fail to format.
+// and weak sectors and tracks that fail to format.
 #include <algorithm>
 #include <memory>
 #include <ostream>
@@ -18,6 +18,7 @@ struct Args {
   std::string writeProtect;
   std::string absent;
   std::vector<std::string> badSectors;
+  std::vector<std::string> weakSectors;
   std::vector<std::string> formatFails;
   bool clear = false;
 };
@@ -26,6 +27,12 @@ struct Args {
 std::optional<BadSector> ParseBadSectorArg(std::string text) {
   if (auto colon = text.find(':'); colon != std::string::npos) text[colon] = ' ';
   return ParseBadSector(text);
+}
+
+// "C/H/R:N", the configuration's "C/H/R N".
+std::optional<WeakSector> ParseWeakSectorArg(std::string text) {
+  if (auto colon = text.find(':'); colon != std::string::npos) text[colon] = ' ';
+  return ParseWeakSector(text);
 }
 
 // A bad sector must be one the drive's disk has, or it would never be met;
@@ -57,6 +64,7 @@ int Fault(Context& c, const Args& a) {
     d.notReady = false;
     d.writeProtected = false;
     d.badSectors.clear();
+    d.weakSectors.clear();
     d.formatFailures.clear();
   }
   if (!a.notReady.empty()) d.notReady = *ParseYesNo(a.notReady);
@@ -67,8 +75,18 @@ int Fault(Context& c, const Args& a) {
     if (int r = CheckOnTheDisk(c, drive, d, b); r != kExitOk) return r;
     d.badSectors.push_back(b);
   }
+  for (const std::string& text : a.weakSectors) {
+    const WeakSector w = *ParseWeakSectorArg(text);
+    // One count of failing reads per sector: the new one replaces the old.
+    std::erase_if(d.weakSectors, [&](const WeakSector& x) {
+      return x.cylinder == w.cylinder && x.head == w.head && x.record == w.record;
+    });
+    d.weakSectors.push_back(w);
+  }
   for (const std::string& t : a.formatFails) d.formatFailures.push_back(*ParseTrackPlace(t));
   if (int r = c.Save(config); r != kExitOk) return r;
+  // Weak sectors set again start out with none of their reads made.
+  if (a.clear || !a.weakSectors.empty()) ForgetWeakReads(c.ConfigPath(), drive);
   c.out << drive << ": faults set\n";
   return kExitOk;
 }
@@ -84,6 +102,12 @@ VerbRun Define(CLI::App& app) {
                   [](const std::string& text) { return ParseBadSectorArg(text).has_value(); }))
       ->allow_extra_args(false)
       ->type_name("C/H/R[:crc|:missing]");
+  app.add_option("--weak-sector", args->weakSectors,
+                 "a sector that fails its first N reads, in whichever program, then reads")
+      ->check(IsA("C/H/R:N, N the reads that fail before it reads",
+                  [](const std::string& text) { return ParseWeakSectorArg(text).has_value(); }))
+      ->allow_extra_args(false)
+      ->type_name("C/H/R:N");
   app.add_option("--format-fails", args->formatFails, "a track that fails to format")
       ->check(IsA("C/H", [](const std::string& text) { return ParseTrackPlace(text).has_value(); }))
       ->allow_extra_args(false)

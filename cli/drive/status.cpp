@@ -60,6 +60,9 @@ std::vector<std::string> Faults(const DriveConfig& d) {
   if (d.writeProtected) faults.push_back("write-protected");
   if (d.notReady) faults.push_back("not ready");
   for (const auto& b : d.badSectors) faults.push_back("bad sector " + BadSectorText(b));
+  for (const auto& w : d.weakSectors)
+    faults.push_back("weak sector " + WeakSectorText(w) +
+                     (w.failures == 1 ? " failing read" : " failing reads"));
   for (const auto& t : d.formatFailures) faults.push_back("track " + TrackPlaceText(t) + " fails to format");
   return faults;
 }

@@ -22,6 +22,7 @@ namespace sx::emulator {
 namespace {
 
 using test::Device;
+using test::kRead;
 
 struct Result {
   int code;
@@ -121,7 +122,7 @@ TEST_F(DriveTool, BlankMediaTakeAFormatAndExportIt) {
 TEST_F(DriveTool, DriverDriveAndFaultSettingsReachTheDriver) {
   ASSERT_EQ(Run({"driver", "--version", "0x02020002", "--controller", "nec98"}).code, 0);
   ASSERT_EQ(Run({"fault", "A:", "--write-protect", "yes", "--bad-sector", "1/0/4:missing",
-                 "--format-fails", "2/1"}).code, 0);
+                 "--weak-sector", "3/1/7:2", "--format-fails", "2/1"}).code, 0);
   ASSERT_EQ(Run({"fault", "B:", "--absent", "yes"}).code, 0);
   DrivesConfig c;
   ASSERT_TRUE(LoadDrivesConfig(drives.ConfigPath(), c));
@@ -129,6 +130,7 @@ TEST_F(DriveTool, DriverDriveAndFaultSettingsReachTheDriver) {
   EXPECT_EQ(c.controller, ControllerKind::NEC98);
   EXPECT_TRUE(c.Drive('A').writeProtected);
   EXPECT_EQ(c.Drive('A').badSectors, (std::vector<BadSector>{{1, 0, 4, SectorFault::Missing}}));
+  EXPECT_EQ(c.Drive('A').weakSectors, (std::vector<WeakSector>{{3, 1, 7, 2}}));
   EXPECT_EQ(c.Drive('A').formatFailures, (std::vector<TrackPlace>{{2, 1}}));
   EXPECT_FALSE(Device('B').Open());
   ASSERT_EQ(Run({"fault", "A:", "--clear"}).code, 0);
@@ -136,9 +138,25 @@ TEST_F(DriveTool, DriverDriveAndFaultSettingsReachTheDriver) {
   ASSERT_TRUE(LoadDrivesConfig(drives.ConfigPath(), c));
   EXPECT_FALSE(c.Drive('A').writeProtected);
   EXPECT_TRUE(c.Drive('A').badSectors.empty());
+  EXPECT_TRUE(c.Drive('A').weakSectors.empty());
   EXPECT_FALSE(c.driverInstalled);
   std::uint32_t v;
   EXPECT_FALSE(Device('A').Ioctl(kIoctlGetDriverVersion, nullptr, 0, &v, 4));
+}
+
+// Set again, a weak sector's reads start afresh; status tells it.
+TEST_F(DriveTool, AWeakSectorSetAgainFailsAgain) {
+  drives.InsertRaw('A', TestDrives::PatternImage(TestDrives::Format(2)), 2);
+  std::vector<std::uint8_t> b;
+  DWORD n = 0;
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(Run({"fault", "A:", "--weak-sector", "0/1/1:1"}).code, 0);
+    Device d('A', kRead);
+    EXPECT_FALSE(d.ReadAt(18 * 512, b, 512, n)) << "round " << round;
+    EXPECT_TRUE(d.ReadAt(18 * 512, b, 512, n)) << "round " << round;
+  }
+  const Result r = Run({"status"});
+  EXPECT_NE(r.out.find("weak sector 0/1/1 1 failing read"), std::string::npos) << r.out;
 }
 
 TEST_F(DriveTool, IdentifyTellsWhatTheDriverReports) {
@@ -254,6 +272,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"InsertDevice", {"insert", "A:", "/dev/null", "--format", "2"}, 1,
                 "/dev/null is a device, not a disk image"},
         BadCase{"BadTrack", {"fault", "A:", "--format-fails", "x"}, 2, "--format-fails"},
+        BadCase{"WeakWithoutReads", {"fault", "A:", "--weak-sector", "1/0/3"}, 2, "--weak-sector"},
+        BadCase{"WeakNeverFailing", {"fault", "A:", "--weak-sector", "1/0/3:0"}, 2, "--weak-sector"},
         BadCase{"IdentifyNoDrive", {"identify"}, 2, "DRIVE is required"}),
     [](const auto& info) { return std::string(info.param.name); });
 

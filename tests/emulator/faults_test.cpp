@@ -106,6 +106,35 @@ TEST_F(Faults, AWriteProtectedDiskReadsButTakesNoWritesOrFormats) {
   EXPECT_TRUE(drives.MediumBytes('A') == image);
 }
 
+// A marginal sector fails its first reads with a CRC error, whichever
+// process makes them, and reads its data after that. A read counts when it
+// reaches the sector: one that stops at a bad sector before it does not.
+TEST_F(Faults, AWeakSectorFailsItsFirstReadsInAnyProcessThenReads) {
+  InsertDos();
+  drives.AddBadSector('A', 1, 0, 2);
+  drives.AddWeakSector('A', 1, 0, 5, 2);
+  constexpr std::uint64_t kTrack = 2 * 18 * 512;   // cylinder 1, head 0
+  constexpr std::uint64_t kWeak = kTrack + 4 * 512;  // its sector 5
+  std::vector<std::uint8_t> b;
+  DWORD n = 0;
+  {
+    Device d('A', kRead);
+    EXPECT_FALSE(d.ReadAt(kTrack, b, 18 * 512, n));
+    EXPECT_EQ(d.error, ERROR_CRC) << "stopped at sector 2";
+    EXPECT_FALSE(d.ReadAt(kTrack + 2 * 512, b, 16 * 512, n)) << "read 1 of sector 5";
+    EXPECT_EQ(d.error, ERROR_CRC);
+    EXPECT_TRUE(d.ReadAt(kTrack + 2 * 512, b, 2 * 512, n)) << "sectors 3 and 4 are not it";
+    EXPECT_EQ(d.SectorIds(1, 0).size(), 18u) << "its ID reads all along";
+  }
+  TheEmulatedDrives().Forget();  // as another process
+  Device d('A', kRead);
+  EXPECT_FALSE(d.ReadAt(kWeak, b, 512, n)) << "read 2";
+  EXPECT_EQ(d.error, ERROR_CRC);
+  ASSERT_TRUE(d.ReadAt(kWeak, b, 512, n)) << d.error;
+  EXPECT_TRUE(std::equal(b.begin(), b.end(), image.begin() + kWeak));
+  EXPECT_TRUE(d.ReadAt(kWeak, b, 512, n)) << "and every read after";
+}
+
 TEST_F(Faults, AnOldDriverReportsItsVersionAndLacksTheTiFormats) {
   drives.InsertFormatted('A', formats::kTiDsDd80);
   drives.SetDriverVersion(0x02020002);
