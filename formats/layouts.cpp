@@ -186,6 +186,36 @@ std::uint64_t StoredTrackBytes(const DISK_GEOMETRY& geometry, LayoutType type, s
   return bytes;
 }
 
+std::optional<std::uint64_t> TrackOffsetIn(const DISK_GEOMETRY& geometry, LayoutType type,
+                                           std::uint32_t track) {
+  const std::uint32_t tracks = TrackCount(geometry);
+  std::uint64_t offset = 0;
+  for (std::uint32_t n = 0; n < FileTrackCount(type, tracks); ++n) {
+    const std::uint32_t t = DiskTrackFor(type, n, tracks);
+    if (t == track) return offset;
+    if (t < tracks) offset += StoredTrackBytes(geometry, type, t);
+  }
+  return std::nullopt;
+}
+
+std::optional<SectorPlace> SectorPlaceIn(const DISK_GEOMETRY& geometry, LayoutType type,
+                                         std::uint32_t track, std::uint32_t sector) {
+  const std::uint32_t bytesPerSector = geometry.BytesPerSector;
+  const std::uint32_t sectorsPerTrack = geometry.SectorsPerTrack;
+  if (sector >= sectorsPerTrack) return std::nullopt;
+  const auto start = TrackOffsetIn(geometry, type, track);
+  if (!start) return std::nullopt;
+  const LayoutTypeRow& row = LayoutTypeOf(type);
+  if (row.KeepsWhole(track))
+    return SectorPlace{*start + std::uint64_t{sector} * bytesPerSector, bytesPerSector};
+  std::uint64_t before = 0;
+  for (std::uint32_t s = 0; s < sector; ++s)
+    before += SectorBytesKept(row.part.kept, s, sectorsPerTrack, bytesPerSector);
+  const std::uint32_t kept = SectorBytesKept(row.part.kept, sector, sectorsPerTrack, bytesPerSector);
+  if (kept == 0) return std::nullopt;
+  return SectorPlace{*start + before, kept};
+}
+
 LayoutResult LayoutWriter(HANDLE file, const DISK_GEOMETRY& geometry, LayoutType type,
                           std::uint32_t track, std::uint32_t firstSector,
                           const std::uint8_t* bytes, std::uint32_t count) {

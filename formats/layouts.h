@@ -120,6 +120,24 @@ std::uint32_t FileTrackCount(LayoutType type, std::uint32_t diskTracks);
 // LayoutReader takes back, type 9's padding after track 1 included.
 std::uint64_t StoredTrackBytes(const DISK_GEOMETRY& geometry, LayoutType type, std::uint32_t track);
 
+// Where a layout keeps one sector of the disk in its file: `bytes` bytes
+// (the start of the sector; fewer than a sector on a track it keeps in part)
+// from byte `offset` of the file.
+struct SectorPlace {
+  std::uint64_t offset = 0;
+  std::uint32_t bytes = 0;
+  friend bool operator==(const SectorPlace&, const SectorPlace&) = default;
+};
+
+// Byte of the file where disk track `track` begins; nothing when the layout
+// keeps none of it (the other head of a one-head layout).
+std::optional<std::uint64_t> TrackOffsetIn(const DISK_GEOMETRY& geometry, LayoutType type,
+                                           std::uint32_t track);
+// Sector `sector` (counted from 0 in the driver's order) of disk track
+// `track`; nothing when the layout keeps none of its bytes.
+std::optional<SectorPlace> SectorPlaceIn(const DISK_GEOMETRY& geometry, LayoutType type,
+                                         std::uint32_t track, std::uint32_t sector);
+
 struct LayoutResult {
   bool ok = false;
   // What the layout accounts for, stored or deliberately left out; the

@@ -518,6 +518,32 @@ TEST_P(LayoutRoundTrip, StoredTrackBytesIsWhatTheWriterPutsInTheFile) {
   }
 }
 
+// A rescue writes single sectors into an image in place: every kept
+// sector must lie exactly where the writer put it, and no other sector
+// has a place.
+TEST_P(LayoutRoundTrip, EverySectorLiesWhereItsPlaceSays) {
+  const TypeCase& c = GetParam();
+  const std::string path = dir_.File("disk.img");
+  ASSERT_NO_FATAL_FAILURE(StoreDisk(disk_, c.type, path));
+  const std::vector<std::uint8_t> file = ReadFileBytes(path);
+  for (std::uint32_t t = 0; t < disk_.Tracks(); ++t) {
+    for (std::uint32_t j = 0; j < kSmallSectors; ++j) {
+      SCOPED_TRACE(::testing::Message() << "disk track " << t << " sector " << j);
+      const auto place = sx::formats::SectorPlaceIn(disk_.geometry, c.type, t, j);
+      const std::uint32_t kept = c.kept(t, j);
+      if (kept == 0) {
+        EXPECT_FALSE(place);
+        continue;
+      }
+      ASSERT_TRUE(place);
+      EXPECT_EQ(place->bytes, kept);
+      EXPECT_EQ(Slice(file, place->offset, kept), disk_.Piece(t, j, kept));
+    }
+  }
+  EXPECT_FALSE(sx::formats::SectorPlaceIn(disk_.geometry, c.type, 2, kSmallSectors))
+      << "past the last sector of a track";
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryType, LayoutRoundTrip, ::testing::ValuesIn(kTypeCases),
                          [](const ::testing::TestParamInfo<TypeCase>& info) {
                            return "Type" + std::to_string(info.param.type);
