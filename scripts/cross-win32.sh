@@ -14,7 +14,7 @@ cmake -S . -B "$dir" -G Ninja \
 
 # The non-GUI libraries that run on Windows; the emulator is host-only and
 # skips itself there. Folders not written yet have no target to build.
-wanted=(sx_platform sx_imd sx_driver sx_ui sx_formats sx_kestre_core)
+wanted=(sx_platform sx_imd sx_driver sx_ui sx_formats sx_rescue sx_kestre_core)
 known=$(ninja -C "$dir" -t targets all | sed -n 's/^\([^:]*\): .*/\1/p')
 targets=()
 for t in "${wanted[@]}"; do

@@ -1,0 +1,129 @@
+#include "rescue/held_drive.h"
+
+#include "platform/device_io.h"
+
+namespace sx::rescue {
+namespace {
+
+using platform::Io;
+
+// Room for every ID a track can carry.
+constexpr DWORD kIdRoom = 64;
+
+driver::SessionOptions OptionsFor(const DriveTarget& t) {
+  // As the transfer engine opens its sessions for the format.
+  const bool custom = t.FormatId() == platform::floppy::kCustomFormat;
+  driver::SessionOptions options;
+  options.extendedAccessTag = t.clientTag;
+  options.allowDeduction = custom && t.nameIndex == 0;
+  options.customMode = custom;
+  if (!custom) options.formatId = t.FormatId();
+  options.slowStepRate = t.slowStepRate;
+  return options;
+}
+
+}  // namespace
+
+bool IsMediumError(DWORD error) {
+  switch (error) {
+    case ERROR_CRC:
+    case ERROR_SEEK:
+    case ERROR_SECTOR_NOT_FOUND:
+    case ERROR_READ_FAULT:
+    case ERROR_WRITE_FAULT:
+    case ERROR_IO_DEVICE:
+    case ERROR_FLOPPY_ID_MARK_NOT_FOUND:
+    case ERROR_FLOPPY_WRONG_CYLINDER:
+    case ERROR_FLOPPY_UNKNOWN_ERROR:
+    case ERROR_FLOPPY_BAD_REGISTERS: return true;
+    default: return false;
+  }
+}
+
+HeldDrive::HeldDrive(const DriveTarget& target)
+    : target_(target), session_(driver::OpenSession(target.devicePath, OptionsFor(target))) {}
+
+HeldDrive::~HeldDrive() {
+  if (device_) {
+    if (target_.slowStepRate) driver::RestoreStepRate(target_.devicePath, device_);
+    DWORD unused = 0;
+    Io().DeviceIoControl(device_, FSCTL_UNLOCK_VOLUME, nullptr, 0, nullptr, 0, &unused);
+    Io().CloseHandle(device_);
+  }
+}
+
+bool HeldDrive::QueryGeometry() {
+  return session_->QueryGeometry() && session_->Tracks() > 0 && session_->BytesPerTrack() > 0;
+}
+
+bool HeldDrive::Hold(bool writing) {
+  const DWORD access = writing ? GENERIC_WRITE : GENERIC_READ;
+  const DWORD flags = writing ? FILE_FLAG_NO_BUFFERING | FILE_FLAG_RANDOM_ACCESS
+                              : FILE_ATTRIBUTE_NORMAL;
+  HANDLE h = Io().CreateFileA(target_.devicePath.c_str(), access, 0, OPEN_EXISTING, flags);
+  if (h == nullptr || h == INVALID_HANDLE_VALUE) {
+    statusText_ = driver::SessionStatusText(driver::SessionStatus::CannotAccessDisk);
+    return false;
+  }
+  DWORD unused = 0;
+  if (!Io().DeviceIoControl(h, FSCTL_LOCK_VOLUME, nullptr, 0, nullptr, 0, &unused)) {
+    Io().CloseHandle(h);
+    statusText_ = driver::SessionStatusText(driver::SessionStatus::DiskInUseByProcess);
+    return false;
+  }
+  device_ = h;
+  if (target_.slowStepRate) driver::SetStepRate(target_.devicePath, driver::kSlowStepRate, device_);
+  return true;
+}
+
+bool HeldDrive::Seek(std::uint64_t offset) {
+  auto& io = Io();
+  io.SetLastError(ERROR_SUCCESS);
+  LONG high = static_cast<LONG>(offset >> 32);
+  const DWORD low =
+      io.SetFilePointer(device_, static_cast<LONG>(offset & 0xFFFFFFFFu), &high, FILE_BEGIN);
+  return low != INVALID_SET_FILE_POINTER || io.GetLastError() == ERROR_SUCCESS;
+}
+
+DeviceResult HeldDrive::ReadAt(std::uint64_t offset, std::uint8_t* buffer, DWORD size) {
+  DeviceResult r;
+  if (!Seek(offset)) {
+    r.error = Io().GetLastError();
+    return r;
+  }
+  r.ok = Io().ReadFile(device_, buffer, size, &r.done) != FALSE;
+  if (!r.ok) r.error = Io().GetLastError();
+  return r;
+}
+
+DeviceResult HeldDrive::WriteAt(std::uint64_t offset, const std::uint8_t* buffer, DWORD size) {
+  DeviceResult r;
+  if (!Seek(offset)) {
+    r.error = Io().GetLastError();
+    return r;
+  }
+  r.ok = Io().WriteFile(device_, buffer, size, &r.done) != FALSE;
+  if (!r.ok) r.error = Io().GetLastError();
+  return r;
+}
+
+std::vector<SectorId> HeldDrive::SectorIds(std::uint8_t cylinder, std::uint8_t head) {
+  std::vector<SectorId> ids(kIdRoom);
+  DWORD room = kIdRoom;
+  if (!driver::ReadSectorIds(target_.devicePath, cylinder, head, ids.data(), room, device_))
+    room = 0;
+  ids.resize(room);
+  return ids;
+}
+
+std::optional<MediaConstants> HeldDrive::Constants() {
+  MediaConstants c = driver::DefaultMediaConstants();
+  if (!driver::GetMediaConstants(target_.devicePath, c, device_)) return std::nullopt;
+  return c;
+}
+
+bool HeldDrive::SetConstants(const MediaConstants& constants) {
+  return driver::SetMediaConstants(target_.devicePath, constants, device_);
+}
+
+}  // namespace sx::rescue

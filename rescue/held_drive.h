@@ -1,0 +1,82 @@
+// A drive held for work sector by sector: the session's switches for the
+// format (extended access, the format selected, custom mode for the custom
+// format), the disk's geometry, and a data handle with the volume locked,
+// through which single sectors, whole tracks and sector IDs are read and
+// sectors written at the places the format gives them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/requests.h"
+#include "driver/session.h"
+#include "platform/win32_types.h"
+
+namespace sx::rescue {
+
+using platform::floppy::MediaConstants;
+using platform::floppy::SectorId;
+
+// Which drive, in which format, and how the program names itself.
+struct DriveTarget {
+  std::string driveName = "A:";
+  std::string devicePath = "\\\\.\\A:";
+  // The format (its identifier is MediaType) and its shape as the drive
+  // offers it; for the custom format the disk gives the shape.
+  DISK_GEOMETRY geometry{};
+  std::uint32_t nameIndex = 0;
+  bool slowStepRate = false;
+  std::uint32_t clientTag = 0;
+
+  std::uint32_t FormatId() const { return geometry.MediaType; }
+};
+
+// What one read or write on the data handle did.
+struct DeviceResult {
+  bool ok = false;
+  DWORD done = 0;   // bytes moved
+  DWORD error = 0;  // the system's error when not ok
+};
+
+// Errors that say a sector could not be read or found, as opposed to a
+// drive that is not there, not ready or refuses: those end the work.
+bool IsMediumError(DWORD error);
+
+class HeldDrive {
+ public:
+  explicit HeldDrive(const DriveTarget& target);
+  // Unlocks and closes the drive, then the session puts its switches back.
+  ~HeldDrive();
+  HeldDrive(const HeldDrive&) = delete;
+  HeldDrive& operator=(const HeldDrive&) = delete;
+
+  // The geometry of the disk in the drive, in the target's format; false
+  // when the driver finds none.
+  bool QueryGeometry();
+  const DISK_GEOMETRY& Geometry() const { return session_->Geometry(); }
+  // Opens the drive for reading, or for writing, and locks its volume;
+  // false with StatusText saying why.
+  bool Hold(bool writing);
+  std::string StatusText() const { return statusText_; }
+
+  DeviceResult ReadAt(std::uint64_t offset, std::uint8_t* buffer, DWORD size);
+  DeviceResult WriteAt(std::uint64_t offset, const std::uint8_t* buffer, DWORD size);
+  // The IDs the driver finds on the track, in the order it reports them;
+  // empty when it finds none.
+  std::vector<SectorId> SectorIds(std::uint8_t cylinder, std::uint8_t head);
+  std::optional<MediaConstants> Constants();
+  bool SetConstants(const MediaConstants& constants);
+
+ private:
+  bool Seek(std::uint64_t offset);
+
+  DriveTarget target_;
+  std::unique_ptr<driver::DriveSession> session_;
+  HANDLE device_ = nullptr;
+  std::string statusText_;
+};
+
+}  // namespace sx::rescue
