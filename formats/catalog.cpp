@@ -143,6 +143,43 @@ std::string GeometryText(const DISK_GEOMETRY& g) {
          std::to_string(g.BytesPerSector);
 }
 
+namespace {
+
+// A number that is the whole of `text`: decimal, or hexadecimal after "0x".
+std::optional<std::uint32_t> GeometryNumber(std::string_view text) {
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    text.remove_prefix(2);
+    base = 16;
+  }
+  std::uint32_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::optional<DISK_GEOMETRY> ParseGeometryText(std::string_view text) {
+  const auto slash1 = text.find('/');
+  const auto slash2 = slash1 == std::string_view::npos ? slash1 : text.find('/', slash1 + 1);
+  const auto x = slash2 == std::string_view::npos ? slash2 : text.find('x', slash2 + 1);
+  if (x == std::string_view::npos) return std::nullopt;
+  const auto c = GeometryNumber(text.substr(0, slash1));
+  const auto h = GeometryNumber(text.substr(slash1 + 1, slash2 - slash1 - 1));
+  const auto s = GeometryNumber(text.substr(slash2 + 1, x - slash2 - 1));
+  const auto b = GeometryNumber(text.substr(x + 1));
+  if (!c || !h || !s || !b || *c == 0 || *c > 255 || *h == 0 || *h > 2 || *s == 0 || *s > 255 ||
+      *b == 0 || *b > 16384)
+    return std::nullopt;
+  DISK_GEOMETRY g{};
+  g.Cylinders.QuadPart = *c;
+  g.TracksPerCylinder = *h;
+  g.SectorsPerTrack = *s;
+  g.BytesPerSector = *b;
+  return g;
+}
+
 std::string SizeText(std::uint64_t bytes) {
   constexpr std::uint64_t kKilo = 1024;
   constexpr std::uint64_t kGiga = std::uint64_t{1} << 30;

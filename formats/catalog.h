@@ -73,6 +73,11 @@ std::uint64_t TotalBytes(const DISK_GEOMETRY& g);
 
 // "80/2/18x512".
 std::string GeometryText(const DISK_GEOMETRY& g);
+// The geometry such a text gives (numbers decimal, or hexadecimal after
+// "0x"), with its MediaType 0; nothing for a text that is none or a size no
+// floppy has (cylinders 1 to 255, heads 1 or 2, sectors 1 to 255, sectors of
+// 1 to 16384 bytes).
+std::optional<DISK_GEOMETRY> ParseGeometryText(std::string_view text);
 // "1000 bytes", "90kB", "250.25kB", "1024MB", "1024GB".
 std::string SizeText(std::uint64_t bytes);
 // "80/2/18x512 (DOS 1.44MB) 1440kB", or "... (Unknown size)" when the total

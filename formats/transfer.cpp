@@ -56,18 +56,6 @@ ui::Answer AskAccessMessage(const TransferJob& job, const std::string& statusTex
   return ui::Current().ShowMessage(box);
 }
 
-bool ConfirmStop(const TransferJob& job) {
-  ui::MessageBox box;
-  box.caption = OperationTitle(job);
-  box.text = kStopQuestion;
-  box.buttons = ui::Buttons::YesNo;
-  box.defaultButton = ui::Answer::No;
-  box.icon = ui::Icon::Exclamation;
-  box.centre = true;
-  box.parent = job.parent;
-  return ui::Current().ShowMessage(box) == ui::Answer::Yes;
-}
-
 // The next track to move: formatting counts cylinders and heads in turn,
 // a layout may take the disk's tracks in another order.
 TransferPoint PointOf(const TransferJob& job, const DriveSession& session, std::uint32_t g) {
@@ -175,7 +163,7 @@ Attempt RunAttempt(const TransferJob& job) {
     const bool carryOn =
         progress->Update(static_cast<int>(done), Texts(job).ProgressLine(job, PointOf(job, *session, g)));
     if (!carryOn || progress->StopPressed()) {
-      if (ConfirmStop(job)) {
+      if (ConfirmStop(OperationTitle(job), job.parent)) {
         a.goOn = false;
         a.stopped = true;
         break;
@@ -279,6 +267,18 @@ std::string MediaQuestionText() {
   return MediaProblemText() +
          "\n\nClick 'OK' to retry.\n\n"
          "Try the Diagnostics (Test disk) if you cannot see anything wrong.";
+}
+
+bool ConfirmStop(const std::string& caption, ui::Parent parent) {
+  ui::MessageBox box;
+  box.caption = caption;
+  box.text = kStopQuestion;
+  box.buttons = ui::Buttons::YesNo;
+  box.defaultButton = ui::Answer::No;
+  box.icon = ui::Icon::Exclamation;
+  box.centre = true;
+  box.parent = parent;
+  return ui::Current().ShowMessage(box) == ui::Answer::Yes;
 }
 
 std::string UnreadableSectorsText(std::uint32_t sectors, bool marked) {

@@ -136,6 +136,9 @@ std::string MediaFailureText(DWORD geometryError);
 std::string PartialImageText(std::uint32_t tracks, std::uint32_t g);
 // "12 of 80 tracks of the disk had been written."
 std::string ChangedTracksText(std::uint32_t tracks, std::uint32_t g, bool formatting);
+// "Are you sure you want to stop?" (Yes and No, No the default) for the
+// work in a progress window titled `caption`; true when the user says Yes.
+bool ConfirmStop(const std::string& caption, ui::Parent parent);
 // What the warning says about sectors that could not be read.
 std::string UnreadableSectorsText(std::uint32_t sectors, bool marked);
 

@@ -249,17 +249,19 @@ std::vector<std::uint8_t> SerializeImd(const ImdFile& file, const std::string& n
   return out;
 }
 
-std::string ImdSignature(std::time_t when) {
+std::string ImdDateText(std::time_t when) {
   std::tm tm{};
 #ifdef _WIN32
   localtime_s(&tm, &when);
 #else
   localtime_r(&when, &tm);
 #endif
-  char text[64];
-  std::snprintf(text, sizeof text, "IMD 1.18: %02d/%02d/%04d %02d:%02d:%02d", tm.tm_mday,
-                tm.tm_mon + 1, tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  char text[48];
+  std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", tm.tm_mday, tm.tm_mon + 1,
+                tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
   return text;
 }
+
+std::string ImdSignature(std::time_t when) { return "IMD 1.18: " + ImdDateText(when); }
 
 }  // namespace sx::imd

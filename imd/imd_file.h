@@ -96,6 +96,8 @@ std::vector<std::uint8_t> SerializeImd(const ImdFile& file, const std::string& n
 
 // "IMD 1.18: dd/mm/yyyy hh:mm:ss" for the local time `when`.
 std::string ImdSignature(std::time_t when);
+// Its date and time alone: "dd/mm/yyyy hh:mm:ss".
+std::string ImdDateText(std::time_t when);
 
 // Data a compressed record can hold: one byte value throughout.
 bool ImdCompressible(std::span<const std::uint8_t> data);

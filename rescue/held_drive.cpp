@@ -85,26 +85,20 @@ bool HeldDrive::Seek(std::uint64_t offset) {
   return low != INVALID_SET_FILE_POINTER || io.GetLastError() == ERROR_SUCCESS;
 }
 
-DeviceResult HeldDrive::ReadAt(std::uint64_t offset, std::uint8_t* buffer, DWORD size) {
+template <typename Call>
+DeviceResult HeldDrive::Move(std::uint64_t offset, Call call) {
   DeviceResult r;
-  if (!Seek(offset)) {
-    r.error = Io().GetLastError();
-    return r;
-  }
-  r.ok = Io().ReadFile(device_, buffer, size, &r.done) != FALSE;
+  r.ok = Seek(offset) && call(r.done) != FALSE;
   if (!r.ok) r.error = Io().GetLastError();
   return r;
 }
 
+DeviceResult HeldDrive::ReadAt(std::uint64_t offset, std::uint8_t* buffer, DWORD size) {
+  return Move(offset, [&](DWORD& done) { return Io().ReadFile(device_, buffer, size, &done); });
+}
+
 DeviceResult HeldDrive::WriteAt(std::uint64_t offset, const std::uint8_t* buffer, DWORD size) {
-  DeviceResult r;
-  if (!Seek(offset)) {
-    r.error = Io().GetLastError();
-    return r;
-  }
-  r.ok = Io().WriteFile(device_, buffer, size, &r.done) != FALSE;
-  if (!r.ok) r.error = Io().GetLastError();
-  return r;
+  return Move(offset, [&](DWORD& done) { return Io().WriteFile(device_, buffer, size, &done); });
 }
 
 std::vector<SectorId> HeldDrive::SectorIds(std::uint8_t cylinder, std::uint8_t head) {

@@ -72,6 +72,9 @@ class HeldDrive {
 
  private:
   bool Seek(std::uint64_t offset);
+  // A read or write at `offset`: `call` moves the bytes, telling how many.
+  template <typename Call>
+  DeviceResult Move(std::uint64_t offset, Call call);
 
   DriveTarget target_;
   std::unique_ptr<driver::DriveSession> session_;

@@ -18,7 +18,16 @@
 namespace sx::rescue {
 namespace {
 
+using Outcome = formats::TransferOutcome;
+
 std::size_t SizeOf(std::uint8_t sizeCode) { return std::size_t{128} << (sizeCode & 7); }
+
+// The size code of a data field of `size` bytes: the largest that fits.
+std::uint8_t SizeCodeOf(std::size_t size) {
+  std::uint8_t n = 0;
+  while (n < 7 && SizeOf(static_cast<std::uint8_t>(n + 1)) <= size) ++n;
+  return n;
+}
 
 std::string Place(unsigned cylinder, unsigned head) {
   return "cylinder " + std::to_string(cylinder) + " head " + std::to_string(head);
@@ -101,15 +110,7 @@ class Steps {
   bool Next(const std::string& message) {
     progress_->ProcessEvents();
     if (progress_->Update(done_++, message) && !progress_->StopPressed()) return true;
-    ui::MessageBox box;
-    box.caption = Title();
-    box.text = formats::kStopQuestion;
-    box.buttons = ui::Buttons::YesNo;
-    box.defaultButton = ui::Answer::No;
-    box.icon = ui::Icon::Exclamation;
-    box.centre = true;
-    box.parent = job_.parent;
-    if (ui::Current().ShowMessage(box) == ui::Answer::Yes) return false;
+    if (formats::ConfirmStop(Title(), job_.parent)) return false;
     progress_->Resume();
     return true;
   }
@@ -123,37 +124,51 @@ class Steps {
 
 // How the work ended, and what the final box says of it.
 struct Ending {
-  ImdOutcome outcome;
+  Outcome outcome;
   std::string text;
+};
+
+// What the user should know of work that did not fail: one line a thing.
+class Warnings {
+ public:
+  void Add(std::uint32_t count, const std::string& line) {
+    if (count > 0) text_ += (text_.empty() ? "" : "\n") + line;
+  }
+  Ending End() const {
+    return {text_.empty() ? Outcome::Succeeded : Outcome::CompletedWithWarnings, text_};
+  }
+
+ private:
+  std::string text_;
 };
 
 // The one box the work ends with, once the drive and the progress window
 // are closed.
 ImdResult Finish(const ImdJob& job, formats::Operation op, ImdResult& r, const Ending& ending) {
   const std::string word = formats::ProgressiveWord(op);
-  const ImdOutcome outcome = ending.outcome;
+  const Outcome outcome = ending.outcome;
   const std::string& text = ending.text;
   r.outcome = outcome;
   ui::MessageBox& box = r.finalMessage;
   box.parent = job.parent;
   switch (outcome) {
-    case ImdOutcome::Failed:
+    case Outcome::Failed:
       box.caption = word + " Failed";
       box.text = text + formats::kAbandonedTail;
       box.icon = ui::Icon::Error;
       break;
-    case ImdOutcome::CompletedWithWarnings:
+    case Outcome::CompletedWithWarnings:
       box.caption = word + " Completed with Warnings";
       box.text = text + formats::kWarningTail;
       box.icon = ui::Icon::Exclamation;
       break;
-    case ImdOutcome::Succeeded:
+    case Outcome::Succeeded:
       box.caption = job.caption;
       box.text = word + " completed successfully.";
       box.icon = ui::Icon::Information;
       box.centre = true;
       break;
-    case ImdOutcome::Cancelled:
+    case Outcome::Cancelled:
       box.caption = job.caption;
       box.text = formats::kCancelledText;
       box.icon = ui::Icon::Error;
@@ -197,16 +212,8 @@ std::optional<Opened> Open(const ImdJob& job, bool writing, std::string& why) {
 }
 
 std::string ImageComment(const ImdJob& job, const DISK_GEOMETRY& g) {
-  char when[32] = "";
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-#ifdef _WIN32
-  localtime_s(&tm, &now);
-#else
-  localtime_r(&now, &tm);
-#endif
-  std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &tm);
-  return job.program + " read drive " + job.drive.driveName + " on " + when + ": " +
+  return job.program + " read drive " + job.drive.driveName + " on " +
+         imd::ImdDateText(std::time(nullptr)) + ": " +
          formats::FormatDescriptionAt(g, job.drive.nameIndex) + "\r\n";
 }
 
@@ -256,9 +263,7 @@ std::vector<TrackIds> IdsOf(const std::vector<imd::ImdTrack>& tracks) {
     TrackIds ids{t.head, t.mode, {}, {}};
     for (const imd::ImdSector& s : t.sectors) {
       ids.records.push_back(s.record);
-      std::uint8_t n = 0;
-      while (n < 7 && SizeOf(static_cast<std::uint8_t>(n + 1)) <= s.size) ++n;
-      ids.sizeCodes.push_back(n);
+      ids.sizeCodes.push_back(SizeCodeOf(s.size));
     }
     out.push_back(std::move(ids));
   }
@@ -312,196 +317,235 @@ std::vector<int> FirstRecords(std::span<const TrackIds> tracks) {
 
 namespace {
 
-Ending ReadInto(const ImdJob& job, ImdResult& r) {
-  const formats::Operation op = formats::Operation::Read;
-  std::string why;
-  auto opened = Open(job, false, why);
-  if (!opened) return Ending{ImdOutcome::Failed, why};
-  HeldDrive& drive = *opened->drive;
-  const DISK_GEOMETRY g = drive.Geometry();
-  const std::uint32_t heads = g.TracksPerCylinder;
-  const std::uint32_t tracks = formats::TrackCount(g);
-  IdReader reader(drive, opened->constants);
-  Steps steps(job, op, static_cast<int>(2 * tracks));
+std::string DriveFailed(driver::SessionStatus status, DWORD error) {
+  return std::string(driver::SessionStatusText(status)) + " " + SystemText(error);
+}
 
-  // The IDs of every track first: how the format numbers a track follows
-  // from its like tracks.
-  std::vector<std::vector<SectorId>> ids(tracks);
-  std::vector<TrackIds> shapes(tracks);
-  for (std::uint32_t t = 0; t < tracks; ++t) {
-    const unsigned c = t / heads, h = t % heads;
-    if (!steps.Next("Sector IDs of " + Place(c, h))) return {ImdOutcome::Cancelled, {}};
+// The drive held for one image, read or written, under its progress window.
+struct Work {
+  const ImdJob& job;
+  ImdResult& r;
+  HeldDrive& drive;
+  DISK_GEOMETRY g;
+  IdReader reader;
+  Steps steps;
+
+  std::uint32_t Heads() const { return g.TracksPerCylinder; }
+};
+
+// Every track's IDs, at the mode it answers to.
+std::optional<Ending> ReadAllIds(Work& w, std::vector<std::vector<SectorId>>& ids,
+                                 std::vector<TrackIds>& shapes) {
+  for (std::uint32_t t = 0; t < ids.size(); ++t) {
+    const unsigned c = t / w.Heads(), h = t % w.Heads();
+    if (!w.steps.Next("Sector IDs of " + Place(c, h))) return Ending{Outcome::Cancelled, {}};
     shapes[t].head = static_cast<std::uint8_t>(h);
-    ids[t] = reader.Find(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(h), shapes[t].mode);
+    ids[t] = w.reader.Find(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(h), shapes[t].mode);
     for (const SectorId& id : ids[t]) {
       shapes[t].records.push_back(id.sector);
       shapes[t].sizeCodes.push_back(id.sizeCode);
     }
   }
+  return std::nullopt;
+}
+
+// The data of each sector of `track` (disk track `t`) from its place.
+std::optional<Ending> ReadTrackData(Work& w, std::uint32_t t, int first,
+                                    const std::vector<SectorId>& ids, imd::ImdTrack& track) {
+  std::vector<std::uint8_t> buffer(w.g.BytesPerSector);
+  for (std::size_t k = 0; k < ids.size(); ++k) {
+    imd::ImdSector& s = track.sectors[k];
+    const auto slot = SlotOf(first, ids[k].sector, ids[k].sizeCode, w.g);
+    if (!slot) {
+      ++w.r.unreachable;
+      continue;
+    }
+    const DeviceResult read =
+        w.drive.ReadAt(SlotOffset(w.g, t, *slot), buffer.data(), w.g.BytesPerSector);
+    if (!read.ok && !IsMediumError(read.error))
+      return Ending{Outcome::Failed, DriveFailed(driver::SessionStatus::ReadFailed, read.error)};
+    if (!read.ok || read.done < s.size) {
+      ++w.r.unreadable;
+      continue;
+    }
+    s.data.assign(buffer.begin(), buffer.begin() + s.size);
+    s.type = imd::ImdRecordFor(false, false, imd::ImdCompressible(s.data));
+    ++w.r.sectors;
+  }
+  return std::nullopt;
+}
+
+std::optional<Ending> SaveImage(const imd::ImdFile& file, const std::string& path) {
+  std::string error;
+  try {
+    if (ReplaceFileWith(path, imd::SerializeImd(file, path), error)) return std::nullopt;
+  } catch (const imd::ImdError& e) {
+    return Ending{Outcome::Failed, e.what()};
+  }
+  return Ending{Outcome::Failed,
+                std::string(driver::SessionStatusText(driver::SessionStatus::FileWriteFailed)) +
+                    " " + error};
+}
+
+Ending ReadEnding(const ImdResult& r) {
+  Warnings warnings;
+  warnings.Add(r.unreadable, Count(r.unreadable, "sector", "sectors") +
+                                 " could not be read; the image records " +
+                                 (r.unreadable == 1 ? "it" : "them") + " as unavailable.");
+  warnings.Add(r.unreachable, Count(r.unreachable, "sector lies", "sectors lie") +
+                                  " where the format's places do not reach; the image records " +
+                                  (r.unreachable == 1 ? "it" : "them") + " as unavailable.");
+  warnings.Add(r.blankTracks, Count(r.blankTracks, "track carries", "tracks carry") +
+                                  " no sector IDs and " + (r.blankTracks == 1 ? "is" : "are") +
+                                  " left out.");
+  return warnings.End();
+}
+
+Ending ReadInto(const ImdJob& job, ImdResult& r) {
+  std::string why;
+  auto opened = Open(job, false, why);
+  if (!opened) return Ending{Outcome::Failed, why};
+  const DISK_GEOMETRY g = opened->drive->Geometry();
+  const std::uint32_t tracks = formats::TrackCount(g);
+  Work w{job, r, *opened->drive, g, IdReader(*opened->drive, opened->constants),
+         Steps(job, formats::Operation::Read, static_cast<int>(2 * tracks))};
+
+  // The IDs of every track first: how the format numbers a track follows
+  // from its like tracks.
+  std::vector<std::vector<SectorId>> ids(tracks);
+  std::vector<TrackIds> shapes(tracks);
+  if (auto end = ReadAllIds(w, ids, shapes)) return *end;
   const std::vector<int> first = FirstRecords(shapes);
 
   imd::ImdFile file;
   file.signature = imd::ImdSignature(std::time(nullptr));
   file.comment = ImageComment(job, g);
-  std::vector<std::uint8_t> buffer(g.BytesPerSector);
   for (std::uint32_t t = 0; t < tracks; ++t) {
-    const unsigned c = t / heads, h = t % heads;
-    if (!steps.Next("Data of " + Place(c, h))) return {ImdOutcome::Cancelled, {}};
+    const unsigned c = t / w.Heads(), h = t % w.Heads();
+    if (!w.steps.Next("Data of " + Place(c, h))) return {Outcome::Cancelled, {}};
     if (ids[t].empty()) {
       ++r.blankTracks;
       continue;
     }
     imd::ImdTrack track = TrackOf(c, h, shapes[t].mode, ids[t]);
-    for (std::size_t k = 0; k < ids[t].size(); ++k) {
-      imd::ImdSector& s = track.sectors[k];
-      const auto slot = SlotOf(first[t], ids[t][k].sector, ids[t][k].sizeCode, g);
-      if (!slot) {
-        ++r.unreachable;
-        continue;
-      }
-      const DeviceResult read = drive.ReadAt(SlotOffset(g, t, *slot), buffer.data(), g.BytesPerSector);
-      if (!read.ok && !IsMediumError(read.error))
-        return Ending{ImdOutcome::Failed,
-                      std::string(driver::SessionStatusText(driver::SessionStatus::ReadFailed)) +
-                          " " + SystemText(read.error)};
-      if (!read.ok || read.done < s.size) {
-        ++r.unreadable;
-        continue;
-      }
-      s.data.assign(buffer.begin(), buffer.begin() + s.size);
-      s.type = imd::ImdRecordFor(false, false, imd::ImdCompressible(s.data));
-      ++r.sectors;
-    }
+    if (auto end = ReadTrackData(w, t, first[t], ids[t], track)) return *end;
     ++r.tracks;
     file.tracks.push_back(std::move(track));
   }
-
-  std::string error;
-  try {
-    const std::vector<std::uint8_t> bytes = imd::SerializeImd(file, job.fileName);
-    if (!ReplaceFileWith(job.fileName, bytes, error))
-      return Ending{ImdOutcome::Failed,
-                    std::string(driver::SessionStatusText(driver::SessionStatus::FileWriteFailed)) +
-                        " " + error};
-  } catch (const imd::ImdError& e) {
-    return Ending{ImdOutcome::Failed, e.what()};
-  }
-
-  std::string warnings;
-  auto warn = [&](const std::string& line) { warnings += (warnings.empty() ? "" : "\n") + line; };
-  if (r.unreadable)
-    warn(Count(r.unreadable, "sector", "sectors") + " could not be read; the image records " +
-         (r.unreadable == 1 ? "it" : "them") + " as unavailable.");
-  if (r.unreachable)
-    warn(Count(r.unreachable, "sector lies", "sectors lie") +
-         " where the format's places do not reach; the image records " +
-         (r.unreachable == 1 ? "it" : "them") + " as unavailable.");
-  if (r.blankTracks)
-    warn(Count(r.blankTracks, "track carries", "tracks carry") +
-         " no sector IDs and " + (r.blankTracks == 1 ? "is" : "are") + " left out.");
-  return Ending{warnings.empty() ? ImdOutcome::Succeeded : ImdOutcome::CompletedWithWarnings,
-                warnings};
+  if (auto end = SaveImage(file, job.fileName)) return *end;
+  return ReadEnding(r);
 }
 
-Ending WriteFrom(const ImdJob& job, ImdResult& r) {
-  const formats::Operation op = formats::Operation::Write;
-  const auto bytes = ReadFileBytes(job.fileName);
-  if (!bytes)
-    return Ending{ImdOutcome::Failed,
-                  std::string(driver::SessionStatusText(driver::SessionStatus::CannotAccessFile))};
-  imd::ImdFile file;
-  try {
-    file = imd::ParseImd(*bytes, job.fileName);
-  } catch (const imd::ImdError& e) {
-    return Ending{ImdOutcome::Failed, e.what()};
+std::optional<imd::ImdFile> LoadImage(const std::string& path, std::string& why) {
+  const auto bytes = ReadFileBytes(path);
+  if (!bytes) {
+    why = std::string(driver::SessionStatusText(driver::SessionStatus::CannotAccessFile));
+    return std::nullopt;
   }
+  try {
+    return imd::ParseImd(*bytes, path);
+  } catch (const imd::ImdError& e) {
+    why = e.what();
+    return std::nullopt;
+  }
+}
 
-  std::string why;
-  auto opened = Open(job, true, why);
-  if (!opened) return Ending{ImdOutcome::Failed, why};
-  HeldDrive& drive = *opened->drive;
-  const DISK_GEOMETRY g = drive.Geometry();
-  const std::uint32_t heads = g.TracksPerCylinder;
-  IdReader reader(drive, opened->constants);
-  Steps steps(job, op, static_cast<int>(2 * file.tracks.size()));
-
-  // Nothing is written before every track of the disk is seen to carry the
-  // image's sectors: a disk in another format would be spoilt for nothing.
+// Nothing is written before every track of the disk is seen to carry the
+// image's sectors: a disk in another format would be spoilt for nothing.
+std::optional<Ending> CheckDiskCarries(Work& w, const imd::ImdFile& file) {
   for (const imd::ImdTrack& t : file.tracks) {
-    if (!steps.Next("Sector IDs of " + Place(t.cylinder, t.head)))
-      return {ImdOutcome::Cancelled, {}};
-    if (t.cylinder >= g.Cylinders.QuadPart || t.head >= heads)
-      return Ending{ImdOutcome::Failed,
-                    "The image has " + Place(t.cylinder, t.head) + ", which the disk in drive " +
-                        job.drive.driveName + " has not (" + formats::GeometryText(g) + ")."};
-    const std::vector<SectorId> found = reader.At(t.cylinder, t.head, t.mode);
+    if (!w.steps.Next("Sector IDs of " + Place(t.cylinder, t.head)))
+      return Ending{Outcome::Cancelled, {}};
+    if (t.cylinder >= w.g.Cylinders.QuadPart || t.head >= w.Heads())
+      return Ending{Outcome::Failed, "The image has " + Place(t.cylinder, t.head) +
+                                         ", which the disk in drive " + w.job.drive.driveName +
+                                         " has not (" + formats::GeometryText(w.g) + ")."};
+    const std::vector<SectorId> found = w.reader.At(t.cylinder, t.head, t.mode);
     for (const imd::ImdSector& s : t.sectors) {
       const bool there = std::any_of(found.begin(), found.end(), [&](const SectorId& id) {
         return id.sector == s.record && SizeOf(id.sizeCode) == s.size;
       });
       if (!there)
-        return Ending{ImdOutcome::Failed,
-                      Place(t.cylinder, t.head) + " of the disk in drive " + job.drive.driveName +
+        return Ending{Outcome::Failed,
+                      Place(t.cylinder, t.head) + " of the disk in drive " + w.job.drive.driveName +
                           " does not carry sector " + std::to_string(s.record) +
                           " of the image: format the disk in the image's format first."};
     }
   }
+  return std::nullopt;
+}
 
-  const std::vector<int> first = FirstRecords(IdsOf(file.tracks));
-  std::vector<std::uint8_t> buffer(g.BytesPerSector);
-  std::uint32_t failed = 0, marked = 0;
-  for (std::size_t k = 0; k < file.tracks.size(); ++k) {
-    const imd::ImdTrack& t = file.tracks[k];
-    if (!steps.Next("Data of " + Place(t.cylinder, t.head)))
-      return {ImdOutcome::Cancelled, {}};
-    const std::uint32_t track = std::uint32_t{t.cylinder} * heads + t.head;
-    for (const imd::ImdSector& s : t.sectors) {
-      if (!imd::ImdRecordHasData(s.type)) {
-        ++r.leftOut;
-        continue;
-      }
-      std::uint8_t n = 0;
-      while (n < 7 && SizeOf(static_cast<std::uint8_t>(n + 1)) <= s.size) ++n;
-      const auto slot = SlotOf(first[k], s.record, n, g);
-      if (!slot) {
-        ++r.unreachable;
-        continue;
-      }
-      std::fill(buffer.begin(), buffer.end(), std::uint8_t{0});
-      std::copy(s.data.begin(), s.data.end(), buffer.begin());
-      const DeviceResult w = drive.WriteAt(SlotOffset(g, track, *slot), buffer.data(), g.BytesPerSector);
-      if (!w.ok && !IsMediumError(w.error))
-        return Ending{ImdOutcome::Failed,
-                      std::string(driver::SessionStatusText(driver::SessionStatus::WriteFailed)) +
-                          " " + SystemText(w.error)};
-      if (!w.ok || w.done < g.BytesPerSector) {
-        ++failed;
-        continue;
-      }
-      ++r.sectors;
-      if (imd::ImdRecordDeleted(s.type) || imd::ImdRecordDataError(s.type)) ++marked;
+// Every record of `t` that holds data, at its place; `failed` counts the
+// sectors the disk would not take, `marked` those written without the mark
+// the image gives them.
+std::optional<Ending> WriteTrack(Work& w, const imd::ImdTrack& t, int first, std::uint32_t& failed,
+                                 std::uint32_t& marked) {
+  const std::uint32_t track = std::uint32_t{t.cylinder} * w.Heads() + t.head;
+  std::vector<std::uint8_t> buffer(w.g.BytesPerSector);
+  for (const imd::ImdSector& s : t.sectors) {
+    if (!imd::ImdRecordHasData(s.type)) {
+      ++w.r.leftOut;
+      continue;
     }
+    const auto slot = SlotOf(first, s.record, SizeCodeOf(s.size), w.g);
+    if (!slot) {
+      ++w.r.unreachable;
+      continue;
+    }
+    std::fill(buffer.begin(), buffer.end(), std::uint8_t{0});
+    std::copy(s.data.begin(), s.data.end(), buffer.begin());
+    const DeviceResult written =
+        w.drive.WriteAt(SlotOffset(w.g, track, *slot), buffer.data(), w.g.BytesPerSector);
+    if (!written.ok && !IsMediumError(written.error))
+      return Ending{Outcome::Failed, DriveFailed(driver::SessionStatus::WriteFailed, written.error)};
+    if (!written.ok || written.done < w.g.BytesPerSector) {
+      ++failed;
+      continue;
+    }
+    ++w.r.sectors;
+    if (imd::ImdRecordDeleted(s.type) || imd::ImdRecordDataError(s.type)) ++marked;
+  }
+  return std::nullopt;
+}
+
+Ending WriteEnding(const ImdResult& r, std::uint32_t failed, std::uint32_t marked) {
+  if (failed)
+    return Ending{Outcome::Failed,
+                  Count(failed, "sector", "sectors") + " of the image could not be written."};
+  Warnings warnings;
+  warnings.Add(r.leftOut, Count(r.leftOut, "sector", "sectors") + " of the image " +
+                              (r.leftOut == 1 ? "holds" : "hold") +
+                              " no data; the disk keeps what it held there.");
+  warnings.Add(r.unreachable, Count(r.unreachable, "sector lies", "sectors lie") +
+                                  " where the format's places do not reach and " +
+                                  (r.unreachable == 1 ? "was" : "were") + " not written.");
+  warnings.Add(marked, Count(marked, "sector was", "sectors were") +
+                           " marked deleted or bad in the image and " +
+                           (marked == 1 ? "is written as an ordinary sector."
+                                        : "are written as ordinary sectors."));
+  return warnings.End();
+}
+
+Ending WriteFrom(const ImdJob& job, ImdResult& r) {
+  std::string why;
+  const auto file = LoadImage(job.fileName, why);
+  if (!file) return Ending{Outcome::Failed, why};
+  auto opened = Open(job, true, why);
+  if (!opened) return Ending{Outcome::Failed, why};
+  Work w{job, r, *opened->drive, opened->drive->Geometry(),
+         IdReader(*opened->drive, opened->constants),
+         Steps(job, formats::Operation::Write, static_cast<int>(2 * file->tracks.size()))};
+  if (auto end = CheckDiskCarries(w, *file)) return *end;
+
+  const std::vector<int> first = FirstRecords(IdsOf(file->tracks));
+  std::uint32_t failed = 0, marked = 0;
+  for (std::size_t k = 0; k < file->tracks.size(); ++k) {
+    const imd::ImdTrack& t = file->tracks[k];
+    if (!w.steps.Next("Data of " + Place(t.cylinder, t.head))) return {Outcome::Cancelled, {}};
+    if (auto end = WriteTrack(w, t, first[k], failed, marked)) return *end;
     ++r.tracks;
   }
-
-  if (failed)
-    return Ending{ImdOutcome::Failed,
-                  Count(failed, "sector", "sectors") + " of the image could not be written."};
-  std::string warnings;
-  auto warn = [&](const std::string& line) { warnings += (warnings.empty() ? "" : "\n") + line; };
-  if (r.leftOut)
-    warn(Count(r.leftOut, "sector", "sectors") + " of the image " +
-         (r.leftOut == 1 ? "holds" : "hold") + " no data; the disk keeps what it held there.");
-  if (r.unreachable)
-    warn(Count(r.unreachable, "sector lies", "sectors lie") +
-         " where the format's places do not reach and " + (r.unreachable == 1 ? "was" : "were") +
-         " not written.");
-  if (marked)
-    warn(Count(marked, "sector was", "sectors were") +
-         " marked deleted or bad in the image and " +
-         (marked == 1 ? "is written as an ordinary sector." : "are written as ordinary sectors."));
-  return Ending{warnings.empty() ? ImdOutcome::Succeeded : ImdOutcome::CompletedWithWarnings,
-                warnings};
+  return WriteEnding(r, failed, marked);
 }
 
 }  // namespace

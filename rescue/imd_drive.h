@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/transfer.h"
 #include "rescue/held_drive.h"
 #include "ui/ui.h"
 
@@ -26,10 +27,9 @@ struct ImdJob {
   ui::Parent parent;
 };
 
-enum class ImdOutcome { Succeeded, CompletedWithWarnings, Failed, Cancelled };
-
 struct ImdResult {
-  ImdOutcome outcome = ImdOutcome::Failed;
+  // As a transfer's: the same four ends, told in the same words.
+  formats::TransferOutcome outcome = formats::TransferOutcome::Failed;
   std::uint32_t tracks = 0;         // tracks with sectors, read or written
   std::uint32_t sectors = 0;        // sectors whose data was read or written
   std::uint32_t unreadable = 0;     // reading: recorded as unavailable

@@ -132,18 +132,6 @@ class Rescue {
     return "Rescuing Floppy Disk " + job_.drive.driveName + ", pass " + std::to_string(pass);
   }
 
-  bool ConfirmStop(unsigned pass) const {
-    ui::MessageBox box;
-    box.caption = Title(pass);
-    box.text = formats::kStopQuestion;
-    box.buttons = ui::Buttons::YesNo;
-    box.defaultButton = ui::Answer::No;
-    box.icon = ui::Icon::Exclamation;
-    box.centre = true;
-    box.parent = job_.parent;
-    return ui::Current().ShowMessage(box) == ui::Answer::Yes;
-  }
-
   std::string ProgressText(std::uint32_t t) const {
     const MapCounts n = map_.Counts();
     const std::uint32_t heads = geometry_.TracksPerCylinder;
@@ -172,7 +160,7 @@ class Rescue {
       progress->ProcessEvents();
       if (!progress->Update(static_cast<int>(i), ProgressText(work[i])) ||
           progress->StopPressed()) {
-        if (ConfirmStop(pass)) {
+        if (formats::ConfirmStop(Title(pass), job_.parent)) {
           result_.outcome = RescueOutcome::Stopped;
           goOn = false;
           break;

@@ -42,26 +42,6 @@ std::optional<std::pair<std::string_view, std::string_view>> Split(std::string_v
   return std::pair(text.substr(0, at), text.substr(at + 1));
 }
 
-std::optional<DISK_GEOMETRY> ParseGeometry(std::string_view text) {
-  const auto ch = Split(text, '/');
-  if (!ch) return std::nullopt;
-  const auto hs = Split(ch->second, '/');
-  if (!hs) return std::nullopt;
-  const auto sb = Split(hs->second, 'x');
-  if (!sb) return std::nullopt;
-  const auto c = Number<std::uint32_t>(ch->first), h = Number<std::uint32_t>(hs->first),
-             s = Number<std::uint32_t>(sb->first), b = Number<std::uint32_t>(sb->second);
-  if (!c || !h || !s || !b || *c == 0 || *c > 255 || *h == 0 || *h > 2 || *s == 0 || *s > 255 ||
-      *b == 0 || *b > 16384)
-    return std::nullopt;
-  DISK_GEOMETRY g{};
-  g.Cylinders.QuadPart = *c;
-  g.TracksPerCylinder = *h;
-  g.SectorsPerTrack = *s;
-  g.BytesPerSector = *b;
-  return g;
-}
-
 std::optional<SectorEntry> ParseEntry(std::string_view field) {
   if (field.empty()) return std::nullopt;
   SectorEntry e;
@@ -185,7 +165,7 @@ std::optional<RescueMap> ParseRescueMap(std::string_view text, std::string& erro
       map.nameIndex = *index;
       format = true;
     } else if (w[0] == "geometry" && w.size() == 2 && !geometry) {
-      const auto g = ParseGeometry(w[1]);
+      const auto g = formats::ParseGeometryText(w[1]);
       if (!g) return fail("bad geometry " + std::string(w[1]));
       map.geometry = *g;
       map.tracks.assign(formats::TrackCount(*g), {});

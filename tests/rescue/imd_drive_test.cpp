@@ -23,6 +23,7 @@ namespace sx::rescue {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using Outcome = formats::TransferOutcome;
 using emulator::Medium;
 using emulator::TestDrives;
 using support::ReadFileBytes;
@@ -87,15 +88,15 @@ struct ArchiveCase {
   const char* libdskrc;
 };
 
-class ImdDrive : public ::testing::TestWithParam<ArchiveCase> {
+class ImdDriveTest : public ::testing::Test {
  protected:
-  ImdDrive() : use_(ui) {}
+  ImdDriveTest() : use_(ui) {}
   std::string Path(const std::string& name) const { return drives.Folder() + "/" + name; }
 
-  ImdJob Job(const std::string& file) {
+  ImdJob Job(const std::string& file, std::uint32_t format = formats::kDos144) {
     ImdJob job;
     job.drive.devicePath = "\\\\.\\A:";
-    job.drive.geometry = GeometryOf(GetParam().format);
+    job.drive.geometry = GeometryOf(format);
     job.drive.clientTag = support::kClientTag;
     job.fileName = Path(file);
     job.program = "Sectorix 2.2.0";
@@ -108,6 +109,8 @@ class ImdDrive : public ::testing::TestWithParam<ArchiveCase> {
   ui::ScopedUi use_;
 };
 
+class ImdDrive : public ImdDriveTest, public ::testing::WithParamInterface<ArchiveCase> {};
+
 TEST_P(ImdDrive, TheImageIsTheArchiveRecordForRecordAndThePeersReadIt) {
   const ArchiveCase& c = GetParam();
   drives.SetDriveKind('A', *emulator::ParseDriveKind(c.driveKind));
@@ -115,8 +118,8 @@ TEST_P(ImdDrive, TheImageIsTheArchiveRecordForRecordAndThePeersReadIt) {
   drives.InsertMedium('A', disk);
   const emulator::ImdFile archive = emulator::ParseImd(ReadFileBytes(Path("A.imd")), "archive");
 
-  const ImdResult r = ReadImdFromDrive(Job("read.imd"));
-  ASSERT_EQ(r.outcome, ImdOutcome::Succeeded) << r.finalMessage.text;
+  const ImdResult r = ReadImdFromDrive(Job("read.imd", c.format));
+  ASSERT_EQ(r.outcome, Outcome::Succeeded) << r.finalMessage.text;
   EXPECT_EQ(r.finalMessage.text, "Reading completed successfully.");
   const emulator::ImdFile image = emulator::ParseImd(ReadFileBytes(Path("read.imd")), "read");
   EXPECT_EQ(image.signature.rfind("IMD 1.18: ", 0), 0u) << image.signature;
@@ -172,11 +175,11 @@ TEST_P(ImdDrive, WrittenBackOntoAFormattedDiskItGivesTheSameSectors) {
   drives.SetDriveKind('A', *emulator::ParseDriveKind(c.driveKind));
   const Medium disk = ArchivedDisk(c.format);
   drives.InsertMedium('A', disk);
-  ASSERT_EQ(ReadImdFromDrive(Job("read.imd")).outcome, ImdOutcome::Succeeded);
+  ASSERT_EQ(ReadImdFromDrive(Job("read.imd", c.format)).outcome, Outcome::Succeeded);
 
   drives.InsertFormatted('A', c.format);
-  const ImdResult r = WriteImdToDrive(Job("read.imd"));
-  ASSERT_EQ(r.outcome, ImdOutcome::Succeeded) << r.finalMessage.text;
+  const ImdResult r = WriteImdToDrive(Job("read.imd", c.format));
+  ASSERT_EQ(r.outcome, Outcome::Succeeded) << r.finalMessage.text;
   EXPECT_EQ(r.finalMessage.text, "Writing completed successfully.");
   const auto written = drives.CurrentMedium('A');
   ASSERT_TRUE(written);
@@ -199,29 +202,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "secsize = 256\ndatarate = DD\nfm = N\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-class ImdDriveDos : public ::testing::Test {
+class ImdDriveDos : public ImdDriveTest {
  protected:
-  ImdDriveDos() : use_(ui) {}
-  std::string Path(const std::string& name) const { return drives.Folder() + "/" + name; }
-  ImdJob Job(const std::string& file) {
-    ImdJob job;
-    job.drive.devicePath = "\\\\.\\A:";
-    job.drive.geometry = GeometryOf(formats::kDos144);
-    job.drive.clientTag = support::kClientTag;
-    job.fileName = Path(file);
-    job.program = "Sectorix 2.2.0";
-    job.caption = "Sectorix Wizard";
-    return job;
-  }
   const emulator::ImdTrack& TrackOf(const emulator::ImdFile& f, unsigned c, unsigned h) {
     for (const emulator::ImdTrack& t : f.tracks)
       if (t.cylinder == c && t.head == h) return t;
     throw std::runtime_error("no such track");
   }
-
-  TestDrives drives;
-  ui::ScriptedUi ui;
-  ui::ScopedUi use_;
 };
 
 // A sector whose data fails is recorded by its ID as unavailable; one whose
@@ -236,7 +223,7 @@ TEST_F(ImdDriveDos, UnreadableSectorsAreRecordedUnavailableAndTheRestInPlace) {
   drives.AddBadSector('A', 10, 0, 7);
 
   const ImdResult r = ReadImdFromDrive(Job("read.imd"));
-  ASSERT_EQ(r.outcome, ImdOutcome::CompletedWithWarnings) << r.finalMessage.text;
+  ASSERT_EQ(r.outcome, Outcome::CompletedWithWarnings) << r.finalMessage.text;
   EXPECT_EQ(r.finalMessage.caption, "Reading Completed with Warnings");
   EXPECT_EQ(r.finalMessage.text,
             "1 sector could not be read; the image records it as unavailable.\n\n"
@@ -257,14 +244,13 @@ TEST_F(ImdDriveDos, UnreadableSectorsAreRecordedUnavailableAndTheRestInPlace) {
 
 TEST_F(ImdDriveDos, ADiskOfAnotherFormatIsNotWrittenAtAll) {
   drives.InsertMedium('A', ArchivedDisk(formats::kDos144));
-  ASSERT_EQ(ReadImdFromDrive(Job("read.imd")).outcome, ImdOutcome::Succeeded);
+  ASSERT_EQ(ReadImdFromDrive(Job("read.imd")).outcome, Outcome::Succeeded);
   // Fifteen sectors a track: the image's sector 16 has no place on it.
   drives.InsertFormatted('A', 17);
   const Bytes before = drives.MediumBytes('A');
-  ImdJob job = Job("read.imd");
-  job.drive.geometry = GeometryOf(17);
+  const ImdJob job = Job("read.imd", 17);
   const ImdResult r = WriteImdToDrive(job);
-  EXPECT_EQ(r.outcome, ImdOutcome::Failed);
+  EXPECT_EQ(r.outcome, Outcome::Failed);
   EXPECT_NE(r.finalMessage.text.find("cylinder 0 head 0 of the disk in drive A: does not carry "
                                      "sector 16 of the image"),
             std::string::npos)
@@ -275,11 +261,11 @@ TEST_F(ImdDriveDos, ADiskOfAnotherFormatIsNotWrittenAtAll) {
 TEST_F(ImdDriveDos, RecordsWithoutDataLeaveTheDiskAsItWasThere) {
   drives.InsertMedium('A', ArchivedDisk(formats::kDos144));
   drives.AddBadSector('A', 0, 1, 2);
-  ASSERT_EQ(ReadImdFromDrive(Job("read.imd")).outcome, ImdOutcome::CompletedWithWarnings);
+  ASSERT_EQ(ReadImdFromDrive(Job("read.imd")).outcome, Outcome::CompletedWithWarnings);
   drives.ClearFaults('A');
   drives.InsertFormatted('A', formats::kDos144);
   const ImdResult r = WriteImdToDrive(Job("read.imd"));
-  ASSERT_EQ(r.outcome, ImdOutcome::CompletedWithWarnings) << r.finalMessage.text;
+  ASSERT_EQ(r.outcome, Outcome::CompletedWithWarnings) << r.finalMessage.text;
   EXPECT_EQ(r.leftOut, 1u);
   EXPECT_NE(r.finalMessage.text.find("1 sector of the image holds no data"), std::string::npos)
       << r.finalMessage.text;
@@ -296,7 +282,7 @@ TEST_F(ImdDriveDos, AStoppedReadLeavesNoImage) {
   ui.StopAtProgress(200);
   ui.QueueAnswer(ui::Answer::Yes);
   const ImdResult r = ReadImdFromDrive(Job("read.imd"));
-  EXPECT_EQ(r.outcome, ImdOutcome::Cancelled);
+  EXPECT_EQ(r.outcome, Outcome::Cancelled);
   EXPECT_EQ(r.finalMessage.text, "The operation was cancelled.");
   EXPECT_EQ(ReadFileBytes(Path("read.imd")), (Bytes{9, 9})) << "an earlier file stays";
 }
