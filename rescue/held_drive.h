@@ -57,6 +57,8 @@ class HeldDrive {
   // when the driver finds none.
   bool QueryGeometry();
   const DISK_GEOMETRY& Geometry() const { return session_->Geometry(); }
+  // The system's error of a geometry query that failed.
+  DWORD GeometryError() const { return session_->GeometryError(); }
   // Opens the drive for reading, or for writing, and locks its volume;
   // false with StatusText saying why.
   bool Hold(bool writing);

@@ -37,11 +37,6 @@ std::string Count(std::uint32_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-std::string SystemText(DWORD error) {
-  platform::Io().SetLastError(error);
-  return driver::SystemErrorString();
-}
-
 // The ImageDisk mode of a controller setting; nothing for what ImageDisk
 // cannot hold (1 Mbit/s, GCR).
 std::optional<std::uint8_t> ModeOf(const MediaConstants& c) {
@@ -190,7 +185,7 @@ std::optional<Opened> Open(const ImdJob& job, bool writing, std::string& why) {
   Opened o{std::make_unique<HeldDrive>(job.drive), {}};
   ui::BusyCursor busy;
   if (!o.drive->QueryGeometry()) {
-    why = formats::MediaQuestionText();
+    why = formats::MediaFailureText(o.drive->GeometryError());
     return std::nullopt;
   }
   if (!o.drive->Hold(writing)) {
@@ -318,7 +313,7 @@ std::vector<int> FirstRecords(std::span<const TrackIds> tracks) {
 namespace {
 
 std::string DriveFailed(driver::SessionStatus status, DWORD error) {
-  return std::string(driver::SessionStatusText(status)) + " " + SystemText(error);
+  return std::string(driver::SessionStatusText(status)) + " " + formats::SystemErrorText(error);
 }
 
 // The drive held for one image, read or written, under its progress window.

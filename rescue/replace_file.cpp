@@ -1,38 +1,26 @@
 #include "rescue/replace_file.h"
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
+#include "formats/transfer.h"
+#include "platform/device_io.h"
+#include "platform/replacing_file.h"
 
 namespace sx::rescue {
 
 bool ReplaceFileWith(const std::string& path, std::span<const std::uint8_t> bytes,
                      std::string& error) {
-  namespace fs = std::filesystem;
-  const std::string fresh = path + ".new";
-  {
-    std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
-    if (out) {
-      out.write(reinterpret_cast<const char*>(bytes.data()),
-                static_cast<std::streamsize>(bytes.size()));
-      out.close();
-    }
-    if (!out) {
-      error = fresh + ": " + std::strerror(errno);
-      std::error_code ignored;
-      fs::remove(fresh, ignored);
-      return false;
-    }
+  platform::ReplacingFile file;
+  auto& io = platform::Io();
+  DWORD written = 0;
+  const auto size = static_cast<DWORD>(bytes.size());
+  bool ok = file.Create(path, FILE_SHARE_READ) &&
+            io.WriteFile(file.Handle(), bytes.data(), size, &written) != FALSE;
+  if (ok && written != size) {
+    io.SetLastError(ERROR_HANDLE_DISK_FULL);
+    ok = false;
   }
-  std::error_code ec;
-  fs::rename(fresh, path, ec);
-  if (ec) {
-    error = path + ": " + ec.message();
-    fs::remove(fresh, ec);
-    return false;
-  }
-  return true;
+  if (ok && file.Commit()) return true;
+  error = path + ": " + formats::SystemErrorText(io.GetLastError());
+  return false;
 }
 
 }  // namespace sx::rescue

@@ -1,6 +1,6 @@
-// Files replaced whole: written beside their place under another name and
-// moved over the old one, so that a reader (or a run cut short) finds either
-// the old file or the new one, never half of one.
+// Files replaced whole (platform/replacing_file.h): written beside their
+// place under another name and moved over the old one, so that a reader (or
+// a run cut short) finds either the old file or the new one, never half.
 #pragma once
 
 #include <cstdint>

@@ -29,11 +29,6 @@ bool SameFile(const std::string& a, const std::string& b) {
   return a == b || (Exists(a) && Exists(b) && fs::equivalent(a, b, ec));
 }
 
-std::string SystemText(DWORD error) {
-  Io().SetLastError(error);
-  return driver::SystemErrorString();
-}
-
 // The image file through the platform layer, closed on leaving.
 class ImageFile {
  public:
@@ -105,7 +100,7 @@ class Rescue {
     }
 
     ui::BusyCursor busy;
-    if (!drive_.QueryGeometry()) return Fail(formats::MediaQuestionText());
+    if (!drive_.QueryGeometry()) return Fail(formats::MediaFailureText(drive_.GeometryError()));
     const DISK_GEOMETRY& g = drive_.Geometry();
     if (formats::GeometryText(g) != formats::GeometryText(job_.drive.geometry) &&
         job_.drive.FormatId() != formats::CustomFormat)
@@ -186,7 +181,7 @@ class Rescue {
     const DeviceResult r = drive_.ReadAt(SectorOffset(t, s), slot, bytesPerSector_);
     if (!r.ok && !IsMediumError(r.error)) {
       driveFailed = true;
-      return Fail("Failed to read from the disk: " + SystemText(r.error));
+      return Fail(std::string(driver::SessionStatusText(driver::SessionStatus::ReadFailed)) + " " + formats::SystemErrorText(r.error));
     }
     ++e.reads;
     if (r.ok && r.done == bytesPerSector_) return true;
@@ -237,7 +232,7 @@ class Rescue {
     const DeviceResult r = drive_.ReadAt(SectorOffset(t, 0), track_.data(), bytes);
     if (!r.ok && !IsMediumError(r.error)) {
       driveFailed = true;
-      Fail("Failed to read from the disk: " + SystemText(r.error));
+      Fail(std::string(driver::SessionStatusText(driver::SessionStatus::ReadFailed)) + " " + formats::SystemErrorText(r.error));
       return;
     }
     // Whatever the read brought in whole is good; the rest is read singly.

@@ -57,7 +57,10 @@ TEST(RescueMap, SavedWholeAndLoadedBack) {
   RescueMap back;
   ASSERT_TRUE(LoadRescueMap(path, back, error)) << error;
   EXPECT_EQ(back, map);
-  EXPECT_FALSE(std::filesystem::exists(path + ".new"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                          std::filesystem::directory_iterator()),
+            1)
+      << "nothing but the map is left in its folder";
   EXPECT_FALSE(LoadRescueMap(dir.File("none.map"), back, error));
   EXPECT_NE(error.find("none.map"), std::string::npos) << error;
 }

@@ -148,23 +148,28 @@ TEST_F(RescueTest, ASecondPassRecoversTheMarginalSectorAndWritesOnlyIt) {
   EXPECT_EQ(map.Counts().unreadable, 3u);
 
   // Nothing reread that was good, nothing written but the sector recovered.
+  // (The map is written whole under names of its own.)
   HANDLE device = nullptr, file = nullptr;
+  std::set<HANDLE> maps;
   for (const DeviceCall& c : io.Of(DeviceCall::Kind::Open)) {
     if (c.name == kPathA && c.access == GENERIC_READ) device = c.handle;
     if (c.name == Path("disk.img")) file = c.handle;
+    if (c.name.find("disk.map") != std::string::npos) maps.insert(c.handle);
   }
+  int imageWrites = 0;
   for (const DeviceCall& c : io.calls) {
     if (c.kind == DeviceCall::Kind::Read && c.handle == device) {
       EXPECT_EQ(c.size, kSector);
       EXPECT_TRUE(unreadable.count(c.offset)) << "read at " << c.offset;
     }
-    if (c.kind == DeviceCall::Kind::Write) {
+    if (c.kind == DeviceCall::Kind::Write && !maps.count(c.handle)) {
+      ++imageWrites;
       EXPECT_EQ(c.handle, file);
       EXPECT_EQ(c.offset, OffsetOf(kWeakTrack, 4));
       EXPECT_EQ(c.size, kSector);
     }
   }
-  EXPECT_EQ(io.Of(DeviceCall::Kind::Write).size(), 1u);
+  EXPECT_EQ(imageWrites, 1);
   const Bytes after = ReadFileBytes(Path("disk.img"));
   ASSERT_EQ(after.size(), image.size());
   for (std::size_t i = 0; i < after.size(); ++i) {
