@@ -66,10 +66,8 @@ class Rescue {
   RescueResult Run() {
     if (Prepare()) {
       bool goOn = true;
-      for (unsigned pass = 1; pass <= job_.passes && !map_.Done() && goOn; ++pass) {
-        ++result_.passes;
+      for (unsigned pass = 1; pass <= job_.passes && !map_.Done() && goOn; ++pass)
         goOn = Pass(pass);
-      }
       if (goOn) result_.outcome = map_.Done() ? RescueOutcome::AllGood : RescueOutcome::SomeRemain;
     }
     result_.map = map_;

@@ -42,8 +42,7 @@ enum class RescueOutcome {
 struct RescueResult {
   RescueOutcome outcome = RescueOutcome::Failed;
   std::string failure;  // what went wrong, when it failed
-  RescueMap map;        // as the run left it
-  unsigned passes = 0;  // passes begun in this run
+  RescueMap map;               // as the run left it
   std::uint32_t readGood = 0;  // sectors this run read good
 };
 

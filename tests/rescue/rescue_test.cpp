@@ -181,6 +181,21 @@ TEST_F(RescueTest, ASecondPassRecoversTheMarginalSectorAndWritesOnlyIt) {
   }
 }
 
+// The passes of one run after the first are the later runs' passes.
+TEST_F(RescueTest, ASecondPassInTheSameRunGoesAfterWhatTheFirstLeft) {
+  InsertDos();
+  drives.AddWeakSector('A', 7, 0, 5, 2);
+  drives.AddBadSector('A', 9, 1, 1);
+  RescueJob job = Job();
+  job.passes = 3;
+  job.retries = 0;
+  const RescueResult r = RunRescue(job);
+  ASSERT_EQ(r.outcome, RescueOutcome::SomeRemain) << r.failure;
+  EXPECT_EQ(r.readGood, 2879u);
+  EXPECT_EQ(r.map.tracks[14][4], (SectorEntry{SectorState::Good, 3}));
+  EXPECT_EQ(r.map.tracks[19][0], (SectorEntry{SectorState::Unreadable, 4})) << "2, then 1 a pass";
+}
+
 // Each retry of a sector may first send the heads to track 0 and back.
 TEST_F(RescueTest, RetriesReseekFromTrackZeroWhenAsked) {
   InsertDos();
