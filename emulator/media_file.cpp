@@ -22,12 +22,7 @@ std::string FreeImdPath(const std::string& path) {
   return imd;
 }
 
-bool IsImdPath(const std::string& path) {
-  if (path.size() < 4) return false;
-  std::string ext = path.substr(path.size() - 4);
-  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  return ext == ".imd";
-}
+bool IsImdPath(const std::string& path) { return imd::IsImdPath(path); }
 
 std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error) {
   std::ifstream in(path, std::ios::binary);

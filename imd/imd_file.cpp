@@ -264,4 +264,11 @@ std::string ImdDateText(std::time_t when) {
 
 std::string ImdSignature(std::time_t when) { return "IMD 1.18: " + ImdDateText(when); }
 
+bool IsImdPath(std::string_view path) {
+  if (path.size() < 4) return false;
+  std::string ext(path.substr(path.size() - 4));
+  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return ext == ".imd";
+}
+
 }  // namespace sx::imd

@@ -11,6 +11,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sx::imd {
@@ -101,6 +102,8 @@ std::string ImdDateText(std::time_t when);
 
 // Data a compressed record can hold: one byte value throughout.
 bool ImdCompressible(std::span<const std::uint8_t> data);
+// Whether a file name ends in ".imd", in any case.
+bool IsImdPath(std::string_view path);
 // "cylinder 3 head 1", as error messages name a track.
 std::string ImdPlace(unsigned cylinder, unsigned head);
 

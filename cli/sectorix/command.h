@@ -54,6 +54,7 @@ extern const Command kFormatsCommand;
 extern const Command kLayoutsCommand;
 extern const Command kReadCommand;
 extern const Command kWriteCommand;
+extern const Command kRescueCommand;
 extern const Command kFormatCommand;
 extern const Command kConvertCommand;
 extern const Command kDetectCommand;

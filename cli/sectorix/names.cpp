@@ -75,25 +75,7 @@ const CLI::Validator& FormatValue() {
 }
 
 std::optional<DISK_GEOMETRY> ParseGeometryArg(const std::string& text) {
-  // C/H/SxB
-  const auto slash1 = text.find('/');
-  const auto slash2 = slash1 == std::string::npos ? slash1 : text.find('/', slash1 + 1);
-  const auto x = slash2 == std::string::npos ? slash2 : text.find('x', slash2 + 1);
-  if (x == std::string::npos) return std::nullopt;
-  const auto c = ParseUnsigned<std::uint32_t>(text.substr(0, slash1));
-  const auto h = ParseUnsigned<std::uint32_t>(text.substr(slash1 + 1, slash2 - slash1 - 1));
-  const auto s = ParseUnsigned<std::uint32_t>(text.substr(slash2 + 1, x - slash2 - 1));
-  const auto b = ParseUnsigned<std::uint32_t>(text.substr(x + 1));
-  // Sizes a floppy can have; anything else is a typing error.
-  if (!c || !h || !s || !b || *c == 0 || *c > 255 || *h == 0 || *h > 2 || *s == 0 || *s > 255 ||
-      *b == 0 || *b > 16384)
-    return std::nullopt;
-  DISK_GEOMETRY g{};
-  g.Cylinders.QuadPart = *c;
-  g.TracksPerCylinder = *h;
-  g.SectorsPerTrack = *s;
-  g.BytesPerSector = *b;
-  return g;
+  return formats::ParseGeometryText(text);
 }
 
 const CLI::Validator& GeometryValue() {

@@ -16,7 +16,7 @@ namespace {
 // In the order the help lists them.
 constexpr const Command* kCommands[] = {
     &kFormatsCommand, &kLayoutsCommand, &kDetectCommand, &kReadCommand,     &kWriteCommand,
-    &kFormatCommand,  &kConvertCommand, &kMapCommand,    &kTiCatalogCommand,
+    &kRescueCommand,  &kFormatCommand,  &kConvertCommand, &kMapCommand,     &kTiCatalogCommand,
 };
 
 constexpr const char* kAbout =
@@ -28,9 +28,9 @@ constexpr const char* kFooter =
     "A format is named by its name (ti-dsdd-40), or by its identifier in\n"
     "hexadecimal (0x0F109946) or decimal; 'sectorix formats --search TEXT' finds\n"
     "it. A layout is the byte order of an image file, named by its name (v9t9) or\n"
-    "its index; 'sectorix layouts FORMAT' lists those of a format. Read and write\n"
-    "find the format on the disk, and the layout from the file's extension, when\n"
-    "they are not given.\n"
+    "its index; 'sectorix layouts FORMAT' lists those of a format, and imd is an\n"
+    "ImageDisk image of the disk's own tracks. Read and write find the format on\n"
+    "the disk, and the layout from the file's extension, when they are not given.\n"
     "\n"
     "Exit status: 0 success, 1 failed or cancelled, 2 bad usage, 3 completed with\n"
     "warnings.";

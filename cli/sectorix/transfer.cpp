@@ -1,6 +1,7 @@
 // Reading a disk into an image file and writing one back: the format named
 // or found on the disk, the layout named or taken from the file's
-// extension, then the engine with the console's words.
+// extension, then the engine with the console's words; an ImageDisk image
+// by its name or --layout imd.
 #include "cli/sectorix/transfer.h"
 
 #include <optional>
@@ -16,6 +17,8 @@
 #include "formats/layouts.h"
 #include "platform/device_io.h"
 #include "platform/floppy_driver.h"
+#include "imd/imd_file.h"
+#include "rescue/imd_drive.h"
 
 namespace sx::cli {
 namespace {
@@ -81,6 +84,30 @@ int ChooseLayout(Env& env, const TransferArgs& a, formats::TransferJob& job) {
   return kExitOk;
 }
 
+int SettleFormat(Env& env, const TransferArgs& a, formats::TransferJob& job) {
+  return a.format.empty() ? FoundFormat(env, a, job) : NamedFormat(env, a, job);
+}
+
+bool IsImageDisk(const TransferArgs& a) {
+  return a.layout == kImdLayout || (a.layout.empty() && imd::IsImdPath(a.file));
+}
+
+// The ImageDisk image of the disk, or one written back onto it.
+int RunImageDisk(const formats::TransferJob& transfer) {
+  rescue::ImdJob job;
+  job.drive.driveName = transfer.driveName;
+  job.drive.devicePath = transfer.devicePath;
+  job.drive.geometry = transfer.geometry;
+  job.drive.nameIndex = transfer.nameIndex;
+  job.drive.slowStepRate = transfer.slowStepRate;
+  job.drive.clientTag = kClientTag;
+  job.fileName = transfer.fileName;
+  job.program = std::string(kMapProgramLine) + " (sectorix)";
+  const rescue::ImdResult r = transfer.Writing() ? rescue::WriteImdToDrive(job)
+                                                 : rescue::ReadImdFromDrive(job);
+  return ExitCodeFor(r.outcome);
+}
+
 }  // namespace
 
 void AddTransferOptions(CLI::App& app, TransferArgs& args, Setup& setup, const char* fileHelp) {
@@ -91,7 +118,8 @@ void AddTransferOptions(CLI::App& app, TransferArgs& args, Setup& setup, const c
       ->check(FormatValue())
       ->type_name("FORMAT");
   app.add_option("--layout", args.layout,
-                 "the image's layout, a name or index (default: from FILE's extension)")
+                 "the image's layout, a name or index, or imd for an ImageDisk image (default: from "
+                 "FILE's extension)")
       ->type_name("LAYOUT");
   AddSlowStepOption(app, args.slowStep);
   AddAnswerOptions(app, setup);
@@ -121,10 +149,19 @@ int ExitCodeFor(formats::TransferOutcome outcome) {
   return kExitFailed;
 }
 
+int SettleFormatAndLayout(Env& env, const TransferArgs& a, formats::TransferJob& job) {
+  const int code = SettleFormat(env, a, job);
+  return code != kExitOk ? code : ChooseLayout(env, a, job);
+}
+
 int RunTransfer(Env& env, const TransferArgs& a, formats::Operation operation) {
   const bool reading = operation == formats::Operation::Read;
   const std::string driveName = DriveName(a.drive);
   if (const auto code = NoDrive(env, driveName)) return *code;
+  // The image records an unreadable sector as unavailable, never as bytes.
+  if (a.markBad && IsImageDisk(a))
+    return BadUsage(env, "an ImageDisk image records unreadable sectors as unavailable: drop "
+                         "--mark-bad");
   // Reading a disk into the file its drive keeps it in would destroy it, and
   // so would writing that file onto its own disk in another order.
   const char holder = platform::DriveHoldingFile(a.file);
@@ -150,11 +187,13 @@ int RunTransfer(Env& env, const TransferArgs& a, formats::Operation operation) {
   job.texts = &texts;
   job.unattended = env.unattended;
 
-  const bool named = !a.format.empty();
-  if (const int code = named ? NamedFormat(env, a, job) : FoundFormat(env, a, job); code != kExitOk)
-    return code;
-  if (const int code = ChooseLayout(env, a, job); code != kExitOk) return code;
+  if (IsImageDisk(a)) {
+    const int code = SettleFormat(env, a, job);
+    return code != kExitOk ? code : RunImageDisk(job);
+  }
+  if (const int code = SettleFormatAndLayout(env, a, job); code != kExitOk) return code;
 
+  const bool named = !a.format.empty();
   const formats::TransferResult result = formats::RunTransfer(job);
   // Not a track of the disk read in the format the user named: perhaps it
   // has another.

@@ -1,6 +1,6 @@
 // What `sectorix read` and `sectorix write` share: their options, and the
 // run that settles the format and the layout and hands the work to the
-// engine.
+// engine, or to the ImageDisk work for an ImageDisk image.
 #pragma once
 
 #include <string>
@@ -25,6 +25,15 @@ struct TransferArgs {
 void AddTransferOptions(CLI::App& app, TransferArgs& args, Setup& setup, const char* fileHelp);
 
 int RunTransfer(Env& env, const TransferArgs& args, formats::Operation operation);
+
+// The format (named, else found on the disk) and the layout (named, else
+// from the file's extension) into `job`, whose drive is set, with what was
+// taken said; kExitOk or the code of what was said.
+int SettleFormatAndLayout(Env& env, const TransferArgs& args, formats::TransferJob& job);
+
+// The layout name of an ImageDisk image, which no layout group holds: the
+// image keeps the disk's own tracks and IDs.
+inline constexpr const char* kImdLayout = "imd";
 
 int ExitCodeFor(formats::TransferOutcome outcome);
 

@@ -77,6 +77,7 @@ TEST(Readme, EveryExampleOfSectorixRunsAsWritten) {
   // What the examples say they do.
   EXPECT_EQ(support::ReadFileBytes(folder.File("disk.dsk")), v9t9);
   EXPECT_EQ(support::ReadFileBytes(folder.File("plain.img")), raw);
+  EXPECT_EQ(support::ReadFileBytes(folder.File("saved.dsk")), v9t9);
   EXPECT_EQ(drives.MediumBytes('A'), raw);
   EXPECT_EQ(drives.MediumBytes('B', formats::kDos144).size(), 1474560u);
 }
