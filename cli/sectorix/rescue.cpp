@@ -86,15 +86,11 @@ int Run(Env& env, const Args& a) {
   settled.driveName = driveName;
   settled.devicePath = DevicePath(driveName);
   settled.fileName = disk.file;
+  settled.slowStepRate = disk.slowStep;
   if (const int code = SettleFormatAndLayout(env, disk, settled); code != kExitOk) return code;
 
   rescue::RescueJob job;
-  job.drive.driveName = driveName;
-  job.drive.devicePath = settled.devicePath;
-  job.drive.geometry = settled.geometry;
-  job.drive.nameIndex = settled.nameIndex;
-  job.drive.slowStepRate = disk.slowStep;
-  job.drive.clientTag = kClientTag;
+  job.drive = TargetOf(settled);
   job.layout = settled.layout;
   job.imageFile = disk.file;
   job.mapFile = a.map;

@@ -95,12 +95,7 @@ bool IsImageDisk(const TransferArgs& a) {
 // The ImageDisk image of the disk, or one written back onto it.
 int RunImageDisk(const formats::TransferJob& transfer) {
   rescue::ImdJob job;
-  job.drive.driveName = transfer.driveName;
-  job.drive.devicePath = transfer.devicePath;
-  job.drive.geometry = transfer.geometry;
-  job.drive.nameIndex = transfer.nameIndex;
-  job.drive.slowStepRate = transfer.slowStepRate;
-  job.drive.clientTag = kClientTag;
+  job.drive = TargetOf(transfer);
   job.fileName = transfer.fileName;
   job.program = std::string(kMapProgramLine) + " (sectorix)";
   const rescue::ImdResult r = transfer.Writing() ? rescue::WriteImdToDrive(job)
@@ -147,6 +142,17 @@ int ExitCodeFor(formats::TransferOutcome outcome) {
     case formats::TransferOutcome::Cancelled: return kExitFailed;
   }
   return kExitFailed;
+}
+
+rescue::DriveTarget TargetOf(const formats::TransferJob& job) {
+  rescue::DriveTarget t;
+  t.driveName = job.driveName;
+  t.devicePath = job.devicePath;
+  t.geometry = job.geometry;
+  t.nameIndex = job.nameIndex;
+  t.slowStepRate = job.slowStepRate;
+  t.clientTag = kClientTag;
+  return t;
 }
 
 int SettleFormatAndLayout(Env& env, const TransferArgs& a, formats::TransferJob& job) {

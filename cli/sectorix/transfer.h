@@ -7,6 +7,7 @@
 
 #include "cli/sectorix/command.h"
 #include "formats/transfer.h"
+#include "rescue/held_drive.h"
 
 namespace sx::cli {
 
@@ -30,6 +31,10 @@ int RunTransfer(Env& env, const TransferArgs& args, formats::Operation operation
 // from the file's extension) into `job`, whose drive is set, with what was
 // taken said; kExitOk or the code of what was said.
 int SettleFormatAndLayout(Env& env, const TransferArgs& args, formats::TransferJob& job);
+
+// The drive, the format and the slow stepping of `job`, for the work that
+// reads and writes sector by sector.
+rescue::DriveTarget TargetOf(const formats::TransferJob& job);
 
 // The layout name of an ImageDisk image, which no layout group holds: the
 // image keeps the disk's own tracks and IDs.

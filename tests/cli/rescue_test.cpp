@@ -16,6 +16,7 @@
 #include "emulator/testing.h"
 #include "formats/ids.h"
 #include "platform/scoped_io.h"
+#include "tests/cli/sectorix_run.h"
 #include "tests/support/files.h"
 #include "tests/support/forwarding_io.h"
 #include "tests/support/process.h"
@@ -28,20 +29,8 @@ using support::ReadFileBytes;
 
 constexpr DWORD kTrack = 18 * 512;
 
-struct Outcome {
-  int code = -1;
-  std::string out, err;
-};
-
-Outcome RunSectorix(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  std::istringstream in;
-  Outcome r;
-  r.code = Main(args, out, err, in, ui::ConsoleOptions{});
-  r.out = out.str();
-  r.err = err.str();
-  return r;
-}
+using test::Outcome;
+using test::RunSectorix;
 
 class RescueCommand : public ::testing::Test {
  protected:

@@ -21,6 +21,7 @@
 #include "formats/ids.h"
 #include "formats/layouts.h"
 #include "platform/scoped_io.h"
+#include "tests/cli/sectorix_run.h"
 #include "tests/support/files.h"
 #include "tests/support/forwarding_io.h"
 
@@ -60,20 +61,8 @@ std::size_t Count(const std::string& text, const std::string& part) {
   return n;
 }
 
-struct Outcome {
-  int code = -1;
-  std::string out, err;
-};
-
-Outcome RunSectorix(const std::vector<std::string>& args, const std::string& input = {}) {
-  std::ostringstream out, err;
-  std::istringstream in(input);
-  Outcome r;
-  r.code = Main(args, out, err, in, ui::ConsoleOptions{});
-  r.out = out.str();
-  r.err = err.str();
-  return r;
-}
+using test::Outcome;
+using test::RunSectorix;
 
 class SectorixTest : public ::testing::Test {
  protected:

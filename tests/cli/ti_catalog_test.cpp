@@ -14,6 +14,7 @@
 #include "emulator/testing.h"
 #include "formats/ids.h"
 #include "tests/kestre/ti_disk.h"
+#include "tests/cli/sectorix_run.h"
 #include "tests/support/files.h"
 
 namespace sx::cli {
@@ -24,20 +25,9 @@ using emulator::TestDrives;
 using kestre::test::Fixture;
 using Json = nlohmann::ordered_json;
 
-struct Outcome {
-  int code = -1;
-  std::string out, err;
-};
+using test::Outcome;
 
-Outcome Sectorix(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  std::istringstream in;
-  Outcome r;
-  r.code = Main(args, out, err, in, ui::ConsoleOptions{});
-  r.out = out.str();
-  r.err = err.str();
-  return r;
-}
+Outcome Sectorix(const std::vector<std::string>& args) { return test::RunSectorix(args); }
 
 // The listing without its first section, the drive's.
 std::string WithoutDriveSection(const std::string& text) {
