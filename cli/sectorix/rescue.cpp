@@ -1,5 +1,6 @@
 // sectorix rescue: a failing disk read into an image file over as many runs
 // as it takes, a map file keeping every sector's state between them.
+#include <charconv>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -100,6 +101,17 @@ int Run(Env& env, const Args& a) {
   return Told(env, rescue::RunRescue(job));
 }
 
+// A count from `least` to 100: more than a hundred reads of one sector wear
+// a disk for nothing.
+CLI::Validator Count(const std::string& what, unsigned least) {
+  return IsA(what, [least](const std::string& text) {
+    unsigned n = 0;
+    const char* end = text.data() + text.size();
+    const auto [at, ec] = std::from_chars(text.data(), end, n);
+    return ec == std::errc() && at == end && n >= least && n <= 100;
+  });
+}
+
 Runner Define(CLI::App& app, Setup& setup) {
   auto args = std::make_shared<Args>();
   AddDriveArg(app, args->disk.drive);
@@ -118,13 +130,14 @@ Runner Define(CLI::App& app, Setup& setup) {
                  "the image's layout, a name or index (default: the map's, else from IMAGE's "
                  "extension)")
       ->type_name("LAYOUT");
-  // More than a hundred reads of one sector wear a disk for nothing.
   app.add_option("--passes", args->passes, "passes over what is left, in this run")
-      ->check(CLI::Range(1u, 100u))
+      ->check(Count("a number of passes from 1 to 100", 1))
+      ->type_name("N")
       ->capture_default_str();
   app.add_option("--retries", args->retries,
                  "more reads of a sector an earlier pass could not read, in each pass")
-      ->check(CLI::Range(0u, 100u))
+      ->check(Count("a number of retries from 0 to 100", 0))
+      ->type_name("N")
       ->capture_default_str();
   app.add_flag("--reseek", args->reseek, "the heads to track 0 and back before each of those reads");
   AddSlowStepOption(app, args->disk.slowStep);
