@@ -35,11 +35,14 @@ int TakeFromMap(Env& env, const Args& a, TransferArgs& disk) {
   std::string why;
   if (!rescue::LoadRescueMap(a.map, map, why))
     return Fail(env, "the map " + why + "; name another map file to start afresh");
-  if (disk.format.empty())
+  if (disk.format.empty()) {
     disk.format = FormatIdText(map.formatId) + ":" + std::to_string(map.nameIndex);
-  if (disk.layout.empty()) disk.layout = std::to_string(map.layoutIndex);
-  env.err << "Format " << FormatLabel(map.formatId, map.nameIndex) << ", layout "
-          << LayoutLabel(map.layoutGroup, map.layoutIndex) << ": the map's\n";
+    env.err << "Format: " << FormatLabel(map.formatId, map.nameIndex) << ", the map's\n";
+  }
+  if (disk.layout.empty()) {
+    disk.layout = std::to_string(map.layoutIndex);
+    env.err << "Layout: " << LayoutLabel(map.layoutGroup, map.layoutIndex) << ", the map's\n";
+  }
   return kExitOk;
 }
 

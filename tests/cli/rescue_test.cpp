@@ -161,7 +161,8 @@ TEST_F(RescueCommand, AFirstRunFindsTheFormatAndALaterOneTakesTheMaps) {
 
   r = Sectorix(Rescue());
   EXPECT_EQ(r.code, kExitOk) << r.out << r.err;
-  EXPECT_NE(r.err.find("Format dos-35-1440 (2, DOS 3.5\" 1.44MB), layout img (0, "),
+  EXPECT_NE(r.err.find("Format: dos-35-1440 (2, DOS 3.5\" 1.44MB), the map's\n"
+                       "Layout: img (0, Standard disk image), the map's\n"),
             std::string::npos)
       << r.err;
 }
