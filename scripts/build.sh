@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Configures and builds into a folder (default: build). Extra arguments go to CMake.
+# Configures and builds into a folder (default: build), warnings as errors.
+# Extra arguments go to CMake.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${BUILD_DIR:-build}
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} "$@" >/dev/null
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} \
+  -DSECTORIX_WERROR=ON "$@" >/dev/null
 cmake --build "$dir" -j "$(nproc)"

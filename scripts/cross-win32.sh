@@ -9,7 +9,7 @@ bash scripts/deps.sh
 dir=${WIN32_BUILD_DIR:-build-win32}
 cmake -S . -B "$dir" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-  -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_BUILD_TYPE=Release -DSECTORIX_WERROR=ON \
   -DSECTORIX_GUI=OFF >/dev/null
 
 # The non-GUI libraries that run on Windows; the emulator is host-only and
