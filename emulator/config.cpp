@@ -9,7 +9,6 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "emulator/media_file.h"
@@ -24,6 +23,9 @@ std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
   return s;
 }
+
+// A few hundred bytes in practice; a larger file is not one of ours.
+constexpr std::size_t kMaxDrivesConfigBytes = 1u << 20;
 
 std::optional<bool> ParseYesNo(std::string_view s) {
   if (s == "yes" || s == "on" || s == "true" || s == "1") return true;
@@ -293,20 +295,18 @@ std::string DrivesConfigPath() {
 }
 
 bool LoadDrivesConfig(const std::string& path, DrivesConfig& config, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
-      config = DefaultDrivesConfig();
-      return true;
-    }
-    if (error) *error = path + ": cannot be read";
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec) && !ec) {
+    config = DefaultDrivesConfig();
+    return true;
+  }
+  std::string why;
+  const auto text = ReadWholeFile(path, kMaxDrivesConfigBytes, "a drives configuration", &why);
+  if (!text) {
+    if (error) *error = why;
     return false;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  std::string why;
-  auto parsed = ParseDrivesConfig(text.str(), &why);
+  auto parsed = ParseDrivesConfig(*text, &why);
   if (!parsed) {
     if (error) *error = path + ": " + why;
     return false;

@@ -2,11 +2,9 @@
 #include "emulator/imd.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <ctime>
-#include <fstream>
 #include <iterator>
+#include <span>
 #include <utility>
 
 #include "emulator/media_file.h"
@@ -17,6 +15,13 @@ namespace {
 using imd::ImdCompressible;
 using imd::ImdPlace;
 using imd::kImdSizeTable;
+
+// The file helpers' texts begin with the path, which ImdError adds itself.
+std::string WithoutPath(const std::string& path, std::string error) {
+  const std::string prefix = path + ": ";
+  if (error.rfind(prefix, 0) == 0) error.erase(0, prefix.size());
+  return error;
+}
 
 }  // namespace
 
@@ -119,23 +124,19 @@ ImdFile ImdFromMedium(const Medium& medium, const std::string& signature, const 
 }
 
 Medium LoadImd(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ImdError(path, std::strerror(errno));
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw ImdError(path, "read failed");
-  return MediumFromImd(ParseImd(bytes, path));
+  std::string error;
+  const auto text = ReadWholeFile(path, imd::kImdMaxFileBytes, "an ImageDisk file", &error);
+  if (!text) throw ImdError(path, WithoutPath(path, error));
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text->data());
+  return MediumFromImd(ParseImd(std::span(bytes, text->size()), path));
 }
 
 void SaveImd(const Medium& medium, const std::string& path) {
   const std::vector<std::uint8_t> bytes =
       SerializeImd(ImdFromMedium(medium, ImdSignature(std::time(nullptr)), path), path);
   std::string error;
-  if (!WriteFileAtomically(path, bytes.data(), bytes.size(), &error)) {
-    // The helper's text already begins with the path.
-    const std::string prefix = path + ": ";
-    if (error.rfind(prefix, 0) == 0) error.erase(0, prefix.size());
-    throw ImdError(path, error.empty() ? "write failed" : error);
-  }
+  if (!WriteFileAtomically(path, bytes.data(), bytes.size(), &error))
+    throw ImdError(path, WithoutPath(path, error.empty() ? "write failed" : error));
 }
 
 }  // namespace sx::emulator

@@ -24,6 +24,10 @@ using imd::ImdRecordHasData;
 using imd::ImdSignature;
 using imd::ParseImd;
 using imd::SerializeImd;
+using imd::kImdMaxFileBytes;
+using imd::kImdMaxMediumBytes;
+using imd::kImdMaxSectorBytes;
+using imd::kImdMaxTrackBytes;
 
 // The medium an ImageDisk file describes: unavailable sectors are missing,
 // data-error records unreadable, deleted ones keep their mark.
@@ -33,7 +37,8 @@ Medium MediumFromImd(const ImdFile& file);
 ImdFile ImdFromMedium(const Medium& medium, const std::string& signature,
                       const std::string& name = "image");
 
-// Reads an .imd file; throws ImdError on a missing, bad or truncated file.
+// Reads an .imd file; throws ImdError on a missing, bad, truncated or
+// oversized file.
 Medium LoadImd(const std::string& path);
 // Writes `medium` to `path` through a temporary file and a rename, so that a
 // failed save leaves the old file as it was; throws ImdError on failure.

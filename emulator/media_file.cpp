@@ -1,11 +1,14 @@
 #include "emulator/media_file.h"
 
+#include <climits>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 
 #include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "emulator/imd.h"
@@ -13,6 +16,93 @@
 #include "platform/floppy_driver.h"
 
 namespace sx::emulator {
+
+namespace {
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() { ::close(fd_); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+
+ private:
+  int fd_;
+};
+
+// Where a write to `path` lands: the file at the end of its symbolic links,
+// so that a link stays a link and its target gets the bytes. 0 or an errno.
+int FinalTarget(const std::string& path, std::string& target) {
+  namespace fs = std::filesystem;
+  target = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st{};
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+    char link[PATH_MAX];
+    const ssize_t n = ::readlink(target.c_str(), link, sizeof link);
+    if (n < 0) return errno;
+    if (static_cast<std::size_t>(n) == sizeof link) return ENAMETOOLONG;
+    fs::path next(std::string(link, static_cast<std::size_t>(n)));
+    if (next.is_relative()) next = fs::path(target).parent_path() / next;
+    target = next.string();
+  }
+  return ELOOP;
+}
+
+// A new file in the folder of `target` under a name no one can guess, made
+// by this call alone (never an existing file or link planted there), so the
+// rename stays within one file system. The descriptor, or -1 with errno.
+int CreateTemporaryBeside(const std::string& target, std::string& tmp) {
+  namespace fs = std::filesystem;
+  const fs::path at(target);
+  // Room for the suffix within the longest file name.
+  const std::string stem = at.filename().string().substr(0, 200);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::uint64_t random = 0;
+    if (::getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, ".%016llx", static_cast<unsigned long long>(random));
+    tmp = (at.parent_path() / ("." + stem + suffix + ".part")).string();
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// A replaced file keeps its permissions: a private medium stays private.
+int KeepMode(int fd, const std::string& target) {
+  struct stat st{};
+  if (::stat(target.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+  return ::fchmod(fd, st.st_mode & 07777) == 0 ? 0 : errno;
+}
+
+int WriteAll(int fd, const void* bytes, std::size_t size) {
+  const char* p = static_cast<const char*>(bytes);
+  while (size > 0) {
+    const ssize_t n = ::write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// The rename itself survives a power cut only once the folder is on disk.
+// The file is in place by then, so a folder that cannot be synced (some
+// file systems refuse) is no failure.
+void SyncFolderOf(const std::string& target) {
+  std::string folder = std::filesystem::path(target).parent_path().string();
+  if (folder.empty()) folder = ".";
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
 
 std::string FreeImdPath(const std::string& path) {
   // Another file of that name is not this medium's to replace.
@@ -24,84 +114,102 @@ std::string FreeImdPath(const std::string& path) {
 
 bool IsImdPath(const std::string& path) { return imd::IsImdPath(path); }
 
-std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = path + ": " + std::strerror(errno);
+std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes,
+                                         const std::string& what, std::string* error) {
+  auto fail = [&](const std::string& why) -> std::optional<std::string> {
+    if (error) *error = path + ": " + why;
     return std::nullopt;
+  };
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(std::strerror(errno));
+  const Fd closer(fd);
+  const std::string tooLarge = "too large for " + what + " (more than " + std::to_string(maxBytes) + " bytes)";
+  // A regular file says its size; devices and pipes are read until they
+  // pass the bound.
+  struct stat st{};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > maxBytes)
+    return fail(tooLarge);
+  std::string bytes;
+  char chunk[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(std::strerror(errno));
+    if (n == 0) return bytes;
+    if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) return fail(tooLarge);
+    bytes.append(chunk, static_cast<std::size_t>(n));
   }
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad()) {
-    if (error) *error = path + ": read failed";
-    return std::nullopt;
-  }
-  return s.str();
 }
 
 bool WriteFileAtomically(const std::string& path, const void* bytes, std::size_t size,
                          std::string* error) {
-  const std::string tmp = path + ".part." + std::to_string(::getpid());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    if (error) *error = path + ": " + std::strerror(errno);
+  auto fail = [&](int code) {
+    if (error) *error = path + ": " + std::strerror(code);
     return false;
-  }
-  const char* p = static_cast<const char*>(bytes);
-  std::size_t left = size;
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n <= 0) {
-      if (error) *error = path + ": " + std::strerror(errno);
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      return false;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0 || ::rename(tmp.c_str(), path.c_str()) != 0) {
-    if (error) *error = path + ": " + std::strerror(errno);
+  };
+  std::string target;
+  if (int code = FinalTarget(path, target); code != 0) return fail(code);
+  std::string tmp;
+  const int fd = CreateTemporaryBeside(target, tmp);
+  if (fd < 0) return fail(errno);
+  int code = KeepMode(fd, target);
+  if (code == 0) code = WriteAll(fd, bytes, size);
+  if (code == 0 && ::fsync(fd) != 0) code = errno;
+  if (::close(fd) != 0 && code == 0) code = errno;
+  if (code == 0 && ::rename(tmp.c_str(), target.c_str()) != 0) code = errno;
+  if (code != 0) {
     ::unlink(tmp.c_str());
-    return false;
+    return fail(code);
   }
+  SyncFolderOf(target);
   return true;
 }
 
-std::optional<Medium> LoadMediumFile(const std::string& path, std::uint32_t format,
-                                     std::string* error) {
-  if (IsImdPath(path)) {
-    try {
-      return LoadImd(path);
-    } catch (const ImdError& e) {
-      if (error) *error = e.what();
-      return std::nullopt;
-    }
-  }
-  std::string why;
-  auto bytes = ReadWholeFile(path, &why);
-  if (!bytes) {
+namespace {
+
+std::optional<Medium> LoadRaw(const std::string& path, std::uint32_t format, std::string* error) {
+  auto fail = [&](const std::string& why) -> std::optional<Medium> {
     if (error) *error = why;
     return std::nullopt;
-  }
+  };
+  std::string why;
   if (format == 0) {
-    if (bytes->empty()) return Medium{};
-    if (error) *error = path + ": a raw image needs its format identifier";
-    return std::nullopt;
+    std::error_code ec;
+    if (std::filesystem::file_size(path, ec) > 0 && !ec)
+      return fail(path + ": a raw image needs its format identifier");
+    if (!ReadWholeFile(path, 0, "a blank medium", &why)) return fail(why);
+    return Medium{};
   }
   const PhysicalFormat* f = FindPhysicalFormat(format);
-  if (f == nullptr) {
-    if (error) *error = path + ": format " + platform::floppy::HexText(format) + " is not one the driver knows";
-    return std::nullopt;
-  }
+  const std::string id = platform::floppy::HexText(format);
+  if (f == nullptr) return fail(path + ": format " + id + " is not one the driver knows");
+  auto bytes = ReadWholeFile(path, f->TotalBytes(), "a raw image of format " + id, &why);
+  if (!bytes) return fail(why);
   auto medium = MediumFromRaw(
       std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()), *f, &why);
-  if (!medium && error) *error = path + ": " + why;
+  if (!medium) return fail(path + ": " + why);
   return medium;
 }
 
-bool SaveMediumFile(std::string& path, const Medium& medium, std::uint32_t& format,
-                    std::string* error) {
+}  // namespace
+
+std::optional<Medium> LoadMediumFile(const std::string& path, std::uint32_t format,
+                                     std::string* error) {
+  try {
+    if (!IsImdPath(path)) return LoadRaw(path, format, error);
+    return LoadImd(path);
+  } catch (const ImdError& e) {
+    if (error) *error = e.what();
+  } catch (const std::bad_alloc&) {
+    if (error) *error = path + ": not enough memory to load the medium";
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+bool SaveMedium(std::string& path, const Medium& medium, std::uint32_t& format,
+                std::string* error) {
   auto saveImd = [&](const std::string& to) {
     try {
       SaveImd(medium, to);
@@ -134,6 +242,18 @@ bool SaveMediumFile(std::string& path, const Medium& medium, std::uint32_t& form
   path = imd;
   format = 0;
   return true;
+}
+
+}  // namespace
+
+bool SaveMediumFile(std::string& path, const Medium& medium, std::uint32_t& format,
+                    std::string* error) {
+  try {
+    return SaveMedium(path, medium, format, error);
+  } catch (const std::bad_alloc&) {
+    if (error) *error = path + ": not enough memory to save the medium";
+    return false;
+  }
 }
 
 }  // namespace sx::emulator

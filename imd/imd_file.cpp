@@ -55,6 +55,34 @@ class Reader {
   std::size_t pos_ = 0;
 };
 
+// Sector data counted per track and in all, so that compressed records
+// cannot claim more than a disk holds.
+class DataBudget {
+ public:
+  void StartTrack() { track_ = 0; }
+  // Why `size` more bytes at `where` are too many; empty when they fit.
+  std::string Take(std::size_t size, const std::string& where) {
+    track_ += size;
+    medium_ += size;
+    if (track_ > kImdMaxTrackBytes)
+      return where + " holds more than " + std::to_string(kImdMaxTrackBytes) +
+             " bytes of sector data, more than a track can";
+    if (medium_ > kImdMaxMediumBytes)
+      return "the sectors hold more than " + std::to_string(kImdMaxMediumBytes) +
+             " bytes of data, more than a floppy disk can";
+    return {};
+  }
+
+ private:
+  std::size_t track_ = 0;
+  std::size_t medium_ = 0;
+};
+
+std::string SectorTooLarge(std::size_t size) {
+  return "sector size " + std::to_string(size) + " is larger than the " +
+         std::to_string(kImdMaxSectorBytes) + " bytes a controller writes";
+}
+
 void Put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
   out.push_back(static_cast<std::uint8_t>(v & 0xFF));
   out.push_back(static_cast<std::uint8_t>(v >> 8));
@@ -66,9 +94,10 @@ std::string ImdPlace(unsigned cylinder, unsigned head) {
   return "cylinder " + std::to_string(cylinder) + " head " + std::to_string(head);
 }
 
+// Every byte the same as the one before it; one memcmp, since the writer
+// asks this of every sector of a disk.
 bool ImdCompressible(std::span<const std::uint8_t> data) {
-  return !data.empty() &&
-         std::all_of(data.begin(), data.end(), [&](std::uint8_t b) { return b == data[0]; });
+  return !data.empty() && std::memcmp(data.data(), data.data() + 1, data.size() - 1) == 0;
 }
 
 ImdError::ImdError(const std::string& file, std::size_t offset, const std::string& what)
@@ -130,6 +159,7 @@ ImdFile ParseImd(std::span<const std::uint8_t> bytes, const std::string& name) {
   in.Seek(headerEnd + 1);
 
   std::set<std::pair<unsigned, unsigned>> seen;
+  DataBudget budget;
   while (!in.AtEnd()) {
     const std::size_t at = in.Pos();
     const auto head5 = in.Take(5, "track header");
@@ -160,9 +190,11 @@ ImdFile ParseImd(std::span<const std::uint8_t> bytes, const std::string& name) {
       for (unsigned i = 0; i < count; ++i) {
         sizes[i] = static_cast<std::uint16_t>(table[2 * i] | (table[2 * i + 1] << 8));
         if (sizes[i] == 0) in.Fail(tableAt + 2 * i, "sector size 0 in the size table");
+        if (sizes[i] > kImdMaxSectorBytes) in.Fail(tableAt + 2 * i, SectorTooLarge(sizes[i]));
       }
     }
 
+    budget.StartTrack();
     t.sectors.resize(count);
     for (unsigned i = 0; i < count; ++i) {
       ImdSector& s = t.sectors[i];
@@ -176,6 +208,8 @@ ImdFile ParseImd(std::span<const std::uint8_t> bytes, const std::string& name) {
         in.Fail(recordAt, "sector data record type " + std::to_string(type) + " is not 0 to 8");
       s.type = static_cast<ImdRecord>(type);
       if (!ImdRecordHasData(s.type)) continue;
+      if (auto why = budget.Take(s.size, ImdPlace(t.cylinder, t.head)); !why.empty())
+        in.Fail(recordAt, why);
       if (ImdRecordCompressed(s.type)) {
         s.data.assign(s.size, in.Byte("compressed sector data"));
       } else {
@@ -202,8 +236,10 @@ std::vector<std::uint8_t> SerializeImd(const ImdFile& file, const std::string& n
   out.insert(out.end(), file.comment.begin(), file.comment.end());
   out.push_back(kEndOfComment);
 
+  DataBudget budget;
   for (const ImdTrack& t : file.tracks) {
     const std::string where = ImdPlace(t.cylinder, t.head);
+    budget.StartTrack();
     if (t.mode > 5) throw ImdError(name, where + ": mode " + std::to_string(t.mode) + " is not 0 to 5");
     if (t.head > 1) throw ImdError(name, where + ": head is not 0 or 1");
     if (t.sectors.size() > 255) throw ImdError(name, where + ": more than 255 sectors");
@@ -215,9 +251,12 @@ std::vector<std::uint8_t> SerializeImd(const ImdFile& file, const std::string& n
       if (static_cast<unsigned>(s.type) > 8) throw ImdError(name, sector + ": bad record type");
       const std::size_t size = t.sizeCode == kSizeTable ? s.size : uniformSize;
       if (t.sizeCode == kSizeTable && s.size == 0) throw ImdError(name, sector + ": size 0");
+      if (size > kImdMaxSectorBytes) throw ImdError(name, sector + ": " + SectorTooLarge(size));
       if (ImdRecordHasData(s.type) && s.data.size() != size)
         throw ImdError(name, sector + ": " + std::to_string(s.data.size()) + " data bytes for a " +
                                  std::to_string(size) + "-byte sector");
+      if (ImdRecordHasData(s.type))
+        if (auto why = budget.Take(size, where); !why.empty()) throw ImdError(name, why);
       if (ImdRecordCompressed(s.type) && !ImdCompressible(s.data))
         throw ImdError(name, sector + ": a compressed record needs data of one byte value");
       if (!t.cylinderMap && s.cylinder != t.cylinder)

@@ -32,6 +32,15 @@ class ImdError : public std::runtime_error {
   std::size_t offset_;
 };
 
+// What a floppy can hold, with room to spare: larger values in a file are a
+// stranger's trick to make the reader allocate without end, and are refused
+// before anything is allocated for them. The same bounds hold when writing,
+// so that no file is written that would not load again.
+inline constexpr std::size_t kImdMaxSectorBytes = 16384;     // size code 7
+inline constexpr std::size_t kImdMaxTrackBytes = 65536;      // five 500 kbit/s tracks
+inline constexpr std::size_t kImdMaxMediumBytes = 4u << 20;  // twice an 84-cylinder HD disk
+inline constexpr std::size_t kImdMaxFileBytes = 8u << 20;    // that, uncompressed, and a comment
+
 // Sector data record types, as stored.
 enum class ImdRecord : std::uint8_t {
   Unavailable = 0,
@@ -89,7 +98,8 @@ struct ImdFile {
   std::vector<ImdTrack> tracks;
 };
 
-// Parses the bytes of an .imd file; `name` is used in error messages.
+// Parses the bytes of an .imd file; `name` is used in error messages. A file
+// that claims more than the bounds above is refused where it does.
 ImdFile ParseImd(std::span<const std::uint8_t> bytes, const std::string& name);
 // The bytes of `file`, records written as their types say. Throws ImdError
 // (naming `name`) for values the format cannot hold.

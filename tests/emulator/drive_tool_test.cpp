@@ -17,6 +17,7 @@
 #include "emulator/testing.h"
 #include "formats/ids.h"
 #include "tests/emulator/device.h"
+#include "tests/support/files.h"
 
 namespace sx::emulator {
 namespace {
@@ -44,7 +45,10 @@ class DriveTool : public ::testing::Test {
     EXPECT_TRUE(WriteFileAtomically(path, bytes.data(), bytes.size()));
     return path;
   }
-  std::string ConfigText() { return ReadWholeFile(drives.ConfigPath()).value_or("<none>"); }
+  std::string ConfigText() {
+    const std::string path = drives.ConfigPath();
+    return std::filesystem::exists(path) ? support::ReadFileString(path) : "<none>";
+  }
 
   TestDrives drives;
 };
@@ -74,7 +78,7 @@ TEST_F(DriveTool, InsertedRawImageIsWhatAProgramReads) {
   const std::string out = File("out.img");
   r = Run({"export", "a:", out});
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_TRUE(*ReadWholeFile(out) == std::string(image.begin(), image.end()));
+  EXPECT_TRUE(support::ReadFileString(out) == std::string(image.begin(), image.end()));
 
   r = Run({"eject", "A:"});
   ASSERT_EQ(r.code, 0);
@@ -99,7 +103,7 @@ TEST_F(DriveTool, ImageDiskFilesGoInAndOutWhole) {
   EXPECT_EQ(g.MediaType, f.id) << "identified from its tracks";
   const std::string back = File("back.img");
   ASSERT_EQ(Run({"export", "A:", back}).code, 0);
-  EXPECT_TRUE(*ReadWholeFile(back) == std::string(image.begin(), image.end()));
+  EXPECT_TRUE(support::ReadFileString(back) == std::string(image.begin(), image.end()));
 }
 
 TEST_F(DriveTool, BlankMediaTakeAFormatAndExportIt) {
@@ -236,7 +240,7 @@ TEST_P(DriveToolRefuses, WithAMessageAndChangesNothing) {
   EXPECT_EQ(r.code, GetParam().code);
   EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
   EXPECT_EQ(ConfigText(), before);
-  EXPECT_EQ(ReadWholeFile(File("existing.img"))->size(), 10u);
+  EXPECT_EQ(support::ReadFileString(File("existing.img")).size(), 10u);
   EXPECT_TRUE(drives.MediumBytes('A') == image);
 }
 

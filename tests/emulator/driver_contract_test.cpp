@@ -9,6 +9,7 @@
 #include "emulator/testing.h"
 #include "formats/ids.h"
 #include "tests/emulator/device.h"
+#include "tests/support/files.h"
 
 namespace sx::emulator {
 namespace {
@@ -451,12 +452,12 @@ TEST_F(DriverContract, WritesReachTheMediumFileWhenTheLastHandleCloses) {
     std::vector<std::uint8_t> back;
     ASSERT_TRUE(other.ReadAt(3 * f.BytesPerTrack(), back, f.BytesPerTrack(), done));
     EXPECT_TRUE(back == bytes) << "another handle sees the write at once";
-    EXPECT_TRUE(*ReadWholeFile(file) == std::string(image.begin(), image.end()))
+    EXPECT_TRUE(support::ReadFileString(file) == std::string(image.begin(), image.end()))
         << "the file is written when the last handle closes";
   }
   std::copy(bytes.begin(), bytes.end(), image.begin() + 3 * f.BytesPerTrack());
   std::copy(odd.begin(), odd.end(), image.begin() + 100);
-  EXPECT_TRUE(*ReadWholeFile(file) == std::string(image.begin(), image.end()));
+  EXPECT_TRUE(support::ReadFileString(file) == std::string(image.begin(), image.end()));
   EXPECT_TRUE(drives.MediumBytes('A') == image);
 }
 

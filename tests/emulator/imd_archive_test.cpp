@@ -17,6 +17,7 @@
 #include "formats/ids.h"
 #include "tests/emulator/device.h"
 #include "tests/support/client_tag.h"
+#include "tests/support/files.h"
 
 namespace sx::emulator {
 namespace {
@@ -137,9 +138,7 @@ TEST_P(ImdArchive, IsIdentifiedReadBackAndSavedWithEveryRecordType) {
     session.CloseSession();
     EXPECT_EQ(session.UnreadableSectors(), archive.unreadable);
   }
-  const auto read = ReadWholeFile(copy);
-  ASSERT_TRUE(read);
-  EXPECT_TRUE(Bytes(read->begin(), read->end()) == archive.expectedRead);
+  EXPECT_TRUE(support::ReadFileBytes(copy) == archive.expectedRead);
 
   // One sector written: the medium goes back into the archive when the
   // handle closes.
@@ -154,10 +153,8 @@ TEST_P(ImdArchive, IsIdentifiedReadBackAndSavedWithEveryRecordType) {
   }
   TheEmulatedDrives().Forget();
 
-  const auto saved = ReadWholeFile(imd);
-  ASSERT_TRUE(saved);
   const ImdFile before = ParseImd(archive.file, "archive");
-  const ImdFile after = ParseImd(Bytes(saved->begin(), saved->end()), imd);
+  const ImdFile after = ParseImd(support::ReadFileBytes(imd), imd);
   EXPECT_EQ(after.comment, before.comment);
   ASSERT_EQ(after.tracks.size(), before.tracks.size());
   for (std::size_t t = 0; t < before.tracks.size(); ++t) {

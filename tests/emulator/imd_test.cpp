@@ -13,43 +13,19 @@
 #include "emulator/testing.h"
 #include "formats/ids.h"
 #include "tests/emulator/device.h"
+#include "tests/emulator/imd_bytes.h"
 #include "tests/support/files.h"
 
 namespace sx::emulator {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using test::Bytes;
+using test::Claim;
+using test::CompressedClaim;
+using test::ImdBytes;
 using support::ReadFileBytes;
 using support::WriteFileBytes;
-
-// Builds .imd files byte by byte, as the format lays them out.
-struct ImdBytes {
-  Bytes b;
-
-  explicit ImdBytes(const std::string& header = "IMD 1.18: 02/03/2004 05:06:07\r\ncomment\r\n") {
-    b.assign(header.begin(), header.end());
-    b.push_back(0x1A);
-  }
-  ImdBytes& Track(std::uint8_t mode, std::uint8_t cyl, std::uint8_t headByte,
-                  std::vector<std::uint8_t> numbers, std::uint8_t sizeCode) {
-    b.insert(b.end(), {mode, cyl, headByte, static_cast<std::uint8_t>(numbers.size()), sizeCode});
-    b.insert(b.end(), numbers.begin(), numbers.end());
-    return *this;
-  }
-  ImdBytes& Raw(std::vector<std::uint8_t> bytes) {
-    b.insert(b.end(), bytes.begin(), bytes.end());
-    return *this;
-  }
-  ImdBytes& Size16(std::uint16_t v) { return Raw({static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)}); }
-  // A record with `size` bytes counting up from `seed`.
-  ImdBytes& Data(std::uint8_t type, std::size_t size, std::uint8_t seed) {
-    b.push_back(type);
-    for (std::size_t i = 0; i < size; ++i) b.push_back(static_cast<std::uint8_t>(seed + i));
-    return *this;
-  }
-  ImdBytes& Packed(std::uint8_t type, std::uint8_t value) { return Raw({type, value}); }
-};
 
 Bytes Counting(std::size_t size, std::uint8_t seed) {
   Bytes d(size);
@@ -309,6 +285,56 @@ TEST(ImdTracks, SizeTableHoldsMixedSectorSizes) {
   ExpectSameMedium(MediumFromImd(ParseImd(SerializeImd(back), "b.imd")), m);
 }
 
+struct ClaimCase {
+  const char* what;
+  Claim claim;
+  const char* message;
+};
+
+// Sizes, tracks and media larger than any disk are refused where they are
+// claimed, before the reader allocates for them.
+TEST(ImdBounds, ClaimsBeyondWhatADiskHoldsAreRefusedWhereTheyStand) {
+  const std::size_t sizeTable = ImdBytes().b.size() + 5 + 255;  // the first track's size table
+  const ClaimCase refused[] = {
+      {"255 sectors of 65535 bytes on 41 tracks, in 25 KB",
+       {CompressedClaim(41, 255, 65535, 0).bytes, sizeTable}, "sector size 65535 is larger than the 16384"},
+      {"a sector of 16385 bytes", {CompressedClaim(1, 1, 16385, 0).bytes, sizeTable - 254},
+       "larger than the 16384 bytes a controller writes"},
+      {"a track of five 16 KB sectors", CompressedClaim(1, 5, 16384, kImdMaxTrackBytes),
+       "cylinder 0 head 0 holds more than 65536 bytes"},
+      {"65 tracks of 64 KB", CompressedClaim(65, 4, 16384, kImdMaxMediumBytes),
+       "more than 4194304 bytes of data"},
+  };
+  for (const ClaimCase& c : refused) {
+    SCOPED_TRACE(c.what);
+    try {
+      ParseImd(c.claim.bytes, "claim.imd");
+      ADD_FAILURE() << "parsed";
+    } catch (const ImdError& e) {
+      EXPECT_EQ(e.Offset(), c.claim.offset);
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+  // Right at the bounds a file still loads, and writes back the same.
+  const ImdFile full = ParseImd(CompressedClaim(64, 4, 16384, 0).bytes, "full.imd");
+  EXPECT_EQ(full.tracks.size(), 64u);
+  EXPECT_EQ(full.tracks[63].sectors[3].data, Bytes(16384, 0xE5));
+  EXPECT_EQ(SerializeImd(full), CompressedClaim(64, 4, 16384, 0).bytes);
+}
+
+TEST(ImdBounds, TheWriterRefusesWhatTheReaderWould) {
+  ImdFile big = ParseImd(CompressedClaim(1, 4, 16384, 0).bytes, "big.imd");
+  big.tracks[0].sectors.push_back(big.tracks[0].sectors[0]);
+  EXPECT_THROW(SerializeImd(big), ImdError) << "a fifth 16 KB sector on the track";
+
+  Medium m;
+  Sector huge;
+  huge.sizeCode = 7;
+  huge.data = Bytes(16385, 1);
+  m.TrackAt(0, 0).sectors.push_back(huge);
+  EXPECT_THROW(SerializeImd(ImdFromMedium(m, "IMD 1.18: 01/01/2020 00:00:00")), ImdError);
+}
+
 TEST(ImdHeader, SignatureAndCommentAreKeptApart) {
   struct Case {
     std::string header, signature, comment;
@@ -478,6 +504,23 @@ TEST_F(ImdFiles, AFailedSaveLeavesTheOldFileAsItWas) {
     EXPECT_NE(std::string(e.what()).find(nowhere), std::string::npos);
   }
   EXPECT_EQ(Entries(), 1u);  // no temporary file left behind
+}
+
+// A file larger than any ImageDisk file of a floppy is refused before it
+// is read: here 3 GB that take no room on the disk.
+TEST_F(ImdFiles, AnOversizeFileIsRefusedUnread) {
+  const std::string path = Path("huge.imd");
+  WriteFileBytes(path, Good());
+  fs::resize_file(path, std::uintmax_t{3} << 30);
+  try {
+    LoadImd(path);
+    ADD_FAILURE() << "loaded";
+  } catch (const ImdError& e) {
+    EXPECT_EQ(e.File(), path);
+    EXPECT_NE(std::string(e.what()).find("too large for an ImageDisk file (more than 8388608 bytes)"),
+              std::string::npos)
+        << e.what();
+  }
 }
 
 TEST_F(ImdFiles, MissingFileIsAnErrorNamingIt) {

@@ -200,7 +200,7 @@ TEST_F(Sharing, ARawMediumPartlyReformattedMovesToAnImageDiskFile) {
   }
   // No raw image holds tracks of two formats: the raw file stays as it was
   // and the medium lives on in an ImageDisk file.
-  EXPECT_TRUE(*ReadWholeFile(file) == std::string(image.begin(), image.end()));
+  EXPECT_TRUE(support::ReadFileString(file) == std::string(image.begin(), image.end()));
   DrivesConfig c;
   ASSERT_TRUE(LoadDrivesConfig(drives.ConfigPath(), c));
   EXPECT_EQ(c.Drive('A').medium, file + ".imd");
