@@ -4,8 +4,10 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +36,86 @@ std::optional<bool> ParseYesNo(std::string_view s) {
 }
 
 const char* YesNo(bool b) { return b ? "yes" : "no"; }
+
+// A value that would not read back as written goes in double quotes with C
+// escapes: leading or trailing blanks (which the reader trims), control
+// characters (a line break would end the line and could start another key)
+// and a leading quote.
+bool NeedsQuotes(std::string_view v) {
+  if (v.empty()) return false;
+  if (v.front() == ' ' || v.front() == '\t' || v.back() == ' ' || v.back() == '\t' || v.front() == '"')
+    return true;
+  return std::any_of(v.begin(), v.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x20 || b == 0x7F;
+  });
+}
+
+std::string Quoted(std::string_view v) {
+  std::string out = "\"";
+  for (char c : v) {
+    const auto b = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (b < 0x20 || b == 0x7F) {
+          char hex[8];
+          std::snprintf(hex, sizeof hex, "\\x%02X", b);
+          out += hex;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string ValueText(std::string_view v) { return NeedsQuotes(v) ? Quoted(v) : std::string(v); }
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A value as written: quoted with escapes, else as it stands. Nothing for a
+// quoted value that is cut short, bears an unknown escape or a NUL byte,
+// which no file name holds.
+std::optional<std::string> Unquoted(std::string_view v) {
+  if (v.empty() || v.front() != '"') return std::string(v);
+  std::string out;
+  for (std::size_t i = 1; i < v.size(); ++i) {
+    const char c = v[i];
+    if (c == '"') return i + 1 == v.size() ? std::optional(out) : std::nullopt;
+    if (c != '\\') {
+      out += c;
+      continue;
+    }
+    if (++i == v.size()) return std::nullopt;
+    switch (v[i]) {
+      case '"': out += '"'; break;
+      case '\\': out += '\\'; break;
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      case 't': out += '\t'; break;
+      case 'x': {
+        const int hi = i + 2 < v.size() ? HexDigit(v[i + 1]) : -1;
+        const int lo = hi >= 0 ? HexDigit(v[i + 2]) : -1;
+        if (lo < 0 || (hi == 0 && lo == 0)) return std::nullopt;
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+        break;
+      }
+      default: return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
 
 // Splits "a/b/c" into up to `n` numbers.
 bool ParseSlashed(std::string_view s, unsigned* out, int n) {
@@ -233,7 +315,9 @@ std::optional<DrivesConfig> ParseDrivesConfig(std::string_view text, std::string
         d.biosType = static_cast<std::uint8_t>(*v);
         biosSet[index] = true;
       } else if (key == "medium") {
-        d.medium = std::string(value);
+        auto path = Unquoted(value);
+        if (!path) return bad();
+        d.medium = std::move(*path);
       } else if (key == "format") {
         auto v = ParseNumber(value);
         if (!v) return bad();
@@ -273,7 +357,7 @@ std::string FormatDrivesConfig(const DrivesConfig& c) {
     o << "present = " << YesNo(d.present) << "\n";
     o << "kind = " << DriveKindToken(d.kind) << "\n";
     o << "bios = " << static_cast<unsigned>(d.biosType) << "\n";
-    if (!d.medium.empty()) o << "medium = " << d.medium << "\n";
+    if (!d.medium.empty()) o << "medium = " << ValueText(d.medium) << "\n";
     if (d.format != 0) o << "format = " << platform::floppy::HexText(d.format) << "\n";
     o << "write-protected = " << YesNo(d.writeProtected) << "\n";
     o << "not-ready = " << YesNo(d.notReady) << "\n";

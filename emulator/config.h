@@ -11,7 +11,9 @@
 //   present = yes
 //   kind = 3.5hd
 //   bios = 4
-//   medium = disks/work.img      (relative to the file's folder)
+//   medium = disks/work.img      (relative to the file's folder; in double
+//                                 quotes with C escapes when the name holds
+//                                 control characters or blanks at its ends)
 //   format = 0x0F101440          (raw images only)
 //   write-protected = no
 //   not-ready = no

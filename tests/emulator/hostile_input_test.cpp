@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/drive/drive_tool.h"
+#include "emulator/config.h"
 #include "emulator/drives.h"
 #include "emulator/testing.h"
 #include "tests/emulator/device.h"
@@ -109,6 +110,35 @@ TEST_F(HostileInput, ImagesClaimingMoreThanADiskLeaveTheDriveNotReady) {
     DISK_GEOMETRY g;
     EXPECT_FALSE(d.Geometry(g));
     EXPECT_EQ(d.error, ERROR_NOT_READY);
+  }
+}
+
+// Any name a file system allows goes in, is the file the drive reads, and
+// leaves a configuration that later commands still read.
+TEST_F(HostileInput, AnyFileNameRoundTripsThroughTheConfiguration) {
+  const char* names[] = {"my\ndisk.img", "my\rdisk.img", " leading.img",  "trailing.img ",
+                         "tab\t.img",    "a = b.img",     "#hash.img",     "\"quoted\".img",
+                         "back\\slash.img", "format = 2",   "\x1b]0;title\x07.img"};
+  const std::uint32_t format = 0x0F109940;
+  std::uint8_t seed = 1;
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    const auto image = TestDrives::PatternImage(TestDrives::Format(format), seed++);
+    const std::string path = Write(name, image);
+    const ProgramRun in = Tool({"insert", "A:", path, "--format", "0x0F109940"});
+    ASSERT_EQ(in.exitCode, 0) << in.output;
+    DrivesConfig c;
+    std::string error;
+    ASSERT_TRUE(LoadDrivesConfig(drives.ConfigPath(), c, &error)) << error;
+    EXPECT_EQ(c.Drive('A').medium, path);
+    EXPECT_EQ(c.Drive('A').format, format);
+    EXPECT_TRUE(drives.MediumBytes('A', format) == image) << "the drive reads that very file";
+    const ProgramRun status = Tool({"status"});
+    EXPECT_EQ(status.exitCode, 0) << status.output;
+    const ProgramRun out = Tool({"eject", "A:"});
+    EXPECT_EQ(out.exitCode, 0) << out.output;
+    ASSERT_TRUE(LoadDrivesConfig(drives.ConfigPath(), c, &error)) << error;
+    EXPECT_TRUE(c.Drive('A').medium.empty());
   }
 }
 

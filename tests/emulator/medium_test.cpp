@@ -131,7 +131,20 @@ INSTANTIATE_TEST_SUITE_P(
                       ConfigError{"[A:]\nbad-sector = 1/2/3\n", "line 2: bad value for bad-sector"},
                       ConfigError{"[A:]\nbad-sector = 1/0/3 smudge\n", "line 2"},
                       ConfigError{"[B:]\ncolour = blue\n", "line 2: unknown key colour"},
-                      ConfigError{"[driver]\nversion\n", "line 2: expected key = value"}));
+                      ConfigError{"[driver]\nversion\n", "line 2: expected key = value"},
+                      ConfigError{"[A:]\nmedium = \"a.img\n", "line 2: bad value for medium"},
+                      ConfigError{"[A:]\nmedium = \"a\\q.img\"\n", "line 2: bad value for medium"},
+                      ConfigError{"[A:]\nmedium = \"a\\x0.img\"\n", "line 2: bad value for medium"},
+                      ConfigError{"[A:]\nmedium = \"a\\x00.img\"\n", "line 2: bad value for medium"},
+                      ConfigError{"[A:]\nmedium = \"a\" b\n", "line 2: bad value for medium"}));
+
+// Files written before values were quoted, and by hand, read as before.
+TEST(DrivesConfigFile, UnquotedMediaReadAsTheyStand) {
+  auto c = ParseDrivesConfig("[A:]\nmedium = disks/my \\ work.img  \r\n[B:]\nmedium = \"\\x41\\\"\\t\"\n");
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->drives[0].medium, "disks/my \\ work.img");
+  EXPECT_EQ(c->drives[1].medium, "A\"\t");
+}
 
 TEST(DrivesConfigFile, KindSetsTheBiosTypeUnlessGiven) {
   auto c = ParseDrivesConfig("[A:]\nkind = 5.25dd\n[B:]\nbios = 9\nkind = 3.5dd\n");
