@@ -17,9 +17,10 @@ bool TrackMatches(const Track* t, const PhysicalFormat& f, std::uint16_t cylinde
   const TrackLayout layout = LayoutOf(f, cylinder, head);
   if (!SameDensity(t->rate, f.rate) || t->encoding != layout.encoding) return false;
   if (t->sectors.size() != layout.sectorNumbers.size()) return false;
-  for (std::uint8_t r : layout.sectorNumbers) {
-    const Sector* s = t->FindRecord(r);
-    if (s == nullptr || s->sizeCode != layout.sizeCode) return false;
+  // Each sector by its own size: a tail sector is shorter than the rest.
+  for (std::size_t i = 0; i < layout.sectorNumbers.size(); ++i) {
+    const Sector* s = t->FindRecord(layout.sectorNumbers[i]);
+    if (s == nullptr || s->sizeCode != layout.sizeCodes[i]) return false;
   }
   return true;
 }

@@ -44,7 +44,9 @@ TEST_P(IdentifiedFromTracks, AsAFormatThatReadsItBackWhole) {
   ASSERT_TRUE(d.Geometry(g)) << d.error;
   const PhysicalFormat* found = FindPhysicalFormat(g.MediaType);
   ASSERT_NE(found, nullptr);
-  EXPECT_TRUE(RawFromMedium(*m, *found) == image)
+  // The same sectors as the format's own, where a track holds fewer than
+  // the image has room for (a single-density track 0) too.
+  EXPECT_TRUE(RawFromMedium(*m, *found) == RawFromMedium(*m, f))
       << std::hex << f.id << " taken for " << g.MediaType;
   Device disk('A', kRead);
   std::vector<std::uint8_t> back;
@@ -54,9 +56,15 @@ TEST_P(IdentifiedFromTracks, AsAFormatThatReadsItBackWhole) {
   EXPECT_TRUE(std::equal(back.begin(), back.end(), image.begin() + static_cast<std::ptrdiff_t>(last)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Catalog, IdentifiedFromTracks,
-                         ::testing::Values(2u, 6u, 22u, formats::kTiSsSd40, formats::kTiDsDd40Dbl, formats::kTiDsDd80,
-                                           formats::kBbcDfs80Ds, formats::kAdfsM, formats::kAmsdosDataSs, formats::kDos800),
+// Every format some drive reads.
+std::vector<std::uint32_t> EveryFormat() {
+  std::vector<std::uint32_t> ids;
+  for (const PhysicalFormat& f : PhysicalFormats())
+    if (KindFor(f)) ids.push_back(f.id);
+  return ids;
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalog, IdentifiedFromTracks, ::testing::ValuesIn(EveryFormat()),
                          [](const auto& info) {
                            char name[16];
                            std::snprintf(name, sizeof name, "Id%08X", info.param);
