@@ -39,7 +39,7 @@ struct Row {
   Extra extra{};
 };
 
-constexpr DataRate R500 = DataRate::k500, R300 = DataRate::k300, R250 = DataRate::k250,
+constexpr DataRate R500 = DataRate::k500, R250 = DataRate::k250,
                    R1M = DataRate::k1000;
 constexpr Encoding FM = Encoding::FM, MFM = Encoding::MFM;
 constexpr Step Sng = Step::Sng, Dbl = Step::Dbl, Auto = Step::Auto;

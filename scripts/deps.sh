@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
+# With "fuzz": also clang and its libFuzzer and sanitizer runtimes, which
+# only the fuzz build (scripts/fuzz.sh) uses.
 set -euo pipefail
 
 packages=(
@@ -12,6 +14,9 @@ packages=(
   libdsk-utils mame-tools
   dpkg-dev file desktop-file-utils  # cpack -G DEB and its test
 )
+if [ "${1:-}" = "fuzz" ]; then
+  packages+=(clang-14 libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Makes the fuzz harnesses' seed corpora from the project's own sample media:
+# disks that sectorix-drive formats in a spread of formats (their first
+# sectors overlaid with the project's sound and icon files, so that not every
+# sector is alike), exported as ImageDisk files, the drives configurations
+# sectorix-drive writes for them, and the command lines of the README.
+#   scripts/fuzz-corpus.sh TOOL_FOLDER OUT
+# TOOL_FOLDER holds cli/drive/sectorix-drive; OUT gets one folder per harness.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools=$1
+out=$2
+tool="$tools/cli/drive/sectorix-drive"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export SECTORIX_DRIVES="$work/drives.conf"
+for h in imd raw_media drive_media layouts drives_config settings sectorix_command_line \
+         drive_tool wizard_command_line; do
+  mkdir -p "$out/$h"
+done
+
+# The format's place in the driver's table, as two little-endian bytes.
+index_bytes() {
+  local line i
+  line=$("$tool" formats | grep -n "^$1 " | cut -d: -f1)
+  i=$((line - 1))
+  printf "\\x$(printf %02x $((i & 255)))\\x$(printf %02x $((i >> 8)))"
+}
+
+# DOS HD and DD, a 3.5" 800 kB, TI-99/4A single and double sided, a 40-track
+# single-sided CP/M disk, OS-9 with a single-density track 0, Mirage with its
+# short tail sector.
+formats=(0x00000002 0x00000006 0x0F100800 0x0F109940 0x0F109947 0x0F10A5D1 0x0F10C0D0 0x0F10E514)
+n=0
+for id in "${formats[@]}"; do
+  n=$((n + 1))
+  img="$work/$id.img"
+  "$tool" new "$img" --format "$id" >/dev/null
+  dd if=resources/ding.wav of="$img" conv=notrunc bs=1 seek=$((n * 300)) count=2048 status=none
+  dd if=resources/sectorix-32.png of="$img" conv=notrunc bs=1 seek=$((n * 4096)) count=1024 status=none
+  "$tool" insert A: "$img" --format "$id" >/dev/null
+  "$tool" fault A: --clear --bad-sector "1/0/$n:crc" --format-fails "2/0" >/dev/null
+  "$tool" export A: "$work/$id.imd" --imd >/dev/null
+  cp "$work/$id.imd" "$out/imd/$id.imd"
+  { printf "\\x$(printf %02x $((n * 37 & 255)))"; cat "$work/$id.imd"; } >"$out/drive_media/$id"
+  cp "$SECTORIX_DRIVES" "$out/drives_config/$id.conf"
+  { index_bytes "$id"; printf '\x00\x00'; head -c 1024 "$img"; } >"$out/raw_media/$id"
+  for pair in '\x00\x01' '\x0d\x00' '\x02\x05'; do
+    { index_bytes "$id"; printf '\x04'; printf "$pair"; head -c 4096 "$img"; } \
+      >"$out/layouts/$id-${pair//\\/}"
+  done
+done
+"$tool" driver --installed no --version 0x02020002 --controller nec98 >/dev/null
+"$tool" drive B: --kind 8in --clock yes >/dev/null
+cp "$SECTORIX_DRIVES" "$out/drives_config/driver.conf"
+
+# Command lines, one word per NUL-separated field.
+words() { printf '%s\0' "$@"; }
+words formats A: >"$out/sectorix_command_line/formats"
+words layouts 0x0F109947 >"$out/sectorix_command_line/layouts"
+words read A: disk.dsk --format 0x0F109947 --layout 13 --skip-bad --mark-bad >"$out/sectorix_command_line/read"
+words write A: disk.dsk --format=0x0F109947:1 --layout 13 --yes >"$out/sectorix_command_line/write"
+words convert in.img out.dsk --format 2 --from 0 --to 1 --geometry 80/2/18x512 >"$out/sectorix_command_line/convert"
+words detect A: --slow-step >"$out/sectorix_command_line/detect"
+words map A: Disk.sxm >"$out/sectorix_command_line/map"
+words new disk.img --format 0x0F109947 >"$out/drive_tool/new"
+words insert A: disk.img --format 2 >"$out/drive_tool/insert"
+words blank B: disk.imd --force >"$out/drive_tool/blank"
+words fault A: --bad-sector 1/0/4:missing --format-fails 2/1 --not-ready no >"$out/drive_tool/fault"
+words drive A: --kind 5.25dd --bios 1 --clock yes >"$out/drive_tool/drive"
+words export A: out.imd --imd >"$out/drive_tool/export"
+words status >"$out/drive_tool/status"
+words -W >"$out/wizard_command_line/formatwarn"
+words --nowarn -h >"$out/wizard_command_line/nowarn"
+words '-?' >"$out/wizard_command_line/help"
+
+# The wizard's settings, as its store writes them.
+cat >"$out/settings/settings.ini" <<'EOF'
+[Sectorix]
+[Sectorix/v2.2]
+[Sectorix/v2.2/Options]
+RestoreSettingsOnStartup=1
+SaveSettingsOnExit=1
+DisplayFormatWarning=1
+DisplayIntroWarning=0
+[Sectorix/v2.2/Defaults]
+Function=0
+DiagFunction=2
+Drive=1
+FormatID=252745543
+FormatDescrIndex=0
+Filename=$HOME/disks/ti\\ disk.dsk
+FileFormat=TI-99/4A V9T9 dsk format
+SkipBadSectors=1
+MarkBadSectors=1
+SlowStepRate=0
+AutoDetectFormat=1
+VerifyWhileFormat=0
+EOF
