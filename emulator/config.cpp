@@ -84,9 +84,10 @@ int HexDigit(char c) {
 }
 
 // A value as written: quoted with escapes, else as it stands. Nothing for a
-// quoted value that is cut short, bears an unknown escape or a NUL byte,
-// which no file name holds.
+// quoted value that is cut short or bears an unknown escape, and for a NUL
+// byte, which no file name holds.
 std::optional<std::string> Unquoted(std::string_view v) {
+  if (v.find('\0') != std::string_view::npos) return std::nullopt;
   if (v.empty() || v.front() != '"') return std::string(v);
   std::string out;
   for (std::size_t i = 1; i < v.size(); ++i) {

@@ -110,7 +110,7 @@ TEST(DrivesConfigFile, RoundTripsEverySetting) {
 }
 
 struct ConfigError {
-  const char* text;
+  std::string_view text;
   const char* message;
 };
 
@@ -136,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ConfigError{"[A:]\nmedium = \"a\\q.img\"\n", "line 2: bad value for medium"},
                       ConfigError{"[A:]\nmedium = \"a\\x0.img\"\n", "line 2: bad value for medium"},
                       ConfigError{"[A:]\nmedium = \"a\\x00.img\"\n", "line 2: bad value for medium"},
-                      ConfigError{"[A:]\nmedium = \"a\" b\n", "line 2: bad value for medium"}));
+                      ConfigError{"[A:]\nmedium = \"a\" b\n", "line 2: bad value for medium"},
+                      ConfigError{std::string_view("[A:]\nmedium = a\0b.img\n", 22), "line 2: bad value for medium"}));
 
 // Files written before values were quoted, and by hand, read as before.
 TEST(DrivesConfigFile, UnquotedMediaReadAsTheyStand) {
