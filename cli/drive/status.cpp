@@ -7,6 +7,7 @@
 
 #include "cli/drive/verbs.h"
 #include "emulator/media_file.h"
+#include "ui/printable.h"
 
 namespace sx::cli::drive {
 
@@ -84,16 +85,16 @@ void ShowMedium(Context& c, const MediumView& v) {
     c.out << "    no medium\n";
     return;
   }
-  c.out << "    medium: " << v.file << "\n";
+  c.out << "    medium: " << ui::Printable(v.file) << "\n";
   switch (v.kind) {
-    case K::Unreadable: c.out << "    unreadable: " << v.error << "\n"; break;
+    case K::Unreadable: c.out << "    unreadable: " << ui::Printable(v.error) << "\n"; break;
     case K::Blank: c.out << "    blank (unformatted)\n"; break;
     case K::Imd:
       c.out << "    ImageDisk, " << v.tracks << " tracks, " << v.cylinders << " cylinders, "
             << v.heads << " heads";
       if (v.format) c.out << ", format " << HexText(v.format->id);
       c.out << "\n";
-      if (!v.comment.empty()) c.out << "    comment: " << FirstLine(v.comment) << "\n";
+      if (!v.comment.empty()) c.out << "    comment: " << ui::Printable(FirstLine(v.comment)) << "\n";
       break;
     case K::Raw:
       c.out << "    raw image, format " << HexText(v.format->id) << " (" << ShapeText(*v.format)
@@ -104,7 +105,7 @@ void ShowMedium(Context& c, const MediumView& v) {
 }
 
 void PrintText(Context& c, const DrivesConfig& config) {
-  c.out << "Configuration: " << c.ConfigPath()
+  c.out << "Configuration: " << ui::Printable(c.ConfigPath())
         << (fs::exists(c.ConfigPath()) ? "" : " (not written yet: defaults)") << "\n";
   c.out << "Driver: " << DriverText(config) << "\n";
   for (int i = 0; i < 2; ++i) {

@@ -20,6 +20,7 @@
 #include "tests/emulator/imd_bytes.h"
 #include "tests/support/files.h"
 #include "tests/support/program.h"
+#include "ui/printable.h"
 
 namespace sx::emulator {
 namespace {
@@ -135,11 +136,29 @@ TEST_F(HostileInput, AnyFileNameRoundTripsThroughTheConfiguration) {
     EXPECT_TRUE(drives.MediumBytes('A', format) == image) << "the drive reads that very file";
     const ProgramRun status = Tool({"status"});
     EXPECT_EQ(status.exitCode, 0) << status.output;
+    EXPECT_NE(status.output.find("medium: " + ui::Printable(path) + "\n"), std::string::npos)
+        << status.output;
+    EXPECT_EQ(status.output.find('\x1b'), std::string::npos) << "no escape reaches the terminal";
     const ProgramRun out = Tool({"eject", "A:"});
     EXPECT_EQ(out.exitCode, 0) << out.output;
     ASSERT_TRUE(LoadDrivesConfig(drives.ConfigPath(), c, &error)) << error;
     EXPECT_TRUE(c.Drive('A').medium.empty());
   }
+}
+
+// A comment in a stranger's image that would retitle the terminal and clear
+// the screen is shown escaped.
+TEST_F(HostileInput, StatusShowsAnImagesCommentEscaped) {
+  test::ImdBytes file("IMD 1.18: 01/01/2000 00:00:00\r\nSounds\x1b]0;owned\x07\x1b[2J\x9b" "2J\r\nmore\r\n");
+  file.Track(5, 0, 0, {1}, 2).Packed(2, 0xE5);
+  const std::string path = Write("sounds.imd", file.b);
+  ASSERT_EQ(Tool({"insert", "A:", path}).exitCode, 0);
+  const ProgramRun r = Tool({"status"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("comment: Sounds\\x1B]0;owned\\x07\\x1B[2J\\x9B2J\n"), std::string::npos)
+      << r.output;
+  for (char c : r.output)
+    EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << "control byte " << int{c};
 }
 
 fs::perms Mode(const std::string& path) { return fs::status(path).permissions() & fs::perms::mask; }
