@@ -3,8 +3,10 @@
 #include <vector>
 
 #include "cli/drive/drive_tool.h"
+#include "ui/last_resort.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  return sx::cli::RunDriveTool(args, std::cout, std::cerr);
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  return sx::ui::RunGuarded(std::cerr, "sectorix-drive",
+                            [&] { return sx::cli::RunDriveTool(args, std::cout, std::cerr); });
 }

@@ -161,6 +161,36 @@ TEST_F(HostileInput, StatusShowsAnImagesCommentEscaped) {
     EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << "control byte " << int{c};
 }
 
+// An empty file name, and a configuration that never ends, are refused with
+// a message instead of ending the program.
+TEST_F(HostileInput, EmptyNamesAndEndlessConfigurationsAreRefused) {
+  struct Case {
+    std::vector<std::string> args, env;
+    int code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"blank", "B:", ""}, {}, 2, "sectorix-drive: the file name is empty"},
+      {{"insert", "A:", "", "--format", "2"}, {}, 2, "sectorix-drive: the file name is empty"},
+      {{"new", "", "--format", "2"}, {}, 2, "sectorix-drive: the file name is empty"},
+      {{"export", "A:", ""}, {}, 2, "sectorix-drive: the file name is empty"},
+      {{"status"}, {"SECTORIX_DRIVES=/dev/zero"}, 1,
+       "sectorix-drive: /dev/zero: too large for a drives configuration"},
+      {{"eject", "A:"}, {"SECTORIX_DRIVES=/dev/zero"}, 1,
+       "sectorix-drive: /dev/zero: too large for a drives configuration"},
+  };
+  drives.InsertFormatted('A', 2);
+  const std::string before = ConfigText();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + (c.env.empty() ? "" : " with " + c.env[0]));
+    const ProgramRun r = Tool(c.args, c.env);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exitCode, c.code) << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    EXPECT_EQ(ConfigText(), before);
+  }
+}
+
 fs::perms Mode(const std::string& path) { return fs::status(path).permissions() & fs::perms::mask; }
 
 // Links to another file, planted in the shared folder at the temporary name
