@@ -5,6 +5,7 @@
 #include <wx/wx.h>
 
 #include "probe/probe.h"
+#include "ui/last_resort.h"
 
 #ifndef _WIN32
 #include "emulator/install.h"
@@ -20,15 +21,31 @@ class ProbeApp final : public wxApp {
 #endif
     auto* frame = new wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(sx::probe::kProbeCaption));
     // Never shown: the message box is the only thing the user sees.
-    CallAfter([frame] {
-      sx::probe::RunProbe([](const std::string& caption, const std::string& text) {
-        wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption), wxOK | wxICON_NONE,
-                     nullptr);
-      });
+    CallAfter([this, frame] {
+      try {
+        sx::probe::RunProbe([](const std::string& caption, const std::string& text) {
+          wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption), wxOK | wxICON_NONE,
+                       nullptr);
+        });
+      } catch (...) {
+        // Told, not an abort.
+        exitCode_ = 1;
+        wxMessageBox(wxString::FromUTF8("The check stopped on an unexpected error: " +
+                                        sx::ui::UnexpectedFailureText(std::current_exception())),
+                     wxString::FromUTF8(sx::probe::kProbeCaption), wxOK | wxICON_ERROR, nullptr);
+      }
       frame->Destroy();
     });
     return true;
   }
+
+  int OnRun() override {
+    const int code = wxApp::OnRun();
+    return exitCode_ != 0 ? exitCode_ : code;
+  }
+
+ private:
+  int exitCode_ = 0;
 };
 
 }  // namespace

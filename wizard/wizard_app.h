@@ -18,10 +18,11 @@ class WizardApp : public wxApp {
   ~WizardApp() override;  // saves the settings
 
   bool OnInit() override;
-  int OnRun() override { return 0; }
+  int OnRun() override { return exitCode_; }
 
  private:
   ui::WxUi ui_;
+  int exitCode_ = 0;
   std::unique_ptr<WizardProgram> program_;
 };
 

@@ -1,5 +1,8 @@
 #include "app/wx/config_store.h"
 
+#include <filesystem>
+#include <string>
+
 #include <wx/config.h>
 #include <wx/fileconf.h>
 
@@ -43,23 +46,49 @@ class WxConfigStore final : public SettingsStore {
   std::unique_ptr<wxConfigBase> config_;
 };
 
+// Why the file at `path` is not to be read, or empty when it may be: a
+// missing file is a new store.
+std::string Unreadable(const wxString& path) {
+  namespace fs = std::filesystem;
+  const fs::path file(path.utf8_string());
+  std::error_code ec;
+  const fs::file_status status = fs::status(file, ec);
+  if (!fs::exists(status)) return {};
+  const bool regular = fs::is_regular_file(status);
+  if (regular && fs::file_size(file, ec) <= kMaxSettingsFileBytes && !ec) return {};
+  return "The settings file " + file.string() + " is " +
+         (regular ? "larger than " + std::to_string(kMaxSettingsFileBytes) + " bytes" : "not a plain file") +
+         ", so it was not read: the program uses its default settings and leaves the file as it is.";
+}
+
+// True, with `problem` set, when the file at `path` is not to be read.
+bool Refused(const wxString& path, std::string* problem) {
+  std::string why = Unreadable(path);
+  if (why.empty()) return false;
+  if (problem) *problem = std::move(why);
+  return true;
+}
+
 }  // namespace
 
-std::unique_ptr<SettingsStore> OpenDefaultStore(const std::string& appName) {
+std::unique_ptr<SettingsStore> OpenDefaultStore(const std::string& appName, std::string* problem) {
+  const wxString app = wxString::FromUTF8(appName);
 #if defined(_WIN32)
   // The per-user registry; no machine-wide branch.
+  (void)problem;
   const long style = 0;
 #else
   // Without this flag the file store keeps nothing at all: the user's own
   // file is the counterpart of the per-user registry key.
   const long style = wxCONFIG_USE_LOCAL_FILE;
+  if (Refused(wxFileConfig::GetLocalFileName(app, style), problem)) return nullptr;
 #endif
-  auto config = std::make_unique<wxConfig>(wxString::FromUTF8(appName), wxEmptyString,
-                                           wxEmptyString, wxEmptyString, style);
+  auto config = std::make_unique<wxConfig>(app, wxEmptyString, wxEmptyString, wxEmptyString, style);
   return std::make_unique<WxConfigStore>(std::move(config));
 }
 
-std::unique_ptr<SettingsStore> OpenFileStore(const std::string& path) {
+std::unique_ptr<SettingsStore> OpenFileStore(const std::string& path, std::string* problem) {
+  if (Refused(wxString::FromUTF8(path), problem)) return nullptr;
   auto config = std::make_unique<wxFileConfig>(wxEmptyString, wxEmptyString,
                                                wxString::FromUTF8(path), wxEmptyString,
                                                wxCONFIG_USE_LOCAL_FILE);

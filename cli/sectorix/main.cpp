@@ -4,6 +4,7 @@
 
 #include "cli/sectorix/sectorix.h"
 #include "ui/console_ui.h"
+#include "ui/last_resort.h"
 
 #ifndef _WIN32
 #include "emulator/install.h"
@@ -17,6 +18,8 @@ int main(int argc, char** argv) {
   // Ctrl-C asks to stop between tracks instead of leaving the drive held.
   sx::ui::ConsoleUi::StopOnSignal stopOnSignal;
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  return sx::cli::Main(args, std::cout, std::cerr, std::cin,
-                       sx::ui::ConsoleUi::StandardOptions(sx::ui::AnswerPolicy::Ask));
+  return sx::ui::RunGuarded(std::cerr, "sectorix", [&] {
+    return sx::cli::Main(args, std::cout, std::cerr, std::cin,
+                         sx::ui::ConsoleUi::StandardOptions(sx::ui::AnswerPolicy::Ask));
+  });
 }

@@ -17,7 +17,7 @@
 #include "emulator/drives.h"
 #include "emulator/testing.h"
 #include "tests/emulator/device.h"
-#include "tests/emulator/imd_bytes.h"
+#include "tests/support/imd_bytes.h"
 #include "tests/support/files.h"
 #include "tests/support/program.h"
 #include "ui/printable.h"
@@ -30,7 +30,7 @@ using support::ProgramRun;
 
 struct HostileImage {
   const char* what;
-  test::Bytes bytes;
+  support::Bytes bytes;
   std::uintmax_t sparseSize;  // the file is stretched to this size when not 0
   const char* message;
 };
@@ -44,7 +44,7 @@ class HostileInput : public ::testing::Test {
     return run;
   }
   std::string File(const std::string& name) const { return drives.Folder() + "/" + name; }
-  std::string Write(const std::string& name, const test::Bytes& bytes) {
+  std::string Write(const std::string& name, const support::Bytes& bytes) {
     support::WriteFileBytes(File(name), bytes);
     return File(name);
   }
@@ -69,15 +69,15 @@ class HostileInput : public ::testing::Test {
 };
 
 // A small good ImageDisk file: one track of two 512-byte sectors.
-test::Bytes SmallImd() { return test::CompressedClaim(1, 2, 512, 0).bytes; }
+support::Bytes SmallImd() { return support::CompressedClaim(1, 2, 512, 0).bytes; }
 
 std::vector<HostileImage> HostileImages() {
   return {
-      {"25 KB claiming 657 MB", test::CompressedClaim(41, 255, 65535, 0).bytes, 0,
+      {"25 KB claiming 657 MB", support::CompressedClaim(41, 255, 65535, 0).bytes, 0,
        "sector size 65535 is larger than the 16384 bytes"},
-      {"650 KB claiming 8 GB", test::CompressedClaim(508, 255, 65535, 0).bytes, 0,
+      {"650 KB claiming 8 GB", support::CompressedClaim(508, 255, 65535, 0).bytes, 0,
        "sector size 65535 is larger than the 16384 bytes"},
-      {"65 tracks of 64 KB in 17 KB", test::CompressedClaim(65, 4, 16384, 0).bytes, 0,
+      {"65 tracks of 64 KB in 17 KB", support::CompressedClaim(65, 4, 16384, 0).bytes, 0,
        "more than 4194304 bytes of data"},
       {"3 GB, sparse", SmallImd(), std::uintmax_t{3} << 30, "too large for an ImageDisk file"},
   };
@@ -149,7 +149,7 @@ TEST_F(HostileInput, AnyFileNameRoundTripsThroughTheConfiguration) {
 // A comment in a stranger's image that would retitle the terminal and clear
 // the screen is shown escaped.
 TEST_F(HostileInput, StatusShowsAnImagesCommentEscaped) {
-  test::ImdBytes file("IMD 1.18: 01/01/2000 00:00:00\r\nSounds\x1b]0;owned\x07\x1b[2J\x9b" "2J\r\nmore\r\n");
+  support::ImdBytes file("IMD 1.18: 01/01/2000 00:00:00\r\nSounds\x1b]0;owned\x07\x1b[2J\x9b" "2J\r\nmore\r\n");
   file.Track(5, 0, 0, {1}, 2).Packed(2, 0xE5);
   const std::string path = Write("sounds.imd", file.b);
   ASSERT_EQ(Tool({"insert", "A:", path}).exitCode, 0);
@@ -210,7 +210,7 @@ TEST_F(HostileInput, LinksPlantedAtTemporaryNamesAreNeverFollowed) {
   {
     test::Device d('A', GENERIC_READ | GENERIC_WRITE);
     DWORD done = 0;
-    ASSERT_TRUE(d.WriteAt(0, test::Bytes(512, 0x42), done)) << d.error;
+    ASSERT_TRUE(d.WriteAt(0, support::Bytes(512, 0x42), done)) << d.error;
   }
   TheEmulatedDrives().Forget();
   EXPECT_EQ(drives.MediumBytes('A').at(0), 0x42) << "the medium was saved";
@@ -229,7 +229,7 @@ TEST_F(HostileInput, ReplacedFilesKeepTheirModeAndLinksStayLinks) {
   {
     test::Device d('A', GENERIC_READ | GENERIC_WRITE);
     DWORD done = 0;
-    ASSERT_TRUE(d.WriteAt(512, test::Bytes(512, 0x42), done)) << d.error;
+    ASSERT_TRUE(d.WriteAt(512, support::Bytes(512, 0x42), done)) << d.error;
   }
   TheEmulatedDrives().Forget();
   EXPECT_TRUE(fs::is_symlink(link));

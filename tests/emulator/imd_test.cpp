@@ -13,17 +13,17 @@
 #include "emulator/testing.h"
 #include "formats/ids.h"
 #include "tests/emulator/device.h"
-#include "tests/emulator/imd_bytes.h"
+#include "tests/support/imd_bytes.h"
 #include "tests/support/files.h"
 
 namespace sx::emulator {
 namespace {
 
 namespace fs = std::filesystem;
-using test::Bytes;
-using test::Claim;
-using test::CompressedClaim;
-using test::ImdBytes;
+using support::Bytes;
+using support::Claim;
+using support::CompressedClaim;
+using support::ImdBytes;
 using support::ReadFileBytes;
 using support::WriteFileBytes;
 

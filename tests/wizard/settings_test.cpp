@@ -201,6 +201,27 @@ TEST_F(SettingsTest, StoredTextsAreExpanded) {
   ::unsetenv("SXWIZ_TEST_DIR");
 }
 
+// A settings file larger than any the wizard writes, or one that never ends,
+// is not read: the wizard starts with its defaults, says why, and leaves the
+// file as it is.
+TEST_F(SettingsTest, AnOversizeOrEndlessFileIsNotReadNorReplaced) {
+  support::WriteFileBytes(file_, std::string("[Sectorix/v2.2/Defaults]\nFunction=2\n"));
+  std::filesystem::resize_file(file_, app::kMaxSettingsFileBytes + 1);
+  for (const std::string& path : {file_, std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
+    std::string problem;
+    WizardSettings s(app::OpenFileStore(path, &problem));
+    EXPECT_FALSE(s.HasStore());
+    EXPECT_EQ(s.operation, formats::Operation::Read);
+    EXPECT_NE(problem.find(path), std::string::npos) << problem;
+    EXPECT_NE(problem.find("not read"), std::string::npos) << problem;
+  }
+  EXPECT_EQ(std::filesystem::file_size(file_), app::kMaxSettingsFileBytes + 1);
+  std::string problem;
+  EXPECT_NE(app::OpenFileStore(file_ + ".new", &problem), nullptr) << "a missing file is a new store";
+  EXPECT_TRUE(problem.empty());
+}
+
 TEST(WizardSettingsNoStore, DefaultsAndNothingSaved) {
   WizardSettings s(nullptr);
   EXPECT_FALSE(s.HasStore());

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace sx::emulator::test {
+namespace sx::support {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -66,4 +66,4 @@ inline Claim CompressedClaim(unsigned tracks, unsigned sectors, std::uint16_t si
   return c;
 }
 
-}  // namespace sx::emulator::test
+}  // namespace sx::support

@@ -1,0 +1,62 @@
+// sectorix, run as the program a user runs, on a stranger's image in the
+// drive and on a drives configuration that never ends: it fails or goes on
+// with a message, and never aborts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "emulator/testing.h"
+#include "tests/support/imd_bytes.h"
+#include "tests/support/files.h"
+#include "tests/support/program.h"
+
+namespace sx::cli {
+namespace {
+
+using support::ProgramRun;
+
+ProgramRun Sectorix(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+  return support::RunProgram(SECTORIX_PROGRAM, args, env);
+}
+
+TEST(HostileInput, AnImageClaimingMoreThanADiskIsADriveWithoutADisk) {
+  emulator::TestDrives drives;
+  const std::string bomb = drives.Folder() + "/bomb.imd";
+  support::WriteFileBytes(bomb, support::CompressedClaim(41, 255, 65535, 0).bytes);
+  drives.InsertFormatted('A', 2);
+  drives.Config().Drive('A').medium = bomb;
+  drives.Config().Drive('A').format = 0;
+  drives.Apply();
+  const std::string out = drives.Folder() + "/out.img";
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+  };
+  // The map of a drive that answers no ID request is a map of blank tracks.
+  const Case cases[] = {
+      {{"detect", "A:"}, 1},
+      {{"map", "A:", drives.Folder() + "/Disk.sxm"}, 0},
+      {{"read", "A:", out, "--format", "2", "--layout", "0", "--yes"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const ProgramRun r = Sectorix(c.args);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exitCode, c.code) << r.output;
+    EXPECT_NE(r.output.find("sector size 65535 is larger than the 16384 bytes"), std::string::npos)
+        << r.output;
+  }
+}
+
+TEST(HostileInput, AnEndlessDrivesConfigurationLeavesTheDefaultDrives) {
+  const ProgramRun r = Sectorix({"formats", "A:"}, {"SECTORIX_DRIVES=/dev/zero"});
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("/dev/zero: too large for a drives configuration"), std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("DOS 1.44MB"), std::string::npos) << "A: is the default 3.5\" HD drive";
+}
+
+}  // namespace
+}  // namespace sx::cli
