@@ -3,7 +3,8 @@
 # disks that sectorix-drive formats in a spread of formats (their first
 # sectors overlaid with the project's sound and icon files, so that not every
 # sector is alike), exported as ImageDisk files, the drives configurations
-# sectorix-drive writes for them, and the command lines of the README.
+# sectorix-drive writes for them, kestre's TI test disks, and the command
+# lines of the README.
 #   scripts/fuzz-corpus.sh TOOL_FOLDER OUT
 # TOOL_FOLDER holds cli/drive/sectorix-drive; OUT gets one folder per harness.
 set -euo pipefail
@@ -16,7 +17,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export SECTORIX_DRIVES="$work/drives.conf"
 for h in imd raw_media drive_media layouts drives_config settings sectorix_command_line \
-         drive_tool wizard_command_line; do
+         drive_tool wizard_command_line ti_disk; do
   mkdir -p "$out/$h"
 done
 
@@ -54,6 +55,12 @@ done
 "$tool" driver --installed no --version 0x02020002 --controller nec98 >/dev/null
 "$tool" drive B: --kind 8in --clock yes >/dev/null
 cp "$SECTORIX_DRIVES" "$out/drives_config/driver.conf"
+
+# kestre's test disks, as far as their catalogs reach.
+python3 tests/kestre/fixtures/make_ti_disks.py "$work/ti"
+for disk in "$work"/ti/*.dsk; do
+  head -c 16384 "$disk" >"$out/ti_disk/$(basename "$disk")"
+done
 
 # Command lines, one word per NUL-separated field.
 words() { printf '%s\0' "$@"; }
