@@ -45,29 +45,35 @@ struct Disk {
   std::uint8_t* Track(std::uint32_t t) { return bytes.data() + std::size_t{t} * bytesPerTrack; }
 };
 
-// The file's tracks in `type`'s order into `disk`, until the file ends.
-void ReadLayout(const std::filesystem::path& path, formats::LayoutType type, Disk& disk) {
-  File in(path, false);
+// Calls `f` with each disk track in the order `type` keeps them in a file,
+// as sectorix convert moves them, until `f` returns false.
+template <class F>
+void ForEachFileTrack(formats::LayoutType type, const Disk& disk, F f) {
   const std::uint32_t fileTracks = formats::FileTrackCount(type, disk.tracks);
   for (std::uint32_t n = 0; n < fileTracks; ++n) {
     const std::uint32_t t = formats::DiskTrackFor(type, n, disk.tracks);
-    if (t >= disk.tracks) continue;
+    if (t < disk.tracks && !f(t)) return;
+  }
+}
+
+// The file's tracks into `disk`, until the file ends.
+void ReadLayout(const std::filesystem::path& path, formats::LayoutType type, Disk& disk) {
+  File in(path, false);
+  ForEachFileTrack(type, disk, [&](std::uint32_t t) {
     const auto r = formats::LayoutReader(in.get(), disk.geometry, type, t, disk.Track(t), disk.bytesPerTrack);
     Check(r.ok, "reading a scratch file succeeds");
     Check(r.accounted <= disk.bytesPerTrack, "a layout reads no more than a track");
-    if (r.accounted < disk.bytesPerTrack) return;
-  }
+    return r.accounted == disk.bytesPerTrack;
+  });
 }
 
 void WriteLayout(const std::filesystem::path& path, formats::LayoutType type, Disk& disk) {
   File out(path, true);
-  const std::uint32_t fileTracks = formats::FileTrackCount(type, disk.tracks);
-  for (std::uint32_t n = 0; n < fileTracks; ++n) {
-    const std::uint32_t t = formats::DiskTrackFor(type, n, disk.tracks);
-    if (t >= disk.tracks) continue;
+  ForEachFileTrack(type, disk, [&](std::uint32_t t) {
     const auto w = formats::LayoutWriter(out.get(), disk.geometry, type, t, 0, disk.Track(t), disk.bytesPerTrack);
     Check(w.ok && w.accounted == disk.bytesPerTrack, "a layout writes every track whole");
-  }
+    return true;
+  });
 }
 
 // Whole files compared in blocks: byte-wise stream reads would be most of
