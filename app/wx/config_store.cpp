@@ -5,6 +5,7 @@
 
 #include <wx/config.h>
 #include <wx/fileconf.h>
+#include <wx/log.h>
 
 namespace sx::app {
 namespace {
@@ -83,12 +84,17 @@ std::unique_ptr<SettingsStore> OpenDefaultStore(const std::string& appName, std:
   const long style = wxCONFIG_USE_LOCAL_FILE;
   if (Refused(wxFileConfig::GetLocalFileName(app, style), problem)) return nullptr;
 #endif
+  const wxLogNull quiet;  // see OpenFileStore
   auto config = std::make_unique<wxConfig>(app, wxEmptyString, wxEmptyString, wxEmptyString, style);
   return std::make_unique<WxConfigStore>(std::move(config));
 }
 
 std::unique_ptr<SettingsStore> OpenFileStore(const std::string& path, std::string* problem) {
   if (Refused(wxString::FromUTF8(path), problem)) return nullptr;
+  // A damaged line is skipped and its key reads as missing; the toolkit's
+  // own complaints about it (and an assertion in one of them) would each be
+  // a window.
+  const wxLogNull quiet;
   auto config = std::make_unique<wxFileConfig>(wxEmptyString, wxEmptyString,
                                                wxString::FromUTF8(path), wxEmptyString,
                                                wxCONFIG_USE_LOCAL_FILE);

@@ -14,6 +14,8 @@
 #include "formats/ids.h"
 #include "tests/support/files.h"
 
+#include <wx/log.h>
+
 namespace sx::wizard {
 namespace {
 
@@ -220,6 +222,47 @@ TEST_F(SettingsTest, AnOversizeOrEndlessFileIsNotReadNorReplaced) {
   std::string problem;
   EXPECT_NE(app::OpenFileStore(file_ + ".new", &problem), nullptr) << "a missing file is a new store";
   EXPECT_TRUE(problem.empty());
+}
+
+// Records what the toolkit would show of a file it cannot parse: log
+// messages and failed assertions, each a window in the wizard.
+class ToolkitComplaints {
+ public:
+  ToolkitComplaints() : previous_(wxLog::SetActiveTarget(&log_)) {
+    handler_ = wxSetAssertHandler(&ToolkitComplaints::Assert);
+    asserts_ = 0;
+  }
+  ~ToolkitComplaints() {
+    wxSetAssertHandler(handler_);
+    wxLog::SetActiveTarget(previous_);
+  }
+  bool Any() const { return asserts_ > 0 || !log_.GetBuffer().empty(); }
+
+ private:
+  // Tests run without an application object, which the toolkit asserts on
+  // when it looks up the standard folders; that one is the test's own.
+  static void Assert(const wxString& file, int, const wxString&, const wxString&, const wxString&) {
+    if (!file.Contains("stdpbase")) ++asserts_;
+  }
+  wxLogBuffer log_;
+  wxLog* previous_;
+  wxAssertHandler_t handler_;
+  static inline int asserts_ = 0;
+};
+
+// A damaged file (a stray byte, lines without "=") keeps what still reads
+// and shows nothing of the toolkit's own complaints about it.
+TEST_F(SettingsTest, ADamagedFileKeepsWhatReadsAndRaisesNoToolkitWindows) {
+  support::WriteFileBytes(file_, std::string("[Sectorix/v2.2/Defaults]\xff\xff" "0\nFunction=2\n"
+                                             "no equals here\n[\n[Sectorix/v2.2/Options]\n"
+                                             "SaveSettingsOnExit=0\n"));
+  ToolkitComplaints complaints;
+  {
+    WizardSettings s(Store());
+    EXPECT_EQ(s.operation, formats::Operation::Format);
+    EXPECT_FALSE(s.saveOnExit);
+  }
+  EXPECT_FALSE(complaints.Any());
 }
 
 TEST(WizardSettingsNoStore, DefaultsAndNothingSaved) {
