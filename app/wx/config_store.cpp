@@ -62,6 +62,22 @@ std::string Unreadable(const wxString& path) {
          ", so it was not read: the program uses its default settings and leaves the file as it is.";
 }
 
+// While the toolkit reads a settings file: a damaged line is skipped and its
+// key reads as missing, so the toolkit's own complaints about it (log
+// messages, and assertions on some lines: an empty key, a stray bracket)
+// would only be windows the user can do nothing with.
+class QuietParse {
+ public:
+  QuietParse() : previous_(wxSetAssertHandler(nullptr)) {}
+  ~QuietParse() { wxSetAssertHandler(previous_); }
+  QuietParse(const QuietParse&) = delete;
+  QuietParse& operator=(const QuietParse&) = delete;
+
+ private:
+  wxLogNull log_;
+  wxAssertHandler_t previous_;
+};
+
 // True, with `problem` set, when the file at `path` is not to be read.
 bool Refused(const wxString& path, std::string* problem) {
   std::string why = Unreadable(path);
@@ -84,17 +100,14 @@ std::unique_ptr<SettingsStore> OpenDefaultStore(const std::string& appName, std:
   const long style = wxCONFIG_USE_LOCAL_FILE;
   if (Refused(wxFileConfig::GetLocalFileName(app, style), problem)) return nullptr;
 #endif
-  const wxLogNull quiet;  // see OpenFileStore
+  const QuietParse quiet;
   auto config = std::make_unique<wxConfig>(app, wxEmptyString, wxEmptyString, wxEmptyString, style);
   return std::make_unique<WxConfigStore>(std::move(config));
 }
 
 std::unique_ptr<SettingsStore> OpenFileStore(const std::string& path, std::string* problem) {
   if (Refused(wxString::FromUTF8(path), problem)) return nullptr;
-  // A damaged line is skipped and its key reads as missing; the toolkit's
-  // own complaints about it (and an assertion in one of them) would each be
-  // a window.
-  const wxLogNull quiet;
+  const QuietParse quiet;
   auto config = std::make_unique<wxFileConfig>(wxEmptyString, wxEmptyString,
                                                wxString::FromUTF8(path), wxEmptyString,
                                                wxCONFIG_USE_LOCAL_FILE);

@@ -250,11 +250,11 @@ class ToolkitComplaints {
   static inline int asserts_ = 0;
 };
 
-// A damaged file (a stray byte, lines without "=") keeps what still reads
+// A damaged file (stray bytes, lines without "=" or a key) keeps what reads
 // and shows nothing of the toolkit's own complaints about it.
 TEST_F(SettingsTest, ADamagedFileKeepsWhatReadsAndRaisesNoToolkitWindows) {
   support::WriteFileBytes(file_, std::string("[Sectorix/v2.2/Defaults]\xff\xff" "0\nFunction=2\n"
-                                             "no equals here\n[\n[Sectorix/v2.2/Options]\n"
+                                             "no equals here\n=3\n[\n[Sectorix/v2.2/Options]\n"
                                              "SaveSettingsOnExit=0\n"));
   ToolkitComplaints complaints;
   {
