@@ -10,6 +10,7 @@
 #include "app/wx/config_store.h"
 #include "wizard/settings.h"
 
+#include <wx/app.h>
 #include <wx/init.h>
 
 using namespace sx::wizard;
@@ -31,6 +32,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // With no variables set, expanding a text leaves it as stored, so that a
   // second load sees what the first one did.
   ::clearenv();
+  // An application object, as the wizard has: the store looks up the
+  // standard folders, which asserts without one.
+  wxApp::SetInstance(new wxAppConsole);
   static wxInitializer toolkit;
   return 0;
 }
