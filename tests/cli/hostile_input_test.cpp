@@ -29,21 +29,16 @@ TEST(HostileInput, AnImageClaimingMoreThanADiskIsADriveWithoutADisk) {
   drives.Config().Drive('A').format = 0;
   drives.Apply();
   const std::string out = drives.Folder() + "/out.img";
-  struct Case {
-    std::vector<std::string> args;
-    int code;
+  const std::vector<std::vector<std::string>> commands = {
+      {"detect", "A:"},
+      {"map", "A:", drives.Folder() + "/Disk.sxm"},
+      {"read", "A:", out, "--format", "2", "--layout", "0", "--yes"},
   };
-  // The map of a drive that answers no ID request is a map of blank tracks.
-  const Case cases[] = {
-      {{"detect", "A:"}, 1},
-      {{"map", "A:", drives.Folder() + "/Disk.sxm"}, 0},
-      {{"read", "A:", out, "--format", "2", "--layout", "0", "--yes"}, 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.args[0]);
-    const ProgramRun r = Sectorix(c.args);
+  for (const auto& args : commands) {
+    SCOPED_TRACE(args[0]);
+    const ProgramRun r = Sectorix(args);
     EXPECT_EQ(r.signal, 0);
-    EXPECT_EQ(r.exitCode, c.code) << r.output;
+    EXPECT_EQ(r.exitCode, 1) << r.output;
     EXPECT_NE(r.output.find("sector size 65535 is larger than the 16384 bytes"), std::string::npos)
         << r.output;
   }
