@@ -9,15 +9,15 @@
 #include "emulator/testing.h"
 #include "tests/support/imd_bytes.h"
 #include "tests/support/files.h"
-#include "tests/support/program.h"
+#include "tests/support/process.h"
 
 namespace sx::cli {
 namespace {
 
-using support::ProgramRun;
+using support::ProcessResult;
 
-ProgramRun Sectorix(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
-  return support::RunProgram(SECTORIX_PROGRAM, args, env);
+ProcessResult Sectorix(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+  return support::RunProcess(SECTORIX_PROGRAM, args, {env, {}, true});
 }
 
 TEST(HostileInput, AnImageClaimingMoreThanADiskIsADriveWithoutADisk) {
@@ -36,21 +36,21 @@ TEST(HostileInput, AnImageClaimingMoreThanADiskIsADriveWithoutADisk) {
   };
   for (const auto& args : commands) {
     SCOPED_TRACE(args[0]);
-    const ProgramRun r = Sectorix(args);
+    const ProcessResult r = Sectorix(args);
     EXPECT_EQ(r.signal, 0);
-    EXPECT_EQ(r.exitCode, 1) << r.output;
-    EXPECT_NE(r.output.find("sector size 65535 is larger than the 16384 bytes"), std::string::npos)
-        << r.output;
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.out.find("sector size 65535 is larger than the 16384 bytes"), std::string::npos)
+        << r.out;
   }
 }
 
 TEST(HostileInput, AnEndlessDrivesConfigurationLeavesTheDefaultDrives) {
-  const ProgramRun r = Sectorix({"formats", "A:"}, {"SECTORIX_DRIVES=/dev/zero"});
+  const ProcessResult r = Sectorix({"formats", "A:"}, {"SECTORIX_DRIVES=/dev/zero"});
   EXPECT_EQ(r.signal, 0);
-  EXPECT_EQ(r.exitCode, 0) << r.output;
-  EXPECT_NE(r.output.find("/dev/zero: too large for a drives configuration"), std::string::npos)
-      << r.output;
-  EXPECT_NE(r.output.find("DOS 1.44MB"), std::string::npos) << "A: is the default 3.5\" HD drive";
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_NE(r.out.find("/dev/zero: too large for a drives configuration"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("DOS 1.44MB"), std::string::npos) << "A: is the default 3.5\" HD drive";
 }
 
 }  // namespace

@@ -19,14 +19,14 @@
 #include "tests/emulator/device.h"
 #include "tests/support/imd_bytes.h"
 #include "tests/support/files.h"
-#include "tests/support/program.h"
+#include "tests/support/process.h"
 #include "ui/printable.h"
 
 namespace sx::emulator {
 namespace {
 
 namespace fs = std::filesystem;
-using support::ProgramRun;
+using support::ProcessResult;
 
 struct HostileImage {
   const char* what;
@@ -37,8 +37,8 @@ struct HostileImage {
 
 class HostileInput : public ::testing::Test {
  protected:
-  ProgramRun Tool(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
-    ProgramRun run = support::RunProgram(SECTORIX_DRIVE_TOOL, args, env);
+  ProcessResult Tool(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    ProcessResult run = support::RunProcess(SECTORIX_DRIVE_TOOL, args, {env, {}, true});
     // The drives read the configuration afresh, as the next program would.
     TheEmulatedDrives().Forget();
     return run;
@@ -87,10 +87,10 @@ TEST_F(HostileInput, ImagesClaimingMoreThanADiskAreRefusedOnInsert) {
   for (const HostileImage& image : HostileImages()) {
     SCOPED_TRACE(image.what);
     const std::string before = ConfigText();
-    const ProgramRun r = Tool({"insert", "A:", Place(image, "x.imd")});
+    const ProcessResult r = Tool({"insert", "A:", Place(image, "x.imd")});
     EXPECT_EQ(r.signal, 0);
-    EXPECT_EQ(r.exitCode, 1) << r.output;
-    EXPECT_NE(r.output.find(image.message), std::string::npos) << r.output;
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.out.find(image.message), std::string::npos) << r.out;
     EXPECT_EQ(ConfigText(), before);
   }
 }
@@ -103,10 +103,10 @@ TEST_F(HostileInput, ImagesClaimingMoreThanADiskLeaveTheDriveNotReady) {
   for (const HostileImage& image : HostileImages()) {
     SCOPED_TRACE(image.what);
     Place(image, "disk.imd");
-    const ProgramRun r = Tool({"status"});
-    EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_NE(r.output.find("unreadable: " + path), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find(image.message), std::string::npos) << r.output;
+    const ProcessResult r = Tool({"status"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("unreadable: " + path), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(image.message), std::string::npos) << r.out;
     test::Device d('A');
     DISK_GEOMETRY g;
     EXPECT_FALSE(d.Geometry(g));
@@ -126,21 +126,21 @@ TEST_F(HostileInput, AnyFileNameRoundTripsThroughTheConfiguration) {
     SCOPED_TRACE(name);
     const auto image = TestDrives::PatternImage(TestDrives::Format(format), seed++);
     const std::string path = Write(name, image);
-    const ProgramRun in = Tool({"insert", "A:", path, "--format", "0x0F109940"});
-    ASSERT_EQ(in.exitCode, 0) << in.output;
+    const ProcessResult in = Tool({"insert", "A:", path, "--format", "0x0F109940"});
+    ASSERT_EQ(in.exitCode, 0) << in.out;
     DrivesConfig c;
     std::string error;
     ASSERT_TRUE(LoadDrivesConfig(drives.ConfigPath(), c, &error)) << error;
     EXPECT_EQ(c.Drive('A').medium, path);
     EXPECT_EQ(c.Drive('A').format, format);
     EXPECT_TRUE(drives.MediumBytes('A', format) == image) << "the drive reads that very file";
-    const ProgramRun status = Tool({"status"});
-    EXPECT_EQ(status.exitCode, 0) << status.output;
-    EXPECT_NE(status.output.find("medium: " + ui::Printable(path) + "\n"), std::string::npos)
-        << status.output;
-    EXPECT_EQ(status.output.find('\x1b'), std::string::npos) << "no escape reaches the terminal";
-    const ProgramRun out = Tool({"eject", "A:"});
-    EXPECT_EQ(out.exitCode, 0) << out.output;
+    const ProcessResult status = Tool({"status"});
+    EXPECT_EQ(status.exitCode, 0) << status.out;
+    EXPECT_NE(status.out.find("medium: " + ui::Printable(path) + "\n"), std::string::npos)
+        << status.out;
+    EXPECT_EQ(status.out.find('\x1b'), std::string::npos) << "no escape reaches the terminal";
+    const ProcessResult out = Tool({"eject", "A:"});
+    EXPECT_EQ(out.exitCode, 0) << out.out;
     ASSERT_TRUE(LoadDrivesConfig(drives.ConfigPath(), c, &error)) << error;
     EXPECT_TRUE(c.Drive('A').medium.empty());
   }
@@ -153,11 +153,11 @@ TEST_F(HostileInput, StatusShowsAnImagesCommentEscaped) {
   file.Track(5, 0, 0, {1}, 2).Packed(2, 0xE5);
   const std::string path = Write("sounds.imd", file.b);
   ASSERT_EQ(Tool({"insert", "A:", path}).exitCode, 0);
-  const ProgramRun r = Tool({"status"});
-  ASSERT_EQ(r.exitCode, 0) << r.output;
-  EXPECT_NE(r.output.find("comment: Sounds\\x1B]0;owned\\x07\\x1B[2J\\x9B2J\n"), std::string::npos)
-      << r.output;
-  for (char c : r.output)
+  const ProcessResult r = Tool({"status"});
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_NE(r.out.find("comment: Sounds\\x1B]0;owned\\x07\\x1B[2J\\x9B2J\n"), std::string::npos)
+      << r.out;
+  for (char c : r.out)
     EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << "control byte " << int{c};
 }
 
@@ -183,10 +183,10 @@ TEST_F(HostileInput, EmptyNamesAndEndlessConfigurationsAreRefused) {
   const std::string before = ConfigText();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + (c.env.empty() ? "" : " with " + c.env[0]));
-    const ProgramRun r = Tool(c.args, c.env);
+    const ProcessResult r = Tool(c.args, c.env);
     EXPECT_EQ(r.signal, 0);
-    EXPECT_EQ(r.exitCode, c.code) << r.output;
-    EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    EXPECT_EQ(r.exitCode, c.code) << r.out;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
     EXPECT_EQ(ConfigText(), before);
   }
 }
@@ -241,8 +241,8 @@ TEST_F(HostileInput, ReplacedFilesKeepTheirModeAndLinksStayLinks) {
   fs::rename(config, realConfig);
   fs::permissions(realConfig, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   fs::create_symlink(realConfig, config);
-  const ProgramRun r = Tool({"eject", "A:"});
-  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const ProcessResult r = Tool({"eject", "A:"});
+  ASSERT_EQ(r.exitCode, 0) << r.out;
   EXPECT_TRUE(fs::is_symlink(config));
   EXPECT_EQ(Mode(realConfig), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(support::ReadFileString(realConfig).find("medium ="), std::string::npos);
