@@ -31,17 +31,20 @@ index_bytes() {
 
 # DOS HD and DD, a 3.5" 800 kB, TI-99/4A single and double sided, a 40-track
 # single-sided CP/M disk, OS-9 with a single-density track 0, Mirage with its
-# short tail sector.
-formats=(0x00000002 0x00000006 0x0F100800 0x0F109940 0x0F109947 0x0F10A5D1 0x0F10C0D0 0x0F10E514)
+# short tail sector. Each with a sector of its own numbering marked bad.
+formats=(0x00000002:1 0x00000006:2 0x0F100800:3 0x0F109940:4 0x0F109947:5 0x0F10A5D1:198
+         0x0F10C0D0:7 0x0F10E514:3)
 n=0
-for id in "${formats[@]}"; do
+for entry in "${formats[@]}"; do
+  id=${entry%:*}
+  sector=${entry#*:}
   n=$((n + 1))
   img="$work/$id.img"
   "$tool" new "$img" --format "$id" >/dev/null
   dd if=resources/ding.wav of="$img" conv=notrunc bs=1 seek=$((n * 300)) count=2048 status=none
   dd if=resources/sectorix-32.png of="$img" conv=notrunc bs=1 seek=$((n * 4096)) count=1024 status=none
   "$tool" insert A: "$img" --format "$id" >/dev/null
-  "$tool" fault A: --clear --bad-sector "1/0/$n:crc" --format-fails "2/0" >/dev/null
+  "$tool" fault A: --clear --bad-sector "1/0/$sector:crc" --format-fails "2/0" >/dev/null
   "$tool" export A: "$work/$id.imd" --imd >/dev/null
   cp "$work/$id.imd" "$out/imd/$id.imd"
   { printf "\\x$(printf %02x $((n * 37 & 255)))"; cat "$work/$id.imd"; } >"$out/drive_media/$id"

@@ -26,7 +26,10 @@ if [ ${#harnesses[@]} -eq 0 ]; then
   for f in "$dir"/fuzz/*_fuzz; do harnesses+=("$(basename "$f" _fuzz)"); done
 fi
 if [ ! -d "$dir/corpus" ]; then
-  bash scripts/fuzz-corpus.sh "$dir" "$dir/corpus"
+  # Made aside, so that a failed run leaves no half corpus to start from.
+  rm -rf "$dir/corpus.new"
+  bash scripts/fuzz-corpus.sh "$dir" "$dir/corpus.new"
+  mv "$dir/corpus.new" "$dir/corpus"
 fi
 mkdir -p "$dir/findings" "$dir/logs"
 
