@@ -4,6 +4,7 @@
 #include "kestre/core/settings.h"
 #include "kestre/form1.h"
 #include "kestre/program_actions.h"
+#include "ui/last_resort.h"
 
 #include <wx/stdpaths.h>
 
@@ -16,15 +17,37 @@ std::filesystem::path ProgramSettingsFile() {
 
 bool KestreApp::OnInit() {
   app::StartDesktopProgram(*this, ui_, kMainTitle);
-  auto* form = new Form1(ProgramSettingsFile());
-  form->Logic().SetActions(ProgramActions(*form));
-  std::vector<std::string> args = app::ProgramArguments(*this);
-  if (!args.empty()) args.erase(args.begin());
-  form->Show();
-  // Once the loop runs, so that a read or write from the command line can
-  // close the window and end the program.
-  CallAfter([form, line = CommandLineOf(args)] { form->Logic().Start(line); });
+  try {
+    auto* form = new Form1(ProgramSettingsFile());
+    form->Logic().SetActions(ProgramActions(*form));
+    std::vector<std::string> args = app::ProgramArguments(*this);
+    if (!args.empty()) args.erase(args.begin());
+    form->Show();
+    // Once the loop runs, so that a read or write from the command line can
+    // close the window and end the program.
+    CallAfter([form, line = CommandLineOf(args)] { form->Logic().Start(line); });
+  } catch (...) {
+    TellUnexpected(std::current_exception());
+    return false;
+  }
   return true;
+}
+
+int KestreApp::OnRun() {
+  const int code = wxApp::OnRun();
+  return exitCode_ != 0 ? exitCode_ : code;
+}
+
+bool KestreApp::OnExceptionInMainLoop() {
+  TellUnexpected(std::current_exception());
+  return false;
+}
+
+void KestreApp::TellUnexpected(std::exception_ptr failure) {
+  exitCode_ = 1;
+  ui_.ShowMessage({kMainTitle,
+                   "Kestre stopped on an unexpected error: " + ui::UnexpectedFailureText(failure),
+                   ui::Buttons::Ok, ui::Icon::Error, {}, true, ui::Parent::None()});
 }
 
 int KestreApp::OnExit() {

@@ -3,6 +3,7 @@
 // program or in the user's configuration folder.
 #pragma once
 
+#include <exception>
 #include <filesystem>
 #include <string>
 
@@ -16,10 +17,16 @@ namespace sx::kestre {
 class KestreApp : public wxApp {
  public:
   bool OnInit() override;
+  int OnRun() override;
   int OnExit() override;
+  // What escapes an event is told and ends the program with status 1.
+  bool OnExceptionInMainLoop() override;
 
  private:
+  void TellUnexpected(std::exception_ptr failure);
+
   ui::WxUi ui_;
+  int exitCode_ = 0;
 };
 
 // Where the program keeps "Kestre Win.ini".
