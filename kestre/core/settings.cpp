@@ -14,18 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The file's lines without their line ends; false when it cannot be read.
-bool ReadLines(const fs::path& file, std::vector<std::string>& lines) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return true;
-}
-
 // The leading number of a text, as a line of digits is read: 0 for none.
 int LeadingNumber(const std::string& text) {
   std::size_t i = text.find_first_not_of(' ');
@@ -37,6 +25,29 @@ int LeadingNumber(const std::string& text) {
 
 }  // namespace
 
+bool ReadTextLines(const fs::path& file, std::vector<std::string>& lines) {
+  // Not a device or a pipe, which could be endless or keep the open waiting.
+  std::error_code error;
+  if (!fs::is_regular_file(file, error)) return false;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  // One byte past the bound tells a file that has grown since.
+  std::string text(kMaxTextFileBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (in.bad() || static_cast<std::uintmax_t>(in.gcount()) > kMaxTextFileBytes) return false;
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  lines.clear();
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    at = end + 1;
+  }
+  return true;
+}
+
 void LoadSettings(const fs::path& file, KestreSettings& s) {
   std::error_code error;
   if (!fs::is_regular_file(file, error)) {
@@ -44,7 +55,7 @@ void LoadSettings(const fs::path& file, KestreSettings& s) {
     return;
   }
   std::vector<std::string> lines;
-  if (fs::file_size(file, error) == 0 || !ReadLines(file, lines) || lines.empty()) {
+  if (fs::file_size(file, error) == 0 || !ReadTextLines(file, lines) || lines.empty()) {
     s = {kEmptySettingsFolder, kEmptySettingsFileName, 1};
     return;
   }

@@ -4,10 +4,12 @@
 // the user's configuration folder, and is read from there too.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sx::kestre {
 
@@ -24,6 +26,14 @@ struct KestreSettings {
   int filterIndex = 0;   // the open dialog's filter, 1 to 4
   friend bool operator==(const KestreSettings&, const KestreSettings&) = default;
 };
+
+// The program's own text files are a few lines long; a larger file is a
+// stranger's, and is not read.
+inline constexpr std::uintmax_t kMaxTextFileBytes = 64 * 1024;
+// The lines of the regular file `file` without their line ends; false when
+// it is no regular file, cannot be read or holds more than
+// kMaxTextFileBytes.
+bool ReadTextLines(const std::filesystem::path& file, std::vector<std::string>& lines);
 
 // Reads `file` into `settings`. A missing file sets only the folder; the
 // rest keeps its values.

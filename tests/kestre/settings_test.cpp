@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/files.h"
 
@@ -57,6 +58,27 @@ TEST(SettingsFile, SavesThreeLinesThatLoadBack) {
   KestreSettings loaded;
   LoadSettings(file, loaded);
   EXPECT_EQ(loaded, saved);
+}
+
+TEST(SettingsFile, AFileLargerThanOursOrNoFileAtAllIsNotRead) {
+  support::TempDir dir;
+  const fs::path file = dir.Path() / kSettingsFileName;
+  // Lines that would read, padded to one byte past the bound.
+  std::string text = "D:\\ti\\\r\ngames.dsk\r\n3\r\n";
+  text.resize(kMaxTextFileBytes, ' ');
+  support::WriteFileBytes(file, text);
+  KestreSettings s;
+  LoadSettings(file, s);
+  EXPECT_EQ(s, (KestreSettings{"D:\\ti\\", "games.dsk", 3})) << "a file at the bound reads";
+
+  support::WriteFileBytes(file, text + " ");
+  LoadSettings(file, s);
+  EXPECT_EQ(s, (KestreSettings{"C:\\TEMP\\", "KESTRE.IMG", 1}));
+
+  // A device reads as no file, not as an endless one.
+  std::vector<std::string> lines{"kept"};
+  EXPECT_FALSE(ReadTextLines("/dev/zero", lines));
+  EXPECT_EQ(lines, std::vector<std::string>{"kept"});
 }
 
 TEST(SettingsFile, ASaveWhereNothingCanBeWrittenSaysSo) {
