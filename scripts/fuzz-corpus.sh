@@ -3,8 +3,8 @@
 # disks that sectorix-drive formats in a spread of formats (their first
 # sectors overlaid with the project's sound and icon files, so that not every
 # sector is alike), exported as ImageDisk files, the drives configurations
-# sectorix-drive writes for them, kestre's TI test disks, and the command
-# lines of the README.
+# sectorix-drive writes for them, kestre's TI test disks and formatter
+# choices, and the command lines of the README.
 #   scripts/fuzz-corpus.sh TOOL_FOLDER OUT
 # TOOL_FOLDER holds cli/drive/sectorix-drive; OUT gets one folder per harness.
 set -euo pipefail
@@ -17,7 +17,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export SECTORIX_DRIVES="$work/drives.conf"
 for h in imd raw_media drive_media layouts drives_config settings sectorix_command_line \
-         drive_tool wizard_command_line ti_disk; do
+         drive_tool wizard_command_line ti_disk format_parms; do
   mkdir -p "$out/$h"
 done
 
@@ -84,6 +84,12 @@ words status >"$out/drive_tool/status"
 words -W >"$out/wizard_command_line/formatwarn"
 words --nowarn -h >"$out/wizard_command_line/nowarn"
 words '-?' >"$out/wizard_command_line/help"
+
+# kestre's formatter choices, as it writes them and as a hand may have.
+printf 'KESTREDISK\r\n 2\r\n 1\r\n 1\r\n 0\r\n 0\r\n 0\r\n 0\r\n' >"$out/format_parms/defaults.ini"
+printf 'MYDISK\r\n 3\r\n 0\r\n 1\r\n 1\r\n 0\r\n 0\r\n 1\r\n' >"$out/format_parms/ss-dd-80.ini"
+printf '  SPACED  \n3 \n  0\n\n2\n1\n0\n1\n' >"$out/format_parms/spaced.ini"
+printf 'LOW16\r\n 2\r\n 1\r\n 1\r\n 0\r\n 1\r\n 1\r\n' >"$out/format_parms/five-lists.ini"
 
 # The wizard's settings, as its store writes them.
 cat >"$out/settings/settings.ini" <<'EOF'

@@ -170,10 +170,10 @@ TEST_F(HostileInput, EmptyNamesAndEndlessConfigurationsAreRefused) {
     const char* message;
   };
   const Case cases[] = {
-      {{"blank", "B:", ""}, {}, 2, "sectorix-drive: the file name is empty"},
-      {{"insert", "A:", "", "--format", "2"}, {}, 2, "sectorix-drive: the file name is empty"},
-      {{"new", "", "--format", "2"}, {}, 2, "sectorix-drive: the file name is empty"},
-      {{"export", "A:", ""}, {}, 2, "sectorix-drive: the file name is empty"},
+      {{"blank", "B:", ""}, {}, 2, "sectorix-drive: FILE: the file name is empty"},
+      {{"insert", "A:", "", "--format", "2"}, {}, 2, "sectorix-drive: FILE: the file name is empty"},
+      {{"new", "", "--format", "2"}, {}, 2, "sectorix-drive: FILE: the file name is empty"},
+      {{"export", "A:", ""}, {}, 2, "sectorix-drive: FILE: the file name is empty"},
       {{"status"}, {"SECTORIX_DRIVES=/dev/zero"}, 1,
        "sectorix-drive: /dev/zero: too large for a drives configuration"},
       {{"eject", "A:"}, {"SECTORIX_DRIVES=/dev/zero"}, 1,
