@@ -28,12 +28,13 @@ struct DirectoryView {
   std::vector<kc::FileRow> rows;
 };
 
-// A disk's text as a terminal and JSON may carry it: control bytes as dots,
+// A disk's text as a terminal and JSON may carry it: control bytes as dots
+// (0x80 to 0x9F too, whose Latin-1 letters are a terminal's C1 controls),
 // the others as Latin-1, trailing blanks dropped.
 std::string Printable(std::string_view bytes) {
   std::string out;
   for (unsigned char c : bytes) {
-    if (c < 0x20 || c == 0x7F) {
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
       out += '.';
     } else if (c < 0x80) {
       out += static_cast<char>(c);

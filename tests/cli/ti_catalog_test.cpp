@@ -161,16 +161,19 @@ TEST(TiCatalog, GivesScriptsTheNumbersAsJson) {
 // JSON must stay UTF-8.
 TEST(TiCatalog, ShowsControlBytesOfNamesAsDots) {
   support::TempDir dir;
-  // ESC in the disk name, an accented letter in LOADER's name (sector 2).
-  const std::string path = kestre::test::PatchedFixture(dir, "plain.dsk", 0, {{1, 0x1B}, {2 * 256 + 1, 0xE9}});
+  // ESC and CSI (which Latin-1 would make the C1 control U+009B) in the disk
+  // name, an accented letter in LOADER's name (sector 2).
+  const std::string path =
+      kestre::test::PatchedFixture(dir, "plain.dsk", 0, {{1, 0x1B}, {3, 0x9B}, {2 * 256 + 1, 0xE9}});
   const Outcome text = Sectorix({"ti-catalog", path});
   ASSERT_EQ(text.code, kExitOk) << text.err;
   EXPECT_EQ(text.out.find('\x1B'), std::string::npos);
-  EXPECT_NE(text.out.find("P.AIN"), std::string::npos);
+  EXPECT_EQ(text.out.find("\xC2\x9B"), std::string::npos);
+  EXPECT_NE(text.out.find("P.A.N"), std::string::npos);
   EXPECT_NE(text.out.find("L\xC3\xA9" "ADER"), std::string::npos);
   const Outcome json = Sectorix({"ti-catalog", path, "--json"});
   const Json j = Json::parse(json.out);
-  EXPECT_EQ(j["volume"]["name"], "P.AIN");
+  EXPECT_EQ(j["volume"]["name"], "P.A.N");
   EXPECT_EQ(j["directories"][0]["files"][0]["name"], "L\xC3\xA9" "ADER");
 }
 
