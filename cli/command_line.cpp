@@ -81,6 +81,8 @@ std::optional<int> CommandLine::Parse(const std::vector<std::string>& args, std:
       return Usage(err, "no command given", "");
     return Usage(err, e.what(), command);
   }
+  // Options alone ("--", or one of a command's before it) name nothing to run.
+  if (command.empty()) return Usage(err, "no command given", "");
   chosen_ = command;
   return std::nullopt;
 }

@@ -547,6 +547,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SectorixUsageTest,
     ::testing::Values(
         UsageCase{"NoCommand", {}, "no command given"},
+        UsageCase{"OnlyTheEndOfOptions", {"--"}, "no command given"},
         UsageCase{"Unknown", {"erase", "A:"}, "unknown command 'erase'"},
         UsageCase{"HelpOfUnknown", {"help", "erase"}, "unknown command 'erase'"},
         UsageCase{"DriveC", {"formats", "C:"}, "'C:' is not a drive (A: or B:)"},
