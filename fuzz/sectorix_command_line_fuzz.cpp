@@ -1,42 +1,55 @@
-// The sectorix command line on any words: a command or a reason, never a
-// fault; every command parsed names what it needs.
+// The sectorix command line on any words, parsed as the program parses it:
+// help, a command to run, or bad usage that says why and where the help is;
+// never a fault, an exception or another exit code.
 #include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
 
-#include "cli/sectorix/command_line.h"
+#include "cli/command_line.h"
+#include "cli/common.h"
+#include "cli/sectorix/command.h"
 #include "fuzz/fuzz_support.h"
 
 using namespace sx::cli;
 using sx::fuzz::Check;
 
+namespace {
+
+constexpr const Command* kCommands[] = {
+    &kFormatsCommand, &kLayoutsCommand, &kDetectCommand, &kReadCommand,     &kWriteCommand,
+    &kFormatCommand,  &kConvertCommand, &kMapCommand,    &kTiCatalogCommand,
+};
+
+bool Named(const std::string& chosen) {
+  for (const Command* c : kCommands)
+    if (chosen == c->name) return true;
+  return false;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const ParseResult r = ParseCommandLine(sx::fuzz::Words(sx::fuzz::Bytes(data, size)));
-  if (!r.command) {
-    Check(!r.error.empty(), "a refused command line says why");
+  const std::vector<std::string> args = sx::fuzz::Words(sx::fuzz::Bytes(data, size));
+  CommandLine line("sectorix", "about", "footer");
+  Setup setup;
+  std::vector<Runner> runners;
+  for (const Command* c : kCommands) runners.push_back(c->define(line.Add(c->name, c->summary, c->example), setup));
+
+  std::ostringstream out, err;
+  const auto stop = line.Parse(args, out, err);
+  if (!stop) {
+    Check(Named(line.Chosen()), "a parsed command line names one of the commands");
+    Check(err.str().empty(), "a command line that parses says nothing wrong");
     return 0;
   }
-  const Command& c = *r.command;
-  switch (c.kind) {
-    case CommandKind::Read:
-    case CommandKind::Write:
-      Check(c.format && c.layout && !c.file.empty(), "read and write name a format, a layout and a file");
-      [[fallthrough]];
-    case CommandKind::Format:
-    case CommandKind::Detect:
-    case CommandKind::Map:
-      Check(c.driveName.size() == 2 && c.devicePath == "\\\\.\\" + c.driveName,
-            "a drive command names A: or B: and its device path");
-      break;
-    case CommandKind::Convert:
-      Check(c.format && c.fromLayout && c.toLayout && !c.input.empty() && !c.output.empty(),
-            "convert names a format, two layouts and two files");
-      break;
-    default: break;
-  }
-  if (c.geometry) {
-    Check(c.geometry->Cylinders.QuadPart >= 1 && c.geometry->Cylinders.QuadPart <= 255 &&
-              c.geometry->TracksPerCylinder >= 1 && c.geometry->TracksPerCylinder <= 2 &&
-              c.geometry->BytesPerSector >= 1 && c.geometry->BytesPerSector <= 16384,
-          "a geometry is one a floppy can have");
+  Check(*stop == kExitOk || *stop == kExitUsage, "the parse stops only for help or bad usage");
+  if (*stop == kExitOk) {
+    Check(!out.str().empty() && err.str().empty(), "help is printed");
+  } else {
+    const std::string said = err.str();
+    Check(said.rfind("sectorix: ", 0) == 0 && said.find("\nTry 'sectorix help") != std::string::npos,
+          "bad usage says why and where the help is");
   }
   return 0;
 }

@@ -67,13 +67,16 @@ done
 
 # Command lines, one word per NUL-separated field.
 words() { printf '%s\0' "$@"; }
-words formats A: >"$out/sectorix_command_line/formats"
-words layouts 0x0F109947 >"$out/sectorix_command_line/layouts"
-words read A: disk.dsk --format 0x0F109947 --layout 13 --skip-bad --mark-bad >"$out/sectorix_command_line/read"
-words write A: disk.dsk --format=0x0F109947:1 --layout 13 --yes >"$out/sectorix_command_line/write"
-words convert in.img out.dsk --format 2 --from 0 --to 1 --geometry 80/2/18x512 >"$out/sectorix_command_line/convert"
+words formats --search TI >"$out/sectorix_command_line/formats"
+words layouts ti-dsdd-40 >"$out/sectorix_command_line/layouts"
+words read A: disk.img --format ti-dsdd-40 --layout img --skip-bad --mark-bad >"$out/sectorix_command_line/read"
+words write A: disk.dsk --format 0x0F109947 --yes >"$out/sectorix_command_line/write"
+words convert disk.dsk plain.img --format ti-dsdd-40 --to img >"$out/sectorix_command_line/convert"
 words detect A: --slow-step >"$out/sectorix_command_line/detect"
 words map A: Disk.sxm >"$out/sectorix_command_line/map"
+words ti-catalog disk.dsk --json >"$out/sectorix_command_line/ti-catalog"
+words format B: --format dos-35-1440 --yes >"$out/sectorix_command_line/format"
+words help read >"$out/sectorix_command_line/help"
 words new disk.img --format 0x0F109947 >"$out/drive_tool/new"
 words insert A: disk.img --format 2 >"$out/drive_tool/insert"
 words blank B: disk.imd --force >"$out/drive_tool/blank"
