@@ -40,6 +40,8 @@ int KestreApp::OnRun() {
 
 bool KestreApp::OnExceptionInMainLoop() {
   TellUnexpected(std::current_exception());
+  // The main loop too, should the failure be in a dialog's own loop.
+  ExitMainLoop();
   return false;
 }
 
