@@ -4,7 +4,6 @@
 #include <cctype>
 #include <charconv>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <vector>
 
@@ -117,11 +116,10 @@ void FormatterChoices::SetDefaults() {
 }
 
 bool FormatterChoices::LoadFormatParms(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  // The file may lie in a stranger's folder: a larger one is refused unread.
   std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
   int set = 0;
-  bool bad = lines.size() < 2;
+  bool bad = !ReadTextLines(path, lines) || lines.size() < 2;
   if (!bad) {
     SetDiskName(Trim(lines[0]));
     const auto drive = Number(lines[1]);

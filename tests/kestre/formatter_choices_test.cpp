@@ -193,6 +193,17 @@ TEST_F(FormatterChoicesTest, NumbersReadBackWhateverTheSpacesAndLineEnds) {
   EXPECT_FALSE(choices_.SteppingLabelShown());
 }
 
+TEST_F(FormatterChoicesTest, AFileLargerThanOursIsRefusedUnreadAndRewritten) {
+  // Choices that would read, and more than the program ever writes after them.
+  std::string text = "OLDDISK\r\n 3\r\n 0\r\n 1\r\n 1\r\n 0\r\n 0\r\n 1\r\n";
+  text.resize(kMaxTextFileBytes + 1, ' ');
+  WriteParms(text);
+  EXPECT_FALSE(choices_.LoadFormatParms(ParmsFile()));
+  EXPECT_EQ(choices_.DiskName(), "KESTREDISK");
+  EXPECT_EQ(support::ReadFileString(ParmsFile()),
+            "KESTREDISK\r\n 2\r\n 1\r\n 1\r\n 0\r\n 0\r\n 0\r\n 0\r\n");
+}
+
 struct BadParms {
   const char* name;
   const char* text;
