@@ -265,12 +265,15 @@ std::vector<TrackIds> IdsOf(const std::vector<imd::ImdTrack>& tracks) {
   return out;
 }
 
+// The file's bytes, up to one past the most an ImageDisk file may hold: a
+// larger file (or a device without end) is not read whole.
 std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
+  std::vector<std::uint8_t> bytes(imd::kImdMaxFileBytes + 1);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (in.bad()) return std::nullopt;
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
   return bytes;
 }
 
@@ -435,6 +438,11 @@ std::optional<imd::ImdFile> LoadImage(const std::string& path, std::string& why)
   const auto bytes = ReadFileBytes(path);
   if (!bytes) {
     why = std::string(driver::SessionStatusText(driver::SessionStatus::CannotAccessFile));
+    return std::nullopt;
+  }
+  if (bytes->size() > imd::kImdMaxFileBytes) {
+    why = path + ": too large for an ImageDisk file (more than " +
+          std::to_string(imd::kImdMaxFileBytes) + " bytes)";
     return std::nullopt;
   }
   try {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -255,6 +256,22 @@ TEST_F(ImdDriveDos, ADiskOfAnotherFormatIsNotWrittenAtAll) {
                                      "sector 16 of the image"),
             std::string::npos)
       << r.finalMessage.text;
+  EXPECT_TRUE(drives.MediumBytes('A') == before);
+}
+
+// A stranger's file that claims to be an image and is larger than any is
+// refused before it is read whole, and the disk is not touched.
+TEST_F(ImdDriveDos, AnImageLargerThanAnyDiskIsRefusedUnread) {
+  drives.InsertFormatted('A', 2);
+  const Bytes before = drives.MediumBytes('A');
+  const std::string huge = Path("huge.imd");
+  support::WriteFileBytes(huge, std::string_view("IMD "));
+  std::filesystem::resize_file(huge, std::uintmax_t{3} << 30);  // sparse
+  const ImdResult r = WriteImdToDrive(Job("huge.imd"));
+  EXPECT_EQ(r.outcome, Outcome::Failed);
+  EXPECT_EQ(r.finalMessage.text,
+            huge + ": too large for an ImageDisk file (more than 8388608 bytes)\n\n"
+            "The operation was abandoned.");
   EXPECT_TRUE(drives.MediumBytes('A') == before);
 }
 
