@@ -16,13 +16,8 @@ using sx::fuzz::Check;
 
 namespace {
 
-constexpr const Command* kCommands[] = {
-    &kFormatsCommand, &kLayoutsCommand, &kDetectCommand, &kReadCommand,     &kWriteCommand,
-    &kFormatCommand,  &kConvertCommand, &kMapCommand,    &kTiCatalogCommand,
-};
-
 bool Named(const std::string& chosen) {
-  for (const Command* c : kCommands)
+  for (const Command* c : Commands())
     if (chosen == c->name) return true;
   return false;
 }
@@ -34,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CommandLine line("sectorix", "about", "footer");
   Setup setup;
   std::vector<Runner> runners;
-  for (const Command* c : kCommands) runners.push_back(c->define(line.Add(c->name, c->summary, c->example), setup));
+  for (const Command* c : Commands())
+    runners.push_back(c->define(line.Add(c->name, c->summary, c->example), setup));
 
   std::ostringstream out, err;
   const auto stop = line.Parse(args, out, err);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <iosfwd>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "ui/console_ui.h"
@@ -60,6 +61,8 @@ extern const Command kConvertCommand;
 extern const Command kDetectCommand;
 extern const Command kMapCommand;
 extern const Command kTiCatalogCommand;
+// Every command, in the order the help lists them.
+std::span<const Command* const> Commands();
 
 // "sectorix: <why>" on the error stream, with the exit code: failed (the
 // command could not do its work) or bad usage (nothing was touched; said

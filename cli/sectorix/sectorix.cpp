@@ -51,6 +51,8 @@ struct Program {
 
 }  // namespace
 
+std::span<const Command* const> Commands() { return kCommands; }
+
 int Fail(Env& env, const std::string& why) {
   env.err << "sectorix: " << why << "\n";
   return kExitFailed;
