@@ -18,6 +18,13 @@ if(SECTORIX_MINGW_RC)
 endif()
 
 set(CMAKE_FIND_ROOT_PATH /usr/${SECTORIX_MINGW_TRIPLE})
+# wx for MSW lies outside that root (scripts/wx-msw.sh builds it into a
+# cache): the prefix of the wx-config given is searched as a root too.
+if(wxWidgets_CONFIG_EXECUTABLE)
+  get_filename_component(SECTORIX_WX_PREFIX ${wxWidgets_CONFIG_EXECUTABLE} DIRECTORY)
+  get_filename_component(SECTORIX_WX_PREFIX ${SECTORIX_WX_PREFIX} DIRECTORY)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${SECTORIX_WX_PREFIX})
+endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
@@ -25,3 +32,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Programs carry their runtime rather than needing the MinGW DLLs beside them.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# -O2, not -O3: at -O3 GCC 12 warns of overlapping copies inside
+# std::string::assign (a false -Wrestrict, which warnings-as-errors stops on).
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "Flags of the Release build")

@@ -1,28 +1,36 @@
 #!/usr/bin/env bash
-# Cross-compiles the libraries meant for Windows with MinGW-w64 into
-# build-win32, so the Win32 backend and the code above it keep compiling
-# there. Fails on any configure or compile error.
+# The Windows build: wxWidgets for MSW from Debian's sources (cached, see
+# scripts/wx-msw.sh), the programs cross-compiled with MinGW-w64 into
+# build-win32 (static, needing no DLL beyond Windows' own), the installer
+# and the zip in build-win32/packages, and then the programs' runs under
+# Wine (scripts/wine-checks.sh). --no-wine stops after the packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
+bash scripts/deps.sh --windows
 
 dir=${WIN32_BUILD_DIR:-build-win32}
+step_started=0
+step() { step_started=$(date +%s); echo "cross-win32: $*"; }
+took() { echo "cross-win32: $* took $(($(date +%s) - step_started)) s"; }
+
+step "wxWidgets for MSW"
+wx=$(bash scripts/wx-msw.sh)
+took "wxWidgets (from the cache when present)"
+
+step "building the programs into $dir"
 cmake -S . -B "$dir" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DSECTORIX_WERROR=ON \
-  -DSECTORIX_GUI=OFF >/dev/null
+  -DwxWidgets_CONFIG_EXECUTABLE="$wx/bin/wx-config" >/dev/null
+cmake --build "$dir" -j "$(nproc)"
+took "the programs"
 
-# The non-GUI libraries that run on Windows; the emulator is host-only and
-# skips itself there. Folders not written yet have no target to build.
-wanted=(sx_platform sx_imd sx_driver sx_ui sx_formats sx_rescue sx_kestre_core)
-known=$(ninja -C "$dir" -t targets all | sed -n 's/^\([^:]*\): .*/\1/p')
-targets=()
-for t in "${wanted[@]}"; do
-  if grep -qx "$t" <<<"$known"; then targets+=("$t"); fi
-done
-if [ ${#targets[@]} -eq 0 ]; then
-  echo "cross-win32: no Windows library target found" >&2
-  exit 1
+step "packaging"
+bash scripts/package-win32.sh "$dir"
+took "the installer and the zip"
+
+if [ "${1:-}" != "--no-wine" ]; then
+  step "running the programs under Wine"
+  bash scripts/wine-checks.sh "$dir"
+  took "the runs under Wine"
 fi
-echo "cross-win32: building ${targets[*]}"
-cmake --build "$dir" --target "${targets[@]}" -j "$(nproc)"

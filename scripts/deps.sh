@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
 # With "fuzz": also clang and its libFuzzer and sanitizer runtimes, which
-# only the fuzz build (scripts/fuzz.sh) uses.
+# only the fuzz build (scripts/fuzz.sh) uses. --windows adds what the
+# Windows build and its runs under Wine need (scripts/cross-win32.sh).
 set -euo pipefail
 
 packages=(
@@ -16,6 +17,16 @@ packages=(
 )
 if [ "${1:-}" = "fuzz" ]; then
   packages+=(clang-14 libclang-rt-14-dev)
+fi
+if [ "${1:-}" = "--windows" ]; then
+  packages+=(
+    # wx for MSW from Debian's source package (scripts/wx-msw.sh)
+    curl ca-certificates gpgv debian-archive-keyring xz-utils dpkg-dev make
+    # the installer and the zip
+    nsis zip unzip
+    # the programs' runs
+    wine wine64
+  )
 fi
 
 missing=()

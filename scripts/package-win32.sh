@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Packs the Windows build in the folder given (default build-win32): checks
+# that its programs need no DLL beyond Windows' own, installs them stripped
+# into <folder>/stage, and writes the NSIS installer and a plain zip of the
+# same files into <folder>/packages.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=${1:-build-win32}
+stage="$dir/stage"
+out="$dir/packages"
+
+rm -rf "$stage" "$out"
+cmake --install "$dir" --prefix "$stage" --strip >/dev/null
+mkdir -p "$out"
+
+# Statically linked: the programs import only what every Windows has.
+system_dlls='^(advapi32|comctl32|comdlg32|gdi32|kernel32|msvcrt|ole32|oleacc|oleaut32|rpcrt4|shell32|shlwapi|user32|uxtheme|version|winmm|winspool\.drv|ws2_32)(\.dll)?$'
+for exe in "$stage"/*.exe; do
+  imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z')
+  extra=$(grep -Ev "$system_dlls" <<<"$imports" || true)
+  if [ -n "$extra" ]; then
+    echo "package-win32: $(basename "$exe") needs DLLs Windows does not have:" $extra >&2
+    exit 1
+  fi
+done
+
+version=$(sed -n 's/^!define SECTORIX_VERSION "\(.*\)"$/\1/p' "$dir/installer.nsh")
+name="Sectorix-$version-win64"
+
+# The installer's file list: what the stage holds, folder by folder.
+files="$dir/installer-files.nsh"
+{
+  echo '!macro SECTORIX_FILES'
+  (cd "$stage" && find . -type f | sed 's|^\./||' | sort) | while read -r f; do
+    sub=$(dirname "$f")
+    if [ "$sub" = . ]; then echo '  SetOutPath "$INSTDIR"'; else echo "  SetOutPath \"\$INSTDIR\\${sub//\//\\}\""; fi
+    echo "  File \"$(realpath "$stage/$f")\""
+  done
+  echo '!macroend'
+  echo '!macro SECTORIX_REMOVE_FILES'
+  (cd "$stage" && find . -type f | sed 's|^\./||' | sort) | while read -r f; do
+    echo "  Delete \"\$INSTDIR\\${f//\//\\}\""
+  done
+  (cd "$stage" && find . -mindepth 1 -type d | sed 's|^\./||' | sort -r) | while read -r d; do
+    echo "  RMDir \"\$INSTDIR\\${d//\//\\}\""
+  done
+  echo '!macroend'
+} >"$files"
+
+makensis -V2 -NOCD \
+  -DINSTALLER="$(realpath "$dir/installer.nsh")" \
+  -DFILES="$(realpath "$files")" \
+  -DICON="$(realpath resources/sectorix.ico)" \
+  -DOUTFILE="$(realpath "$out")/$name.exe" \
+  packaging/sectorix.nsi
+
+# The zip: the same files in one folder.
+rm -rf "$dir/zip-root"
+mkdir -p "$dir/zip-root"
+cp -r "$stage" "$dir/zip-root/Sectorix-$version"
+(cd "$dir/zip-root" && zip -qr9X "$(realpath "../packages")/$name.zip" "Sectorix-$version")
+rm -rf "$dir/zip-root"
+ls -l "$out"
