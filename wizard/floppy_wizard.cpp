@@ -8,6 +8,8 @@
 #include "wizard/about.h"
 #include "wizard/notices.h"
 
+#include <cctype>
+
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -37,6 +39,22 @@ enum ControlId {
   kIdLayoutChoice = 108,
   kIdDiagnosticChoice = 113,
 };
+
+std::string Utf8(const wxString& s) { return s.utf8_string(); }
+
+// Whether a control on the page, as the user sees it, has `key` as its
+// mnemonic.
+bool ClaimsMnemonic(wxWindow* window, char key) {
+  for (wxWindow* child : window->GetChildren()) {
+    if (!child->IsShown() || !child->IsEnabled()) continue;
+    if (auto* control = dynamic_cast<wxControl*>(child);
+        control && MnemonicOf(Utf8(control->GetLabel())) == key) {
+      return true;
+    }
+    if (ClaimsMnemonic(child, key)) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -420,6 +438,7 @@ FloppyWizard::FloppyWizard(const std::string& title, WizardSettings& settings,
   // even in a field made to keep its Enter: typing a name and pressing
   // Enter must not start a transfer.
   Bind(wxEVT_TEXT_ENTER, [](wxCommandEvent&) {});
+  Bind(wxEVT_CHAR_HOOK, &FloppyWizard::OnCharHook, this);
   welcome_ = new WelcomePage(this);
   function_ = new FunctionPage(this);
   drive_ = new DrivePage(this);
@@ -434,6 +453,31 @@ FloppyWizard::FloppyWizard(const std::string& title, WizardSettings& settings,
     if (wxSizer* sizer = page->GetSizer()) size.IncTo(sizer->GetMinSize());
   }
   SetPageSize(size);
+}
+
+// On Windows the toolkit hands an Alt+letter to the dialog handling of the
+// page that holds the focus, which never passes it on to the wizard's own
+// buttons: Back, Next, Finish and Cancel take their letters here, unless a
+// control of the page claims the letter (as "Skip &bad sectors" does).
+void FloppyWizard::OnCharHook(wxKeyEvent& event) {
+  event.Skip();
+  if (!event.AltDown() || event.ControlDown()) return;
+  const int code = event.GetKeyCode();
+  if (code < 0 || code > 0x7F || !std::isalpha(code)) return;
+  const char key = static_cast<char>(std::toupper(code));
+  if (wxWizardPage* page = GetCurrentPage(); page && ClaimsMnemonic(page, key)) return;
+  for (int id : {wxID_BACKWARD, wxID_FORWARD, wxID_CANCEL}) {
+    wxWindow* button = FindWindow(id);
+    if (!button || !button->IsShown() || !button->IsEnabled() ||
+        MnemonicOf(Utf8(button->GetLabel())) != key) {
+      continue;
+    }
+    event.Skip(false);
+    wxCommandEvent click(wxEVT_BUTTON, id);
+    click.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(click);
+    return;
+  }
 }
 
 bool FloppyWizard::RunFrom(bool first) {

@@ -170,6 +170,7 @@ class FloppyWizard : public wxWizard {
  private:
   void OnBeforeChange(wxWizardEvent& event);
   void OnShown(wxWizardEvent& event);
+  void OnCharHook(wxKeyEvent& event);
 
   WizardSettings& settings_;
   ChosenFormat& chosen_;

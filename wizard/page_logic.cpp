@@ -1,6 +1,7 @@
 #include "wizard/page_logic.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "app/notices.h"
 #include "driver/session.h"
@@ -372,6 +373,18 @@ void FilePageLogic::Leaving(const std::string& fileName, int layout, const std::
   sel_.settings.fileName = fileName;
   if (sel_.run.layouts && layout >= 0) sel_.run.layouts->Select(static_cast<std::size_t>(layout));
   sel_.settings.fileLayout = layoutText;
+}
+
+char MnemonicOf(std::string_view label) {
+  for (std::size_t i = 0; i + 1 < label.size(); ++i) {
+    if (label[i] != '&') continue;
+    if (label[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(label[i + 1])));
+  }
+  return 0;
 }
 
 }  // namespace sx::wizard

@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/catalog.h"
@@ -225,5 +226,11 @@ class FilePageLogic {
   Selection sel_;
   DriveAccess access_;
 };
+
+// ---- Keyboard -------------------------------------------------------------
+
+// The letter a control's label marks with & for Alt, in upper case ("&&" is
+// a literal &); 0 when it marks none.
+char MnemonicOf(std::string_view label);
 
 }  // namespace sx::wizard

@@ -74,6 +74,15 @@ TEST(FunctionChoicesTest, LabelsAndDescriptions) {
             "Read the data off a floppy disk.\nThis extracts all legitimate data off the floppy.");
 }
 
+TEST(MnemonicTest, TheLetterAfterTheFirstSingleAmpersandInUpperCase) {
+  const std::pair<const char*, char> cases[] = {
+      {"&Next >", 'N'},          {"< &Back", 'B'},  {"Skip &bad sectors", 'B'},
+      {"B&rowse...", 'R'},       {"Save && &quit", 'Q'}, {"Fish && chips", 0},
+      {"No mnemonic", 0},        {"Trailing &", 0},  {"", 0},
+  };
+  for (const auto& [label, key] : cases) EXPECT_EQ(MnemonicOf(label), key) << label;
+}
+
 // ---- Drive page -----------------------------------------------------------
 
 struct DriveCase {

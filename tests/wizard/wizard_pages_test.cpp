@@ -321,5 +321,45 @@ TEST_F(WizardPagesTest, PagesHaveNoBitmapOfTheirOwnAndOneVerticalSizer) {
   EXPECT_EQ(w.Layouts(), nullptr);
 }
 
+// Alt+letter as the toolkit hands it to the wizard before anything else.
+bool PressAlt(FloppyWizard& w, char letter) {
+  wxKeyEvent key(wxEVT_CHAR_HOOK);
+  key.m_keyCode = letter;
+  key.SetAltDown(true);
+  key.SetEventObject(&w);
+  w.ProcessWindowEvent(key);
+  return !key.GetSkipped();
+}
+
+TEST_F(WizardPagesTest, AltLettersPressTheWizardsButtonsUnlessAPageControlClaimsThem) {
+  FloppyWizard& w = Make();
+  ASSERT_TRUE(w.ShowPage(w.Function()));
+  EXPECT_TRUE(PressAlt(w, 'B'));  // "< &Back"
+  EXPECT_EQ(w.GetCurrentPage(), w.Welcome());
+  // The page's own letters are its own.
+  EXPECT_FALSE(PressAlt(w, 'A'));  // "&About/Donate..."
+  EXPECT_EQ(w.GetCurrentPage(), w.Welcome());
+
+  // A disabled button is not pressed.
+  ASSERT_TRUE(w.ShowPage(w.Function()));
+  w.FindWindow(wxID_BACKWARD)->Disable();
+  EXPECT_FALSE(PressAlt(w, 'B'));
+  EXPECT_EQ(w.GetCurrentPage(), w.Function());
+
+  EXPECT_TRUE(PressAlt(w, 'N'));  // "&Next >"
+  EXPECT_EQ(w.GetCurrentPage(), w.Drive());
+  // "Skip &bad sectors" takes B before Back does.
+  EXPECT_FALSE(PressAlt(w, 'B'));
+  EXPECT_EQ(w.GetCurrentPage(), w.Drive());
+  // Control and Alt together are not a mnemonic.
+  wxKeyEvent both(wxEVT_CHAR_HOOK);
+  both.m_keyCode = 'N';
+  both.SetAltDown(true);
+  both.SetControlDown(true);
+  w.ProcessWindowEvent(both);
+  EXPECT_TRUE(both.GetSkipped());
+  EXPECT_EQ(w.GetCurrentPage(), w.Drive());
+}
+
 }  // namespace
 }  // namespace sx::wizard
