@@ -25,7 +25,7 @@ if [ "${1:-}" = "--windows" ]; then
     # the installer and the zip
     nsis zip unzip
     # the programs' runs
-    wine wine64
+    wine wine64 fonts-wine
   )
 fi
 

@@ -4,6 +4,8 @@
 # docs/screenshots/: the real windows on emulated drives (TI-99/4A disks in
 # A:, a DOS disk in B:) or image files, driven by the tour programs under
 # Xvfb and pictured with ImageMagick.
+# The Windows programs' pictures (*-windows.png) come from their runs under
+# Wine: PICTURES=docs/screenshots bash scripts/wine-checks.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -13,7 +15,7 @@ cmake --build "$BUILD_DIR" --target wizard_tour kestre_tour kestre_mender_tour
 
 out=docs/screenshots
 mkdir -p "$out"
-rm -f "$out"/*.png
+find "$out" -name '*.png' ! -name '*-windows.png' -delete
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 tour=("$BUILD_DIR/tests/wizard/wizard_tour" "$out")

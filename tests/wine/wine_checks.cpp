@@ -1,0 +1,337 @@
+// The Windows programs under Wine, as a Windows user without the floppy
+// driver meets them: a fresh Wine prefix (an empty registry, no drive A:),
+// the command line's help and format list, sectorix-ver's not-installed
+// box, the wizard's first and second start and the settings it leaves in
+// the registry, and the installer and its uninstaller.
+//
+// Arguments: the folder of the Windows programs, optionally --installer
+// FILE and --pictures DIR (the windows' pictures go there). Run by
+// scripts/wine-checks.sh under Xvfb.
+#include "tests/support/gui_process.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace sx::support;
+
+std::string gPrograms;
+std::string gInstaller;
+std::string gPictures;
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The values below one key of the prefix's user.reg, by their path under
+// it ("Defaults/Drive"), as "dword:00000000" or "sz:<text>".
+std::map<std::string, std::string> UserRegValues(const fs::path& file, const std::string& key) {
+  const auto unescape = [](const std::string& s) {
+    std::string plain;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      if (s[i] == '\\' && i + 1 < s.size()) ++i;
+      plain += s[i];
+    }
+    return plain;
+  };
+  std::map<std::string, std::string> values;
+  std::istringstream in(ReadText(file));
+  std::string line, section;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line.front() == '[') {
+      section = unescape(line.substr(1, line.rfind(']') - 1));
+      inside = section == key || section.rfind(key + "\\", 0) == 0;
+      if (inside) {
+        section = section.substr(key.size());
+        if (!section.empty()) section = section.substr(1);
+        for (char& c : section) c = c == '\\' ? '/' : c;
+      }
+      continue;
+    }
+    if (!inside || line.empty() || line.front() != '"') continue;
+    const std::size_t eq = line.find("\"=");
+    if (eq == std::string::npos) continue;
+    const std::string name = (section.empty() ? "" : section + "/") + unescape(line.substr(1, eq - 1));
+    std::string value = line.substr(eq + 2);
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+      value = "sz:" + unescape(value.substr(1, value.size() - 2));
+    }
+    values[name] = value;
+  }
+  return values;
+}
+
+// One Wine prefix for the whole suite, made fresh in a temporary folder.
+class WineTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string pattern = (fs::temp_directory_path() / "sxwine-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return;
+    root_ = pattern;
+    const std::vector<std::string> boot = {"wine", "wineboot", "--init"};
+    Result r = RunCommand(boot, &Environment(), 180s);
+    if (r.status == 0) r = RunCommand({"wineserver", "--wait"}, &Environment(), 60s);
+    if (r.status != 0) {
+      setUpFailure_ = "the Wine prefix could not be made: " + Describe(boot, r);
+      return;
+    }
+    // Wine draws the windows' frames and captions itself, so that the
+    // pictures show them without a window manager.
+    const std::vector<std::string> frames = {"wine", "reg", "add",
+                                             "HKCU\\Software\\Wine\\X11 Driver", "/v", "Managed",
+                                             "/d", "N", "/f"};
+    r = RunCommand(frames, &Environment(), 60s);
+    if (r.status != 0) setUpFailure_ = Describe(frames, r);
+    // The symbols of the caption's buttons (Debian's fonts-wine), which this
+    // Wine does not find in its own folder.
+    std::error_code ec;
+    fs::copy_file("/usr/share/wine/fonts/marlett.ttf",
+                  Prefix() / "drive_c" / "windows" / "Fonts" / "marlett.ttf", ec);
+  }
+
+  static void TearDownTestSuite() {
+    RunCommand({"wineserver", "--kill"}, &Environment(), 30s);
+    std::error_code ec;
+    if (!root_.empty()) fs::remove_all(root_, ec);
+  }
+
+  void SetUp() override {
+    ASSERT_FALSE(root_.empty()) << "no temporary folder";
+    ASSERT_TRUE(setUpFailure_.empty()) << setUpFailure_;
+  }
+
+  void TearDown() override {
+    if (HasFailure()) {
+      std::cerr << "visible windows:\n" << VisibleWindows();
+      const fs::path shot = fs::current_path() / "wine_checks_failure.png";
+      if (Picture("root", shot.string())) std::cerr << "screenshot: " << shot.string() << "\n";
+      std::cerr << "program output:\n" << ReadText(Log()) << "\n";
+    }
+    RunCommand({"wineserver", "--kill"}, &Environment(), 30s);
+  }
+
+  static const Env& Environment() {
+    static const Env env = [] {
+      Env e = CurrentEnv();
+      e["WINEPREFIX"] = (root_ / "prefix").string();
+      e["WINEARCH"] = "win64";
+      e["WINEDEBUG"] = "-all";
+      // No Mono or Gecko installer dialogs in a fresh prefix.
+      e["WINEDLLOVERRIDES"] = "mscoree,mshtml=";
+      e["LANG"] = "C.UTF-8";
+      e["LC_ALL"] = "C.UTF-8";
+      return e;
+    }();
+    return env;
+  }
+
+  static std::string Exe(const std::string& name) { return (fs::path(gPrograms) / name).string(); }
+  static fs::path Log() { return root_ / "program.log"; }
+  static fs::path Prefix() { return root_ / "prefix"; }
+
+  static Result Wine(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"wine"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunCommand(argv, &Environment(), 120s);
+  }
+
+  ::testing::AssertionResult Start(Program& program, const std::string& exe) {
+    if (program.Start({"wine", Exe(exe)}, Environment(), Log().string())) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "cannot start " << exe;
+  }
+
+  // The window, once settled, as <name>-windows.png when pictures are wanted.
+  static ::testing::AssertionResult Keep(const std::string& window, Program& program,
+                                         const std::string& name) {
+    Shot shot;
+    auto settled = Settle(window, program, shot);
+    if (!settled || gPictures.empty()) return settled;
+    return Picture(window, (fs::path(gPictures) / (name + "-windows.png")).string());
+  }
+
+  // Waits for the program's end and checks it ended well.
+  static ::testing::AssertionResult EndsWell(Program& program) {
+    const std::optional<int> status = program.WaitEnd(kWindowLimit);
+    if (!status) return ::testing::AssertionFailure() << program.Name() << " did not end";
+    if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
+      return ::testing::AssertionFailure() << program.Name() << " ended with wait status " << *status;
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  // The prefix's registry as Wine keeps it on disk, once its server has
+  // written it out and ended.
+  static std::map<std::string, std::string> StoredSettings() {
+    RunCommand({"wineserver", "--wait"}, &Environment(), 60s);
+    return UserRegValues(Prefix() / "user.reg", "Software\\Marvista Consulting Ltd.\\Sectorix\\v2.2");
+  }
+
+  static inline fs::path root_;
+  static inline std::string setUpFailure_;
+};
+
+TEST_F(WineTest, CommandLineShowsItsHelpAndWhatDriveAOffers) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;
+  };
+  const Case cases[] = {
+      // Console output in text mode: Windows line ends.
+      {{"help"}, 0, "Usage: sectorix COMMAND ...\r\n\r\nCommands:\r\n  sectorix formats DRIVE\r\n", ""},
+      // No driver: no format but the one that needs none.
+      {{"formats", "A:"},
+       0,
+       "0x0F10FFFF:0   Unknown uniform custom format\r\n",
+       "sectorix: drive A: reports no formats (is the driver installed and the drive present?)"},
+      {{"formats"}, 2, "", "sectorix: usage: sectorix formats DRIVE"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {Exe("sectorix.exe")};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = Wine(args);
+    EXPECT_EQ(r.status, c.status) << Describe(args, r);
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << Describe(args, r);
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << Describe(args, r);
+  }
+}
+
+TEST_F(WineTest, DriverProbeFindsNoDriverAndShowsItsBoxUntilClosed) {
+  if (auto missing = DisplayMissing()) GTEST_SKIP() << *missing;
+  Program probe("sectorix-ver.exe");
+  ASSERT_TRUE(Start(probe, "sectorix-ver.exe"));
+  std::string box;
+  ASSERT_TRUE(WaitForWindow("^Check Sectorix Driver version$", {}, box, probe));
+  ASSERT_TRUE(Keep(box, probe, "ver-not-installed"));
+  // Its one window: the box is all the user sees.
+  EXPECT_EQ(Visible(".").size(), 1u) << VisibleWindows();
+  ASSERT_TRUE(Keys(box, {"Return"}));
+  EXPECT_TRUE(EndsWell(probe));
+  EXPECT_TRUE(Visible(".").empty()) << VisibleWindows();
+}
+
+TEST_F(WineTest, WizardWarnsOnceAndKeepsItsSettingsInTheRegistry) {
+  if (auto missing = DisplayMissing()) GTEST_SKIP() << *missing;
+  ASSERT_TRUE(StoredSettings().empty()) << "the registry holds settings before the first start";
+
+  // First start: the introduction warning, then the welcome page.
+  {
+    Program wizard("sectorix-wizard.exe");
+    ASSERT_TRUE(Start(wizard, "sectorix-wizard.exe"));
+    std::string intro;
+    ASSERT_TRUE(WaitForWindow("^Welcome to Sectorix$", {}, intro, wizard));
+    ASSERT_TRUE(Keep(intro, wizard, "wizard-intro-warning"));
+    ASSERT_TRUE(Keys(intro, {"Return"}));
+    ASSERT_TRUE(WaitGone("^Welcome to Sectorix$", intro));
+    std::string window;
+    ASSERT_TRUE(WaitForWindow("^Sectorix Wizard$", {}, window, wizard));
+    ASSERT_TRUE(Keep(window, wizard, "wizard-welcome"));
+    ASSERT_TRUE(Keys(window, {"alt+c"}));
+    ASSERT_TRUE(EndsWell(wizard));
+  }
+  const std::map<std::string, std::string> expected = {
+      {"Options/RestoreSettingsOnStartup", "dword:00000001"},
+      {"Options/SaveSettingsOnExit", "dword:00000001"},
+      {"Options/DisplayFormatWarning", "dword:00000001"},
+      {"Options/DisplayIntroWarning", "dword:00000000"},
+      {"Defaults/Function", "dword:00000000"},
+      {"Defaults/DiagFunction", "dword:00000000"},
+      {"Defaults/Drive", "dword:00000000"},
+      {"Defaults/FormatID", "dword:ffffffff"},
+      {"Defaults/FormatDescrIndex", "dword:00000000"},
+      {"Defaults/Filename", "sz:C:\\Temp\\Drive.img"},
+      {"Defaults/FileFormat", "sz:"},
+      {"Defaults/SkipBadSectors", "dword:00000001"},
+      {"Defaults/MarkBadSectors", "dword:00000001"},
+      {"Defaults/SlowStepRate", "dword:00000000"},
+      {"Defaults/AutoDetectFormat", "dword:00000001"},
+      {"Defaults/VerifyWhileFormat", "dword:00000000"},
+  };
+  EXPECT_EQ(StoredSettings(), expected);
+
+  // Second start: straight to the welcome page.
+  Program wizard("sectorix-wizard.exe");
+  ASSERT_TRUE(Start(wizard, "sectorix-wizard.exe"));
+  std::string window;
+  ASSERT_TRUE(WaitForWindow("^Sectorix Wizard$|^Welcome to Sectorix$", {}, window, wizard));
+  ASSERT_TRUE(Visible("^Welcome to Sectorix$").empty()) << "the introduction warning came again";
+  Shot page;
+  ASSERT_TRUE(Settle(window, wizard, page));
+  ASSERT_TRUE(Keys(window, {"alt+c"}));
+  ASSERT_TRUE(EndsWell(wizard));
+  EXPECT_EQ(StoredSettings(), expected);
+}
+
+TEST_F(WineTest, InstallerPutsTheProgramsAndShortcutsInPlaceAndTheUninstallerTakesThemAway) {
+  if (gInstaller.empty()) GTEST_SKIP() << "no --installer given";
+  const fs::path folder = Prefix() / "drive_c" / "Program Files" / "Sectorix";
+  const fs::path menu =
+      Prefix() / "drive_c" / "ProgramData" / "Microsoft" / "Windows" / "Start Menu" / "Programs" / "Sectorix";
+  ASSERT_FALSE(fs::exists(folder));
+
+  // Silent, as a deployment script would run it; the server's end means
+  // every process the installer started has ended too.
+  Result r = Wine({gInstaller, "/S"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  RunCommand({"wineserver", "--wait"}, &Environment(), 120s);
+  for (const char* file : {"sectorix-wizard.exe", "sectorix-ver.exe", "sectorix.exe", "ding.wav",
+                           "uninstall.exe"}) {
+    EXPECT_TRUE(fs::is_regular_file(folder / file)) << file;
+  }
+  for (const char* link : {"Sectorix Wizard.lnk", "Check Sectorix Driver version.lnk",
+                           "Uninstall Sectorix.lnk"}) {
+    EXPECT_TRUE(fs::is_regular_file(menu / link)) << link;
+  }
+  // The installed command line runs from there.
+  r = Wine({"C:\\Program Files\\Sectorix\\sectorix.exe", "help"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+
+  r = Wine({"C:\\Program Files\\Sectorix\\uninstall.exe", "/S"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  RunCommand({"wineserver", "--wait"}, &Environment(), 120s);
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_FALSE(fs::exists(menu));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--pictures" && i + 1 < args.size()) {
+      gPictures = fs::absolute(args[++i]).string();
+    } else if (args[i] == "--installer" && i + 1 < args.size()) {
+      gInstaller = fs::absolute(args[++i]).string();
+    } else if (gPrograms.empty()) {
+      gPrograms = fs::absolute(args[i]).string();
+    } else {
+      gPrograms.clear();
+      break;
+    }
+  }
+  if (gPrograms.empty()) {
+    std::cerr << "usage: " << argv[0] << " PROGRAMS-FOLDER [--installer FILE] [--pictures DIR]\n";
+    return 2;
+  }
+  return RUN_ALL_TESTS();
+}
