@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/device_handles.h"
 #include "platform/error_codes.h"
 
 namespace sx::platform {
@@ -129,49 +130,14 @@ bool HeldByDevice(const std::string& path) {
   return provider != nullptr && provider->DriveHoldingFile(path) != 0;
 }
 
-bool IsLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
-
-char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
-
-// "\\.\X:" exactly (or the "\\?\" spelling Windows also takes): the
-// device itself, not a file on it.
-bool DevicePathLetter(std::string_view name, char& letter) {
-  if (name.size() != 6 || (name.substr(0, 4) != "\\\\.\\" && name.substr(0, 4) != "\\\\?\\") ||
-      !IsLetter(name[4]) || name[5] != ':')
-    return false;
-  letter = Upper(name[4]);
-  return true;
-}
-
 // Other names in the device namespaces exist only on Windows.
 bool IsDeviceNamespace(std::string_view name) {
   return name.substr(0, 4) == "\\\\.\\" || name.substr(0, 4) == "\\\\?\\";
 }
 
-// Roots of lettered drives: "X:\", "\\.\X:\" and "X:", which Windows
-// takes as the current folder of that drive. Gives the root in the form
-// with the backslash and the letter in upper case.
-bool DriveRoot(std::string_view root, std::string& normalised) {
-  if ((root.size() == 2 || (root.size() == 3 && root[2] == '\\')) && IsLetter(root[0]) &&
-      root[1] == ':') {
-    normalised = std::string(1, Upper(root[0])) + ":\\";
-    return true;
-  }
-  if (root.size() == 7 && root.substr(0, 4) == "\\\\.\\" && IsLetter(root[4]) && root[5] == ':' &&
-      root[6] == '\\') {
-    normalised = std::string(root);
-    normalised[4] = Upper(root[4]);
-    return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 struct HostIo::Object {
-  enum class Kind { File, Device };
-
-  Kind kind = Kind::File;
   bool canRead = false;
   bool canWrite = false;
   DWORD share = 0;
@@ -184,7 +150,6 @@ struct HostIo::Object {
   bool closed = false;
   std::uint64_t position = 0;
   int fd = -1;
-  std::unique_ptr<DeviceFile> device;
 
   ~Object() {
     if (fd >= 0) ::close(fd);
@@ -192,15 +157,9 @@ struct HostIo::Object {
 
   bool HasDataAccess() const { return canRead || canWrite; }
 
-  // Releases the descriptor or device; false with `error` when the close
-  // failed.
+  // Releases the descriptor; false with `error` when the close failed.
   bool Release(DWORD& error) {
     closed = true;
-    if (device) {
-      const bool ok = device->Close(error);
-      device.reset();
-      return ok;
-    }
     if (fd < 0) return true;
     int rc = ::close(fd);
     fd = -1;
@@ -241,7 +200,7 @@ HANDLE HostIo::Register(std::shared_ptr<Object> object) {
 
 std::size_t HostIo::OpenHandleCount() const {
   std::lock_guard lock(mutex_);
-  return handles_.size();
+  return handles_.size() + devices_.Count();
 }
 
 HANDLE HostIo::CreateFileA(const char* name, DWORD access, DWORD share, DWORD creation,
@@ -250,33 +209,15 @@ HANDLE HostIo::CreateFileA(const char* name, DWORD access, DWORD share, DWORD cr
   if (creation < CREATE_NEW || creation > TRUNCATE_EXISTING) return FailHandle(ERROR_INVALID_PARAMETER);
   // Read, write and delete sharing are the only share bits there are.
   if ((share & ~DWORD{0x7}) != 0) return FailHandle(ERROR_INVALID_PARAMETER);
-  char letter = 0;
-  if (DevicePathLetter(name, letter)) return OpenDevice(letter, access, share, creation, flagsAndAttributes);
+  if (auto letter = DevicePathLetter(name)) {
+    DWORD error = ERROR_SUCCESS;
+    HANDLE h = devices_.Open(*letter, access, share, creation, flagsAndAttributes, error);
+    if (h == INVALID_HANDLE_VALUE) return FailHandle(error);
+    t_lastError = ERROR_SUCCESS;
+    return h;
+  }
   if (IsDeviceNamespace(name)) return FailHandle(ERROR_FILE_NOT_FOUND);
   return OpenFile(name, access, share, creation);
-}
-
-HANDLE HostIo::OpenDevice(char letter, DWORD access, DWORD share, DWORD creation, DWORD flags) {
-  DeviceProvider* provider = CurrentDeviceProvider();
-  if (provider == nullptr) return FailHandle(ERROR_FILE_NOT_FOUND);
-  const std::string path = std::string("\\\\.\\") + letter + ":";
-  DWORD error = ERROR_SUCCESS;
-  std::unique_ptr<DeviceFile> file = provider->Open(path, access, share, creation, flags, error);
-  if (!file) return FailHandle(error != ERROR_SUCCESS ? error : ERROR_FILE_NOT_FOUND);
-
-  auto object = std::make_shared<Object>();
-  object->kind = Object::Kind::Device;
-  object->canRead = (access & GENERIC_READ) != 0;
-  object->canWrite = (access & GENERIC_WRITE) != 0;
-  object->share = share;
-  object->device = std::move(file);
-  HANDLE h;
-  {
-    std::lock_guard lock(mutex_);
-    h = Register(std::move(object));
-  }
-  t_lastError = ERROR_SUCCESS;
-  return h;
 }
 
 HANDLE HostIo::OpenFile(const char* name, DWORD access, DWORD share, DWORD creation) {
@@ -343,7 +284,6 @@ HANDLE HostIo::OpenFile(const char* name, DWORD access, DWORD share, DWORD creat
   }
 
   auto object = std::make_shared<Object>();
-  object->kind = Object::Kind::File;
   object->canRead = wantRead;
   object->canWrite = wantWrite;
   object->share = share;
@@ -365,7 +305,7 @@ HANDLE HostIo::OpenFile(const char* name, DWORD access, DWORD share, DWORD creat
     std::lock_guard lock(mutex_);
     if (checkRead || checkWrite) {
       for (const auto& [value, other] : handles_) {
-        if (other->kind != Object::Kind::File || other->dev != st.st_dev || other->ino != st.st_ino ||
+        if (other->dev != st.st_dev || other->ino != st.st_ino ||
             !other->HasDataAccess())
           continue;
         bool conflict = (checkRead && (other->share & FILE_SHARE_READ) == 0) ||
@@ -393,6 +333,10 @@ HANDLE HostIo::OpenFile(const char* name, DWORD access, DWORD share, DWORD creat
 }
 
 BOOL HostIo::ReadFile(HANDLE h, void* buffer, DWORD toRead, DWORD* read) {
+  if (devices_.Owns(h)) {
+    DWORD error = ERROR_SUCCESS;
+    return devices_.Read(h, buffer, toRead, read, error) ? TRUE : Fail(error);
+  }
   if (read != nullptr) *read = 0;
   auto object = Find(h);
   if (!object) return Fail(ERROR_INVALID_HANDLE);
@@ -400,16 +344,6 @@ BOOL HostIo::ReadFile(HANDLE h, void* buffer, DWORD toRead, DWORD* read) {
   if (object->closed) return Fail(ERROR_INVALID_HANDLE);
   if (!object->canRead) return Fail(ERROR_ACCESS_DENIED);
   if (buffer == nullptr && toRead > 0) return Fail(ERROR_NOACCESS);
-
-  if (object->kind == Object::Kind::Device) {
-    DWORD done = 0;
-    DWORD error = ERROR_SUCCESS;
-    bool ok = object->device->Read(object->position, buffer, toRead, done, error);
-    if (done > toRead) done = toRead;
-    object->position += done;
-    if (read != nullptr) *read = done;
-    return ok ? TRUE : Fail(error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE);
-  }
 
   DWORD total = 0;
   auto* bytes = static_cast<unsigned char*>(buffer);
@@ -432,6 +366,10 @@ BOOL HostIo::ReadFile(HANDLE h, void* buffer, DWORD toRead, DWORD* read) {
 }
 
 BOOL HostIo::WriteFile(HANDLE h, const void* buffer, DWORD toWrite, DWORD* written) {
+  if (devices_.Owns(h)) {
+    DWORD error = ERROR_SUCCESS;
+    return devices_.Write(h, buffer, toWrite, written, error) ? TRUE : Fail(error);
+  }
   if (written != nullptr) *written = 0;
   auto object = Find(h);
   if (!object) return Fail(ERROR_INVALID_HANDLE);
@@ -439,16 +377,6 @@ BOOL HostIo::WriteFile(HANDLE h, const void* buffer, DWORD toWrite, DWORD* writt
   if (object->closed) return Fail(ERROR_INVALID_HANDLE);
   if (!object->canWrite) return Fail(ERROR_ACCESS_DENIED);
   if (buffer == nullptr && toWrite > 0) return Fail(ERROR_NOACCESS);
-
-  if (object->kind == Object::Kind::Device) {
-    DWORD done = 0;
-    DWORD error = ERROR_SUCCESS;
-    bool ok = object->device->Write(object->position, buffer, toWrite, done, error);
-    if (done > toWrite) done = toWrite;
-    object->position += done;
-    if (written != nullptr) *written = done;
-    return ok ? TRUE : Fail(error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE);
-  }
 
   DWORD total = 0;
   const auto* bytes = static_cast<const unsigned char*>(buffer);
@@ -475,6 +403,12 @@ BOOL HostIo::WriteFile(HANDLE h, const void* buffer, DWORD toWrite, DWORD* writt
 }
 
 DWORD HostIo::SetFilePointer(HANDLE h, LONG distanceLow, LONG* distanceHigh, DWORD method) {
+  if (devices_.Owns(h)) {
+    DWORD error = t_lastError;
+    const DWORD low = devices_.SetFilePointer(h, distanceLow, distanceHigh, method, error);
+    t_lastError = error;
+    return low;
+  }
   auto object = Find(h);
   if (!object) {
     t_lastError = ERROR_INVALID_HANDLE;
@@ -485,57 +419,21 @@ DWORD HostIo::SetFilePointer(HANDLE h, LONG distanceLow, LONG* distanceHigh, DWO
     t_lastError = ERROR_INVALID_HANDLE;
     return INVALID_SET_FILE_POINTER;
   }
-
-  // With a high part the two halves form one signed 64-bit distance;
-  // without one the low part alone is signed.
-  std::int64_t distance = distanceLow;
-  if (distanceHigh != nullptr) {
-    std::uint64_t bits = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(*distanceHigh)) << 32) |
-                         static_cast<std::uint32_t>(distanceLow);
-    distance = static_cast<std::int64_t>(bits);
-  }
-
-  std::int64_t base = 0;
-  switch (method) {
-    case FILE_BEGIN: break;
-    case FILE_CURRENT: base = static_cast<std::int64_t>(object->position); break;
-    case FILE_END: {
-      // A device reports no size of its own here.
-      if (object->kind == Object::Kind::Device) {
-        t_lastError = ERROR_INVALID_PARAMETER;
-        return INVALID_SET_FILE_POINTER;
-      }
-      struct stat st {};
-      if (::fstat(object->fd, &st) != 0) {
-        t_lastError = FromErrno(errno);
-        return INVALID_SET_FILE_POINTER;
-      }
-      base = st.st_size;
-      break;
-    }
-    default:
-      t_lastError = ERROR_INVALID_PARAMETER;
-      return INVALID_SET_FILE_POINTER;
-  }
-
-  std::int64_t target = 0;
-  if (__builtin_add_overflow(base, distance, &target)) {
-    t_lastError = distance < 0 ? ERROR_NEGATIVE_SEEK : ERROR_INVALID_PARAMETER;
+  struct stat st {};
+  if (method == FILE_END && ::fstat(object->fd, &st) != 0) {
+    t_lastError = FromErrno(errno);
     return INVALID_SET_FILE_POINTER;
   }
-  if (target < 0) {
-    t_lastError = ERROR_NEGATIVE_SEEK;
+  std::uint64_t target = 0;
+  DWORD error = ERROR_SUCCESS;
+  if (!MoveFilePointer(object->position, static_cast<std::uint64_t>(st.st_size), distanceLow,
+                       distanceHigh, method, target, error)) {
+    t_lastError = error;
     return INVALID_SET_FILE_POINTER;
   }
-  // Without a high part there is nowhere to return a position past 4 GiB.
-  if (distanceHigh == nullptr && target > std::int64_t{0xFFFFFFFF}) {
-    t_lastError = ERROR_INVALID_PARAMETER;
-    return INVALID_SET_FILE_POINTER;
-  }
-
-  object->position = static_cast<std::uint64_t>(target);
-  const auto low = static_cast<DWORD>(object->position & 0xFFFFFFFFu);
-  if (distanceHigh != nullptr) *distanceHigh = static_cast<LONG>(object->position >> 32);
+  object->position = target;
+  const auto low = static_cast<DWORD>(target & 0xFFFFFFFFu);
+  if (distanceHigh != nullptr) *distanceHigh = static_cast<LONG>(target >> 32);
   // A real position whose low half is 0xFFFFFFFF is told from failure by
   // a cleared last error.
   if (low == INVALID_SET_FILE_POINTER) t_lastError = ERROR_SUCCESS;
@@ -543,11 +441,11 @@ DWORD HostIo::SetFilePointer(HANDLE h, LONG distanceLow, LONG* distanceHigh, DWO
 }
 
 BOOL HostIo::SetEndOfFile(HANDLE h) {
+  if (devices_.Owns(h)) return Fail(ERROR_INVALID_FUNCTION);
   auto object = Find(h);
   if (!object) return Fail(ERROR_INVALID_HANDLE);
   std::lock_guard lock(object->mutex);
   if (object->closed) return Fail(ERROR_INVALID_HANDLE);
-  if (object->kind == Object::Kind::Device) return Fail(ERROR_INVALID_FUNCTION);
   if (!object->canWrite) return Fail(ERROR_ACCESS_DENIED);
   if (object->position > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
     return Fail(ERROR_INVALID_PARAMETER);
@@ -558,29 +456,24 @@ BOOL HostIo::SetEndOfFile(HANDLE h) {
 
 BOOL HostIo::DeviceIoControl(HANDLE h, DWORD code, const void* in, DWORD inSize, void* out,
                              DWORD outSize, DWORD* returned) {
+  if (devices_.Owns(h)) {
+    DWORD error = ERROR_SUCCESS;
+    return devices_.Control(h, code, in, inSize, out, outSize, returned, error) ? TRUE : Fail(error);
+  }
   if (returned != nullptr) *returned = 0;
   auto object = Find(h);
   if (!object) return Fail(ERROR_INVALID_HANDLE);
   std::lock_guard lock(object->mutex);
   if (object->closed) return Fail(ERROR_INVALID_HANDLE);
-  if (object->kind != Object::Kind::Device) return Fail(ERROR_INVALID_FUNCTION);
-  // The access a request code demands (its bits 14-15) must have been
-  // granted to the handle, as Windows' I/O manager insists.
-  const DWORD required = (code >> 14) & 0x3;
-  if (((required & FILE_READ_ACCESS) != 0 && !object->canRead) ||
-      ((required & FILE_WRITE_ACCESS) != 0 && !object->canWrite))
-    return Fail(ERROR_ACCESS_DENIED);
-  if ((in == nullptr && inSize > 0) || (out == nullptr && outSize > 0)) return Fail(ERROR_NOACCESS);
-
-  DWORD count = 0;
-  DWORD error = ERROR_SUCCESS;
-  bool ok = object->device->Control(code, in, inSize, out, outSize, count, error);
-  if (count > outSize) count = outSize;
-  if (returned != nullptr) *returned = count;
-  return ok ? TRUE : Fail(error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE);
+  // Plain files take no requests.
+  return Fail(ERROR_INVALID_FUNCTION);
 }
 
 BOOL HostIo::CloseHandle(HANDLE h) {
+  if (devices_.Owns(h)) {
+    DWORD error = ERROR_SUCCESS;
+    return devices_.Close(h, error) ? TRUE : Fail(error);
+  }
   std::shared_ptr<Object> object;
   {
     std::lock_guard lock(mutex_);
@@ -665,10 +558,9 @@ UINT HostIo::GetDriveTypeA(const char* rootPath) {
   // Null means the current folder's root, which here is always a fixed disk.
   if (rootPath == nullptr) return DRIVE_FIXED;
   std::string_view root(rootPath);
-  std::string normalised;
-  if (DriveRoot(root, normalised)) {
+  if (auto normalised = DriveRoot(root)) {
     DeviceProvider* provider = CurrentDeviceProvider();
-    return provider != nullptr ? provider->DriveType(normalised) : DRIVE_NO_ROOT_DIR;
+    return provider != nullptr ? provider->DriveType(*normalised) : DRIVE_NO_ROOT_DIR;
   }
   if (!root.empty() && root.front() == '/') {
     struct stat st {};

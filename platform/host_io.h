@@ -13,6 +13,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/device_handles.h"
 #include "platform/device_io.h"
 
 namespace sx::platform {
@@ -59,7 +60,6 @@ class HostIo final : public DeviceIo {
   struct Object;
   std::shared_ptr<Object> Find(HANDLE h) const;
   HANDLE Register(std::shared_ptr<Object> object);
-  HANDLE OpenDevice(char letter, DWORD access, DWORD share, DWORD creation, DWORD flags);
   HANDLE OpenFile(const char* name, DWORD access, DWORD share, DWORD creation);
 
   mutable std::mutex mutex_;
@@ -67,6 +67,7 @@ class HostIo final : public DeviceIo {
   // Handle values are never reused, so a stale handle cannot reach a newer object.
   std::uintptr_t nextHandle_ = 0x100;
   std::atomic<UINT> errorMode_{0};
+  DeviceHandles devices_;
 };
 
 }  // namespace sx::platform
