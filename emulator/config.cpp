@@ -1,9 +1,5 @@
 #include "emulator/config.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -13,6 +9,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "emulator/host_files.h"
 #include "emulator/media_file.h"
 #include "platform/floppy_driver.h"
 
@@ -372,6 +369,10 @@ std::string FormatDrivesConfig(const DrivesConfig& c) {
 
 std::string DrivesConfigPath() {
   if (const char* p = std::getenv("SECTORIX_DRIVES"); p && *p) return p;
+#ifdef _WIN32
+  // The user's roaming application data, where Windows programs keep theirs.
+  if (const char* a = std::getenv("APPDATA"); a && *a) return std::string(a) + "\\Sectorix\\drives.conf";
+#endif
   if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x) {
     return std::string(x) + "/sectorix/drives.conf";
   }
@@ -415,24 +416,18 @@ DrivesConfigLock::DrivesConfigLock(const std::string& configPath) {
   std::error_code ec;
   const fs::path folder = fs::path(configPath).parent_path();
   if (!folder.empty()) fs::create_directories(folder, ec);
-  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd_ < 0) {
-    error_ = path + ": " + std::strerror(errno) +
+  lock_ = std::make_unique<FileLock>(path, true);
+  if (lock_->OpenFailed()) {
+    error_ = path + ": " + lock_->Failure() +
              " (the folder of the drives configuration must be writable)";
-    return;
-  }
-  while (::flock(fd_, LOCK_EX) != 0) {
-    if (errno == EINTR) continue;
-    error_ = path + ": " + std::strerror(errno);
-    ::close(fd_);
-    fd_ = -1;
-    return;
+  } else if (!lock_->Held()) {
+    error_ = path + ": " + lock_->Failure();
   }
 }
 
-DrivesConfigLock::~DrivesConfigLock() {
-  if (fd_ >= 0) ::close(fd_);
-}
+DrivesConfigLock::~DrivesConfigLock() = default;
+
+bool DrivesConfigLock::Held() const { return lock_->Held(); }
 
 std::string WeakReadsPath(const std::string& configPath, char letter) {
   return configPath + "." + static_cast<char>(letter & ~0x20) + ".weak";

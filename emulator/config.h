@@ -25,6 +25,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,8 @@
 #include "platform/floppy_driver.h"
 
 namespace sx::emulator {
+
+class FileLock;
 
 struct BadSector {
   std::uint16_t cylinder = 0;
@@ -112,8 +115,8 @@ std::string TrackPlaceText(const TrackPlace& place);
 std::optional<DrivesConfig> ParseDrivesConfig(std::string_view text, std::string* error = nullptr);
 std::string FormatDrivesConfig(const DrivesConfig& config);
 
-// SECTORIX_DRIVES, else $XDG_CONFIG_HOME/sectorix/drives.conf, else
-// $HOME/.config/sectorix/drives.conf.
+// SECTORIX_DRIVES, else (on Windows) %APPDATA%\Sectorix\drives.conf, else
+// $XDG_CONFIG_HOME/sectorix/drives.conf, else $HOME/.config/sectorix/drives.conf.
 std::string DrivesConfigPath();
 // A missing file gives the defaults; an unreadable or malformed one fails.
 bool LoadDrivesConfig(const std::string& path, DrivesConfig& config, std::string* error = nullptr);
@@ -122,8 +125,9 @@ bool LoadDrivesConfig(const std::string& path, DrivesConfig& config, std::string
 bool SaveDrivesConfig(const std::string& path, const DrivesConfig& config,
                       std::string* error = nullptr);
 // Holds the drives configuration for one load, change and save, so that
-// programs changing it at once each keep their change: an flock on
-// "<configuration>.lock", waited for while another program holds it.
+// programs changing it at once each keep their change: a FileLock
+// (emulator/host_files.h) on "<configuration>.lock", waited for while
+// another program holds it.
 // Readers need none: the file is only ever replaced whole.
 class DrivesConfigLock {
  public:
@@ -132,12 +136,12 @@ class DrivesConfigLock {
   DrivesConfigLock(const DrivesConfigLock&) = delete;
   DrivesConfigLock& operator=(const DrivesConfigLock&) = delete;
 
-  bool Held() const { return fd_ >= 0; }
+  bool Held() const;
   // Why it is not held: the folder cannot take the lock file.
   const std::string& Error() const { return error_; }
 
  private:
-  int fd_ = -1;
+  std::unique_ptr<FileLock> lock_;
   std::string error_;
 };
 // The reads of drive `letter`'s weak sectors so far, for the configuration

@@ -1,12 +1,5 @@
-// The volume lock of a drive: an flock on a file beside the configuration,
+// The volume lock of a drive: a lock on a file beside the configuration,
 // so that it holds against other processes too, and the requests on it.
-#include <cerrno>
-#include <cstring>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include "emulator/drive_state.h"
 
 namespace sx::emulator {
@@ -23,21 +16,20 @@ bool EmulatedDrives::Impl::LockVolume(DriveState& d, std::uint64_t handle, DWORD
   }
   if (beforeVolumeLock) beforeVolumeLock(d.Letter());
   const std::string path = LockPath(d);
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) {
+  auto lock = std::make_unique<FileLock>(path, false);
+  if (lock->OpenFailed()) {
     // Not another process's doing: the folder must take the lock file.
     Report(std::string(1, d.Letter()) + ": the volume lock " + path + " cannot be made (" +
-           std::strerror(errno) + "): the folder of the drives configuration must be writable");
+           lock->Failure() + "): the folder of the drives configuration must be writable");
     error = ERROR_WRITE_FAULT;
     return false;
   }
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
+  if (!lock->Held()) {
     error = ERROR_ACCESS_DENIED;
     return false;
   }
   d.lockOwner = handle;
-  d.lockFd = fd;
+  d.lock = std::move(lock);
   // Another process may have changed the disk since this one read it; from
   // now on nobody else can, so this is when its copy must be current.
   RefreshConfig();
@@ -46,8 +38,7 @@ bool EmulatedDrives::Impl::LockVolume(DriveState& d, std::uint64_t handle, DWORD
 }
 
 void EmulatedDrives::Impl::ReleaseLock(DriveState& d) {
-  if (d.lockFd >= 0) ::close(d.lockFd);
-  d.lockFd = -1;
+  d.lock.reset();
   d.lockOwner = 0;
 }
 
@@ -55,11 +46,7 @@ void EmulatedDrives::Impl::ReleaseLock(DriveState& d) {
 bool EmulatedDrives::Impl::LockedElsewhere(DriveState& d, std::uint64_t handle) {
   if (d.lockOwner == handle) return false;
   if (d.lockOwner != 0) return true;
-  int fd = ::open(LockPath(d).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-  ::close(fd);
-  return held;
+  return FileLock::HeldElsewhere(LockPath(d));
 }
 
 bool EmulatedDrives::Impl::OnLockVolume(Request& r) { return LockVolume(r.d, r.handle, r.error); }

@@ -2,25 +2,11 @@
 // they changed, written back when the medium changed.
 #include <iostream>
 
-#include <sys/stat.h>
-
 #include "emulator/drive_state.h"
 #include "emulator/media_file.h"
 #include "emulator/trace.h"
 
 namespace sx::emulator {
-
-Stamp StatFile(const std::string& path) {
-  Stamp s;
-  struct stat st {};
-  if (path.empty() || ::stat(path.c_str(), &st) != 0) return s;
-  s.exists = true;
-  s.dev = st.st_dev;
-  s.ino = st.st_ino;
-  s.size = st.st_size;
-  s.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  return s;
-}
 
 const std::string& EmulatedDrives::Impl::Path() {
   if (configPath.empty()) configPath = DrivesConfigPath();

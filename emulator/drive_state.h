@@ -15,11 +15,10 @@
 #include <string>
 #include <vector>
 
-#include <sys/types.h>
-
 #include "emulator/clock.h"
 #include "emulator/config.h"
 #include "emulator/drives.h"
+#include "emulator/host_files.h"
 #include "emulator/identify.h"
 #include "emulator/medium.h"
 #include "emulator/requests.h"
@@ -27,17 +26,6 @@
 namespace sx::emulator {
 
 inline constexpr std::uint8_t kDefaultStepRate = 0;
-
-// What a file looked like when it was read: any change means read it again.
-struct Stamp {
-  bool exists = false;
-  dev_t dev = 0;
-  ino_t ino = 0;
-  off_t size = 0;
-  std::int64_t mtimeNs = 0;
-  bool operator==(const Stamp&) const = default;
-};
-Stamp StatFile(const std::string& path);
 
 struct DriveState {
   int index = 0;
@@ -70,7 +58,7 @@ struct DriveState {
 
   int handles = 0;
   std::uint64_t lockOwner = 0;
-  int lockFd = -1;
+  std::unique_ptr<FileLock> lock;
 
   char Letter() const { return static_cast<char>('A' + index); }
 

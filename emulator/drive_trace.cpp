@@ -20,8 +20,10 @@ void TraceOpen(char letter, DWORD access, DWORD share, DWORD creation, DWORD fla
                DWORD error) {
   if (!TraceEnabled()) return;
   char buf[96];
+  // DWORD is unsigned long on Windows, unsigned int elsewhere.
   std::snprintf(buf, sizeof buf, "%c: open access=0x%X share=0x%X creation=%u flags=0x%X", letter,
-                access, share, creation, flags);
+                static_cast<unsigned>(access), static_cast<unsigned>(share),
+                static_cast<unsigned>(creation), static_cast<unsigned>(flags));
   TraceLine(buf + TraceResult(ok, error));
 }
 

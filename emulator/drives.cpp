@@ -3,7 +3,8 @@
 // them. The drives' work is in the drive_*.cpp files beside this one.
 #include "emulator/drives.h"
 
-#include <unistd.h>
+#include <filesystem>
+#include <system_error>
 
 #include "emulator/drive_state.h"
 
@@ -37,11 +38,7 @@ EmulatedDrives::Impl::Impl() {
   for (int i = 0; i < 2; ++i) drives[i].index = i;
 }
 
-EmulatedDrives::Impl::~Impl() {
-  for (auto& d : drives) {
-    if (d.lockFd >= 0) ::close(d.lockFd);
-  }
-}
+EmulatedDrives::Impl::~Impl() = default;
 
 EmulatedDrives::EmulatedDrives() : impl_(std::make_unique<Impl>()) {}
 EmulatedDrives::~EmulatedDrives() = default;
@@ -102,9 +99,11 @@ char EmulatedDrives::DriveHoldingFile(const std::string& path) {
   const Stamp file = StatFile(path);
   if (!file.exists) return 0;
   impl_->RefreshConfig();
+  // The same file by any name: its device and inode, or on Windows its
+  // volume and file index.
   auto same = [&](const std::string& medium) {
-    const Stamp m = StatFile(medium);
-    return m.exists && m.dev == file.dev && m.ino == file.ino;
+    std::error_code ec;
+    return !medium.empty() && std::filesystem::equivalent(path, medium, ec);
   };
   for (const DriveState& d : impl_->drives) {
     const DriveConfig& c = impl_->config.drives[d.index];

@@ -7,8 +7,9 @@
 // here. The drives and their media come from the configuration file: read
 // when a drive is opened while this process holds no handle on it (and the
 // file or the medium changed since), written back when the last handle on
-// a drive whose medium changed is closed. A volume lock is an flock on a
-// file beside the configuration, so it holds against other processes too.
+// a drive whose medium changed is closed. A volume lock is a lock on a
+// file beside the configuration (emulator/host_files.h), so it holds
+// against other processes too.
 #pragma once
 
 #include <cstdint>

@@ -5,18 +5,24 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <system_error>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
+#include "emulator/host_files.h"
 #include "emulator/imd.h"
 #include "emulator/physical_formats.h"
 #include "platform/floppy_driver.h"
 
 namespace sx::emulator {
 
+#ifndef _WIN32
 namespace {
 
 class Fd {
@@ -103,11 +109,12 @@ void SyncFolderOf(const std::string& target) {
 }
 
 }  // namespace
+#endif
 
 std::string FreeImdPath(const std::string& path) {
   // Another file of that name is not this medium's to replace.
   std::string imd = path + ".imd";
-  for (int n = 2; ::access(imd.c_str(), F_OK) == 0 && n < 1000; ++n)
+  for (int n = 2; StatFile(imd).exists && n < 1000; ++n)
     imd = path + "." + std::to_string(n) + ".imd";
   return imd;
 }
@@ -120,10 +127,11 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t ma
     if (error) *error = path + ": " + why;
     return std::nullopt;
   };
+  const std::string tooLarge = "too large for " + what + " (more than " + std::to_string(maxBytes) + " bytes)";
+#ifndef _WIN32
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fail(std::strerror(errno));
   const Fd closer(fd);
-  const std::string tooLarge = "too large for " + what + " (more than " + std::to_string(maxBytes) + " bytes)";
   // A regular file says its size; devices and pipes are read until they
   // pass the bound.
   struct stat st{};
@@ -139,10 +147,25 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t ma
     if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) return fail(tooLarge);
     bytes.append(chunk, static_cast<std::size_t>(n));
   }
+#else
+  // Windows builds have the emulated drives for tests only.
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return fail(std::strerror(errno));
+  std::string bytes;
+  char chunk[65536];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    const auto n = static_cast<std::size_t>(in.gcount());
+    if (bytes.size() + n > maxBytes) return fail(tooLarge);
+    bytes.append(chunk, n);
+  }
+  if (in.bad()) return fail(std::strerror(errno));
+  return bytes;
+#endif
 }
 
 bool WriteFileAtomically(const std::string& path, const void* bytes, std::size_t size,
                          std::string* error) {
+#ifndef _WIN32
   auto fail = [&](int code) {
     if (error) *error = path + ": " + std::strerror(code);
     return false;
@@ -163,6 +186,30 @@ bool WriteFileAtomically(const std::string& path, const void* bytes, std::size_t
   }
   SyncFolderOf(target);
   return true;
+#else
+  // Windows builds have the emulated drives for tests only.
+  const std::string tmp = path + ".part." + std::to_string(ProcessId());
+  std::error_code ignored;
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (out) out.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+    out.close();
+    if (!out) {
+      if (error) *error = path + ": " + std::strerror(errno);
+      std::filesystem::remove(tmp, ignored);
+      return false;
+    }
+  }
+  // Replaces the old file in one step.
+  std::error_code ec;
+  std::filesystem::rename(tmp, path, ec);
+  if (ec) {
+    if (error) *error = path + ": " + ec.message();
+    std::filesystem::remove(tmp, ignored);
+    return false;
+  }
+  return true;
+#endif
 }
 
 namespace {

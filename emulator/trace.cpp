@@ -1,10 +1,8 @@
 #include "emulator/trace.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace sx::emulator {
 
@@ -12,7 +10,7 @@ namespace {
 
 std::mutex g_mutex;
 std::string g_path;
-int g_fd = -1;
+std::FILE* g_file = nullptr;
 
 }  // namespace
 
@@ -25,16 +23,18 @@ void TraceLine(std::string_view line) {
   const char* p = std::getenv(kTraceVariable);
   if (p == nullptr || *p == '\0') return;
   std::lock_guard lock(g_mutex);
-  if (g_fd < 0 || g_path != p) {
-    if (g_fd >= 0) ::close(g_fd);
+  if (g_file == nullptr || g_path != p) {
+    if (g_file != nullptr) std::fclose(g_file);
     g_path = p;
-    g_fd = ::open(p, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (g_fd < 0) return;
+    // Appending ("a"): every write goes to the end, whoever else writes there.
+    g_file = std::fopen(p, "ab");
+    if (g_file == nullptr) return;
+    // Unbuffered: one write per line keeps the lines of several processes whole.
+    std::setvbuf(g_file, nullptr, _IONBF, 0);
   }
   std::string out(line);
   out += '\n';
-  // One write per line: O_APPEND keeps lines of several processes whole.
-  [[maybe_unused]] ssize_t n = ::write(g_fd, out.data(), out.size());
+  std::fwrite(out.data(), 1, out.size(), g_file);
 }
 
 std::string TraceResult(bool ok, DWORD error) {

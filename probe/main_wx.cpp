@@ -7,7 +7,7 @@
 #include "probe/probe.h"
 #include "ui/last_resort.h"
 
-#ifndef _WIN32
+#ifdef SECTORIX_EMULATED_DRIVES
 #include "emulator/install.h"
 #endif
 
@@ -16,7 +16,7 @@ namespace {
 class ProbeApp final : public wxApp {
  public:
   bool OnInit() override {
-#ifndef _WIN32
+#ifdef SECTORIX_EMULATED_DRIVES
     sx::emulator::InstallEmulatedDrives();
 #endif
     auto* frame = new wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(sx::probe::kProbeCaption));

@@ -2,7 +2,7 @@
 
 #include "app/wx/program_icon.h"
 
-#if !defined(_WIN32)
+#ifdef SECTORIX_EMULATED_DRIVES
 #include "emulator/install.h"
 #endif
 
@@ -12,8 +12,8 @@
 namespace sx::app {
 
 void StartDesktopProgram(wxApp& app, ui::WxUi& ui, const std::string& displayName) {
-#if !defined(_WIN32)
-  // Away from Windows the device paths reach the emulated drives.
+#ifdef SECTORIX_EMULATED_DRIVES
+  // A build without the floppy driver: the device paths reach the emulated drives.
   emulator::InstallEmulatedDrives();
 #endif
   app.SetAppDisplayName(wxString::FromUTF8(displayName));

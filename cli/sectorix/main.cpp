@@ -6,13 +6,13 @@
 #include "ui/console_ui.h"
 #include "ui/last_resort.h"
 
-#ifndef _WIN32
+#ifdef SECTORIX_EMULATED_DRIVES
 #include "emulator/install.h"
 #endif
 
 int main(int argc, char** argv) {
-#ifndef _WIN32
-  // No floppy driver here: the device paths go to the emulated drives.
+#ifdef SECTORIX_EMULATED_DRIVES
+  // A build without the floppy driver: the device paths go to the emulated drives.
   sx::emulator::InstallEmulatedDrives();
 #endif
   // Ctrl-C asks to stop between tracks instead of leaving the drive held.
