@@ -2,7 +2,8 @@
 # The Windows build: wxWidgets for MSW from Debian's sources (cached, see
 # scripts/wx-msw.sh), the programs cross-compiled with MinGW-w64 into
 # build-win32 (static, needing no DLL beyond Windows' own), the installer
-# and the zip in build-win32/packages, and then the programs' runs under
+# and the zip in build-win32/packages; a second build with emulated drives
+# for the tests into build-win32-emulated; then the programs' runs under
 # Wine (scripts/wine-checks.sh). --no-wine stops after the packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,12 +18,19 @@ step "wxWidgets for MSW"
 wx=$(bash scripts/wx-msw.sh)
 took "wxWidgets (from the cache when present)"
 
+# Release build, or the test build with the emulated drives in place of
+# the floppy driver.
+build() {
+  cmake -S . -B "$1" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+    -DCMAKE_BUILD_TYPE=Release -DSECTORIX_WERROR=ON \
+    -DwxWidgets_CONFIG_EXECUTABLE="$wx/bin/wx-config" \
+    -DSECTORIX_EMULATED_DRIVES="$2" >/dev/null
+  cmake --build "$1" -j "$(nproc)"
+}
+
 step "building the programs into $dir"
-cmake -S . -B "$dir" -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DSECTORIX_WERROR=ON \
-  -DwxWidgets_CONFIG_EXECUTABLE="$wx/bin/wx-config" >/dev/null
-cmake --build "$dir" -j "$(nproc)"
+build "$dir" OFF
 took "the programs"
 
 step "packaging"
@@ -30,6 +38,10 @@ bash scripts/package-win32.sh "$dir"
 took "the installer and the zip"
 
 if [ "${1:-}" != "--no-wine" ]; then
+  step "building the programs with emulated drives into $dir-emulated"
+  build "$dir-emulated" ON
+  took "the programs with emulated drives"
+
   step "running the programs under Wine"
   bash scripts/wine-checks.sh "$dir"
   took "the runs under Wine"

@@ -7,7 +7,9 @@
 // Arguments: the folder of the Windows programs, optionally --installer
 // FILE and --pictures DIR (the windows' pictures go there). Run by
 // scripts/wine-checks.sh under Xvfb.
+#include "tests/support/files.h"
 #include "tests/support/gui_process.h"
+#include "tests/support/wine.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +17,9 @@
 #include <sys/wait.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,53 +32,6 @@ std::string gPrograms;
 std::string gInstaller;
 std::string gPictures;
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The values below one key of the prefix's user.reg, by their path under
-// it ("Defaults/Drive"), as "dword:00000000" or "sz:<text>".
-std::map<std::string, std::string> UserRegValues(const fs::path& file, const std::string& key) {
-  const auto unescape = [](const std::string& s) {
-    std::string plain;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-      if (s[i] == '\\' && i + 1 < s.size()) ++i;
-      plain += s[i];
-    }
-    return plain;
-  };
-  std::map<std::string, std::string> values;
-  std::istringstream in(ReadText(file));
-  std::string line, section;
-  bool inside = false;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty() && line.front() == '[') {
-      section = unescape(line.substr(1, line.rfind(']') - 1));
-      inside = section == key || section.rfind(key + "\\", 0) == 0;
-      if (inside) {
-        section = section.substr(key.size());
-        if (!section.empty()) section = section.substr(1);
-        for (char& c : section) c = c == '\\' ? '/' : c;
-      }
-      continue;
-    }
-    if (!inside || line.empty() || line.front() != '"') continue;
-    const std::size_t eq = line.find("\"=");
-    if (eq == std::string::npos) continue;
-    const std::string name = (section.empty() ? "" : section + "/") + unescape(line.substr(1, eq - 1));
-    std::string value = line.substr(eq + 2);
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
-      value = "sz:" + unescape(value.substr(1, value.size() - 2));
-    }
-    values[name] = value;
-  }
-  return values;
-}
-
 // One Wine prefix for the whole suite, made fresh in a temporary folder.
 class WineTest : public ::testing::Test {
  protected:
@@ -85,29 +39,12 @@ class WineTest : public ::testing::Test {
     std::string pattern = (fs::temp_directory_path() / "sxwine-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) return;
     root_ = pattern;
-    const std::vector<std::string> boot = {"wine", "wineboot", "--init"};
-    Result r = RunCommand(boot, &Environment(), 180s);
-    if (r.status == 0) r = RunCommand({"wineserver", "--wait"}, &Environment(), 60s);
-    if (r.status != 0) {
-      setUpFailure_ = "the Wine prefix could not be made: " + Describe(boot, r);
-      return;
-    }
-    // Wine draws the windows' frames and captions itself, so that the
-    // pictures show them without a window manager.
-    const std::vector<std::string> frames = {"wine", "reg", "add",
-                                             "HKCU\\Software\\Wine\\X11 Driver", "/v", "Managed",
-                                             "/d", "N", "/f"};
-    r = RunCommand(frames, &Environment(), 60s);
-    if (r.status != 0) setUpFailure_ = Describe(frames, r);
-    // The symbols of the caption's buttons (Debian's fonts-wine), which this
-    // Wine does not find in its own folder.
-    std::error_code ec;
-    fs::copy_file("/usr/share/wine/fonts/marlett.ttf",
-                  Prefix() / "drive_c" / "windows" / "Fonts" / "marlett.ttf", ec);
+    wine_ = std::make_unique<WinePrefix>();
+    if (auto failure = wine_->Create(root_)) setUpFailure_ = *failure;
   }
 
   static void TearDownTestSuite() {
-    RunCommand({"wineserver", "--kill"}, &Environment(), 30s);
+    wine_.reset();
     std::error_code ec;
     if (!root_.empty()) fs::remove_all(root_, ec);
   }
@@ -122,38 +59,17 @@ class WineTest : public ::testing::Test {
       std::cerr << "visible windows:\n" << VisibleWindows();
       const fs::path shot = fs::current_path() / "wine_checks_failure.png";
       if (Picture("root", shot.string())) std::cerr << "screenshot: " << shot.string() << "\n";
-      std::cerr << "program output:\n" << ReadText(Log()) << "\n";
+      std::cerr << "program output:\n" << ReadFileString(Log()) << "\n";
     }
-    RunCommand({"wineserver", "--kill"}, &Environment(), 30s);
-  }
-
-  static const Env& Environment() {
-    static const Env env = [] {
-      Env e = CurrentEnv();
-      e["WINEPREFIX"] = (root_ / "prefix").string();
-      e["WINEARCH"] = "win64";
-      e["WINEDEBUG"] = "-all";
-      // No Mono or Gecko installer dialogs in a fresh prefix.
-      e["WINEDLLOVERRIDES"] = "mscoree,mshtml=";
-      e["LANG"] = "C.UTF-8";
-      e["LC_ALL"] = "C.UTF-8";
-      return e;
-    }();
-    return env;
+    wine_->Kill();
   }
 
   static std::string Exe(const std::string& name) { return (fs::path(gPrograms) / name).string(); }
   static fs::path Log() { return root_ / "program.log"; }
-  static fs::path Prefix() { return root_ / "prefix"; }
-
-  static Result Wine(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"wine"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return RunCommand(argv, &Environment(), 120s);
-  }
+  static fs::path Prefix() { return wine_->Path(); }
 
   ::testing::AssertionResult Start(Program& program, const std::string& exe) {
-    if (program.Start({"wine", Exe(exe)}, Environment(), Log().string())) {
+    if (program.Start(wine_->Command(Exe(exe)), wine_->Environment(), Log().string())) {
       return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << "cannot start " << exe;
@@ -181,11 +97,12 @@ class WineTest : public ::testing::Test {
   // The prefix's registry as Wine keeps it on disk, once its server has
   // written it out and ended.
   static std::map<std::string, std::string> StoredSettings() {
-    RunCommand({"wineserver", "--wait"}, &Environment(), 60s);
-    return UserRegValues(Prefix() / "user.reg", "Software\\Marvista Consulting Ltd.\\Sectorix\\v2.2");
+    wine_->WaitIdle();
+    return wine_->UserValues("Software\\Marvista Consulting Ltd.\\Sectorix\\v2.2");
   }
 
   static inline fs::path root_;
+  static inline std::unique_ptr<WinePrefix> wine_;
   static inline std::string setUpFailure_;
 };
 
@@ -206,9 +123,8 @@ TEST_F(WineTest, CommandLineShowsItsHelpAndWhatDriveAOffers) {
       {{"formats"}, 2, "", "sectorix: usage: sectorix formats DRIVE"},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> args = {Exe("sectorix.exe")};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    const Result r = Wine(args);
+    const std::vector<std::string> args = wine_->Command(Exe("sectorix.exe"), c.args);
+    const Result r = RunCommand(args, &wine_->Environment(), 120s);
     EXPECT_EQ(r.status, c.status) << Describe(args, r);
     EXPECT_NE(r.out.find(c.out), std::string::npos) << Describe(args, r);
     EXPECT_NE(r.err.find(c.err), std::string::npos) << Describe(args, r);
@@ -290,9 +206,9 @@ TEST_F(WineTest, InstallerPutsTheProgramsAndShortcutsInPlaceAndTheUninstallerTak
 
   // Silent, as a deployment script would run it; the server's end means
   // every process the installer started has ended too.
-  Result r = Wine({gInstaller, "/S"});
+  Result r = wine_->Run(gInstaller, {"/S"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  RunCommand({"wineserver", "--wait"}, &Environment(), 120s);
+  wine_->WaitIdle();
   for (const char* file : {"sectorix-wizard.exe", "sectorix-ver.exe", "sectorix.exe", "ding.wav",
                            "uninstall.exe"}) {
     EXPECT_TRUE(fs::is_regular_file(folder / file)) << file;
@@ -302,12 +218,12 @@ TEST_F(WineTest, InstallerPutsTheProgramsAndShortcutsInPlaceAndTheUninstallerTak
     EXPECT_TRUE(fs::is_regular_file(menu / link)) << link;
   }
   // The installed command line runs from there.
-  r = Wine({"C:\\Program Files\\Sectorix\\sectorix.exe", "help"});
+  r = wine_->Run("C:\\Program Files\\Sectorix\\sectorix.exe", {"help"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
 
-  r = Wine({"C:\\Program Files\\Sectorix\\uninstall.exe", "/S"});
+  r = wine_->Run("C:\\Program Files\\Sectorix\\uninstall.exe", {"/S"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  RunCommand({"wineserver", "--wait"}, &Environment(), 120s);
+  wine_->WaitIdle();
   EXPECT_FALSE(fs::exists(folder));
   EXPECT_FALSE(fs::exists(menu));
 }

@@ -2,11 +2,14 @@
 // xdotool like a keyboard user would, on TI-99/4A disks in emulated drive A:
 // reads and writes, the keys that must not start one, and what the image
 // files, the disks and the settings store hold afterwards. Arguments: the
-// wizard's and sectorix-drive's paths.
+// wizard's and sectorix-drive's paths, or --wine and those of a Windows
+// build with emulated drives, which then run in a fresh Wine prefix
+// (scripts/wine-checks.sh) and keep their settings in its registry.
 #include "formats/ids.h"
 #include "formats/layouts.h"
 
 #include "tests/support/gui_process.h"
+#include "tests/support/wine.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +27,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -42,6 +46,7 @@ using namespace sx::support;
 
 std::string gWizard;
 std::string gDrive;
+bool gWine = false;
 constexpr std::size_t kCylinders = 40, kHeads = 2, kSectors = 9, kSectorBytes = 256;
 constexpr std::size_t kTrackBytes = kSectors * kSectorBytes;
 constexpr const char* kWizardTitle = "^Sectorix Wizard$";
@@ -119,11 +124,16 @@ class WizardProcessTest : public ::testing::Test {
     cwd_ = root_ / "cwd";
     for (const fs::path& folder : {home_, out_, cwd_}) fs::create_directories(folder);
     drivesFile_ = (root_ / "drives.cfg").string();
+    if (gWine) {
+      wine_ = std::make_unique<WinePrefix>();
+      if (auto failure = wine_->Create(root_)) FAIL() << *failure;
+    }
   }
 
   void TearDown() override {
     if (HasFailure()) Diagnose();
     program_.Stop();
+    wine_.reset();
     std::error_code ec;
     if (!root_.empty()) fs::remove_all(root_, ec);
   }
@@ -136,8 +146,27 @@ class WizardProcessTest : public ::testing::Test {
     std::cerr << "sectorix-wizard output:\n" << ReadText(root_ / "wizard.log") << "\n";
   }
 
+  // The command line that runs `program`.
+  std::vector<std::string> Command(const std::string& program,
+                                   const std::vector<std::string>& args = {}) const {
+    if (wine_) return wine_->Command(program, args);
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+  }
+
+  // A path as the programs see it.
+  std::string Seen(const fs::path& path) const {
+    return wine_ ? WinePrefix::WindowsPath(path) : path.string();
+  }
+
   // The environment of both programs: everything of theirs in the scratch folder.
   Env ProgramEnv() const {
+    if (wine_) {
+      Env env = wine_->Environment();
+      env["SECTORIX_DRIVES"] = Seen(drivesFile_);
+      return env;
+    }
     Env env = CurrentEnv();
     env.erase("LANGUAGE");
     env["HOME"] = home_.string();
@@ -155,8 +184,7 @@ class WizardProcessTest : public ::testing::Test {
   }
 
   ::testing::AssertionResult DriveTool(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {gDrive};
-    argv.insert(argv.end(), args.begin(), args.end());
+    const std::vector<std::string> argv = Command(gDrive, args);
     const Env env = ProgramEnv();
     const Result r = RunCommand(argv, &env);
     if (r.status == 0) return ::testing::AssertionSuccess();
@@ -181,15 +209,15 @@ class WizardProcessTest : public ::testing::Test {
     if (!WriteBytes(raw, bytes)) return ::testing::AssertionFailure() << "cannot write " << raw;
     auto kind = DriveTool({"drive", "A:", "--kind", "5.25dd"});
     if (!kind) return kind;
-    return DriveTool({"insert", "A:", raw.string(), "--format",
+    return DriveTool({"insert", "A:", Seen(raw), "--format",
                       sx::platform::floppy::HexText(sx::formats::kTiDsSd40)});
   }
 
   // Starts the program on an empty store, answers the introduction warning
   // and waits for the welcome page.
   ::testing::AssertionResult StartWizard(std::string& wizard, Shot& page) {
-    if (!fs::is_empty(home_)) {
-      return ::testing::AssertionFailure() << "the home folder is not empty";
+    if (!fs::is_empty(home_) || !StoredSettings().empty()) {
+      return ::testing::AssertionFailure() << "the settings store is not empty";
     }
     // Still pictures: no blinking caret, no animations, no fading scroll bars.
     fs::create_directories(home_ / ".config" / "gtk-3.0");
@@ -204,7 +232,7 @@ class WizardProcessTest : public ::testing::Test {
     // reached a moment before; that start is tried once more.
     for (int attempt = 0; attempt < 2 && !step; ++attempt) {
       const fs::path log = root_ / "wizard.log";
-      if (!program_.Start({gWizard}, ProgramEnv(), log.string(), cwd_.string())) {
+      if (!program_.Start(Command(gWizard), ProgramEnv(), log.string(), cwd_.string())) {
         return ::testing::AssertionFailure() << "cannot start " << gWizard;
       }
       Note("started");
@@ -262,6 +290,38 @@ class WizardProcessTest : public ::testing::Test {
     return ::testing::AssertionSuccess();
   }
 
+  // The settings the wizard keeps, by their path below "Sectorix/v2.2"
+  // ("Defaults/Drive"), numbers in decimal: from the store's file under HOME,
+  // or from the registry of the Wine prefix once its programs have ended.
+  std::map<std::string, std::string> StoredSettings() const {
+    if (wine_) {
+      wine_->WaitIdle();
+      std::map<std::string, std::string> values;
+      for (const auto& [key, value] :
+           wine_->UserValues("Software\\Marvista Consulting Ltd.\\Sectorix\\v2.2")) {
+        const bool number = value.rfind("dword:", 0) == 0;
+        values[key] = number ? std::to_string(static_cast<std::int32_t>(
+                                   std::stoul(value.substr(6), nullptr, 16)))
+                             : value.substr(value.find(':') + 1);
+      }
+      return values;
+    }
+    std::vector<fs::path> stores;
+    for (const auto& entry : fs::recursive_directory_iterator(home_)) {
+      if (entry.is_regular_file() &&
+          ReadText(entry.path()).find("[Sectorix/v2.2/Defaults]") != std::string::npos) {
+        stores.push_back(entry.path());
+      }
+    }
+    std::map<std::string, std::string> values;
+    if (stores.size() > 1) ADD_FAILURE() << stores.size() << " settings stores under HOME";
+    if (stores.empty()) return values;
+    for (const auto& [key, value] : ReadIni(stores[0])) {
+      if (key.rfind("Sectorix/v2.2/", 0) == 0) values[key.substr(14)] = value;
+    }
+    return values;
+  }
+
   // Progress in the test's output, to see where a slow or failed run stood.
   void Note(const std::string& what) const {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_);
@@ -271,6 +331,7 @@ class WizardProcessTest : public ::testing::Test {
   Clock::time_point started_ = Clock::now();
   fs::path root_, home_, out_, cwd_;
   std::string drivesFile_;
+  std::unique_ptr<WinePrefix> wine_;
   Program program_{"sectorix-wizard"};
 };
 
@@ -303,9 +364,9 @@ TEST_F(WizardProcessTest, ReadsTiDiskIntoV9T9ImageAndKeepsTheChoices) {
   ASSERT_TRUE(Keys(wizard, {"Tab", "Home"}));    // the list: the detected format
   ASSERT_TRUE(TurnPage(wizard, "alt+n", page));  // file page
   Note("file page");
-  const std::string image = (out_ / "disk.img").string();
+  const fs::path image = out_ / "disk.img";
   ASSERT_TRUE(Keys(wizard, {"ctrl+a"}));  // the name field
-  ASSERT_TRUE(Type(wizard, image));
+  ASSERT_TRUE(Type(wizard, Seen(image)));
   std::vector<std::string> layoutKeys = {"Tab", "Home"};  // the layout list, from the top
   layoutKeys.insert(layoutKeys.end(), v9t9, "Down");
   layoutKeys.push_back("alt+f");  // Finish
@@ -345,18 +406,10 @@ TEST_F(WizardProcessTest, ReadsTiDiskIntoV9T9ImageAndKeepsTheChoices) {
   // The read left the disk as it was.
   EXPECT_EQ(ReadBytes(raw), disk);
 
-  // The store the program wrote at exit, wherever under HOME it lies.
-  std::vector<fs::path> stores;
-  for (const auto& entry : fs::recursive_directory_iterator(home_)) {
-    if (entry.is_regular_file() &&
-        ReadText(entry.path()).find("[Sectorix/v2.2/Defaults]") != std::string::npos) {
-      stores.push_back(entry.path());
-    }
-  }
-  ASSERT_EQ(stores.size(), 1u) << "settings stores found under HOME";
-  const auto stored = ReadIni(stores[0]);
+  // The store the program wrote at exit.
+  const auto stored = StoredSettings();
   auto value = [&](const std::string& key) {
-    const auto it = stored.find("Sectorix/v2.2/" + key);
+    const auto it = stored.find(key);
     return it == stored.end() ? std::string("(missing)") : it->second;
   };
   EXPECT_EQ(value("Defaults/Function"), "0");
@@ -364,7 +417,7 @@ TEST_F(WizardProcessTest, ReadsTiDiskIntoV9T9ImageAndKeepsTheChoices) {
   EXPECT_EQ(value("Defaults/FormatID"), std::to_string(sx::formats::kTiDsSd40));
   EXPECT_EQ(value("Defaults/FormatDescrIndex"), "0");
   EXPECT_EQ(value("Defaults/FileFormat"), kV9T9Text);
-  EXPECT_EQ(value("Defaults/Filename"), dsk.string());
+  EXPECT_EQ(value("Defaults/Filename"), Seen(dsk));
   EXPECT_EQ(value("Defaults/AutoDetectFormat"), "1");
   EXPECT_EQ(value("Options/DisplayIntroWarning"), "0");
 }
@@ -373,6 +426,7 @@ TEST_F(WizardProcessTest, ReadsTiDiskIntoV9T9ImageAndKeepsTheChoices) {
 // puts the image in the home folder. In the next run, with another disk in
 // A:, Back on the welcome page must not run the read again.
 TEST_F(WizardProcessTest, DefaultReadLandsInTheHomeFolderAndBackOnTheWelcomePageRunsNothing) {
+  if (gWine) GTEST_SKIP() << "on Windows the name offered is C:\\Temp\\Drive.img, not in the home folder";
   const std::vector<std::uint8_t> first = DiskPattern(1), second = DiskPattern(2);
   const fs::path firstRaw = root_ / "first.raw", secondRaw = root_ / "second.raw";
   ASSERT_TRUE(WriteBytes(secondRaw, second));
@@ -425,7 +479,7 @@ TEST_F(WizardProcessTest, EnterInTheFileFieldStartsNoReadAndNoWrite) {
   ASSERT_TRUE(StartWizard(wizard, page));
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(TurnPage(wizard, "alt+n", page));  // to the file page
   ASSERT_TRUE(Keys(wizard, {"ctrl+a"}));
-  ASSERT_TRUE(Type(wizard, typed.string()));
+  ASSERT_TRUE(Type(wizard, Seen(typed)));
   ASSERT_TRUE(NothingHappens(wizard, "Return", page));
   Note("read path");
 
@@ -438,7 +492,7 @@ TEST_F(WizardProcessTest, EnterInTheFileFieldStartsNoReadAndNoWrite) {
   ASSERT_TRUE(Keys(wizard, {"Down", "space"}));  // "Write disk"
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(TurnPage(wizard, "alt+n", page));  // file page
   ASSERT_TRUE(Keys(wizard, {"ctrl+a"}));
-  ASSERT_TRUE(Type(wizard, image.string()));
+  ASSERT_TRUE(Type(wizard, Seen(image)));
   ASSERT_TRUE(NothingHappens(wizard, "Return", page));
   Note("write path");
   ASSERT_TRUE(CancelEnds(wizard));
@@ -453,11 +507,14 @@ TEST_F(WizardProcessTest, EnterInTheFileFieldStartsNoReadAndNoWrite) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  if (argc != 3) {
-    std::cerr << "usage: " << argv[0] << " SECTORIX-WIZARD SECTORIX-DRIVE\n";
+  std::vector<std::string> args(argv + 1, argv + argc);
+  gWine = !args.empty() && args.front() == "--wine";
+  if (gWine) args.erase(args.begin());
+  if (args.size() != 2) {
+    std::cerr << "usage: " << argv[0] << " [--wine] SECTORIX-WIZARD SECTORIX-DRIVE\n";
     return 2;
   }
-  gWizard = fs::absolute(argv[1]).string();
-  gDrive = fs::absolute(argv[2]).string();
+  gWizard = fs::absolute(args[0]).string();
+  gDrive = fs::absolute(args[1]).string();
   return RUN_ALL_TESTS();
 }
