@@ -97,6 +97,15 @@ bool MoveFilePointer(std::uint64_t position, std::optional<std::uint64_t> size, 
   return true;
 }
 
+DWORD FilePointerResult(std::uint64_t position, LONG* distanceHigh, DWORD& error) {
+  const auto low = static_cast<DWORD>(position & 0xFFFFFFFFu);
+  if (distanceHigh != nullptr) *distanceHigh = static_cast<LONG>(position >> 32);
+  // A real position whose low half is 0xFFFFFFFF is told from failure by
+  // a cleared last error.
+  if (low == INVALID_SET_FILE_POINTER) error = ERROR_SUCCESS;
+  return low;
+}
+
 DeviceHandles::~DeviceHandles() {
   std::unordered_map<std::uintptr_t, std::shared_ptr<Device>> left;
   {
@@ -151,37 +160,31 @@ HANDLE DeviceHandles::Open(char letter, DWORD access, DWORD share, DWORD creatio
 }
 
 BOOL DeviceHandles::Read(HANDLE h, void* buffer, DWORD toRead, DWORD* read, DWORD& error) {
-  if (read != nullptr) *read = 0;
-  auto device = Find(h);
-  if (!device) return Fail(error, ERROR_INVALID_HANDLE);
-  std::lock_guard lock(device->mutex);
-  if (device->closed) return Fail(error, ERROR_INVALID_HANDLE);
-  if (!device->canRead) return Fail(error, ERROR_ACCESS_DENIED);
-  if (buffer == nullptr && toRead > 0) return Fail(error, ERROR_NOACCESS);
-  DWORD done = 0;
-  DWORD failed = ERROR_SUCCESS;
-  const bool ok = device->file->Read(device->position, buffer, toRead, done, failed);
-  if (done > toRead) done = toRead;
-  device->position += done;
-  if (read != nullptr) *read = done;
-  return ok ? TRUE : Fail(error, failed != ERROR_SUCCESS ? failed : ERROR_GEN_FAILURE);
+  return Transfer(h, false, buffer, toRead, read, error);
 }
 
 BOOL DeviceHandles::Write(HANDLE h, const void* buffer, DWORD toWrite, DWORD* written,
                           DWORD& error) {
-  if (written != nullptr) *written = 0;
+  // Transfer only reads from the buffer when writing.
+  return Transfer(h, true, const_cast<void*>(buffer), toWrite, written, error);
+}
+
+BOOL DeviceHandles::Transfer(HANDLE h, bool writing, void* buffer, DWORD size, DWORD* moved,
+                             DWORD& error) {
+  if (moved != nullptr) *moved = 0;
   auto device = Find(h);
   if (!device) return Fail(error, ERROR_INVALID_HANDLE);
   std::lock_guard lock(device->mutex);
   if (device->closed) return Fail(error, ERROR_INVALID_HANDLE);
-  if (!device->canWrite) return Fail(error, ERROR_ACCESS_DENIED);
-  if (buffer == nullptr && toWrite > 0) return Fail(error, ERROR_NOACCESS);
+  if (writing ? !device->canWrite : !device->canRead) return Fail(error, ERROR_ACCESS_DENIED);
+  if (buffer == nullptr && size > 0) return Fail(error, ERROR_NOACCESS);
   DWORD done = 0;
   DWORD failed = ERROR_SUCCESS;
-  const bool ok = device->file->Write(device->position, buffer, toWrite, done, failed);
-  if (done > toWrite) done = toWrite;
+  const bool ok = writing ? device->file->Write(device->position, buffer, size, done, failed)
+                          : device->file->Read(device->position, buffer, size, done, failed);
+  if (done > size) done = size;
   device->position += done;
-  if (written != nullptr) *written = done;
+  if (moved != nullptr) *moved = done;
   return ok ? TRUE : Fail(error, failed != ERROR_SUCCESS ? failed : ERROR_GEN_FAILURE);
 }
 
@@ -197,12 +200,7 @@ DWORD DeviceHandles::SetFilePointer(HANDLE h, LONG distanceLow, LONG* distanceHi
     return INVALID_SET_FILE_POINTER;
   }
   device->position = target;
-  const auto low = static_cast<DWORD>(target & 0xFFFFFFFFu);
-  if (distanceHigh != nullptr) *distanceHigh = static_cast<LONG>(target >> 32);
-  // A real position whose low half is 0xFFFFFFFF is told from failure by
-  // a cleared last error.
-  if (low == INVALID_SET_FILE_POINTER) error = ERROR_SUCCESS;
-  return low;
+  return FilePointerResult(target, distanceHigh, error);
 }
 
 BOOL DeviceHandles::Control(HANDLE h, DWORD code, const void* in, DWORD inSize, void* out,

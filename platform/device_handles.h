@@ -30,6 +30,10 @@ std::optional<std::string> DriveRoot(std::string_view root);
 // refused.
 bool MoveFilePointer(std::uint64_t position, std::optional<std::uint64_t> size, LONG distanceLow,
                      const LONG* distanceHigh, DWORD method, std::uint64_t& target, DWORD& error);
+// What SetFilePointer returns for the new `position`: its low half, the high
+// half in `distanceHigh` when given; `error` is cleared when the low half
+// reads as INVALID_SET_FILE_POINTER, and left as it was otherwise.
+DWORD FilePointerResult(std::uint64_t position, LONG* distanceHigh, DWORD& error);
 
 class DeviceHandles {
  public:
@@ -58,6 +62,8 @@ class DeviceHandles {
  private:
   struct Device;
   std::shared_ptr<Device> Find(HANDLE h) const;
+  // A read or write at the handle's position, which advances by what moved.
+  BOOL Transfer(HANDLE h, bool writing, void* buffer, DWORD size, DWORD* moved, DWORD& error);
 
   mutable std::mutex mutex_;
   std::unordered_map<std::uintptr_t, std::shared_ptr<Device>> handles_;

@@ -432,12 +432,7 @@ DWORD HostIo::SetFilePointer(HANDLE h, LONG distanceLow, LONG* distanceHigh, DWO
     return INVALID_SET_FILE_POINTER;
   }
   object->position = target;
-  const auto low = static_cast<DWORD>(target & 0xFFFFFFFFu);
-  if (distanceHigh != nullptr) *distanceHigh = static_cast<LONG>(target >> 32);
-  // A real position whose low half is 0xFFFFFFFF is told from failure by
-  // a cleared last error.
-  if (low == INVALID_SET_FILE_POINTER) t_lastError = ERROR_SUCCESS;
-  return low;
+  return FilePointerResult(target, distanceHigh, t_lastError);
 }
 
 BOOL HostIo::SetEndOfFile(HANDLE h) {
