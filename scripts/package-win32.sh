@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Packs the Windows build in the folder given (default build-win32): checks
-# that its programs need no DLL beyond Windows' own, installs them stripped
+# that its programs need no DLL beyond Windows' own and carry their icon and
+# version information, installs them stripped
 # into <folder>/stage, and writes the NSIS installer and a plain zip of the
 # same files into <folder>/packages.
 set -euo pipefail
@@ -20,6 +21,13 @@ for exe in "$stage"/*.exe; do
   extra=$(grep -Ev "$system_dlls" <<<"$imports" || true)
   if [ -n "$extra" ]; then
     echo "package-win32: $(basename "$exe") needs DLLs Windows does not have:" $extra >&2
+    exit 1
+  fi
+  # The icon Explorer shows and the version information of its properties.
+  resources=$(x86_64-w64-mingw32-windres -i "$exe" -J coff -O rc)
+  if ! grep -q '^"SECTORIX" 14 ' <<<"$resources" ||
+     ! grep -qF "VALUE \"OriginalFilename\", \"$(basename "$exe")\"" <<<"$resources"; then
+    echo "package-win32: $(basename "$exe") lacks the SECTORIX icon or its version information" >&2
     exit 1
   fi
 done
