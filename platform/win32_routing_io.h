@@ -20,6 +20,12 @@ class Win32RoutingIo final : public DeviceIo {
   DWORD SetFilePointer(HANDLE h, LONG distanceLow, LONG* distanceHigh, DWORD method) override;
   BOOL SetEndOfFile(HANDLE h) override;
   BOOL CloseHandle(HANDLE h) override;
+  // Files only: the provider's drives have no names to move, delete or ask of.
+  BOOL MoveFileExA(const char* from, const char* to, DWORD flags) override {
+    return system_.MoveFileExA(from, to, flags);
+  }
+  BOOL DeleteFileA(const char* name) override { return system_.DeleteFileA(name); }
+  DWORD GetFileAttributesA(const char* name) override { return system_.GetFileAttributesA(name); }
   DWORD GetLastError() override { return system_.GetLastError(); }
   void SetLastError(DWORD error) override { system_.SetLastError(error); }
   DWORD FormatMessageA(DWORD flags, DWORD messageId, DWORD languageId, char* buffer,
