@@ -22,6 +22,8 @@ if [ "${1:-}" = "--windows" ]; then
   packages+=(
     # wx for MSW from Debian's source package (scripts/wx-msw.sh)
     curl ca-certificates gpgv debian-archive-keyring xz-utils dpkg-dev make
+    # the zlib that libpng, built there for wx's PNG images, builds over
+    libz-mingw-w64-dev
     # the installer and the zip
     nsis zip unzip
     # the programs' runs
