@@ -97,9 +97,7 @@ Form1::Form1(std::filesystem::path settingsFile, MainActions actions)
   BuildSplash();
   SetClientSize(kDesign);
   client_->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
-    layout_->Apply();
-    progressLayout_->Apply();
-    splashLayout_->Apply();
+    ApplyLayouts();
     client_->Refresh();
     e.Skip();
   });
@@ -247,7 +245,15 @@ void Form1::PlaceControls() {
   layout_->Place(fileList_, {8, kFilesTop, kDesign.x - 16, files});
   layout_->Place(hexBox_, {8, kFilesTop + files + 4, kDesign.x - 16, height - files - 4});
   layout_->Place(progress_, {8, kProgressTop, kProgressDesign.x, kProgressDesign.y});
+  ApplyLayouts();
+}
+
+// The areas' own layouts too: where the system sizes the window at once
+// (Windows), no later size event places their controls.
+void Form1::ApplyLayouts() {
   layout_->Apply();
+  progressLayout_->Apply();
+  splashLayout_->Apply();
 }
 
 void Form1::ShowAreas() {

@@ -87,6 +87,7 @@ class Form1 : public wxFrame, public MainView {
   void BuildSplash();
   // The catalog area's rectangles follow what is shown in it.
   void PlaceControls();
+  void ApplyLayouts();
   void ShowAreas();
   void ShowProgress();
   void WriteListTrace() const;

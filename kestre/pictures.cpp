@@ -37,11 +37,11 @@ PictureWindow::PictureWindow(wxWindow* parent, std::string_view name)
 void PictureWindow::OnPaint(wxPaintEvent&) {
   wxAutoBufferedPaintDC dc(this);
   const wxSize size = GetClientSize();
-  if (!image_.IsOk() || size.x <= 0 || size.y <= 0) {
-    dc.SetBackground(GetParent()->GetBackgroundColour());
-    dc.Clear();
-    return;
-  }
+  // The picture's transparent parts show the parent's colour: where paints
+  // go through a shared buffer (Windows), it holds the last window's pixels.
+  dc.SetBackground(GetParent()->GetBackgroundColour());
+  dc.Clear();
+  if (!image_.IsOk() || size.x <= 0 || size.y <= 0) return;
   if (!scaled_.IsOk() || scaled_.GetSize() != size)
     scaled_ = wxBitmap(image_.Scale(size.x, size.y, wxIMAGE_QUALITY_HIGH));
   dc.DrawBitmap(scaled_, 0, 0);
