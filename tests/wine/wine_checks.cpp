@@ -1,8 +1,9 @@
 // The Windows programs under Wine, as a Windows user without the floppy
 // driver meets them: a fresh Wine prefix (an empty registry, no drive A:),
-// the command line's help and format list, sectorix-ver's not-installed
+// the command line's help and its word on drive A:, sectorix-ver's not-installed
 // box, the wizard's first and second start and the settings it leaves in
-// the registry, and the installer and its uninstaller.
+// the registry, kestre's start and end, and the installer and its
+// uninstaller.
 //
 // Arguments: the folder of the Windows programs, optionally --installer
 // FILE and --pictures DIR (the windows' pictures go there). Run by
@@ -31,6 +32,19 @@ using namespace sx::support;
 std::string gPrograms;
 std::string gInstaller;
 std::string gPictures;
+
+// The share of the pixels (RGB, `bytesPerPixel` each) that are clearly blue.
+double BlueShare(const std::string& pixels, std::size_t bytesPerPixel) {
+  std::size_t blue = 0, all = 0;
+  const std::size_t step = bytesPerPixel / 3;  // 16-bit channels: the high byte first
+  for (std::size_t i = 0; i + bytesPerPixel <= pixels.size(); i += bytesPerPixel, ++all) {
+    const int r = static_cast<unsigned char>(pixels[i]);
+    const int g = static_cast<unsigned char>(pixels[i + step]);
+    const int b = static_cast<unsigned char>(pixels[i + 2 * step]);
+    if (b > r + 60 && b > g + 30) ++blue;
+  }
+  return all == 0 ? 0 : static_cast<double>(blue) / static_cast<double>(all);
+}
 
 // One Wine prefix for the whole suite, made fresh in a temporary folder.
 class WineTest : public ::testing::Test {
@@ -106,7 +120,7 @@ class WineTest : public ::testing::Test {
   static inline std::string setUpFailure_;
 };
 
-TEST_F(WineTest, CommandLineShowsItsHelpAndWhatDriveAOffers) {
+TEST_F(WineTest, CommandLineShowsItsHelpAndFindsNoDriveA) {
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -115,11 +129,8 @@ TEST_F(WineTest, CommandLineShowsItsHelpAndWhatDriveAOffers) {
   const Case cases[] = {
       // Console output in text mode: Windows line ends.
       {{"help"}, 0, "Usage: sectorix COMMAND ...\r\n\r\nCommands:\r\n  sectorix formats DRIVE\r\n", ""},
-      // No driver: no format but the one that needs none.
-      {{"formats", "A:"},
-       0,
-       "0x0F10FFFF:0   Unknown uniform custom format\r\n",
-       "sectorix: drive A: reports no formats (is the driver installed and the drive present?)"},
+      // A fresh prefix has no floppy drive.
+      {{"formats", "A:"}, 1, "", "sectorix: there is no drive A:"},
       {{"formats"}, 2, "", "sectorix: usage: sectorix formats DRIVE"},
   };
   for (const Case& c : cases) {
@@ -197,6 +208,32 @@ TEST_F(WineTest, WizardWarnsOnceAndKeepsItsSettingsInTheRegistry) {
   EXPECT_EQ(StoredSettings(), expected);
 }
 
+TEST_F(WineTest, KestreStartsOnItsSplashScreenAndEndsFromItsMenu) {
+  if (auto missing = DisplayMissing()) GTEST_SKIP() << *missing;
+  Program kestre("kestre.exe");
+  ASSERT_TRUE(Start(kestre, "kestre.exe"));
+  std::string window;
+  ASSERT_TRUE(WaitForWindow("^Kestre Win$", {}, window, kestre));
+  // The toolbar's and the splash screen's pictures are PNG files inside
+  // the program: a build without wx's PNG support would show none.
+  ASSERT_TRUE(Keep(window, kestre, "kestre"));
+  // The splash screen's blue title across the window, laid out at the
+  // start without waiting for a resize.
+  Shot shot;
+  ASSERT_TRUE(Settle(window, kestre, shot));
+  EXPECT_GT(BlueShare(shot.Part(0.1, 0.36, 0.9, 0.46), shot.bytesPerPixel), 0.5)
+      << "no splash screen title";
+  // Above the computer's picture: its transparent part, the window's colour.
+  EXPECT_LT(BlueShare(shot.Part(0.05, 0.59, 0.25, 0.62), shot.bytesPerPixel), 0.05)
+      << "a picture's transparent part shows another picture";
+  EXPECT_EQ(Visible(".").size(), 1u) << VisibleWindows();
+  // Menu, Program Exit.
+  ASSERT_TRUE(Keys(window, {"ctrl+e"}));
+  EXPECT_TRUE(EndsWell(kestre));
+  // Only the file dialogs write its settings file.
+  EXPECT_FALSE(fs::exists(fs::path(gPrograms) / "Kestre Win.ini"));
+}
+
 TEST_F(WineTest, InstallerPutsTheProgramsAndShortcutsInPlaceAndTheUninstallerTakesThemAway) {
   if (gInstaller.empty()) GTEST_SKIP() << "no --installer given";
   const fs::path folder = Prefix() / "drive_c" / "Program Files" / "Sectorix";
@@ -209,12 +246,12 @@ TEST_F(WineTest, InstallerPutsTheProgramsAndShortcutsInPlaceAndTheUninstallerTak
   Result r = wine_->Run(gInstaller, {"/S"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   wine_->WaitIdle();
-  for (const char* file : {"sectorix-wizard.exe", "sectorix-ver.exe", "sectorix.exe", "ding.wav",
-                           "uninstall.exe"}) {
+  for (const char* file : {"sectorix-wizard.exe", "sectorix-ver.exe", "sectorix.exe", "kestre.exe",
+                           "ding.wav", "uninstall.exe"}) {
     EXPECT_TRUE(fs::is_regular_file(folder / file)) << file;
   }
   for (const char* link : {"Sectorix Wizard.lnk", "Check Sectorix Driver version.lnk",
-                           "Uninstall Sectorix.lnk"}) {
+                           "Kestre.lnk", "Uninstall Sectorix.lnk"}) {
     EXPECT_TRUE(fs::is_regular_file(menu / link)) << link;
   }
   // The installed command line runs from there.
