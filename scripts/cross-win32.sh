@@ -19,14 +19,18 @@ wx=$(bash scripts/wx-msw.sh)
 took "wxWidgets (from the cache when present)"
 
 # Release build, or the test build with the emulated drives in place of
-# the floppy driver.
+# the floppy driver; the targets named, else all.
 build() {
-  cmake -S . -B "$1" -G Ninja \
+  local dir=$1 emulated=$2
+  shift 2
+  cmake -S . -B "$dir" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
     -DCMAKE_BUILD_TYPE=Release -DSECTORIX_WERROR=ON \
     -DwxWidgets_CONFIG_EXECUTABLE="$wx/bin/wx-config" \
-    -DSECTORIX_EMULATED_DRIVES="$2" >/dev/null
-  cmake --build "$1" -j "$(nproc)"
+    -DSECTORIX_EMULATED_DRIVES="$emulated" >/dev/null
+  local targets=()
+  if [ $# -gt 0 ]; then targets=(--target "$@"); fi
+  cmake --build "$dir" -j "$(nproc)" "${targets[@]}"
 }
 
 step "building the programs into $dir"
@@ -38,8 +42,9 @@ bash scripts/package-win32.sh "$dir"
 took "the installer and the zip"
 
 if [ "${1:-}" != "--no-wine" ]; then
+  # Only what the runs under Wine use of it.
   step "building the programs with emulated drives into $dir-emulated"
-  build "$dir-emulated" ON
+  build "$dir-emulated" ON sectorix-wizard sectorix-drive
   took "the programs with emulated drives"
 
   step "running the programs under Wine"
