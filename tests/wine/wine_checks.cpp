@@ -1,9 +1,9 @@
 // The Windows programs under Wine, as a Windows user without the floppy
 // driver meets them: a fresh Wine prefix (an empty registry, no drive A:),
-// the command line's help and its word on drive A:, sectorix-ver's not-installed
-// box, the wizard's first and second start and the settings it leaves in
-// the registry, kestre's start and end, and the installer and its
-// uninstaller.
+// the command line's help, its format list and its word on drive A:,
+// sectorix-ver's not-installed box, the wizard's first and second start
+// and the settings it leaves in the registry, kestre's start and end, and
+// the installer and its uninstaller.
 //
 // Arguments: the folder of the Windows programs, optionally --installer
 // FILE and --pictures DIR (the windows' pictures go there). Run by
@@ -120,7 +120,7 @@ class WineTest : public ::testing::Test {
   static inline std::string setUpFailure_;
 };
 
-TEST_F(WineTest, CommandLineShowsItsHelpAndFindsNoDriveA) {
+TEST_F(WineTest, CommandLineShowsItsHelpAndFormatsAndFindsNoDriveA) {
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -128,10 +128,11 @@ TEST_F(WineTest, CommandLineShowsItsHelpAndFindsNoDriveA) {
   };
   const Case cases[] = {
       // Console output in text mode: Windows line ends.
-      {{"help"}, 0, "Usage: sectorix COMMAND ...\r\n\r\nCommands:\r\n  sectorix formats DRIVE\r\n", ""},
+      {{"help"}, 0, "\r\n\r\nUsage: sectorix [OPTIONS] [COMMAND]\r\n", ""},
+      {{"formats"}, 0, "\r\nti-dsdd-80              0x0F10995F  80/2/18x256   720kB     TI-99/4A DS/DD 80T\r\n", ""},
       // A fresh prefix has no floppy drive.
       {{"formats", "A:"}, 1, "", "sectorix: there is no drive A:"},
-      {{"formats"}, 2, "", "sectorix: usage: sectorix formats DRIVE"},
+      {{"bogus"}, 2, "", "sectorix: unknown command 'bogus'"},
   };
   for (const Case& c : cases) {
     const std::vector<std::string> args = wine_->Command(Exe("sectorix.exe"), c.args);
