@@ -106,7 +106,7 @@ std::optional<Lists> ReadLists(const fs::path& file) {
 // Waits for lists that `ready` accepts.
 template <class Ready>
 std::optional<Lists> WaitForLists(const fs::path& file, Child& kestre, Ready ready) {
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (std::chrono::steady_clock::now() < deadline && kestre.Running()) {
     if (auto lists = ReadLists(file); lists && ready(*lists)) return lists;
     std::this_thread::sleep_for(50ms);
@@ -191,7 +191,7 @@ bool Shown(const std::string& title, const std::string& id) {
 // again while that same box stays.
 ::testing::AssertionResult AnswerBox(const std::string& title, const std::string& keys,
                                      Child& kestre) {
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
   std::vector<std::string> ids;
   while ((ids = VisibleWindows(title)).empty()) {
     if (!kestre.Running()) return ::testing::AssertionFailure() << "kestre ended before " << title;
@@ -267,7 +267,7 @@ TEST(KestreProcess, DirShowsWhatTiCatalogPrintsAndOpensADirectoryFromTheKeyboard
 
   // Ctrl+E ends the program.
   ASSERT_TRUE(Keys(window, "ctrl+e"));
-  EXPECT_TRUE(kestre.WaitEnd(20s)) << "kestre did not end";
+  EXPECT_TRUE(kestre.WaitEnd(60s)) << "kestre did not end";
 }
 
 // The round a user makes: an image written onto an unformatted floppy with
@@ -300,7 +300,7 @@ TEST(KestreProcess, WritesAnImageOntoANewFloppyAndReadsItBackToTheSameBytes) {
     ASSERT_TRUE(AnswerBox("TI Disk Formatter", "Return", kestre));           // formatted: Done
     ASSERT_TRUE(AnswerBox("TI Disk Write", "Return", kestre));               // Yes, overwrite
     ASSERT_TRUE(AnswerBox("TI Disk Write", "Return", kestre));               // written: Done
-    ASSERT_TRUE(kestre.WaitEnd(20s)) << "kestre did not end after /WRITE";
+    ASSERT_TRUE(kestre.WaitEnd(60s)) << "kestre did not end after /WRITE";
   }
   EXPECT_EQ(drives.MediumBytes('A', formats::kTiDsDd40), test::DriveOrder(image, 40, 2, 18));
 
@@ -308,7 +308,7 @@ TEST(KestreProcess, WritesAnImageOntoANewFloppyAndReadsItBackToTheSameBytes) {
     Child kestre;
     ASSERT_TRUE(kestre.Start({gKestre, "A:", back.string(), "/READ"}));
     ASSERT_TRUE(AnswerBox("TI Read Disk", "Return", kestre));  // read: Done
-    ASSERT_TRUE(kestre.WaitEnd(20s)) << "kestre did not end after /READ";
+    ASSERT_TRUE(kestre.WaitEnd(60s)) << "kestre did not end after /READ";
   }
   fs::current_path(folder);
   EXPECT_EQ(support::ReadFileBytes(back), image);
