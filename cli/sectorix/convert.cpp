@@ -154,6 +154,10 @@ int Run(Env& env, const Args& a) {
   if (!fs::is_regular_file(a.input, ec)) return BadUsage(env, "'" + a.input + "' is not a file");
   if (fs::exists(a.output, ec) && fs::equivalent(a.input, a.output, ec))
     return BadUsage(env, "the input and the output are the same file");
+  // Replacing the file a drive keeps its disk in would replace that disk.
+  if (const char holder = platform::DriveHoldingFile(a.output); holder != 0)
+    return BadUsage(env, "'" + a.output + "' holds the disk in drive " + std::string(1, holder) +
+                             ": itself; converting onto it would destroy that disk");
 
   const int group = formats::LayoutGroupFor(g);
   const auto from = ChooseLayout(env, group, format->id, a.from, a.input, "From");

@@ -254,6 +254,19 @@ TEST_P(ReadIntoTheDrivesOwnMedium, AndWritingItOntoThatDriveIsRefusedToo) {
   EXPECT_EQ(Disk(), disk);
 }
 
+TEST_P(ReadIntoTheDrivesOwnMedium, AndConvertingOntoItIsRefusedToo) {
+  const Bytes disk = InsertTi();
+  const std::string output = GetParam().name_for(MediumPath(), drives.Folder());
+  const std::string input = (fs::path(drives.Folder()) / "other.dsk").string();
+  WriteFileBytes(input, Bytes(disk.size(), 0xE5));
+  const ProcessResult r = Sectorix({"convert", input, output, "--format", kTi, "--from", "17",
+                                    "--to", "17"});
+  EXPECT_EQ(r.exitCode, kExitUsage) << r.out << r.err;
+  EXPECT_TRUE(Has(r.err, "holds the disk in drive A: itself")) << r.err;
+  EXPECT_EQ(ReadFileBytes(MediumPath()), disk);
+  EXPECT_EQ(Disk(), disk);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Names, ReadIntoTheDrivesOwnMedium,
     ::testing::Values(
