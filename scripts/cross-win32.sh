@@ -30,7 +30,7 @@ build() {
     -DSECTORIX_EMULATED_DRIVES="$emulated" >/dev/null
   local targets=()
   if [ $# -gt 0 ]; then targets=(--target "$@"); fi
-  cmake --build "$dir" -j "$(nproc)" "${targets[@]}"
+  cmake --build "$dir" -j "${JOBS:-$(nproc)}" "${targets[@]}"
 }
 
 step "building the programs into $dir"

@@ -19,7 +19,7 @@ mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSECTORIX_FUZZ=ON -DSECTORIX_WERROR=ON -DSECTORIX_BENCH=OFF >/dev/null
-cmake --build "$dir" --target fuzzers sectorix-drive -j "$(nproc)"
+cmake --build "$dir" --target fuzzers sectorix-drive -j "${JOBS:-$(nproc)}"
 
 harnesses=("$@")
 if [ ${#harnesses[@]} -eq 0 ]; then
