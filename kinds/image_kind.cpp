@@ -14,7 +14,7 @@ constexpr std::array<KindInfo, 13> kKinds{{
     {ImageKind::Plain, "plain sector image", "", true, true, false},
     {ImageKind::ImageDisk, "ImageDisk", "imd", true, true, true},
     {ImageKind::CpcDsk, "CPCEMU DSK", "dsk", false, false, false},
-    {ImageKind::ExtendedDsk, "extended CPCEMU DSK", "dsk", false, false, false},
+    {ImageKind::ExtendedDsk, "CPCEMU extended DSK", "dsk", false, false, false},
     {ImageKind::TeleDisk, "TeleDisk", "td0", false, false, true},
     {ImageKind::CopyQm, "CopyQM", "cqm", false, false, true},
     {ImageKind::Hfe, "HFE (HxC floppy emulator)", "hfe", false, false, true},

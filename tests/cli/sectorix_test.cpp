@@ -20,6 +20,7 @@
 #include "formats/catalog.h"
 #include "formats/ids.h"
 #include "formats/layouts.h"
+#include "kinds/image_kind.h"
 #include "platform/scoped_io.h"
 #include "tests/cli/sectorix_run.h"
 #include "tests/support/files.h"
@@ -400,7 +401,8 @@ TEST_F(SectorixTest, AnImageThatCannotBeReadFailsTheWriteInsteadOfWarning) {
   WriteFileBytes(file, Bytes(image.size(), 0x3C));
   FailingFiles io;
   io.readName = file;
-  io.readsBefore = 30 * 18 * 256;  // a third of the disk
+  // The look at its first bytes that tells its kind, then a third of the disk.
+  io.readsBefore = kinds::kHeadBytes + 30 * 18 * 256;
   platform::ScopedIo scoped(io);
   const Outcome r = Sectorix({"write", "A:", file, "--format", "ti-dsdd-40", "--layout", "img"});
   EXPECT_EQ(r.code, kExitFailed) << r.err;
