@@ -51,7 +51,7 @@ int ExportRaw(Context& c, const Args& a, char drive, const DriveConfig& d, const
   std::string error;
   if (!WriteFileAtomically(a.file, raw.data(), raw.size(), &error)) return c.Fail(error);
   c.out << drive << ": " << raw.size() << " bytes written to " << a.file << " (format "
-        << HexText(f->id) << ", " << ShapeText(*f) << ")\n";
+        << FormatText(f->id) << ", " << ShapeText(*f) << ")\n";
   if (!FitsRaw(m, *f)) {
     c.out << "note: sectors missing or unreadable in this format were written as 0xE5 bytes\n";
   }
