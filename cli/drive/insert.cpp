@@ -11,6 +11,7 @@
 
 #include "cli/drive/verbs.h"
 #include "cli/names.h"
+#include "emulator/imd.h"
 #include "emulator/media_file.h"
 #include "formats/catalog.h"
 #include "formats/layouts.h"
@@ -179,11 +180,18 @@ int TakeImageDisk(Context& c, const Args& a, Taken& t) {
   if (!a.format.empty()) return c.Usage("an ImageDisk file says its own format; drop --format");
   if (!a.layout.empty() && a.layout != "imd")
     return c.Usage("an ImageDisk file keeps the disk's own tracks; drop --layout");
-  std::string error;
-  const auto medium = LoadMediumFile(a.file, 0, &error);
-  if (!medium) return c.Fail(error);
+  std::optional<Medium> medium;
+  try {
+    medium = LoadImd(a.file);
+  } catch (const imd::ImdError& e) {
+    return c.Fail(e.what());
+  }
   t.said = "ImageDisk, " + std::to_string(TrackCount(*medium)) + " tracks";
   if (a.inPlace) {
+    // The drives know their media files by name.
+    if (!IsImdPath(a.file))
+      return c.Usage(a.file + " is an ImageDisk file whose name does not end in .imd; drop "
+                     "--in-place to insert a copy");
     t.medium = fs::absolute(a.file).lexically_normal().string();
     return kExitOk;
   }
