@@ -49,6 +49,7 @@ int NamedFormat(Env& env, const TransferArgs& a, formats::TransferJob& job) {
 // The format of the disk in the drive, as the wizard's format page finds it.
 int FoundFormat(Env& env, const TransferArgs& a, formats::TransferJob& job) {
   const auto g = DetectOnDrive(job.devicePath, false, a.slowStep);
+  if (!g && DriveIsEmpty(job.devicePath)) return Fail(env, "drive " + job.driveName + " has no disk, or is not ready");
   if (!g) {
     const std::string what = job.Writing() ? "the disk in drive " + job.driveName +
                                                  " has no format the driver knows: format it "
