@@ -13,6 +13,7 @@ CommandLine::CommandLine(const std::string& program, const std::string& about,
                          const std::string& footer)
     : program_(program), app_(about, program) {
   app_.footer(footer);
+  app_.set_version_flag("--version", program + " " + SECTORIX_VERSION, "print the version and exit");
   app_.get_formatter()->column_width(30);
   app_.get_formatter()->label("REQUIRED", "(required)");
   app_.get_formatter()->label("SUBCOMMAND", "COMMAND");
@@ -104,6 +105,9 @@ std::optional<int> CommandLine::Parse(const std::vector<std::string>& args, std:
     app_.parse(reversed);
   } catch (const CLI::CallForHelp&) {
     out << Help(command);
+    return kExitOk;
+  } catch (const CLI::CallForVersion& e) {
+    out << e.what() << "\n";
     return kExitOk;
   } catch (const CLI::ParseError& e) {
     if (command.empty() && e.get_exit_code() == static_cast<int>(CLI::ExitCodes::RequiredError))
