@@ -44,6 +44,11 @@ void PrintText(std::ostream& out, const diagnostics::DeductionReport& r, const s
   if (!d.CustomFormat()) {
     out << "This format is recognised: read, write or format the disk with --format " << key
         << ".\n" << Usable(key, driveName);
+    // A disk formatted as another format of the same shape reads as this one.
+    std::vector<std::uint32_t> group{id};
+    for (const std::uint32_t other : SameShape(id)) group.push_back(other);
+    if (const std::string note = SameDiskNote(group); !note.empty())
+      out << "\nThe disk cannot tell these apart: " << note << "\n";
     return;
   }
   out << "This format is unknown - but still readable: read or write the disk with --format "

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 
 #include "cli/common.h"
 #include "emulator/testing.h"
@@ -50,6 +51,40 @@ TEST(Situations, AQuestionWithNoTerminalSaysWhichOptionAnswersIt) {
   EXPECT_NE(r.err.find("-> Cancel (no terminal to ask: --yes answers yes, --no no)\n"),
             std::string::npos)
       << r.err;
+}
+
+}  // namespace
+}  // namespace sx::cli
+
+namespace sx::cli {
+namespace {
+
+// dos-35-1440 and dos-1440 lay down the same disk: the listing says which
+// to use, and detect, which names the standard one whichever formatted the
+// disk, says why.
+TEST(Situations, FormatsOfTheSameDiskSayWhichToUseAndDetectSaysWhyItNamesOne) {
+  TestDrives drives;
+  drives.SetDriveKind('B', DriveKind::k35HD);
+  const std::string note =
+      "dos-35-1440 and dos-1440 make the same disk: use dos-35-1440, the standard format, which "
+      "also works without the Sectorix driver; dos-1440 is the driver's own format of that disk.";
+  const Outcome listed = RunSectorix({"formats", "--search", "1440"});
+  EXPECT_EQ(listed.code, kExitOk);
+  EXPECT_EQ(listed.err, note + "\n");
+  // Another machine's format of the same geometry is not said to be the same disk.
+  EXPECT_EQ(RunSectorix({"formats", "--search", "amsdos"}).err, "");
+
+  // Whichever of the two formatted the disk, detect names it and says why
+  // the other would do as well.
+  for (const auto& [id, name] : {std::pair{formats::kDos144, "dos-35-1440 (2)"},
+                                 std::pair{formats::kDos144Ext, "dos-1440 (0x0F101440)"}}) {
+    drives.InsertFormatted('B', id);
+    const Outcome found = RunSectorix({"detect", "B:"});
+    EXPECT_EQ(found.code, kExitOk) << found.err;
+    EXPECT_EQ(found.out.rfind(std::string("Format: ") + name, 0), 0u) << found.out;
+    EXPECT_NE(found.out.find("The disk cannot tell these apart: " + note), std::string::npos)
+        << found.out;
+  }
 }
 
 }  // namespace
