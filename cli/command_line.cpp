@@ -199,12 +199,12 @@ std::size_t EditDistance(const std::string& a, const std::string& b) {
 std::vector<std::string> NearestNames(const std::string& word, const std::vector<std::string>& names) {
   const std::string lower = LowerCase(word);
   // A slip: one letter in a short name, two or more in a long one.
-  const std::size_t near = lower.size() <= 4 ? 1 : std::max<std::size_t>(2, lower.size() / 4);
-  std::size_t best = near + 1;
+  const std::size_t slip = lower.size() <= 4 ? 1 : std::max<std::size_t>(2, lower.size() / 4);
+  std::size_t best = slip + 1;
   std::vector<std::string> nearest;
   for (const std::string& name : names) {
     const std::size_t d = EditDistance(lower, LowerCase(name));
-    if (d > near || d > best) continue;
+    if (d > slip || d > best) continue;
     if (d < best) nearest.clear();
     best = d;
     if (std::find(nearest.begin(), nearest.end(), name) == nearest.end()) nearest.push_back(name);

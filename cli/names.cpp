@@ -62,11 +62,11 @@ std::string DigitsOf(const std::string& text) {
 // What to say of a format name the catalog does not have: the names a slip
 // away from it, else where a search would find it.
 std::string UnknownFormat(const std::string& head) {
-  const std::string near = DidYouMean(head, FormatKeys());
+  const std::string suggestion = DidYouMean(head, FormatKeys());
   const std::string digits = DigitsOf(head);
   const std::string search = digits.size() >= 2 ? digits : head;
   return "'" + head + "' is no format name or identifier" +
-         (near.empty() ? " (see 'sectorix formats --search " + search + "')" : near);
+         (suggestion.empty() ? " (see 'sectorix formats --search " + search + "')" : suggestion);
 }
 
 }  // namespace
@@ -146,11 +146,11 @@ std::optional<std::size_t> ParseLayoutArg(int group, const std::string& text, st
   if (const auto index = ParseUnsigned<std::size_t>(text); index && *index < layouts.size())
     return index;
   // A number is an index, not a name misspelt.
-  const std::string near = StartsWithDigit(text) ? std::string() : DidYouMean(text, keys);
+  const std::string suggestion = StartsWithDigit(text) ? std::string() : DidYouMean(text, keys);
   why = "'" + text + "' is not a layout of this format" +
-        (near.empty() ? "; its layouts are " + LayoutNames(group) + " (or their indexes 0 to " +
+        (suggestion.empty() ? "; its layouts are " + LayoutNames(group) + " (or their indexes 0 to " +
                             std::to_string(layouts.size() - 1) + ")"
-                      : near);
+                      : suggestion);
   return std::nullopt;
 }
 
