@@ -154,6 +154,8 @@ std::optional<std::size_t> ParseLayoutArg(int group, const std::string& text, st
   return std::nullopt;
 }
 
+bool IsImdLayout(const std::string& text) { return Lower(text) == "imd"; }
+
 std::string LayoutLabel(int group, std::size_t index) {
   const formats::ImageLayout& layout = formats::LayoutGroupAt(group)[index];
   return std::string(layout.key) + " (" + std::to_string(index) + ", " + std::string(layout.name) +

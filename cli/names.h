@@ -36,6 +36,8 @@ std::string FormatLabel(std::uint32_t id, std::uint32_t nameIndex = 0);
 // A layout of `group` by its name or its index in the group; nothing, with
 // `why` listing the group's names, otherwise.
 std::optional<std::size_t> ParseLayoutArg(int group, const std::string& text, std::string& why);
+// "imd" in any case: the ImageDisk image, which no layout group holds.
+bool IsImdLayout(const std::string& text);
 // "v9t9 (17, TI-99/4A V9T9 dsk format)".
 std::string LayoutLabel(int group, std::size_t index);
 // "img, akai, st, ..." of a group.

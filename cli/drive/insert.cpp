@@ -178,7 +178,7 @@ struct Taken {
 
 int TakeImageDisk(Context& c, const Args& a, Taken& t) {
   if (!a.format.empty()) return c.Usage("an ImageDisk file says its own format; drop --format");
-  if (!a.layout.empty() && a.layout != "imd")
+  if (!a.layout.empty() && !IsImdLayout(a.layout))
     return c.Usage("an ImageDisk file keeps the disk's own tracks; drop --layout");
   std::optional<Medium> medium;
   try {
@@ -202,7 +202,7 @@ int TakeImageDisk(Context& c, const Args& a, Taken& t) {
 }
 
 int TakePlain(Context& c, const Args& a, DriveKind kind, Taken& t) {
-  if (a.layout == "imd") return c.Usage(a.file + " holds no ImageDisk signature; drop --layout imd");
+  if (IsImdLayout(a.layout)) return c.Usage(a.file + " holds no ImageDisk signature; drop --layout imd");
   std::error_code ec;
   const std::uint64_t size = fs::file_size(a.file, ec);
   if (ec) return c.Fail(a.file + ": " + ec.message());

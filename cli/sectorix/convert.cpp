@@ -201,13 +201,13 @@ int TakeKinds(Env& env, const Args& a, Kinds& k) {
   if (!kind) return Fail(env, CannotRead(a.input).value_or("cannot read '" + a.input + "'"));
   if (auto why = UnreadableKind(a.input, *kind)) return BadUsage(env, *why);
   k.inImd = *kind == kinds::ImageKind::ImageDisk;
-  if (k.inImd && !a.from.empty() && a.from != kImdLayout)
+  if (k.inImd && !a.from.empty() && !IsImdLayout(a.from))
     return BadUsage(env, "'" + a.input + "' is an ImageDisk file: drop --from");
-  if (!k.inImd && (a.from == kImdLayout || (a.from.empty() && kinds::ExtensionOf(a.input) == "imd")))
+  if (!k.inImd && (IsImdLayout(a.from) || (a.from.empty() && kinds::ExtensionOf(a.input) == "imd")))
     return BadUsage(env, NotImageDisk(a.input));
   if (a.to.empty())
     if (auto why = UnwritableKind(a.output)) return BadUsage(env, *why);
-  k.outImd = a.to == kImdLayout || (a.to.empty() && kinds::ExtensionOf(a.output) == "imd");
+  k.outImd = IsImdLayout(a.to) || (a.to.empty() && kinds::ExtensionOf(a.output) == "imd");
   if (k.inImd && k.outImd) return BadUsage(env, "the input and the output are both ImageDisk files");
 #ifndef SECTORIX_EMULATED_DRIVES
   if (k.inImd || k.outImd)

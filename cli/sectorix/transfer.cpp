@@ -97,7 +97,7 @@ int SettleFormat(Env& env, const TransferArgs& a, formats::TransferJob& job) {
 }
 
 bool NamedImageDisk(const TransferArgs& a) {
-  return a.layout == kImdLayout || (a.layout.empty() && kinds::ExtensionOf(a.file) == "imd");
+  return IsImdLayout(a.layout) || (a.layout.empty() && kinds::ExtensionOf(a.file) == "imd");
 }
 
 // Whether the file is taken as an ImageDisk image: by its name (or --layout)
@@ -114,7 +114,7 @@ int TakeKind(Env& env, const TransferArgs& a, bool reading, bool& imageDisk) {
   if (!kind) return Fail(env, CannotRead(a.file).value_or("cannot read '" + a.file + "'"));
   if (auto why = UnreadableKind(a.file, *kind)) return BadUsage(env, *why);
   imageDisk = *kind == kinds::ImageKind::ImageDisk;
-  if (imageDisk && !a.layout.empty() && a.layout != kImdLayout)
+  if (imageDisk && !a.layout.empty() && !IsImdLayout(a.layout))
     return BadUsage(env, "'" + a.file +
                              "' is an ImageDisk file, which keeps the disk's own tracks: drop "
                              "--layout");

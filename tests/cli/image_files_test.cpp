@@ -130,7 +130,7 @@ TEST_F(ImageFilesTest, ConvertToAndFromImageDiskRoundTripsAgainstDsktrans) {
   EXPECT_TRUE(ReadFileBytes(Path("libdsk.raw")) == sectors);
 
   const Outcome named = test::RunSectorix({"convert", Path("dos.img"), Path("ours.bin"),
-                                           "--format", "dos-35-720", "--to", "imd"});
+                                           "--format", "dos-35-720", "--to", "IMD"});
   ASSERT_EQ(named.code, kExitOk) << named.err;
   EXPECT_EQ(kinds::KindOfFile(Path("ours.bin")), kinds::ImageKind::ImageDisk);
 
