@@ -73,6 +73,10 @@ bool MediumMatches(const Medium& medium, const PhysicalFormat& f, DriveKind kind
   const auto first = MediumTrackAt(kind, medium.wideTracks, HeadPosition(kind, f, 0));
   const auto end = MediumTrackAt(kind, medium.wideTracks, HeadPosition(kind, f, last));
   if (!first || !end) return false;
+  // Cylinders that meet one track twice (a narrow format over wide tracks)
+  // read no disk whole.
+  if (f.cylinders > 1 && MediumTrackAt(kind, medium.wideTracks, HeadPosition(kind, f, 1)) == first)
+    return false;
   if (medium.Cylinders() != *end + 1 || medium.Heads() > f.heads) return false;
   for (std::uint8_t h = 0; h < f.heads; ++h) {
     if (!TrackMatches(medium.FindTrack(*first, h), f, 0, h)) return false;
