@@ -47,7 +47,8 @@ class ImageOut {
   bool KeepPartial() { return file_.CommitPartial(); }
   // " - 5 sectors kept in keep.partial.dsk; keep.dsk left as it was".
   std::string KeptText() const {
-    const std::string kept = " - " + std::to_string(sectors_) + " sectors kept in ";
+    const std::string kept =
+        " - " + std::to_string(sectors_) + (sectors_ == 1 ? " sector kept in " : " sectors kept in ");
     if (file_.KeptPath() == path_ || file_.KeptPath().empty()) return kept + path_;
     return kept + file_.KeptPath() + "; " + path_ + " left as it was";
   }
