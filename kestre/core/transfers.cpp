@@ -149,9 +149,18 @@ SectorLayout DiskTransfers::ReadExtent(std::string& warning) {
                                  ". It is not read. Nothing was written to the file.");
     return {};
   }
-  if (tracks * sides * sectors < disk.tracks * disk.sides * disk.sectorsPerTrack)
-    warning = " (the header says " + ExtentText(tracks, sides, sectors) + "; the disk has " + has +
-              ", all read)";
+  if (tracks * sides * sectors == disk.tracks * disk.sides * disk.sectorsPerTrack) return disk;
+  // A volume that says what it is (its sector count agrees) and is laid on
+  // a larger disk, as a 40-track image written onto an 80-track floppy: read
+  // in the disk's order its second side would land elsewhere in the image.
+  if (static_cast<std::int32_t>(tracks * sides * sectors) == v.totalSectors &&
+      sectors == disk.sectorsPerTrack) {
+    warning = " (the volume's own " + ExtentText(tracks, sides, sectors) + "; the disk has " +
+              has + ")";
+    return layer_.DiskLayout();
+  }
+  warning = " (the header says " + ExtentText(tracks, sides, sectors) + "; the disk has " + has +
+            ", all read)";
   return disk;
 }
 
@@ -160,7 +169,6 @@ bool DiskTransfers::ReadSectors(const std::string& path, const std::string& imag
   const SectorLayout layout = ReadExtent(warning);
   const std::uint32_t total = layout.tracks * layout.sides * layout.sectorsPerTrack;
   if (total == 0) return false;
-  if (!warning.empty()) SetStatus("Reading the whole disk" + warning);
   AllowReplacing(imagePath);
   ImageOut out(imagePath);
   if (!out.Open()) {

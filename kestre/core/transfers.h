@@ -89,7 +89,8 @@ class DiskTransfers {
            const std::function<bool()>& transfer);
   bool ReadSectors(const std::string& path, const std::string& imagePath);
   // The disk's own extent, with the header's under-statement of it in
-  // `warning`; none (0 sectors per track), after saying why, when the
+  // `warning`; a smaller volume that describes itself consistently in its
+  // own extent; none (0 sectors per track), after saying why, when the
   // header cannot be the disk's.
   SectorLayout ReadExtent(std::string& warning);
   bool WriteChecked(const std::string& imagePath, const std::string& path);

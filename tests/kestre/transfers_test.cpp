@@ -232,6 +232,21 @@ TEST_P(ReadExtent, IsTheDisksOwn) {
   }
 }
 
+// A 40-track volume written onto an 80-track floppy is read as the volume
+// it is: in the disk's order its second side would be elsewhere.
+TEST_F(TransfersTest, ASmallerVolumeOnALargerDiskIsReadInItsOwnOrder) {
+  const auto image = test::StampedDisk(40, 2, 9, 1);
+  InsertStamped(formats::kTiDsSd80, DriveKind::k35DD, 80, 2, 9, 1);
+  ui_.QueueAnswer(Answer::Yes);
+  ASSERT_TRUE(transfers_.Disk_Write(SourceImage(image), "A:"));
+  ASSERT_TRUE(transfers_.Disk_Read("A:", image_));
+  EXPECT_EQ(support::ReadFileBytes(image_), image);
+  EXPECT_EQ(transfers_.Display().status,
+            "Success! - Total read sectors:720 (the volume's own 40 tracks, 2 sides, 9 sectors per "
+            "track (720 sectors); the disk has 80 tracks, 2 sides, 9 sectors per track (1440 "
+            "sectors))");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Headers, ReadExtent,
     ::testing::Values(
