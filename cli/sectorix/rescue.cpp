@@ -25,6 +25,7 @@ struct Args {
   unsigned passes = 1;
   unsigned retries = 2;
   bool reseek = false;
+  bool otherDisk = false;
 };
 
 // A later run goes on in the map's format and layout unless they are named.
@@ -101,6 +102,7 @@ int Run(Env& env, const Args& a) {
   job.passes = a.passes;
   job.retries = a.retries;
   job.reseek = a.reseek;
+  job.otherDisk = a.otherDisk;
   return Told(env, rescue::RunRescue(job));
 }
 
@@ -143,6 +145,8 @@ Runner Define(CLI::App& app, Setup& setup) {
       ->type_name("N")
       ->capture_default_str();
   app.add_flag("--reseek", args->reseek, "the heads to track 0 and back before each of those reads");
+  app.add_flag("--other-disk", args->otherDisk,
+               "go on with the disk in the drive though it does not read as the image has it");
   AddSlowStepOption(app, args->disk.slowStep);
   AddAnswerOptions(app, setup);
   app.footer(std::string("Each run rereads only the sectors the map does not have as good and "
