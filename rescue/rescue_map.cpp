@@ -175,7 +175,8 @@ RescueMap NewRescueMap(const DISK_GEOMETRY& geometry, std::uint32_t nameIndex,
 
 std::string RescueMapText(const RescueMap& map) {
   std::ostringstream o;
-  o << kPreamble << kMagicWord << " " << kRescueMapVersion << "\n";
+  // Without its sums a map is still one of the first version.
+  o << kPreamble << kMagicWord << " " << (map.summed ? kRescueMapVersion : 1) << "\n";
   o << "format " << platform::floppy::HexText(map.formatId) << ":" << map.nameIndex << "\n";
   o << "geometry " << formats::GeometryText(map.geometry) << "\n";
   o << "layout " << map.layoutGroup << ":" << map.layoutIndex << " type " << map.layoutType << "\n";

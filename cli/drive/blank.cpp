@@ -26,7 +26,7 @@ int Blank(Context& c, const Args& a) {
     return c.Fail(file + " exists; use --force to replace it with a blank medium");
   }
   DrivesConfig config;
-  if (!c.Load(config)) return kExitFailed;
+  if (!c.HoldDrive(drive) || !c.HoldDrivesOf(file) || !c.Load(config)) return kExitFailed;
   DriveConfig& d = config.Drive(drive);
   if (!d.present) return c.Fail(std::string(1, drive) + ": there is no such drive");
   const fs::path parent = fs::absolute(file).parent_path();

@@ -63,7 +63,7 @@ int Insert(Context& c, const Args& a) {
   auto medium = LoadMediumFile(file, f ? f->id : 0, &error);
   if (!medium) return c.Fail(error);
   DrivesConfig config;
-  if (!c.Load(config)) return kExitFailed;
+  if (!c.HoldDrive(drive) || !c.Load(config)) return kExitFailed;
   DriveConfig& d = config.Drive(drive);
   if (!d.present) return c.Fail(std::string(1, drive) + ": there is no such drive");
   d.medium = fs::absolute(file).lexically_normal().string();
