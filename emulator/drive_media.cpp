@@ -138,7 +138,11 @@ void EmulatedDrives::Impl::RecordMedium(DriveState& d, const std::string& path,
 }
 
 void EmulatedDrives::Impl::Report(const std::string& message) {
-  std::cerr << "sectorix emulated drives: " << message << "\n";
+  // One line each, whatever a medium's name holds; the programs' standard
+  // streams escape the rest (ui/safe_output.h).
+  std::string line;
+  for (const char c : message) line += c == '\n' ? std::string("\\n") : std::string(1, c);
+  std::cerr << "sectorix emulated drives: " << line << "\n";
   TraceLine("# " + message);
 }
 

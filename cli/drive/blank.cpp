@@ -38,7 +38,7 @@ int Blank(Context& c, const Args& a) {
   d.medium = fs::absolute(file).lexically_normal().string();
   d.format = 0;
   if (int r = c.Save(config); r != kExitOk) return r;
-  c.out << drive << ": blank medium " << d.medium << " inserted\n";
+  c.out << drive << ": blank medium " << ui::SafeLine(d.medium) << " inserted\n";
   return kExitOk;
 }
 

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "emulator/identify.h"
+#include "ui/printable.h"
 
 namespace sx::cli::drive {
 
@@ -15,12 +16,12 @@ Context::Context(std::ostream& out, std::ostream& err)
     : out(out), err(err), path_(DrivesConfigPath()) {}
 
 int Context::Usage(const std::string& why) {
-  err << "sectorix-drive: " << why << "\n";
+  err << "sectorix-drive: " << ui::SafeLine(why) << "\n";
   return kExitUsage;
 }
 
 int Context::Fail(const std::string& why) {
-  err << "sectorix-drive: " << why << "\n";
+  err << "sectorix-drive: " << ui::SafeLine(why) << "\n";
   return kExitFailed;
 }
 

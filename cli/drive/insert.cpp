@@ -69,7 +69,7 @@ int Insert(Context& c, const Args& a) {
   d.medium = fs::absolute(file).lexically_normal().string();
   d.format = f ? f->id : 0;
   if (int r = c.Save(config); r != kExitOk) return r;
-  c.out << drive << ": " << d.medium << " inserted";
+  c.out << drive << ": " << ui::SafeLine(d.medium) << " inserted";
   if (f) {
     c.out << ", format " << HexText(d.format) << " (" << ShapeText(*f) << ")\n";
     if (!DriveCanHandle(d.kind, *f)) {

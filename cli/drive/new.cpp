@@ -28,7 +28,7 @@ int New(Context& c, const Args& a) {
   if (!c.HoldDrivesOf(a.file)) return kExitFailed;
   std::string error;
   if (!WriteFileAtomically(a.file, raw.data(), raw.size(), &error)) return c.Fail(error);
-  c.out << a.file << ": formatted as " << HexText(f->id) << " (" << ShapeText(*f) << ")\n";
+  c.out << ui::SafeLine(a.file) << ": formatted as " << HexText(f->id) << " (" << ShapeText(*f) << ")\n";
   return kExitOk;
 }
 
