@@ -138,9 +138,11 @@ bool DiskTransfers::ReadSectors(const std::string& path, const std::string& imag
       if (++bad == 1) {
         view_.ProcessEvents();
         if (layer_.AbortRequested()) return aborted();
-        // Cancel keeps the sectors read so far.
-        if (ShowTitled(kReadCaption, FirstBadSectorText(), ui::Buttons::OkCancel) != ui::Answer::Ok)
+        // Cancel keeps the sectors read so far, and stops as Abort does.
+        if (ShowTitled(kReadCaption, FirstBadSectorText(), ui::Buttons::OkCancel) != ui::Answer::Ok) {
+          layer_.RequestAbort();
           return keep(false);
+        }
         Progress().errors = "Bad Sector(s): " + std::to_string(n);
         Progress().errorsShown = true;
       } else {
