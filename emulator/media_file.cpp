@@ -73,10 +73,15 @@ int CreateTemporaryBeside(const std::string& target, std::string& tmp) {
   return -1;
 }
 
-// A replaced file keeps its permissions: a private medium stays private.
+// A replaced file keeps its permissions, a private medium stays private,
+// and its owner and group as far as the process may set them (root
+// rewriting another user's medium).
 int KeepMode(int fd, const std::string& target) {
   struct stat st{};
   if (::stat(target.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+  const bool owned = ::fchown(fd, st.st_uid, st.st_gid) == 0 ||
+                     ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) == 0;
+  static_cast<void>(owned);
   return ::fchmod(fd, st.st_mode & 07777) == 0 ? 0 : errno;
 }
 

@@ -56,8 +56,10 @@ class Context {
 
  private:
   std::string path_;
-  std::vector<std::pair<char, std::unique_ptr<FileLock>>> drives_;
   std::optional<DrivesConfigLock> lock_;
+  // Given up before the configuration: the next drive tool, which waits
+  // for the configuration, then finds the drive free.
+  std::vector<std::pair<char, std::unique_ptr<FileLock>>> drives_;
 };
 
 // "A:", "a" ...: 'A' or 'B'; the drive validator of the command line has

@@ -108,7 +108,7 @@ bool DiskTransfers::ReadSectors(const std::string& path, const std::string& imag
   AllowReplacing(imagePath);
   ImageOut out(imagePath);
   if (!out.Open()) {
-    layer_.ShowLastError();
+    layer_.ShowLastError(imagePath);
     return false;
   }
   // Puts the image in place, with `result` unless that fails.
