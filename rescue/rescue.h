@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "formats/layouts.h"
@@ -33,6 +34,9 @@ struct RescueJob {
   // when it does not; this goes on with the disk in the drive regardless.
   bool otherDisk = false;
   ui::Parent parent;
+  // Given the map once the run has it and after every pass, so that a
+  // picture of it can follow a long rescue.
+  std::function<void(const RescueMap&)> afterPass;
 };
 
 enum class RescueOutcome {

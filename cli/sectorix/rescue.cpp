@@ -9,6 +9,7 @@
 #include "cli/common.h"
 #include "cli/sectorix/access.h"
 #include "cli/sectorix/names.h"
+#include "cli/sectorix/picture.h"
 #include "cli/sectorix/transfer.h"
 #include "formats/transfer.h"
 #include "platform/device_io.h"
@@ -26,6 +27,7 @@ struct Args {
   unsigned retries = 2;
   bool reseek = false;
   bool otherDisk = false;
+  std::string picture;
 };
 
 // A later run goes on in the map's format and layout unless they are named.
@@ -103,6 +105,7 @@ int Run(Env& env, const Args& a) {
   job.retries = a.retries;
   job.reseek = a.reseek;
   job.otherDisk = a.otherDisk;
+  if (!a.picture.empty()) job.afterPass = PictureFollower(env, a.picture, a.map);
   return Told(env, rescue::RunRescue(job));
 }
 
@@ -147,6 +150,10 @@ Runner Define(CLI::App& app, Setup& setup) {
   app.add_flag("--reseek", args->reseek, "the heads to track 0 and back before each of those reads");
   app.add_flag("--other-disk", args->otherDisk,
                "go on with the disk in the drive though it does not read as the image has it");
+  app.add_option("--picture", args->picture,
+                 "a picture of the map (.png or .svg), drawn again after every pass")
+      ->check(PictureFile())
+      ->type_name("OUT");
   AddSlowStepOption(app, args->disk.slowStep);
   AddAnswerOptions(app, setup);
   app.footer(std::string("Each run rereads only the sectors the map does not have as good and "
