@@ -84,13 +84,25 @@ class EscapedNames : public ::testing::Test {
   emulator::TestDrives drives;
 };
 
+// Each command that names the file it was given, with a file in a folder
+// that is not there.
 TEST_F(EscapedNames, APathTypedOnTheCommandLine) {
   drives.InsertFormatted('A', formats::kDos144);
+  support::WriteFileBytes(Path("disk.img"), std::vector<std::uint8_t>(1474560, 0xE5));
   for (const Name& n : Names()) {
     const std::string file = Path("nodir/" + n.raw + ".img");
-    const auto r = Run(SECTORIX_PROGRAM, {"read", "A:", file});
-    EXPECT_NE(r.exitCode, 0) << n.what;
-    ExpectShown(r, n, "nodir/", ".img");
+    const std::vector<std::vector<std::string>> commands{
+        {"read", "A:", file},
+        {"write", "A:", file, "--format", "dos-35-1440"},
+        {"convert", file, Path("out.img"), "--format", "dos-35-1440"},
+        {"convert", Path("disk.img"), file, "--format", "dos-35-1440"},
+        {"rescue", "A:", file, "--map", Path("nodir/x.map")},
+    };
+    for (const auto& args : commands) {
+      const auto r = Run(SECTORIX_PROGRAM, args);
+      EXPECT_NE(r.exitCode, 0) << n.what << " " << args[0];
+      ExpectShown(r, n, "nodir/", ".img");
+    }
   }
 }
 
