@@ -180,6 +180,14 @@ std::optional<std::uint64_t> EmulatedDrives::ClockMicros(char letter) {
   return d.clock->Now();
 }
 
+std::optional<std::uint64_t> EmulatedDrives::DeviceMicros() {
+  std::lock_guard lock(impl_->mutex);
+  std::optional<std::uint64_t> sum;
+  for (const DriveState& d : impl_->drives)
+    if (d.clock) sum = sum.value_or(0) + d.clock->Now();
+  return sum;
+}
+
 std::string EmulatedDrives::MediaError(char letter) {
   std::lock_guard lock(impl_->mutex);
   const int index = LetterIndex(letter);
