@@ -181,10 +181,11 @@ std::optional<std::uint64_t> EmulatedDrives::ClockMicros(char letter) {
 }
 
 std::optional<std::uint64_t> EmulatedDrives::DeviceMicros() {
+  // Without a clock the emulated drives take no time at all.
   std::lock_guard lock(impl_->mutex);
-  std::optional<std::uint64_t> sum;
+  std::uint64_t sum = 0;
   for (const DriveState& d : impl_->drives)
-    if (d.clock) sum = sum.value_or(0) + d.clock->Now();
+    if (d.clock) sum += d.clock->Now();
   return sum;
 }
 
