@@ -137,10 +137,15 @@ bool EmulatedDrives::Impl::OnReadSectorIds(Request& r) {
     id[7] = s.sizeCode;
   };
   // Room for one ID asks for the next to pass the head, as a controller's
-  // READ ID does; on a drive without a clock there is no head angle, and
-  // the first after the index comes.
-  if (room == 1 && found && d.clock) {
-    const std::optional<std::size_t> at = ChargeNextId(d, position, *t);
+  // READ ID does. A drive without a clock has no head angle: the head
+  // stands before the index, its track's last ID just gone by, so that a
+  // program starting after it starts at the first sector.
+  if (room == 1 && found) {
+    std::optional<std::size_t> at = ChargeNextId(d, position, *t);
+    if (!d.clock) {
+      for (std::size_t k = t->sectors.size(); k-- > 0 && !at;)
+        if (t->sectors[k].fault != SectorFault::Missing) at = k;
+    }
     if (!at) {
       r.error = ERROR_SECTOR_NOT_FOUND;
       return false;

@@ -12,7 +12,9 @@
 #include "formats/ids.h"
 #include "formats/transfer.h"
 #include "imd/imd_file.h"
+#include "rescue/imd_drive.h"
 #include "tests/cli/sectorix_run.h"
+#include "tests/support/client_tag.h"
 #include "tests/support/files.h"
 #include "tests/support/geometry.h"
 
@@ -198,15 +200,18 @@ TEST(PacedRescue, GivesTheImageOfTheWizardsReadSkippingBadSectors) {
 TEST(PacedImageDisk, ReadsTheSectorsTheSectorBySectorOrderReads) {
   for (const Disk& disk : {kDos144, kTiDsdd}) {
     PacedDrive drive(disk, true);
-    // With the clock off there is no head to pace by: sector by sector in ID order.
-    drive.drives.SetClock('A', false);
-    const std::vector<std::string> read{"read", "A:", drive.Path("plain.imd"), "--format", IdText(disk.id)};
-    ASSERT_NE(RunSectorix(read).code, 0) << "the bad sector is a warning";
-    drive.drives.SetClock('A', true);
+    // Each sector by its own request in the order of the track's IDs.
+    rescue::ImdJob plain;
+    const auto& f = drive.Format();
+    plain.drive.geometry = support::Geometry(f.cylinders, disk.id, f.heads, f.sectors, f.BytesPerSector());
+    plain.drive.clientTag = support::kClientTag;
+    plain.fileName = drive.Path("plain.imd");
+    plain.program = "test";
+    ASSERT_EQ(rescue::ReadImdFromDrive(plain).outcome,
+              formats::TransferOutcome::CompletedWithWarnings);
     const std::uint64_t start = *drive.drives.ClockMicros('A');
-    std::vector<std::string> paced = read;
-    paced[2] = drive.Path("paced.imd");
-    ASSERT_NE(RunSectorix(paced).code, 0);
+    ASSERT_NE(RunSectorix({"read", "A:", drive.Path("paced.imd"), "--format", IdText(disk.id)}).code, 0)
+        << "the bad sector is a warning";
     const std::uint64_t micros = *drive.drives.ClockMicros('A') - start;
     const auto a = imd::ParseImd(support::ReadFileBytes(drive.Path("plain.imd")), "plain.imd");
     const auto b = imd::ParseImd(support::ReadFileBytes(drive.Path("paced.imd")), "paced.imd");
