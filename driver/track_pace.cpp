@@ -9,6 +9,8 @@ namespace {
 
 // Room for every ID a track can carry.
 constexpr DWORD kIdRoom = 64;
+// Tracks of a head asked for their order before it is moved whole.
+constexpr unsigned kLearnTries = 2;
 // PC floppy drives turn at 300 or 360 rpm: 200 ms a revolution at the slowest.
 constexpr std::uint64_t kSlowestRevolutionMicros = 200000;
 
@@ -120,12 +122,15 @@ std::optional<std::size_t> TrackPacer::NextPlace(HANDLE device, std::uint32_t cy
 std::vector<TrackPiece> TrackPacer::Plan(HANDLE device, std::uint32_t track) {
   if (behind_ || sectors_ == 0) return {};
   const std::uint32_t cylinder = track / heads_, head = track % heads_;
-  if (unpaced_[head]) return {};
   auto known = rounds_.find(head);
   if (known == rounds_.end()) {
+    // A track unlike the rest (a system track of another density) is
+    // moved whole and the next one asked; a head whose tracks never tell
+    // their order goes whole.
+    if (failedLearns_[head] >= kLearnTries) return {};
     TrackRound round;
     if (!Learn(device, cylinder, head, round)) {
-      unpaced_[head] = true;
+      ++failedLearns_[head];
       lastCylinder_.reset();
       return {};
     }

@@ -81,7 +81,7 @@ class TrackPacer {
   bool behind_ = false;
   std::map<std::uint32_t, TrackRound> rounds_;  // by head
   std::map<std::uint32_t, std::vector<int>> records_;  // R by place, by head
-  std::map<std::uint32_t, bool> unpaced_;  // heads whose IDs give no round
+  std::map<std::uint32_t, unsigned> failedLearns_;  // by head: tracks that gave no round
   // Where the last plan left the head, for the next track of the cylinder.
   std::optional<std::uint32_t> lastCylinder_;
   std::size_t next_ = 0;

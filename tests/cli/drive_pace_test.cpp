@@ -35,6 +35,8 @@ constexpr Disk kDos144{"Dos144", 2, DriveKind::k35HD};
 constexpr Disk kDos360{"Dos360", 6, DriveKind::k525DD40};
 constexpr Disk kTiSssd{"TiSssd40", formats::kTiSsSd40, DriveKind::k525DD40};
 constexpr Disk kTiDsdd{"TiDsdd40", formats::kTiDsDd40, DriveKind::k525DD40};
+// Its first cylinder a short single-density system track on each side.
+constexpr Disk kFlexDsdd{"FlexDsdd40", formats::kFlexDsDd40, DriveKind::k525DD40};
 
 std::string IdText(std::uint32_t id) {
   char text[16];
@@ -130,6 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"Dos144SkippingABadSector", kDos144, true, {"--skip-bad"}},
                       ReadCase{"Dos144MarkingABadSector", kDos144, true, {"--skip-bad", "--mark-bad"}},
                       ReadCase{"TiSssd40", kTiSssd, false, {}},
+                      ReadCase{"FlexDsdd40WithItsSystemTrack", kFlexDsdd, false, {}},
                       ReadCase{"TiDsdd40", kTiDsdd, false, {}},
                       ReadCase{"TiDsdd40SkippingABadSector", kTiDsdd, true, {"--skip-bad"}},
                       ReadCase{"TiDsdd40MarkingABadSector", kTiDsdd, true,
