@@ -173,6 +173,9 @@ bool DriveSession::PrepareTransfer(const std::string& imageFile, bool writingToD
     pacer_ = std::make_unique<TrackPacer>(devicePath_, geometry_.TracksPerCylinder,
                                           sectorsPerTrack_, bytesPerSector_);
   imageInPlace_ = false;
+  imageComplete_ = false;
+  imageName_ = imageFile;
+  imagePath_.clear();
   endOfData_ = false;
   if (!AllocateTrackBuffer()) return false;
 
@@ -581,7 +584,9 @@ void DriveSession::CloseImageFile() {
       output_.Abandon();
       return;
     }
-    imageInPlace_ = output_.Commit();
+    // Only a whole image costs an existing file its contents.
+    imageInPlace_ = imageComplete_ ? output_.Commit() : output_.CommitPartial();
+    if (imageInPlace_) imagePath_ = output_.KeptPath();
     if (!imageInPlace_ && !IsFailure(status_)) status_ = SessionStatus::FileWriteFailed;
     return;
   }
