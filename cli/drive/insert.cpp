@@ -259,7 +259,7 @@ int Insert(Context& c, const Args& a) {
                    " is one; they take " + kinds::ReadableKindsText() +
                    " files and plain sector images");
   DrivesConfig config;
-  if (!c.Load(config)) return kExitFailed;
+  if (!c.HoldDrive(drive) || !c.Load(config)) return kExitFailed;
   DriveConfig& d = config.Drive(drive);
   if (!d.present) return c.Fail(std::string(1, drive) + ": there is no such drive");
   Taken t;
@@ -269,7 +269,8 @@ int Insert(Context& c, const Args& a) {
   d.medium = t.medium;
   d.format = t.format ? t.format->id : 0;
   if (int s = c.Save(config); s != kExitOk) return s;
-  c.out << drive << ": " << (a.inPlace ? d.medium : a.file + " inserted as " + d.medium)
+  c.out << drive << ": "
+        << ui::SafeLine(a.inPlace ? d.medium : a.file + " inserted as " + d.medium)
         << (a.inPlace ? " inserted" : "") << ", " << t.said << "\n";
   if (t.format && !DriveCanHandle(d.kind, *t.format))
     c.out << "note: a " << DriveKindName(d.kind) << " drive cannot read this format\n";

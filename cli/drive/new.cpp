@@ -24,6 +24,8 @@ int New(Context& c, const Args& a) {
   std::error_code ec;
   if (fs::exists(a.file, ec) && !a.force) return c.Fail(a.file + " exists; use --force to replace it");
   if (auto why = UnwritableKind(a.file)) return c.Usage(*why);
+  // A drive's medium is not replaced under a transfer that works on it.
+  if (!c.HoldDrivesOf(a.file)) return kExitFailed;
   std::string error;
   if (IsImdPath(a.file)) {
     std::string written = a.file;
@@ -33,7 +35,7 @@ int New(Context& c, const Args& a) {
     const std::vector<std::uint8_t> raw = RawFromMedium(FormattedMedium(*f), *f);
     if (!WriteFileAtomically(a.file, raw.data(), raw.size(), &error)) return c.Fail(error);
   }
-  c.out << a.file << ": formatted as " << FormatText(f->id) << ", " << ShapeText(*f)
+  c.out << ui::SafeLine(a.file) << ": formatted as " << FormatText(f->id) << ", " << ShapeText(*f)
         << (IsImdPath(a.file) ? ", ImageDisk" : "") << "\n";
   return kExitOk;
 }
