@@ -1,4 +1,4 @@
-// kestre's reading of a stranger's TI disk image: the volume header, the
+// The TI library's reading of a stranger's TI disk image: the volume header, the
 // directory indexes and the file descriptors, as the catalog lists them.
 // Whatever the sectors hold, a parsed header keeps to its limits and the
 // catalog lists no more than a directory can hold, and every subdirectory
@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "kestre/core/catalog.h"
+#include "ti99/catalog.h"
 
-using namespace sx::kestre;
+using namespace sx::ti99;
 using sx::fuzz::Check;
 
 namespace {

@@ -1,6 +1,6 @@
-#include "kestre/core/file_descriptor.h"
+#include "ti99/file_descriptor.h"
 
-namespace sx::kestre {
+namespace sx::ti99 {
 
 FileDescriptor DecodeFileDescriptor(const Sector& sector) {
   FileDescriptor f;
@@ -45,4 +45,4 @@ std::string TypeColumn(const FileDescriptor& file) {
   return text;
 }
 
-}  // namespace sx::kestre
+}  // namespace sx::ti99

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "kestre/core/sector.h"
+#include "ti99/sector.h"
 
-namespace sx::kestre {
+namespace sx::ti99 {
 
 // Status flags.
 inline constexpr std::uint8_t kFlagProgram = 0x01;
@@ -38,4 +38,4 @@ std::int32_t FileLength(const FileDescriptor& file);
 // The type text, and the record length when there is one: "Dis/Var 80".
 std::string TypeColumn(const FileDescriptor& file);
 
-}  // namespace sx::kestre
+}  // namespace sx::ti99

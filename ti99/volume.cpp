@@ -1,9 +1,9 @@
-#include "kestre/core/volume.h"
+#include "ti99/volume.h"
 
 #include <algorithm>
 #include <cctype>
 
-namespace sx::kestre {
+namespace sx::ti99 {
 namespace {
 
 std::string Text(const Sector& s, std::size_t at, std::size_t size) {
@@ -135,4 +135,4 @@ std::uint64_t ImageOffset(int side, std::uint32_t track, std::uint32_t sector,
   return (row * sectorsPerTrack + sector) * kSectorBytes;
 }
 
-}  // namespace sx::kestre
+}  // namespace sx::ti99

@@ -11,13 +11,14 @@
 #include "cli/common.h"
 #include "cli/sectorix/command.h"
 #include "cli/sectorix/table.h"
-#include "kestre/core/catalog.h"
-#include "kestre/core/ti_formats.h"
+#include "kestre/core/disk_catalog.h"
+#include "ti99/ti_formats.h"
 
 namespace sx::cli {
 namespace {
 
-namespace kc = sx::kestre;
+namespace kc = sx::kestre;  // the drive layer and the catalog of a source
+namespace ti = sx::ti99;
 using Json = nlohmann::ordered_json;
 
 // One file list as the window shows it with one directory open.

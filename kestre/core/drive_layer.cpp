@@ -31,9 +31,7 @@ std::string MakeDevicePath(std::string_view drive) {
   return path;
 }
 
-bool IsTiIdentifier(std::uint32_t identifier) {
-  return identifier >= formats::kTiSsSd40 && identifier <= formats::kTiDsDd80;
-}
+bool IsTiIdentifier(std::uint32_t identifier) { return formats::IsTiFormat(identifier); }
 
 std::optional<std::uint64_t> SectorOffset(std::uint32_t n, const SectorLayout& l) {
   const std::uint64_t perSide = std::uint64_t{l.tracks} * l.sectorsPerTrack;

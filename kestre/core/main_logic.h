@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "kestre/core/catalog.h"
 #include "kestre/core/command_line.h"
+#include "kestre/core/disk_catalog.h"
 #include "kestre/core/drive_layer.h"
 #include "kestre/core/file_dialogs.h"
 #include "kestre/core/settings.h"

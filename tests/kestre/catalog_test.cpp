@@ -2,7 +2,7 @@
 // image file alike: rows, texts, subdirectories and what a damaged or
 // foreign disk gets.
 #include "formats/ids.h"
-#include "kestre/core/catalog.h"
+#include "kestre/core/disk_catalog.h"
 
 #include <gtest/gtest.h>
 

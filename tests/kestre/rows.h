@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "kestre/core/catalog.h"
+#include "kestre/core/ti99_names.h"
+#include "ti99/catalog.h"
 #include "ui/scripted_ui.h"
 
 namespace sx::kestre::test {

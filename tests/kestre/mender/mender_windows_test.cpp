@@ -7,8 +7,9 @@
 
 #include <filesystem>
 
-#include "kestre/core/bad_sectors.h"
-#include "kestre/core/geometry.h"
+#include "kestre/core/ti99_names.h"
+#include "ti99/bad_sectors.h"
+#include "ti99/geometry.h"
 #include "kestre/core/messages.h"
 #include "kestre/core/settings.h"
 #include "kestre/form1.h"

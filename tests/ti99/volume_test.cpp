@@ -1,15 +1,15 @@
 // The volume header: what parses, what a fresh one holds byte by byte, the
 // allocation bitmap, directory indexes and image offsets.
-#include "kestre/core/volume.h"
+#include "ti99/volume.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
 
-#include "kestre/core/geometry.h"
+#include "ti99/geometry.h"
 
-namespace sx::kestre {
+namespace sx::ti99 {
 namespace {
 
 Sector Fresh() { return BuildVolumeHeader("DISK", 40, 2, 9, 1); }
@@ -230,4 +230,4 @@ TEST(ImageOffset, KeepsSideOneTracksInReverseOrder) {
 }
 
 }  // namespace
-}  // namespace sx::kestre
+}  // namespace sx::ti99

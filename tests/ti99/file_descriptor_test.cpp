@@ -1,13 +1,13 @@
 // File descriptors as the catalog shows them, and the bad-sector record.
-#include "kestre/core/file_descriptor.h"
+#include "ti99/file_descriptor.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "kestre/core/bad_sectors.h"
+#include "ti99/bad_sectors.h"
 
-namespace sx::kestre {
+namespace sx::ti99 {
 namespace {
 
 Sector Descriptor(const char* name, std::uint8_t flags, std::uint16_t sectors, std::uint8_t eof,
@@ -105,4 +105,4 @@ TEST(BadSectorRecord, CoversTheLargestGeometryAndNoMore) {
 }
 
 }  // namespace
-}  // namespace sx::kestre
+}  // namespace sx::ti99
