@@ -1,5 +1,7 @@
 #include "ti99/catalog.h"
 
+#include <algorithm>
+
 #include "ti99/ti_formats.h"
 
 namespace sx::ti99 {
@@ -113,13 +115,34 @@ bool Catalog::ListVolume(const Sector& header) {
   return ListDirectory(1);
 }
 
+bool IsBlankHeader(const Sector& header) {
+  return std::all_of(header.begin(), header.end(), [&](std::uint8_t b) { return b == header[0]; });
+}
+
+std::string UnreadableSectorText(std::uint32_t sector) {
+  return "Sector " + std::to_string(sector) + " cannot be read: the list ends here.";
+}
+
+void Catalog::NoteDamagedHeader(const Sector& header) {
+  listing_.Files().clear();
+  directories_.clear();
+  fileCount_ = 0;
+  AddNoteRow(IsBlankHeader(header) ? kBlankHeaderText : kDamagedHeaderText);
+}
+
 bool Catalog::ListDirectory(std::uint16_t indexSector) {
   RemoveFileRows();
   Sector index;
-  if (!sectors_.ReadSector(indexSector, index)) return false;
+  if (!sectors_.ReadSector(indexSector, index)) {
+    AddNoteRow(UnreadableSectorText(indexSector));
+    return false;
+  }
   for (std::uint16_t sector : DirectoryEntries(index)) {
     Sector descriptor;
-    if (!sectors_.ReadSector(sector, descriptor)) return false;
+    if (!sectors_.ReadSector(sector, descriptor)) {
+      AddNoteRow(UnreadableSectorText(sector));
+      return false;
+    }
     ++fileCount_;
     listing_.Files().push_back(RowOfFile(fileCount_, sector, DecodeFileDescriptor(descriptor)));
   }
@@ -144,6 +167,14 @@ void Catalog::AddDirectoryRow(const std::string& name, std::uint16_t indexSector
   if (active) row.cells[kSectorsColumn] = kActiveDirText;
   row.tag = indexSector;
   row.directory = true;
+  listing_.Files().push_back(std::move(row));
+}
+
+void Catalog::AddNoteRow(const std::string& text) {
+  FileRow row;
+  row.cells.assign(kFileColumns.size(), "");
+  row.cells[kNameColumn] = "--";
+  row.cells[kCommentsColumn] = text;
   listing_.Files().push_back(std::move(row));
 }
 

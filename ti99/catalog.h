@@ -44,6 +44,16 @@ class CatalogRows {
   virtual void ShowVolumeInfo(const VolumeInfo& volume) = 0;
 };
 
+// Whether every byte of the header is the same: a disk formatted without a
+// TI volume, or a sector never written.
+bool IsBlankHeader(const Sector& header);
+// The notes of the file list, in its comments column.
+std::string UnreadableSectorText(std::uint32_t sector);
+inline constexpr char kBlankHeaderText[] =
+    "The volume header (sector 0) is blank: the disk holds no TI volume.";
+inline constexpr char kDamagedHeaderText[] =
+    "The volume header (sector 0) is damaged: no files can be listed.";
+
 inline constexpr char kRootText[] = "<Root>";
 inline constexpr char kDirText[] = "<DIR>";
 inline constexpr char kActiveDirText[] = "<Active Dir>";
@@ -61,7 +71,8 @@ std::vector<std::string> DriveRow(const std::string& drive, const DISK_GEOMETRY&
                                   std::string_view groupSeparator = ",");
 std::vector<std::string> VolumeRow(const VolumeInfo& volume);
 
-// One row of the file list.
+// One row of the file list: a file, a directory, or a note that says why
+// the list ends (neither a file nor a directory).
 struct FileRow {
   std::vector<std::string> cells;  // the columns of kFileColumns
   // The descriptor's sector; for a directory row its index sector.
@@ -110,6 +121,9 @@ class Catalog {
   // the open one becomes it and its files are listed. False otherwise.
   bool OpenDirectory(std::size_t row);
 
+  // A note row in place of the files, for a header that does not parse.
+  void NoteDamagedHeader(const Sector& header);
+
   // Index sectors: entry 0 the root (1), then the subdirectories; empty
   // when the volume has none.
   const std::vector<std::uint16_t>& Directories() const { return directories_; }
@@ -119,6 +133,7 @@ class Catalog {
  private:
   void AddDirectoryRow(const std::string& name, std::uint16_t indexSector, bool active);
   void RemoveFileRows();
+  void AddNoteRow(const std::string& text);
 
   SectorSource& sectors_;
   CatalogListing& listing_;

@@ -7,9 +7,11 @@ namespace sx::kestre {
 CatalogResult CatalogDrive(DriveLayer& layer, std::string_view drive, Catalog& catalog) {
   const std::string path = layer.DevicePath(drive);
   if (!layer.EnableExtendedDriver(path)) return CatalogResult::Refused;
-  if (!layer.OpenTiDisk(path, OpenMode::Catalog, true))
-    return layer.HeaderRead() && !layer.VolumeParsed() ? CatalogResult::DamagedHeader
-                                                       : CatalogResult::Refused;
+  if (!layer.OpenTiDisk(path, OpenMode::Catalog, true)) {
+    if (!layer.HeaderRead() || layer.VolumeParsed()) return CatalogResult::Refused;
+    catalog.NoteDamagedHeader(layer.DiskHeader());
+    return CatalogResult::DamagedHeader;
+  }
   return catalog.ListVolume(layer.DiskHeader()) ? CatalogResult::Listed : CatalogResult::Cut;
 }
 
@@ -26,11 +28,14 @@ CatalogResult CatalogImage(ImageFileSectors& image, CatalogListing& listing, Cat
   }
   // The mark is what tells an image file from any other file.
   if (!HasDiskMark(header)) {
-    ShowPlain(kNotTiText);
+    ShowPlain(kNotV9T9Text);
     return CatalogResult::Refused;
   }
   std::optional<VolumeInfo> volume = ParseVolumeHeader(header, kSectorBytes);
-  if (!volume) return CatalogResult::DamagedHeader;
+  if (!volume) {
+    catalog.NoteDamagedHeader(header);
+    return CatalogResult::DamagedHeader;
+  }
   Sector index{};
   if (!image.ReadSector(1, index)) index.fill(0);
   volume->files = CountDirectoryEntries(index);

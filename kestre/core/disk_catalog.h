@@ -15,7 +15,7 @@ namespace sx::kestre {
 enum class CatalogResult {
   Listed,
   Refused,        // not a TI disk, or it could not be opened or read: said
-  DamagedHeader,  // a TI disk whose volume header does not parse: not said
+  DamagedHeader,  // a TI disk whose volume header does not parse: a note row says so
   Cut,            // a directory's listing ended at a sector that cannot be read
 };
 
@@ -28,6 +28,8 @@ CatalogResult CatalogDrive(DriveLayer& layer, std::string_view drive, Catalog& c
 // opened.
 CatalogResult CatalogImage(ImageFileSectors& image, CatalogListing& listing, Catalog& catalog);
 
+// The text shown for a file without the "DSK" mark of an image.
+inline constexpr char kNotV9T9Text[] = "Invalid image file: not a V9T9 TI disk image.";
 // The text shown for an image too short to hold its header and root index.
 inline constexpr char kImageTooShortText[] = "The file is too short to be a TI disk image.";
 

@@ -149,10 +149,12 @@ class DriveLayer {
   bool OpenAndShowDrive(const std::string& path);
   // The header parsed; when it holds, the root index read and the volume
   // row shown.
-  bool TakeVolume(OpenMode mode);
+  // The destination of a write shows why its index cannot be read; a disk
+  // being read meets the sector again and says so there.
+  bool TakeVolume(OpenMode mode, bool showIndexError = false);
   void KeepSizes();
   bool ReadHeaderSector(OpenMode mode);
-  void ReadRootIndex(OpenMode mode);
+  void ReadRootIndex(OpenMode mode, bool showError);
   std::uint32_t MappingTracks() const;
   bool LoadLogicalTrack(std::uint32_t c);
   bool ReadBytes(HANDLE handle, std::uint8_t* buffer, DWORD size);

@@ -170,11 +170,13 @@ TEST_F(MainWindowTest, AnUnreadableDescriptorEndsTheFileListAtItsRow) {
   Insert("subdirs", formats::kTiDsSd40);
   drives_.AddBadSector('A', 0, 1, 8);  // sector 719, ODD's descriptor
   EXPECT_FALSE(logic_.GetCatalog());
-  EXPECT_EQ(FileCells(), std::vector<Cells>(kSubdirsRoot.begin(), kSubdirsRoot.begin() + 6));
+  std::vector<Cells> shown(kSubdirsRoot.begin(), kSubdirsRoot.begin() + 6);
+  shown.push_back(test::Cut(719));
+  EXPECT_EQ(FileCells(), shown);
   EXPECT_EQ(Messages(), std::vector<std::string>{"Data error (cyclic redundancy check)."});
 }
 
-TEST_F(MainWindowTest, ADamagedHeaderShowsOnlyTheDriveRowWithoutAWord) {
+TEST_F(MainWindowTest, ADamagedHeaderShowsTheDriveRowAndANoteWithoutABox) {
   std::vector<std::uint8_t> raw = support::ReadFileBytes(test::Fixture("subdirs.raw"));
   raw[10] = 0x30;  // 12288 sectors: more than any disk
   drives_.SetDriveKind('A', DriveKind::k525DD40);
@@ -183,7 +185,8 @@ TEST_F(MainWindowTest, ADamagedHeaderShowsOnlyTheDriveRowWithoutAWord) {
   EXPECT_TRUE(Messages().empty());
   EXPECT_TRUE(logic_.DriveCells());
   EXPECT_FALSE(logic_.VolumeCells());
-  EXPECT_TRUE(logic_.FileRows().empty());
+  ASSERT_EQ(logic_.FileRows().size(), 1u);
+  EXPECT_EQ(logic_.FileRows()[0].cells[kCommentsColumn], kDamagedHeaderText);
 }
 
 TEST_F(MainWindowTest, ANonTiDiskIsRefusedAfterTheDriveRow) {

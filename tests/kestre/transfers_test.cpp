@@ -362,6 +362,17 @@ TEST_F(TransfersTest, NoAtTheOverwriteQuestionWritesNothing) {
   EXPECT_EQ(Texts().back(), "Done");
 }
 
+TEST_F(TransfersTest, AnUnreadableRootIndexOnTheDestinationIsSaidBeforeTheQuestion) {
+  const auto before = InsertStamped(formats::kTiDsSd40, DriveKind::k525DD40, 40, 2, 9, 1);
+  drives_.AddBadSector('A', 0, 0, 1);  // logical sector 1
+  ui_.QueueAnswer(Answer::No);
+  EXPECT_FALSE(transfers_.Disk_Write(SourceImage(test::StampedDisk(40, 2, 9, 1)), "A:"));
+  EXPECT_EQ(Texts(), (std::vector<std::string>{
+                         "Data error (cyclic redundancy check).",
+                         "Are you sure you want to overwrite the destination disk?", "Done"}));
+  EXPECT_EQ(drives_.MediumBytes('A'), test::DriveOrder(before, 40, 2, 9));
+}
+
 struct BadSource {
   const char* name;
   std::function<std::vector<std::uint8_t>()> bytes;  // nothing: no file
