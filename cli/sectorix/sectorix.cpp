@@ -17,6 +17,8 @@ namespace {
 constexpr const Command* kCommands[] = {
     &kFormatsCommand, &kLayoutsCommand, &kDetectCommand, &kReadCommand,     &kWriteCommand,
     &kRescueCommand,  &kFormatCommand,  &kConvertCommand, &kMapCommand,     &kTiCatalogCommand,
+    &kTiGetCommand,   &kTiPutCommand,   &kTiRmCommand,    &kTiRenameCommand, &kTiProtectCommand,
+    &kTiNewCommand,   &kTiCheckCommand,
 };
 
 constexpr const char* kAbout =
