@@ -52,16 +52,16 @@ std::vector<Cluster> Runs(const std::vector<std::uint32_t>& sectors) {
   return out;
 }
 
-void WriteChain(Sector& descriptor, const std::vector<Cluster>& clusters) {
+void WriteChain(Sector& descriptor, const std::vector<Cluster>& clusters, std::uint32_t au) {
   std::fill(descriptor.begin() + kChainAt, descriptor.end(), 0);
   std::uint32_t end = 0;
   for (std::size_t i = 0; i < clusters.size(); ++i) {
     end += clusters[i].count;
     const std::uint32_t offset = end - 1;  // the file's last sector in this run
     const std::size_t at = kChainAt + 3 * i;
-    descriptor[at] = static_cast<std::uint8_t>(clusters[i].first);
-    descriptor[at + 1] =
-        static_cast<std::uint8_t>(((clusters[i].first >> 8) & 0x0F) | ((offset & 0x0F) << 4));
+    const std::uint32_t first = clusters[i].first / au;
+    descriptor[at] = static_cast<std::uint8_t>(first);
+    descriptor[at + 1] = static_cast<std::uint8_t>(((first >> 8) & 0x0F) | ((offset & 0x0F) << 4));
     descriptor[at + 2] = static_cast<std::uint8_t>(offset >> 4);
   }
 }
@@ -104,7 +104,7 @@ std::string ShownName(std::string_view stored) {
   return out;
 }
 
-std::vector<Cluster> DataChain(const Sector& d) {
+std::vector<Cluster> DataChain(const Sector& d, std::int32_t auSectors) {
   std::vector<Cluster> out;
   const std::uint32_t sectors = BigEndian16(d, kSectorsAt);
   std::uint32_t have = 0;
@@ -113,7 +113,8 @@ std::vector<Cluster> DataChain(const Sector& d) {
     const std::uint32_t first = d[at] | ((d[at + 1] & 0x0Fu) << 8);
     const std::uint32_t offset = (d[at + 1] >> 4) | (std::uint32_t{d[at + 2]} << 4);
     if (offset + 1 <= have) break;  // an entry that ends before the last: the chain's end
-    out.push_back({static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(offset + 1 - have)});
+    out.push_back({static_cast<std::uint16_t>(first * static_cast<std::uint32_t>(auSectors)),
+                   static_cast<std::uint16_t>(offset + 1 - have)});
     have = offset + 1;
   }
   return out;
@@ -187,7 +188,7 @@ FileResult TiFiles::Writable(std::string_view path, FileEntry& file) const {
 FileResult TiFiles::ReadData(const FileEntry& file, std::vector<std::uint8_t>& data) const {
   data.clear();
   const Sector& d = disk_.Get(file.descriptorSector);
-  for (const Cluster& c : DataChain(d)) {
+  for (const Cluster& c : DataChain(d, UnitSectors())) {
     for (std::uint32_t s = c.first; s < std::uint32_t{c.first} + c.count; ++s) {
       if (s >= disk_.Count())
         return FileResult::Refused(Quoted(file.path) + " names sector " + std::to_string(s) +
@@ -216,8 +217,9 @@ FileResult TiFiles::Get(std::string_view path, std::vector<std::uint8_t>& tifile
   tifiles[11] = d[kRecordsPerSectorAt];
   tifiles[12] = d[kEndOfFileAt];
   tifiles[13] = d[kRecordLengthAt];
-  tifiles[14] = d[kLevel3At];
-  tifiles[15] = d[kLevel3At + 1];
+  // The descriptor keeps the count low byte first, TIFILES high byte first.
+  tifiles[14] = d[kLevel3At + 1];
+  tifiles[15] = d[kLevel3At];
   tifiles.insert(tifiles.end(), data.begin(), data.end());
   return {};
 }
@@ -251,7 +253,7 @@ void TiFiles::MarkSectors(const std::vector<std::uint32_t>& sectors, bool used) 
 
 std::vector<std::uint32_t> TiFiles::SectorsOf(const FileEntry& file) const {
   std::vector<std::uint32_t> out{file.descriptorSector};
-  for (const Cluster& c : DataChain(disk_.Get(file.descriptorSector)))
+  for (const Cluster& c : DataChain(disk_.Get(file.descriptorSector), UnitSectors()))
     for (std::uint32_t s = c.first; s < std::uint32_t{c.first} + c.count; ++s) out.push_back(s);
   return out;
 }
@@ -335,9 +337,9 @@ FileResult TiFiles::Put(std::string_view path, std::span<const std::uint8_t> tif
   PutBigEndian16(d, kSectorsAt, sectors);
   d[kEndOfFileAt] = tifiles[12];
   d[kRecordLengthAt] = tifiles[13];
-  d[kLevel3At] = tifiles[14];
-  d[kLevel3At + 1] = tifiles[15];
-  WriteChain(d, chain);
+  d[kLevel3At] = tifiles[15];
+  d[kLevel3At + 1] = tifiles[14];
+  WriteChain(d, chain, au);
   for (std::size_t i = 0; i < data.size(); ++i) {
     Sector& s = disk_.Change(data[i]);
     s.fill(0);

@@ -45,7 +45,9 @@ struct Cluster {
   std::uint16_t first = 0;
   std::uint16_t count = 0;
 };
-std::vector<Cluster> DataChain(const Sector& descriptor);
+// Where a unit is more than one sector, an entry names the unit a run
+// begins at (and a run begins at a unit), as TI's controller keeps it.
+std::vector<Cluster> DataChain(const Sector& descriptor, std::int32_t auSectors = 1);
 
 // What ReadFileData and the rest give back: `ok`, else `why`.
 struct [[nodiscard]] FileResult {
