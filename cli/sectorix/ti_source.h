@@ -1,14 +1,11 @@
 // The TI disk the ti-* commands work on: the floppy in a drive or a V9T9
-// image file, held whole in memory while a command works on it. A change
-// goes back at once: the image is replaced whole, the floppy's changed
-// sectors are written through kestre's drive layer as its writes are.
+// image file, held whole while a command works on it (kestre's DiskFiles).
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "ti99/disk.h"
-#include "ti99/files.h"
+#include "kestre/core/disk_files.h"
 
 namespace sx::cli {
 
@@ -24,21 +21,18 @@ class TiSource {
   // "A:" or an image's path. False, with the failure said on `env`, when
   // it cannot be read.
   bool Open(Env& env, const std::string& source);
-  ti99::Disk& Disk();
-  ti99::TiFiles& Files() { return *files_; }
+  ti99::Disk& Disk() { return files_.Disk(); }
+  ti99::TiFiles& Files() { return files_.Files(); }
   // Writes what changed; false, with the failure said, when it could not.
   bool Commit(Env& env);
   // "'disk.dsk'" or "the disk in A:".
   const std::string& What() const { return what_; }
 
  private:
-  struct Floppy;
-  std::string source_;
   std::string what_;
-  ti99::ImageFile image_;
-  ti99::Disk floppyDisk_;
-  std::unique_ptr<Floppy> floppy_;
-  std::unique_ptr<ti99::TiFiles> files_;
+  std::unique_ptr<kestre::CatalogListing> listing_;
+  std::unique_ptr<kestre::DriveLayer> layer_;
+  kestre::DiskFiles files_;
 };
 
 }  // namespace sx::cli
