@@ -14,6 +14,7 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dcbuffer.h>
+#include <wx/dnd.h>
 #include <wx/fontenum.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
@@ -64,6 +65,21 @@ std::string Tsv(const std::string& kind, const ModelList& list, long row) {
 
 }  // namespace
 
+// A file dropped on the window is listed as an image.
+class ImageDropTarget final : public wxFileDropTarget {
+ public:
+  explicit ImageDropTarget(MainLogic& logic) : logic_(logic) {}
+  bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& names) override {
+    if (names.empty()) return false;
+    const std::string path = names[0].utf8_string();
+    wxTheApp->CallAfter([this, path] { logic_.GetImageCatalog(path); });
+    return true;
+  }
+
+ private:
+  MainLogic& logic_;
+};
+
 int ToolId(MainCommand command) { return kIdToolFirst + static_cast<int>(command); }
 int MenuId(MainCommand command) { return kIdMenuFirst + static_cast<int>(command); }
 
@@ -102,6 +118,7 @@ Form1::Form1(std::filesystem::path settingsFile, MainActions actions)
     e.Skip();
   });
   Bind(wxEVT_CLOSE_WINDOW, &Form1::OnClose, this);
+  SetDropTarget(new ImageDropTarget(logic_));
   logic_.SetView(this);
   PlaceControls();
   ShowAreas();
@@ -179,6 +196,23 @@ void Form1::BuildControls() {
        [this](std::size_t r) { return logic_.FileRows()[r].checked; }});
   fileList_->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& e) {
     CallAfter([this, row = e.GetIndex()] { logic_.ActivateFileRow(static_cast<std::size_t>(row)); });
+  });
+  // The TI menu's file work on the row clicked.
+  fileList_->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, [this](wxListEvent& e) {
+    const auto row = static_cast<std::size_t>(e.GetIndex());
+    if (row >= logic_.FileRows().size() || !logic_.FileRows()[row].file) return;
+    wxMenu menu;
+    static constexpr std::pair<MainCommand, const char*> kItems[] = {
+        {MainCommand::ViewFile, "&View File"},
+        {MainCommand::GetFile, "&Get File (TIFILES)..."},
+        {MainCommand::ProtectFile, "Protect / &Unprotect File"},
+        {MainCommand::DeleteFile, "&Delete File"}};
+    for (const auto& [command, caption] : kItems) menu.Append(MenuId(command), caption);
+    menu.Bind(wxEVT_MENU, [this, row](wxCommandEvent& m) {
+      const auto command = static_cast<MainCommand>(m.GetId() - MenuId(MainCommand::Format));
+      CallAfter([this, command, row] { logic_.FileCommand(command, row); });
+    });
+    fileList_->PopupMenu(&menu);
   });
   fileList_->Bind(wxEVT_LIST_ITEM_CHECKED, [this](wxListEvent& e) {
     logic_.SetChecked(static_cast<std::size_t>(e.GetIndex()), true);

@@ -21,6 +21,12 @@ std::string DiskFiles::OpenFloppy(DriveLayer& layer, const std::string& drive) {
     if (layer.HeaderRead() && !layer.VolumeParsed()) return "the volume header of the disk is damaged";
     return "the disk cannot be read";
   }
+  return LoadFloppy(layer, drive);
+}
+
+std::string DiskFiles::LoadFloppy(DriveLayer& layer, const std::string& drive) {
+  layer_ = &layer;
+  devicePath_ = layer.DevicePath(drive);
   CachedDiskSectors sectors(layer);
   std::uint32_t failed = 0;
   if (!floppy_.Load(sectors, failed)) return "sector " + std::to_string(failed) + " cannot be read";

@@ -21,6 +21,9 @@ class DiskFiles {
   // The floppy in `drive`, opened as the catalog opens it (which shows its
   // messages); empty when it is read, else why not.
   std::string OpenFloppy(DriveLayer& layer, const std::string& drive);
+  // The floppy the layer has open already (its catalog listed), through
+  // its track cache.
+  std::string LoadFloppy(DriveLayer& layer, const std::string& drive);
 
   ti99::Disk& Disk() { return layer_ ? floppy_ : image_.disk; }
   ti99::TiFiles& Files() { return *files_; }

@@ -86,19 +86,28 @@ class Form1Test : public ::testing::Test {
 
 TEST_F(Form1Test, HasTheMenusOfItsFunctionsWithTheirShortcuts) {
   wxMenuBar* bar = form_->GetMenuBar();
-  ASSERT_EQ(bar->GetMenuCount(), 3u);
+  ASSERT_EQ(bar->GetMenuCount(), 4u);
   EXPECT_EQ(bar->GetMenuLabel(0), "&Menu");
-  EXPECT_EQ(bar->GetMenuLabel(1), "&Advanced");
-  EXPECT_EQ(bar->GetMenuLabel(2), "&Help");
+  EXPECT_EQ(bar->GetMenuLabel(1), "&TI Files");
+  EXPECT_EQ(bar->GetMenuLabel(2), "&Advanced");
+  EXPECT_EQ(bar->GetMenuLabel(3), "&Help");
   std::vector<std::string> items;
   for (wxMenuItem* item : bar->GetMenu(0)->GetMenuItems())
     items.push_back(item->IsSeparator() ? "-" : item->GetItemLabel().utf8_string());
   EXPECT_EQ(items, (std::vector<std::string>{"&TI Disk Format\tCtrl+F", "&Read  TI Disk\tCtrl+R",
                                              "&Write TI Disk\tCtrl+W", "&TI Disk Catalog\tCtrl+D",
                                              "Splash Screen", "-", "&Program Exit\tCtrl+E", "-"}));
-  EXPECT_EQ(bar->GetMenu(1)->FindItemByPosition(0)->GetItemLabel(), "&Options");
-  EXPECT_EQ(bar->GetMenu(2)->FindItemByPosition(0)->GetItemLabel(), "&Help\tCtrl+H");
-  EXPECT_EQ(bar->GetMenu(2)->FindItemByPosition(1)->GetItemLabel(), "&About\tCtrl+A");
+  items.clear();
+  for (wxMenuItem* item : bar->GetMenu(1)->GetMenuItems())
+    items.push_back(item->IsSeparator() ? "-" : item->GetItemLabel().utf8_string());
+  EXPECT_EQ(items, (std::vector<std::string>{"&Open TI Disk Image...\tCtrl+O", "-",
+                                             "&Get File (TIFILES)...\tCtrl+G",
+                                             "&Put File (TIFILES)...\tCtrl+P", "&View File",
+                                             "Protect / &Unprotect File", "&Delete File", "-",
+                                             "&Check Disk Bitmap"}));
+  EXPECT_EQ(bar->GetMenu(2)->FindItemByPosition(0)->GetItemLabel(), "&Options");
+  EXPECT_EQ(bar->GetMenu(3)->FindItemByPosition(0)->GetItemLabel(), "&Help\tCtrl+H");
+  EXPECT_EQ(bar->GetMenu(3)->FindItemByPosition(1)->GetItemLabel(), "&About\tCtrl+A");
 }
 
 TEST_F(Form1Test, HasTheSixToolbarButtonsWithCaptionsAndToolTips) {
