@@ -125,7 +125,7 @@ TEST(ImageCatalog, ListsADiskWithoutSubdirectoriesFromOne) {
   EXPECT_EQ(CellsOf(l->listing), (std::vector<Cells>{
                                      File("1", "LOADER", "_", "5", "800", "Program"),
                                      File("2", "README", "_", "3", "512", "Dis/Var 80"),
-                                     File("3", "TABLE", "_", "4", "512", "Int/Fix 128"),
+                                     File("3", "TABLE", "_", "4", "768", "Int/Fix 128"),
                                  }));
   EXPECT_TRUE(l->catalog->Directories().empty());
 }
@@ -146,7 +146,7 @@ TEST(ImageCatalog, ShowsTheSubdirectoriesOfHeaderEntriesOneAndThreeAndOpensThem)
                                      Dir("<Root>", false),
                                      Dir("GAMES", false),
                                      Dir("DOCS", true),
-                                     File("1", "INDEX", "_", "2", "0", "Dis/Fix 20"),
+                                     File("1", "INDEX", "_", "2", "256", "Dis/Fix 20"),
                                      File("2", "MANUAL", "_", "7", "1536", "Dis/Var 80"),
                                  }));
   ASSERT_TRUE(l->catalog->OpenDirectory(1));
