@@ -155,7 +155,7 @@ TEST(ImageCatalog, ShowsTheSubdirectoriesOfHeaderEntriesOneAndThreeAndOpensThem)
                                      Dir("GAMES", true),
                                      Dir("DOCS", false),
                                      File("1", "CHESS", "_", "9", "1808", "Program"),
-                                     File("2", "CHESSDATA", "_", "3", "256", "Int/Fix 128"),
+                                     File("2", "CHESSDATA", "_", "3", "512", "Int/Fix 128"),
                                      File("3", "EMPTY", "_", "1", "0", "Dis/Var 80"),
                                  }));
   EXPECT_EQ(l->catalog->FileCount(), 3);
