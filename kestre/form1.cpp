@@ -286,6 +286,8 @@ void Form1::PlaceControls() {
 // (Windows), no later size event places their controls.
 void Form1::ApplyLayouts() {
   layout_->Apply();
+  const double scale = layout_->FontScale(client_->GetClientSize());
+  for (ModelList* list : {driveList_, volumeList_, fileList_}) list->ScaleColumns(scale);
   progressLayout_->Apply();
   splashLayout_->Apply();
 }

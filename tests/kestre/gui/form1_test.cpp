@@ -194,6 +194,40 @@ TEST_F(Form1Test, ControlsKeepTheirFractionsOfTheWindowAndFontsScaleWithItsWidth
   EXPECT_NEAR(form_->FileList()->GetFont().GetFractionalPointSize(), points * wide, 0.6);
 }
 
+// Every heading and cell fits its column at the normal size, and the
+// columns grow with the window as the fonts do.
+TEST_F(Form1Test, ColumnsHoldTheirTextsAndGrowWithTheWindow) {
+  drives_.SetDriveKind('A', DriveKind::k525DD40);
+  drives_.InsertRaw('A', support::ReadFileBytes(test::Fixture("subdirs.raw")), formats::kTiDsSd40);
+  Tool(MainCommand::Catalog);
+  Activate(1);  // GAMES, with the longest names
+  const auto fits = [&](ModelList& list) {
+    const std::vector<std::string> heads = Headers(list);
+    for (int c = 0; c < list.GetColumnCount(); ++c) {
+      int widest = list.GetTextExtent(wxString::FromUTF8(heads[static_cast<std::size_t>(c)])).x;
+      for (long r = 0; r < list.GetItemCount(); ++r) widest = std::max(widest, list.GetTextExtent(list.Cell(r, c)).x);
+      EXPECT_GT(list.GetColumnWidth(c), widest) << heads[static_cast<std::size_t>(c)];
+    }
+  };
+  std::vector<ModelList*> lists{form_->DriveList(), form_->VolumeList(), form_->FileList()};
+  std::vector<std::vector<int>> widths;
+  for (ModelList* list : lists) {
+    fits(*list);
+    widths.emplace_back();
+    for (int c = 0; c < list->GetColumnCount(); ++c) widths.back().push_back(list->GetColumnWidth(c));
+  }
+  const wxSize before = form_->GetClientSize();
+  form_->SetClientSize(before.x * 2, before.y * 2);
+  Idle();
+  const double wide = static_cast<double>(form_->GetClientSize().x) / before.x;
+  if (wide < 1.5) GTEST_SKIP() << "the screen has no room to grow the window";
+  for (std::size_t l = 0; l < lists.size(); ++l) {
+    fits(*lists[l]);
+    for (int c = 0; c < lists[l]->GetColumnCount(); ++c)
+      EXPECT_GE(lists[l]->GetColumnWidth(c), widths[l][static_cast<std::size_t>(c)] * wide * 0.9) << l << " " << c;
+  }
+}
+
 TEST_F(Form1Test, TheHexBoxAndTheProgressAreaTakeTheirPlaceBelowTheFileList) {
   const int fullHeight = form_->FileList()->GetSize().y;
   form_->Logic().ShowHexDump(BuildVolumeHeader("KESTRE", 40, 2, 9, 1));
