@@ -7,6 +7,7 @@
 
 #include "kestre/about_window.h"
 #include "kestre/model_list.h"
+#include "kestre/on_screen.h"
 #include "kestre/options_window.h"
 #include "kestre/pictures.h"
 #include "kestre/proportional_layout.h"
@@ -360,6 +361,7 @@ void Form1::ProcessEvents() {
 
 void Form1::ShowWindow() {
   Show();
+  KeepOnScreen(*this);
   Update();
 }
 
@@ -368,12 +370,14 @@ void Form1::CloseWindow() { Close(); }
 void Form1::ShowOptions() {
   if (!options_) options_ = new OptionsWindow(this);
   options_->Show();
+  KeepOnScreen(*options_);
   options_->Raise();
 }
 
 void Form1::ShowAbout() {
   if (!about_) about_ = new AboutWindow(this);
   about_->Show();
+  KeepOnScreen(*about_);
   about_->Raise();
 }
 

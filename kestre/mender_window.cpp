@@ -1,5 +1,6 @@
 #include "kestre/mender_window.h"
 
+#include "kestre/on_screen.h"
 #include "kestre/geometry_window.h"
 #include "kestre/mender_look.h"
 
@@ -164,6 +165,7 @@ void frmListFiles::ListViewDisplay() {
   labels_[5]->SetLabel(wxControl::EscapeMnemonics(W(report_.Folder())));
   Refill();
   Show();
+  KeepOnScreen(*this);
   if (mainWindow_) mainWindow_->Hide();
   LayOut();
 }

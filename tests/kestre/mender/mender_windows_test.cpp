@@ -21,6 +21,7 @@
 #include "tests/support/files.h"
 #include "ui/scripted_ui.h"
 
+#include <wx/display.h>
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/menu.h>
@@ -173,6 +174,8 @@ TEST_F(MenderWindowsTest, TheReportShowsItsControlsAndOneRowPerFile) {
   EXPECT_EQ(Utf8(r.GetTitle()), "Kestre_Image_Mender - Selected Files Analysis Report");
   EXPECT_FALSE(main_->IsShown());
   EXPECT_EQ(r.GetSize(), TwipsToPixels(r, 10875, 6045));
+  // The whole report on the screen.
+  EXPECT_TRUE(wxDisplay(0u).GetClientArea().Contains(r.GetScreenRect())) << r.GetScreenRect().x << "," << r.GetScreenRect().y;
   EXPECT_EQ(LabelOf(r, "Frame1"), "TI-99/4A Disk Geometry - Right click to menu");
   for (const auto& [name, text] : std::vector<std::pair<const char*, std::string>>{
            {"Label6", "Total Files: "},
@@ -358,8 +361,12 @@ TEST_F(MenderWindowsTest, TheGeometryDialogShowsTheFileAndItsOptions) {
       EXPECT_FALSE(d.Option1(i)->GetValue()) << "none selected at first";
       if (i < 2) {
         EXPECT_EQ(Utf8(d.Option1(i)->GetLabel()), captions[i]);
+        // Sized to its options, the first dialog too, and inside the screen.
+        EXPECT_TRUE(d.GetScreenRect().Contains(d.Option1(i)->GetScreenRect())) << i;
       }
     }
+    const wxRect screen = wxDisplay(0u).GetClientArea();
+    EXPECT_TRUE(screen.Contains(d.GetScreenRect()));
     EXPECT_EQ(d.SelectedOptionIndex(), -1);
   });  // then the close box
   Press("Command3");
