@@ -35,8 +35,9 @@ constexpr int kCatalogTop = 36;
 constexpr int kFilesTop = 148;
 constexpr int kProgressTop = 304;
 
-constexpr int kDriveWidths[] = {80, 70, 55, 45, 70, 60, 390};
-constexpr int kVolumeWidths[] = {100, 70, 55, 45, 70, 65, 80, 60, 50, 50, 45};
+constexpr int kDriveWidths[] = {60, 55, 45, 40, 60, 50, 300};
+// The least widths; each column takes what its texts need beyond them.
+constexpr int kVolumeWidths[] = {90, 55, 45, 40, 60, 55, 70, 50, 40, 40, 40};
 constexpr int kFileWidths[] = {104, 100, 45, 100, 90, 100, 120};
 
 const char* const kToolPictures[] = {"format.png",  "read.png",     "write.png",

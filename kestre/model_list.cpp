@@ -38,7 +38,7 @@ void ModelList::ScaleColumns(double scale) {
 
 void ModelList::FitColumns() {
   // The cell's margins, and the check box before the first column's text.
-  const int margin = FromDIP(16) + (model_.checked ? FromDIP(28) : 0);
+  const int margin = FromDIP(12) + (model_.checked ? FromDIP(28) : 0);
   const long rows = std::min<long>(GetItemCount(), 500);
   // What the texts take in the design's font.
   const double font = GetFont().GetFractionalPointSize();
@@ -49,7 +49,7 @@ void ModelList::FitColumns() {
     GetColumn(c, head);
     int text = GetTextExtent(head.GetText()).x;
     for (long r = 0; r < rows; ++r) text = std::max(text, GetTextExtent(OnGetItemText(r, c)).x);
-    const int own = text + (c == 0 ? margin : FromDIP(16));
+    const int own = text + (c == 0 ? margin : FromDIP(12));
     const double design = std::max<double>(widths_[static_cast<std::size_t>(c)],
                                            text * toDesign + (own - text));
     const int width = std::max(own, static_cast<int>(design * scale_ + 0.5));

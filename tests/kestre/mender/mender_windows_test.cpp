@@ -210,7 +210,15 @@ TEST_F(MenderWindowsTest, TheReportShowsItsControlsAndOneRowPerFile) {
     heading.SetMask(wxLIST_MASK_TEXT);
     List().GetColumn(c, heading);
     EXPECT_EQ(Utf8(heading.GetText()), columns[static_cast<std::size_t>(c)].first);
-    EXPECT_EQ(List().GetColumnWidth(c), TwipsToPixels(r, columns[static_cast<std::size_t>(c)].second));
+    // The design's width at most, but never narrower than the texts.
+    EXPECT_LE(List().GetColumnWidth(c),
+              std::max(TwipsToPixels(r, columns[static_cast<std::size_t>(c)].second),
+                       List().GetTextExtent(heading.GetText()).x + 40));
+    if (c == 0) continue;
+    EXPECT_GT(List().GetColumnWidth(c), List().GetTextExtent(heading.GetText()).x) << c;
+    for (long row = 0; row < List().GetItemCount(); ++row) {
+      EXPECT_GT(List().GetColumnWidth(c), List().GetTextExtent(List().GetItemText(row, c)).x) << c;
+    }
   }
   const std::vector<std::vector<std::string>> rows{
       {"1", "bad.dsk", "40/2/9x256", "(DS/SD 40T) 180kB", "184320", "185088", "Oversized!"},
