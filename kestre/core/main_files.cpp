@@ -5,6 +5,7 @@
 
 #include "kestre/core/main_logic.h"
 #include "kestre/core/messages.h"
+#include "ti99/geometry.h"
 
 namespace sx::kestre {
 namespace {
@@ -166,6 +167,26 @@ void MainLogic::PutFile() {
   if (ti99::FileResult r = disk.Files().Put(dir.empty() ? name : dir + "." + name, bytes); !r)
     return Refuse("Nothing was changed: " + r.why + ".", Window());
   CommitListed(disk);
+}
+
+// A blank formatted image of a geometry the user picks, without a floppy;
+// the disk is named after the file. It is listed once made.
+void MainLogic::NewImage() {
+  std::vector<std::string> items;
+  for (const Geometry& g : GeometryTable()) items.emplace_back(g.text);
+  const int picked = ui::Current().ShowList({kFilesCaption, "The geometry of the new image:", items, Window()});
+  if (picked < 0 || picked >= static_cast<int>(items.size())) return;
+  ui::FileDialog d{ui::FileDialogKind::Save, Window(), "Save the new TI disk image", "", "BLANK.dsk",
+                   "TI disk images (*.dsk)|*.dsk|All Files (*.*)|*.*", 0, ui::kOverwritePrompt, ".dsk", true};
+  const std::optional<ui::FileChoice> choice = ui::Current().ChooseFile(d);
+  if (!choice) return;
+  std::string name = Capitals(std::filesystem::path(choice->path).stem().string()).substr(0, kNameBytes);
+  if (!ti99::NameProblem(name).empty()) name = "BLANK";
+  const Geometry& g = GeometryTable()[static_cast<std::size_t>(picked)];
+  const ti99::Disk disk = ti99::BlankDisk(name, g.tracks, g.sides, g.sectorsPerTrack, g.density);
+  if (std::string why = ti99::ReplaceWholeFile(choice->path, disk.Bytes()); !why.empty())
+    return Refuse(why, Window());
+  GetImageCatalog(choice->path);
 }
 
 void MainLogic::CheckDisk() {

@@ -28,6 +28,7 @@ const std::vector<MenuDefinition>& MainMenus() {
         {nullptr, "", MainCommand::Help}}},
       {"&TI Files",
        {{"&Open TI Disk Image...", "Ctrl+O", MainCommand::OpenImage},
+        {"&New TI Disk Image...", "Ctrl+N", MainCommand::NewImage},
         {nullptr, "", MainCommand::Help},
         {"&Get File (TIFILES)...", "Ctrl+G", MainCommand::GetFile},
         {"&Put File (TIFILES)...", "Ctrl+P", MainCommand::PutFile},
@@ -140,6 +141,7 @@ void MainLogic::Run(MainCommand command) {
       break;
     case MainCommand::PutFile: PutFile(); break;
     case MainCommand::CheckDisk: CheckDisk(); break;
+    case MainCommand::NewImage: NewImage(); break;
     case MainCommand::GetFile:
     case MainCommand::DeleteFile:
     case MainCommand::ProtectFile:

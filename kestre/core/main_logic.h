@@ -31,7 +31,7 @@ enum class MainCommand {
   Format, Read, Write, Catalog, Geometry, Help, SplashScreen, Exit, Options, About,
   // The TI menu: an image listed as a floppy is, and the work on the files
   // of what is listed.
-  OpenImage, GetFile, PutFile, DeleteFile, ProtectFile, ViewFile, CheckDisk
+  OpenImage, GetFile, PutFile, DeleteFile, ProtectFile, ViewFile, CheckDisk, NewImage
 };
 
 struct ToolbarButton {
@@ -199,6 +199,7 @@ class MainLogic final : public CatalogRows {
   bool OnFile(MainCommand command, DiskFiles& disk, const ti99::FileEntry& file);
   void PutFile();
   void CheckDisk();
+  void NewImage();
   std::string OpenListed(DiskFiles& disk);
   std::string ActiveDirectory() const;
   void Relist();

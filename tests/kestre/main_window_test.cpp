@@ -657,5 +657,18 @@ TEST_F(ImageFilesTest, AFileGoesOntoTheFloppyThroughTheDrive) {
   EXPECT_TRUE(logic_.DriveCells());
 }
 
+TEST_F(ImageFilesTest, ANewImageIsMadeWithoutAFloppyAndListed) {
+  const std::string image = dir_.File("work.dsk");
+  ui_.QueueListChoice(3);  // 40/2/18x256
+  ui_.QueueFile(image);
+  logic_.Menu(MainCommand::NewImage);
+  EXPECT_EQ(logic_.ListedImage(), image);
+  EXPECT_EQ(logic_.VolumeCells(),
+            (std::vector<std::string>{"WORK      ", "360 KB", "40", "2", "18", "2 = DD", "1", "1440",
+                                      "1438", "2", "0"}));
+  EXPECT_TRUE(logic_.FileRows().empty());
+  EXPECT_EQ(support::ReadFileBytes(image).size(), 1440u * 256);
+}
+
 }  // namespace
 }  // namespace sx::kestre

@@ -100,7 +100,8 @@ TEST_F(Form1Test, HasTheMenusOfItsFunctionsWithTheirShortcuts) {
   items.clear();
   for (wxMenuItem* item : bar->GetMenu(1)->GetMenuItems())
     items.push_back(item->IsSeparator() ? "-" : item->GetItemLabel().utf8_string());
-  EXPECT_EQ(items, (std::vector<std::string>{"&Open TI Disk Image...\tCtrl+O", "-",
+  EXPECT_EQ(items, (std::vector<std::string>{"&Open TI Disk Image...\tCtrl+O",
+                                             "&New TI Disk Image...\tCtrl+N", "-",
                                              "&Get File (TIFILES)...\tCtrl+G",
                                              "&Put File (TIFILES)...\tCtrl+P", "&View File",
                                              "Protect / &Unprotect File", "&Delete File", "-",
