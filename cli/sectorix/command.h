@@ -60,6 +60,7 @@ extern const Command kFormatCommand;
 extern const Command kConvertCommand;
 extern const Command kDetectCommand;
 extern const Command kMapCommand;
+extern const Command kPictureCommand;
 extern const Command kTiCatalogCommand;
 extern const Command kTiGetCommand;
 extern const Command kTiPutCommand;

@@ -16,9 +16,9 @@ namespace {
 // In the order the help lists them.
 constexpr const Command* kCommands[] = {
     &kFormatsCommand, &kLayoutsCommand, &kDetectCommand, &kReadCommand,     &kWriteCommand,
-    &kRescueCommand,  &kFormatCommand,  &kConvertCommand, &kMapCommand,     &kTiCatalogCommand,
-    &kTiGetCommand,   &kTiPutCommand,   &kTiRmCommand,    &kTiRenameCommand, &kTiProtectCommand,
-    &kTiNewCommand,   &kTiCheckCommand,
+    &kRescueCommand,  &kFormatCommand,  &kConvertCommand, &kMapCommand,     &kPictureCommand,
+    &kTiCatalogCommand, &kTiGetCommand, &kTiPutCommand,   &kTiRmCommand,    &kTiRenameCommand,
+    &kTiProtectCommand, &kTiNewCommand, &kTiCheckCommand,
 };
 
 constexpr const char* kAbout =
