@@ -64,7 +64,9 @@ bool Disk::Load(SectorSource& source, std::uint32_t& failed) {
   failed = 0;
   if (!source.ReadSector(0, header)) return false;
   const auto volume = ParseVolumeHeader(header, kSectorBytes);
-  const std::uint32_t total = volume ? static_cast<std::uint32_t>(volume->totalSectors) : 1;
+  // A disk without a root index is none to work on.
+  if (!volume || volume->totalSectors < 2) return false;
+  const auto total = static_cast<std::uint32_t>(volume->totalSectors);
   sectors_.assign(total, Sector{});
   sectors_[0] = header;
   for (std::uint32_t n = 1; n < total; ++n) {
@@ -104,7 +106,7 @@ std::string ReadImageFile(const std::string& path, ImageFile& image) {
   std::copy_n(bytes.begin(), kSectorBytes, header.begin());
   if (!HasDiskMark(header)) return "the file is not a V9T9 TI disk image";
   const auto volume = ParseVolumeHeader(header, kSectorBytes);
-  if (!volume) return "the volume header of the image is damaged";
+  if (!volume || volume->totalSectors < 2) return "the volume header of the image is damaged";
   const std::size_t total = static_cast<std::size_t>(volume->totalSectors);
   if (bytes.size() < total * kSectorBytes)
     return "the image is shorter than the " + std::to_string(total) + " sectors its header names";

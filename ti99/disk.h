@@ -17,7 +17,8 @@ class Disk final : public SectorSource {
   explicit Disk(std::vector<Sector> sectors) : sectors_(std::move(sectors)) {}
 
   // The disk's sectors from `source`: as many as its header says. False
-  // (with the sector that failed) when one cannot be read.
+  // (with the sector that failed) when one cannot be read, and when the
+  // header names no disk with a root index.
   bool Load(SectorSource& source, std::uint32_t& failed);
 
   bool ReadSector(std::uint32_t n, Sector& out) override;

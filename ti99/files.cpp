@@ -130,6 +130,7 @@ std::vector<TiFiles::Directory> TiFiles::Directories() const {
 std::vector<FileEntry> TiFiles::List() const {
   std::vector<FileEntry> out;
   for (const Directory& dir : Directories()) {
+    if (dir.index >= disk_.Count()) continue;
     for (std::uint16_t sector : DirectoryEntries(disk_.Get(dir.index))) {
       if (sector >= disk_.Count()) continue;
       FileEntry e;

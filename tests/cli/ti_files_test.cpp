@@ -409,6 +409,18 @@ TEST_F(TiFilesTest, ANewImageIsTheFormattersBlankDiskAndReplacesNothingUnasked) 
   EXPECT_EQ(Sectorix({"ti-new", dir_.File("dos.dsk"), "--format", "2"}).code, kExitUsage);
 }
 
+// A header that names a disk of one sector has no root index to list.
+TEST_F(TiFilesTest, AVolumeWithoutARootIndexIsRefused) {
+  const std::string image = NewImage("tiny.dsk");
+  Bytes bytes = support::ReadFileBytes(image);
+  bytes[10] = 0;
+  bytes[11] = 1;
+  support::WriteFileBytes(image, bytes);
+  const Outcome r = Sectorix({"ti-get", image, "ANY", dir_.File("any.tfi")});
+  EXPECT_EQ(r.code, kExitFailed);
+  EXPECT_NE(r.err.find("the volume header of the image is damaged"), std::string::npos) << r.err;
+}
+
 // ---- a floppy ---------------------------------------------------------------
 
 TEST_F(TiFilesTest, AFloppyTakesAFileThroughTheDriveAndGivesItBack) {
