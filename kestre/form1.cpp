@@ -207,6 +207,7 @@ void Form1::BuildControls() {
     static constexpr std::pair<MainCommand, const char*> kItems[] = {
         {MainCommand::ViewFile, "&View File"},
         {MainCommand::GetFile, "&Get File (TIFILES)..."},
+        {MainCommand::RenameFile, "&Rename File..."},
         {MainCommand::ProtectFile, "Protect / &Unprotect File"},
         {MainCommand::DeleteFile, "&Delete File"}};
     for (const auto& [command, caption] : kItems) menu.Append(MenuId(command), caption);

@@ -112,7 +112,8 @@ void MainLogic::FileCommand(MainCommand command, std::optional<std::size_t> row)
       if (e.descriptorSector == descriptor) file = e;
     if (!file) continue;
     if (!OnFile(command, disk, *file)) return;
-    changed |= command == MainCommand::DeleteFile || command == MainCommand::ProtectFile;
+    changed |= command == MainCommand::DeleteFile || command == MainCommand::ProtectFile ||
+               command == MainCommand::RenameFile;
   }
   if (!changed) return;
   CommitListed(disk);
@@ -144,6 +145,14 @@ bool MainLogic::OnFile(MainCommand command, DiskFiles& disk, const ti99::FileEnt
       result = files.Protect(file.path, !(file.descriptor.flags & kFlagProtected));
       break;
     case MainCommand::DeleteFile: result = files.Remove(file.path); break;
+    case MainCommand::RenameFile: {
+      const std::optional<std::string> name = ui::Current().AskText(
+          {kFilesCaption, "The new name of " + file.path + ":", ti99::ShownName(file.descriptor.name), Window()});
+      if (!name) return false;
+      result = files.Rename(file.path, *name);
+      if (!result) result.why = "Nothing was changed: " + result.why + ".";
+      break;
+    }
     default: break;
   }
   if (!result) Refuse(result.why, Window());
@@ -187,6 +196,18 @@ void MainLogic::NewImage() {
   if (std::string why = ti99::ReplaceWholeFile(choice->path, disk.Bytes()); !why.empty())
     return Refuse(why, Window());
   GetImageCatalog(choice->path);
+}
+
+void MainLogic::RenameDisk() {
+  if (!listing_.Volume()) return Refuse("List a TI disk or image first.", Window());
+  const std::optional<std::string> name = ui::Current().AskText(
+      {kFilesCaption, "The new name of the disk:", ti99::ShownName(listing_.Volume()->name), Window()});
+  if (!name) return;
+  DiskFiles disk;
+  if (std::string why = OpenListed(disk); !why.empty()) return Refuse(why, Window());
+  if (ti99::FileResult r = disk.Files().RenameDisk(*name); !r)
+    return Refuse("Nothing was changed: " + r.why + ".", Window());
+  CommitListed(disk);
 }
 
 void MainLogic::CheckDisk() {

@@ -33,9 +33,11 @@ const std::vector<MenuDefinition>& MainMenus() {
         {"&Get File (TIFILES)...", "Ctrl+G", MainCommand::GetFile},
         {"&Put File (TIFILES)...", "Ctrl+P", MainCommand::PutFile},
         {"&View File", "", MainCommand::ViewFile},
+        {"&Rename File...", "", MainCommand::RenameFile},
         {"Protect / &Unprotect File", "", MainCommand::ProtectFile},
         {"&Delete File", "", MainCommand::DeleteFile},
         {nullptr, "", MainCommand::Help},
+        {"Rename the Dis&k...", "", MainCommand::RenameDisk},
         {"&Check Disk Bitmap", "", MainCommand::CheckDisk}}},
       {"&Advanced", {{"&Options", "", MainCommand::Options}}},
       {"&Help",
@@ -142,6 +144,8 @@ void MainLogic::Run(MainCommand command) {
     case MainCommand::PutFile: PutFile(); break;
     case MainCommand::CheckDisk: CheckDisk(); break;
     case MainCommand::NewImage: NewImage(); break;
+    case MainCommand::RenameDisk: RenameDisk(); break;
+    case MainCommand::RenameFile:
     case MainCommand::GetFile:
     case MainCommand::DeleteFile:
     case MainCommand::ProtectFile:

@@ -31,7 +31,8 @@ enum class MainCommand {
   Format, Read, Write, Catalog, Geometry, Help, SplashScreen, Exit, Options, About,
   // The TI menu: an image listed as a floppy is, and the work on the files
   // of what is listed.
-  OpenImage, GetFile, PutFile, DeleteFile, ProtectFile, ViewFile, CheckDisk, NewImage
+  OpenImage, GetFile, PutFile, DeleteFile, ProtectFile, ViewFile, CheckDisk, NewImage,
+  RenameFile, RenameDisk
 };
 
 struct ToolbarButton {
@@ -200,6 +201,7 @@ class MainLogic final : public CatalogRows {
   void PutFile();
   void CheckDisk();
   void NewImage();
+  void RenameDisk();
   std::string OpenListed(DiskFiles& disk);
   std::string ActiveDirectory() const;
   void Relist();

@@ -670,5 +670,25 @@ TEST_F(ImageFilesTest, ANewImageIsMadeWithoutAFloppyAndListed) {
   EXPECT_EQ(support::ReadFileBytes(image).size(), 1440u * 256);
 }
 
+TEST_F(ImageFilesTest, FilesAndTheDiskAreRenamedAndABadNameChangesNothing) {
+  const std::string image = Image("subdirs");
+  ASSERT_TRUE(logic_.GetImageCatalog(image));
+  ui_.QueueText("BEGIN");
+  logic_.FileCommand(MainCommand::RenameFile, *RowOf("START"));
+  EXPECT_FALSE(RowOf("START"));
+  ASSERT_TRUE(RowOf("BEGIN")) << testing::PrintToString(Messages());
+  const std::vector<std::uint8_t> before = support::ReadFileBytes(image);
+  ui_.QueueText("TWO WORDS");
+  logic_.FileCommand(MainCommand::RenameFile, *RowOf("BEGIN"));
+  EXPECT_EQ(Messages().back(), "Nothing was changed: 'TWO WORDS' holds a blank or a character TI cannot hold.");
+  EXPECT_EQ(support::ReadFileBytes(image), before);
+  ui_.QueueText("GAMESDISK");
+  logic_.Menu(MainCommand::RenameDisk);
+  EXPECT_EQ((*logic_.VolumeCells())[0], "GAMESDISK ");
+  ui_.QueueText(std::nullopt);  // cancelled
+  logic_.Menu(MainCommand::RenameDisk);
+  EXPECT_EQ((*logic_.VolumeCells())[0], "GAMESDISK ");
+}
+
 }  // namespace
 }  // namespace sx::kestre

@@ -104,7 +104,8 @@ TEST_F(Form1Test, HasTheMenusOfItsFunctionsWithTheirShortcuts) {
                                              "&New TI Disk Image...\tCtrl+N", "-",
                                              "&Get File (TIFILES)...\tCtrl+G",
                                              "&Put File (TIFILES)...\tCtrl+P", "&View File",
-                                             "Protect / &Unprotect File", "&Delete File", "-",
+                                             "&Rename File...", "Protect / &Unprotect File",
+                                             "&Delete File", "-", "Rename the Dis&k...",
                                              "&Check Disk Bitmap"}));
   EXPECT_EQ(bar->GetMenu(2)->FindItemByPosition(0)->GetItemLabel(), "&Options");
   EXPECT_EQ(bar->GetMenu(3)->FindItemByPosition(0)->GetItemLabel(), "&Help\tCtrl+H");
