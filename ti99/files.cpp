@@ -303,6 +303,10 @@ FileResult TiFiles::Put(std::string_view path, std::span<const std::uint8_t> tif
     return FileResult::Refused("the directory already holds the 127 files it can");
 
   const std::uint32_t sectors = (std::uint32_t{tifiles[8]} << 8) | tifiles[9];
+  // Some tools leave the last sector short; less than that is a cut file.
+  if (sectors > 0 && tifiles.size() - kTifilesHeaderBytes <= (sectors - 1) * kSectorBytes)
+    return FileResult::Refused("the TIFILES file ends before the " + std::to_string(sectors) +
+                               " sectors its header names");
   const auto au = static_cast<std::uint32_t>(UnitSectors());
   const std::uint32_t unitsNeeded = 1 + (sectors + au - 1) / au;
   std::vector<std::uint32_t> free = FreeUnits();

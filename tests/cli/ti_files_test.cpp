@@ -325,6 +325,9 @@ TEST_P(Refusals, ChangeNothingAndSayWhy) {
   ASSERT_EQ(Sectorix({"ti-protect", image, "KEEP"}).code, kExitOk);
   Write("small.tfi", Program(100, 2));
   Write("huge.tfi", Program(100000, 3));
+  Bytes cut = Program(1000, 4);
+  cut.resize(128 + 600);
+  Write("cut.tfi", cut);
   const Bytes before = support::ReadFileBytes(image);
   std::vector<std::string> args{GetParam().args[0], image};
   for (std::size_t i = 1; i < GetParam().args.size(); ++i) {
@@ -347,6 +350,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"NameWithABlank", {"ti-put", "small.tfi", "TWO WORDS"}, "a blank"},
         Refusal{"NoSuchSubdirectory", {"ti-put", "small.tfi", "NODIR.FILE"}, "no subdirectory"},
         Refusal{"NotTifiles", {"ti-put", "work.dsk", "COPY"}, "not a TIFILES file"},
+        Refusal{"CutTifiles", {"ti-put", "cut.tfi", "CUT"}, "ends before the 4 sectors"},
         Refusal{"ProtectedDelete", {"ti-rm", "KEEP"}, "'KEEP' is protected"},
         Refusal{"ProtectedRename", {"ti-rename", "KEEP", "OTHER"}, "'KEEP' is protected"},
         Refusal{"MissingFile", {"ti-rm", "GONE"}, "no file 'GONE'"},
