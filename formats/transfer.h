@@ -34,6 +34,9 @@ struct TransferJob {
   bool skipBadSectors = false;
   bool markBadSectors = false;
   bool slowStepRate = false;
+  // Tracks moved at the drive's pace (driver/track_pace.h), as the command
+  // line does; the wizard moves each in one request from its first sector.
+  bool drivePaced = false;
   // The window the questions belong to (the wizard).
   ui::Parent parent;
   // The caption of the final box when the work succeeded or was cancelled:
@@ -134,6 +137,8 @@ std::string SystemErrorText(DWORD error);
 std::string MediaFailureText(DWORD geometryError);
 // "The image holds 12 of 80 tracks."; with none, that nothing was written.
 std::string PartialImageText(std::uint32_t tracks, std::uint32_t g);
+// Where a partial image went when a file of its name was there already.
+std::string KeptAsideText(const std::string& partial, const std::string& existing);
 // "12 of 80 tracks of the disk had been written."
 std::string ChangedTracksText(std::uint32_t tracks, std::uint32_t g, bool formatting);
 // "Are you sure you want to stop?" (Yes and No, No the default) for the

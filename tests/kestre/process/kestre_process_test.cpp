@@ -27,7 +27,9 @@
 #include "emulator/testing.h"
 #include "formats/ids.h"
 #include "tests/kestre/ti_disk.h"
+#include "kestre/core/command_line.h"
 #include "tests/support/files.h"
+#include "tests/support/process.h"
 
 extern char** environ;
 
@@ -55,8 +57,12 @@ class Child {
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) != pid_) return true;
     pid_ = -1;
+    exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return false;
   }
+  pid_t Pid() const { return pid_; }
+  // The exit status once it ended; a signal's as 128 and its number.
+  int ExitCode() const { return exitCode_; }
   bool WaitEnd(std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (Running() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
@@ -70,6 +76,7 @@ class Child {
 
  private:
   pid_t pid_ = -1;
+  int exitCode_ = -1;
 };
 
 std::string Trimmed(std::string s) {
@@ -189,11 +196,18 @@ bool Shown(const std::string& title, const std::string& id) {
 // small, so the pointer stays near its corner) and waits until it is gone.
 // A box that has only just been mapped may miss the keys: they are given
 // again while that same box stays.
+// `other` is a window of the same title that is not the box (the main
+// window, whose title the program's plain boxes share).
 ::testing::AssertionResult AnswerBox(const std::string& title, const std::string& keys,
-                                     Child& kestre) {
+                                     Child& kestre, const std::string& other = {}) {
   const auto deadline = std::chrono::steady_clock::now() + 60s;
   std::vector<std::string> ids;
-  while ((ids = VisibleWindows(title)).empty()) {
+  auto boxes = [&] {
+    std::vector<std::string> found = VisibleWindows(title);
+    std::erase(found, other);
+    return found;
+  };
+  while ((ids = boxes()).empty()) {
     if (!kestre.Running()) return ::testing::AssertionFailure() << "kestre ended before " << title;
     if (std::chrono::steady_clock::now() > deadline)
       return ::testing::AssertionFailure() << "no box " << title;
@@ -205,6 +219,70 @@ bool Shown(const std::string& title, const std::string& id) {
     for (int wait = 0; wait < 40 && Shown(title, id); ++wait) std::this_thread::sleep_for(50ms);
   }
   if (Shown(title, id)) return ::testing::AssertionFailure() << title << " stayed";
+  return ::testing::AssertionSuccess();
+}
+
+// The program's message boxes now: its visible windows narrower than its
+// main window.
+std::vector<std::string> BoxesOf(pid_t pid) {
+  std::vector<std::string> boxes;
+  FILE* pipe = ::popen(("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null").c_str(), "r");
+  if (!pipe) return boxes;
+  char line[64];
+  std::vector<std::string> ids;
+  while (std::fgets(line, sizeof line, pipe)) ids.push_back(Trimmed(std::string(line, std::strcspn(line, "\n"))));
+  ::pclose(pipe);
+  for (const std::string& id : ids) {
+    FILE* g = ::popen(("xdotool getwindowgeometry --shell " + id + " 2>/dev/null").c_str(), "r");
+    if (!g) continue;
+    int width = 0;
+    while (std::fgets(line, sizeof line, g))
+      if (std::strncmp(line, "WIDTH=", 6) == 0) width = std::atoi(line + 6);
+    ::pclose(g);
+    if (width > 0 && width < 600) boxes.push_back(id);
+  }
+  return boxes;
+}
+
+std::string WindowName(const std::string& id) {
+  FILE* pipe = ::popen(("xdotool getwindowname " + id + " 2>/dev/null").c_str(), "r");
+  if (!pipe) return {};
+  char line[256] = {};
+  const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+  ::pclose(pipe);
+  return read ? Trimmed(std::string(line, std::strcspn(line, "\n"))) : "";
+}
+
+// A box's title and the keys that answer it.
+using Answers = std::vector<std::pair<std::string, std::string>>;
+
+// Answers each box the program shows until it ends: the boxes `answers`
+// names, in their order, with their keys; every other one with Return.
+::testing::AssertionResult AnswerUntilEnd(Child& kestre, const Answers& answers) {
+  const auto deadline = std::chrono::steady_clock::now() + 90s;
+  std::size_t answered = 0;
+  while (kestre.Running()) {
+    if (std::chrono::steady_clock::now() > deadline)
+      return ::testing::AssertionFailure() << "kestre did not end";
+    const pid_t pid = kestre.Pid();
+    const std::vector<std::string> boxes = BoxesOf(pid);
+    if (boxes.empty()) {
+      std::this_thread::sleep_for(50ms);
+      continue;
+    }
+    const std::string id = boxes.front();
+    const bool special = answered < answers.size() && WindowName(id) == answers[answered].first;
+    if (!Keys(id, special ? answers[answered].second : "Return", 20))
+      return ::testing::AssertionFailure() << "xdotool failed";
+    for (int wait = 0; wait < 40 && kestre.Running(); ++wait) {
+      const auto now = BoxesOf(pid);
+      if (std::find(now.begin(), now.end(), id) == now.end()) {
+        if (special) ++answered;
+        break;
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+  }
   return ::testing::AssertionSuccess();
 }
 
@@ -309,10 +387,145 @@ TEST(KestreProcess, WritesAnImageOntoANewFloppyAndReadsItBackToTheSameBytes) {
     ASSERT_TRUE(kestre.Start({gKestre, "A:", back.string(), "/READ"}));
     ASSERT_TRUE(AnswerBox("TI Read Disk", "Return", kestre));  // read: Done
     ASSERT_TRUE(kestre.WaitEnd(60s)) << "kestre did not end after /READ";
+    EXPECT_EQ(kestre.ExitCode(), kExitCompleted);
   }
   fs::current_path(folder);
   EXPECT_EQ(support::ReadFileBytes(back), image);
   EXPECT_TRUE(fs::exists(home.Path() / "FormatParms.ini"));
+}
+
+// "/READ" without the user tells its caller how the read ended: a failure
+// and a cancel each by a status of its own.
+struct EndCase {
+  const char* name;
+  char drive;
+  bool disk;                      // a TI disk in A:, else no disk
+  bool badSector;                 // with a sector that does not read
+  Answers answers;                // of the boxes not answered Return
+  int exitCode;
+};
+
+class KestreCommandLine : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(KestreCommandLine, ExitsWithHowTheReadEnded) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no display";
+  if (!X("getdisplaygeometry")) GTEST_SKIP() << "xdotool cannot reach the display";
+  const EndCase& c = GetParam();
+  emulator::TestDrives drives;
+  drives.SetDriveKind('A', emulator::DriveKind::k525DD40);
+  drives.SetDrivePresent('B', false);
+  if (c.disk) drives.InsertRaw('A', test::DriveOrder(test::StampedDisk(40, 2, 18, 2), 40, 2, 18), formats::kTiDsDd40);
+  if (c.badSector) drives.AddBadSector('A', 3, 0, 4);
+  support::TempDir home;
+  SetProgramEnvironment(home);
+  ::unsetenv("KESTRE_LIST_TRACE");
+  const fs::path out = home.Path() / "out.dsk";
+
+  Child kestre;
+  ASSERT_TRUE(kestre.Start({gKestre, std::string(1, c.drive) + ":", out.string(), "/READ"}));
+  ASSERT_TRUE(AnswerUntilEnd(kestre, c.answers));
+  EXPECT_EQ(kestre.ExitCode(), c.exitCode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, KestreCommandLine,
+    ::testing::Values(EndCase{"Completed", 'A', true, false, {}, kExitCompleted},
+                      EndCase{"NoDisk", 'A', false, false, {}, kExitFailed},
+                      EndCase{"NoDriveB", 'B', true, false, {}, kExitFailed},
+                      EndCase{"CancelledAtABadSector", 'A', true, true, {{"TI Read Disk", "Escape"}}, kExitCancelled}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// SIGTERM in the middle of a read stops it as Abort does: the program ends
+// cancelled, and no temporary file of the image is left.
+TEST(KestreProcess, SigtermStopsAReadAndLeavesNoTemporaryFile) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no display";
+  if (!X("getdisplaygeometry")) GTEST_SKIP() << "xdotool cannot reach the display";
+  emulator::TestDrives drives;
+  drives.SetDriveKind('A', emulator::DriveKind::k525DD40);
+  drives.InsertRaw('A', test::DriveOrder(test::StampedDisk(40, 2, 18, 2), 40, 2, 18), formats::kTiDsDd40);
+  support::TempDir home;
+  SetProgramEnvironment(home);
+  ::unsetenv("KESTRE_LIST_TRACE");
+  support::ProgramTrace trace((home.Path() / "trace.fifo").string());
+  ::setenv("SECTORIX_TRACE", (home.Path() / "trace.fifo").c_str(), 1);
+
+  Child kestre;
+  ASSERT_TRUE(kestre.Start({gKestre, "A:", (home.Path() / "out.dsk").string(), "/READ"}));
+  ::unsetenv("SECTORIX_TRACE");
+  ASSERT_TRUE(trace.WaitUntilHeld(kestre.Pid()));
+  ::kill(kestre.Pid(), SIGTERM);
+  trace.Release();
+  ASSERT_TRUE(AnswerUntilEnd(kestre, {}));
+  EXPECT_EQ(kestre.ExitCode(), kExitCancelled);
+  for (const auto& e : fs::directory_iterator(home.Path()))
+    EXPECT_NE(e.path().extension(), ".part") << e.path();
+}
+
+// Cancel in the box at the first bad sector: the image the user had is left
+// byte for byte, what was read is kept beside it, and the status says so.
+TEST(KestreProcess, CancelAtABadSectorKeepsTheImageThatWasThere) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no display";
+  if (!X("getdisplaygeometry")) GTEST_SKIP() << "xdotool cannot reach the display";
+
+  emulator::TestDrives drives;
+  drives.SetDriveKind('A', emulator::DriveKind::k525DD40);
+  const std::vector<std::uint8_t> disk = test::StampedDisk(40, 1, 9, 1);
+  drives.InsertRaw('A', test::DriveOrder(disk, 40, 1, 9), formats::kTiSsSd40);
+  drives.AddBadSector('A', 0, 0, 5);
+  drives.AddBadSector('A', 1, 0, 2);
+  support::TempDir home;
+  SetProgramEnvironment(home);
+  ::unsetenv("KESTRE_LIST_TRACE");
+  const fs::path keep = home.Path() / "keep.dsk";
+  const std::vector<std::uint8_t> precious(92160, 0x77);
+  support::WriteFileBytes(keep, precious);
+
+  Child kestre;
+  ASSERT_TRUE(kestre.Start({gKestre, "A:", keep.string(), "/READ"}));
+  const std::string window = WindowId("Kestre Win");
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(AnswerBox("Kestre Win", "Return", kestre, window));  // the system's text
+  ASSERT_TRUE(AnswerBox("TI Read Disk", "Escape", kestre));        // Cancel is suggested
+  ASSERT_TRUE(AnswerBox("TI Read Disk", "Return", kestre));        // Done
+  ASSERT_TRUE(kestre.WaitEnd(60s)) << "kestre did not end after /READ";
+  EXPECT_EQ(support::ReadFileBytes(keep), precious);
+  EXPECT_EQ(support::ReadFileBytes(home.Path() / "keep.partial.dsk"),
+            std::vector<std::uint8_t>(disk.begin(), disk.begin() + 5 * 256));
+}
+
+// An image shorter than its header says is written only after a question
+// that says so, and the disk gets every byte the file has: the 80 bytes of
+// its last part-filled sector too.
+TEST(KestreProcess, AShortImageIsWrittenOnlyAfterTheQuestionAndWithItsLastBytes) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no display";
+  if (!X("getdisplaygeometry")) GTEST_SKIP() << "xdotool cannot reach the display";
+
+  emulator::TestDrives drives;
+  drives.SetDriveKind('A', emulator::DriveKind::k525DD40);
+  drives.InsertRaw('A', test::DriveOrder(test::StampedDisk(40, 1, 9, 1), 40, 1, 9),
+                   formats::kTiSsSd40);
+  support::TempDir home;
+  SetProgramEnvironment(home);
+  ::unsetenv("KESTRE_LIST_TRACE");
+  std::vector<std::uint8_t> image = test::StampedDisk(40, 1, 9, 1);
+  std::fill(image.begin() + 256, image.end(), 0x6D);
+  image.resize(50000);
+  const fs::path source = home.Path() / "short.dsk";
+  support::WriteFileBytes(source, image);
+
+  Child kestre;
+  ASSERT_TRUE(kestre.Start({gKestre, source.string(), "A:", "/WRITE"}));
+  ASSERT_TRUE(AnswerBox("TI Disk Write", "Return", kestre));  // 42,160 bytes short: Yes
+  ASSERT_TRUE(AnswerBox("TI Disk Write", "Return", kestre));  // overwrite the disk: Yes
+  ASSERT_TRUE(AnswerBox("TI Disk Write", "Return", kestre));  // Done
+  ASSERT_TRUE(kestre.WaitEnd(60s)) << "kestre did not end after /WRITE";
+  std::vector<std::uint8_t> expected = image;
+  expected.resize(92160, 0);
+  EXPECT_EQ(drives.MediumBytes('A', formats::kTiSsSd40), test::DriveOrder(expected, 40, 1, 9));
 }
 
 }  // namespace
