@@ -62,6 +62,13 @@ extern const Command kDetectCommand;
 extern const Command kMapCommand;
 extern const Command kPictureCommand;
 extern const Command kTiCatalogCommand;
+extern const Command kTiGetCommand;
+extern const Command kTiPutCommand;
+extern const Command kTiRmCommand;
+extern const Command kTiRenameCommand;
+extern const Command kTiProtectCommand;
+extern const Command kTiNewCommand;
+extern const Command kTiCheckCommand;
 // Every command, in the order the help lists them.
 std::span<const Command* const> Commands();
 

@@ -19,7 +19,8 @@ namespace {
 constexpr const Command* kCommands[] = {
     &kFormatsCommand, &kLayoutsCommand, &kDetectCommand, &kReadCommand,     &kWriteCommand,
     &kRescueCommand,  &kFormatCommand,  &kConvertCommand, &kMapCommand,     &kPictureCommand,
-    &kTiCatalogCommand,
+    &kTiCatalogCommand, &kTiGetCommand, &kTiPutCommand,   &kTiRmCommand,    &kTiRenameCommand,
+    &kTiProtectCommand, &kTiNewCommand, &kTiCheckCommand,
 };
 
 constexpr const char* kAbout =

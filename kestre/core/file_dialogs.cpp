@@ -6,7 +6,8 @@
 #include <ctime>
 #include <system_error>
 
-#include "kestre/core/image_file.h"
+#include "kestre/core/ti99_names.h"
+#include "ti99/image_file.h"
 
 namespace sx::kestre {
 namespace {

@@ -4,7 +4,8 @@
 
 #include <ctime>
 
-#include "kestre/core/geometry.h"
+#include "kestre/core/ti99_names.h"
+#include "ti99/geometry.h"
 
 namespace sx::kestre {
 namespace {

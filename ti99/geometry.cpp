@@ -1,8 +1,8 @@
-#include "kestre/core/geometry.h"
+#include "ti99/geometry.h"
 
-#include "kestre/core/ti_formats.h"
+#include "ti99/ti_formats.h"
 
-namespace sx::kestre {
+namespace sx::ti99 {
 namespace {
 
 // number, row text, tracks per side, sides, sectors per track, density.
@@ -70,4 +70,4 @@ const Geometry* GeometryNumber(int number) {
                                                                            : nullptr;
 }
 
-}  // namespace sx::kestre
+}  // namespace sx::ti99

@@ -1,9 +1,9 @@
-#include "kestre/core/bad_sectors.h"
+#include "ti99/bad_sectors.h"
 
 #include <algorithm>
 #include <string>
 
-namespace sx::kestre {
+namespace sx::ti99 {
 
 bool BadSectorRecord::Mark(std::uint32_t n) {
   if (n >= kCapacity) return false;
@@ -30,4 +30,4 @@ std::array<std::uint8_t, kBadSectorRecordBytes> BadSectorRecord::Bytes() const {
   return out;
 }
 
-}  // namespace sx::kestre
+}  // namespace sx::ti99

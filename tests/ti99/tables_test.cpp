@@ -7,10 +7,10 @@
 #include <string>
 
 #include "formats/ids.h"
-#include "kestre/core/geometry.h"
-#include "kestre/core/ti_formats.h"
+#include "ti99/geometry.h"
+#include "ti99/ti_formats.h"
 
-namespace sx::kestre {
+namespace sx::ti99 {
 namespace {
 
 // Each row text follows from its fields: the key padded to 15, the label,
@@ -160,4 +160,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return "Id" + std::to_string(info.index); });
 
 }  // namespace
-}  // namespace sx::kestre
+}  // namespace sx::ti99

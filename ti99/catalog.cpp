@@ -1,8 +1,10 @@
-#include "kestre/core/catalog.h"
+#include "ti99/catalog.h"
 
-#include "kestre/core/ti_formats.h"
+#include <algorithm>
 
-namespace sx::kestre {
+#include "ti99/ti_formats.h"
+
+namespace sx::ti99 {
 namespace {
 
 // "1440" -> "1,440".
@@ -113,13 +115,34 @@ bool Catalog::ListVolume(const Sector& header) {
   return ListDirectory(1);
 }
 
+bool IsBlankHeader(const Sector& header) {
+  return std::all_of(header.begin(), header.end(), [&](std::uint8_t b) { return b == header[0]; });
+}
+
+std::string UnreadableSectorText(std::uint32_t sector) {
+  return "Sector " + std::to_string(sector) + " cannot be read: the list ends here.";
+}
+
+void Catalog::NoteDamagedHeader(const Sector& header) {
+  listing_.Files().clear();
+  directories_.clear();
+  fileCount_ = 0;
+  AddNoteRow(IsBlankHeader(header) ? kBlankHeaderText : kDamagedHeaderText);
+}
+
 bool Catalog::ListDirectory(std::uint16_t indexSector) {
   RemoveFileRows();
   Sector index;
-  if (!sectors_.ReadSector(indexSector, index)) return false;
+  if (!sectors_.ReadSector(indexSector, index)) {
+    AddNoteRow(UnreadableSectorText(indexSector));
+    return false;
+  }
   for (std::uint16_t sector : DirectoryEntries(index)) {
     Sector descriptor;
-    if (!sectors_.ReadSector(sector, descriptor)) return false;
+    if (!sectors_.ReadSector(sector, descriptor)) {
+      AddNoteRow(UnreadableSectorText(sector));
+      return false;
+    }
     ++fileCount_;
     listing_.Files().push_back(RowOfFile(fileCount_, sector, DecodeFileDescriptor(descriptor)));
   }
@@ -147,44 +170,18 @@ void Catalog::AddDirectoryRow(const std::string& name, std::uint16_t indexSector
   listing_.Files().push_back(std::move(row));
 }
 
+void Catalog::AddNoteRow(const std::string& text) {
+  FileRow row;
+  row.cells.assign(kFileColumns.size(), "");
+  row.cells[kNameColumn] = "--";
+  row.cells[kCommentsColumn] = text;
+  listing_.Files().push_back(std::move(row));
+}
+
 void Catalog::RemoveFileRows() {
   std::vector<FileRow>& rows = listing_.Files();
   std::erase_if(rows, [](const FileRow& r) { return !r.directory; });
   fileCount_ = 0;
 }
 
-CatalogResult CatalogDrive(DriveLayer& layer, std::string_view drive, Catalog& catalog) {
-  const std::string path = layer.DevicePath(drive);
-  if (!layer.EnableExtendedDriver(path)) return CatalogResult::Refused;
-  if (!layer.OpenTiDisk(path, OpenMode::Catalog, true))
-    return layer.HeaderRead() && !layer.VolumeParsed() ? CatalogResult::DamagedHeader
-                                                       : CatalogResult::Refused;
-  return catalog.ListVolume(layer.DiskHeader()) ? CatalogResult::Listed : CatalogResult::Cut;
-}
-
-CatalogResult CatalogImage(ImageFileSectors& image, CatalogListing& listing, Catalog& catalog) {
-  listing.ClearLists();
-  if (!image.Open()) {
-    ShowLastErrorText(true);
-    return CatalogResult::Refused;
-  }
-  Sector header;
-  if (!image.ReadSector(0, header)) {
-    ShowPlain(kImageTooShortText);
-    return CatalogResult::Refused;
-  }
-  // The mark is what tells an image file from any other file.
-  if (!HasDiskMark(header)) {
-    ShowPlain(kNotTiText);
-    return CatalogResult::Refused;
-  }
-  std::optional<VolumeInfo> volume = ParseVolumeHeader(header, kSectorBytes);
-  if (!volume) return CatalogResult::DamagedHeader;
-  Sector index{};
-  if (!image.ReadSector(1, index)) index.fill(0);
-  volume->files = CountDirectoryEntries(index);
-  listing.ShowVolumeInfo(*volume);
-  return catalog.ListVolume(header) ? CatalogResult::Listed : CatalogResult::Cut;
-}
-
-}  // namespace sx::kestre
+}  // namespace sx::ti99

@@ -1,6 +1,6 @@
-#include "kestre/core/file_descriptor.h"
+#include "ti99/file_descriptor.h"
 
-namespace sx::kestre {
+namespace sx::ti99 {
 
 FileDescriptor DecodeFileDescriptor(const Sector& sector) {
   FileDescriptor f;
@@ -33,7 +33,9 @@ std::int32_t FileLength(const FileDescriptor& file) {
   if (file.flags & kFlagVariable) return file.allocatedSectors * 256;
   // A file without data sectors holds nothing, whatever its offset says.
   if (file.allocatedSectors == 0) return 0;
-  return (file.allocatedSectors - 1) * 256 + file.endOfFileOffset;
+  // An offset of 0 means the last sector is full, as TI software reads it.
+  const std::int32_t last = file.endOfFileOffset == 0 ? 256 : file.endOfFileOffset;
+  return (file.allocatedSectors - 1) * 256 + last;
 }
 
 std::string TypeColumn(const FileDescriptor& file) {
@@ -45,4 +47,4 @@ std::string TypeColumn(const FileDescriptor& file) {
   return text;
 }
 
-}  // namespace sx::kestre
+}  // namespace sx::ti99

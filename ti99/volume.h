@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "kestre/core/sector.h"
+#include "ti99/sector.h"
 
-namespace sx::kestre {
+namespace sx::ti99 {
 
 // Header fields kestre reads and writes.
 inline constexpr std::size_t kNameBytes = 10;
@@ -89,4 +89,4 @@ std::vector<SubdirectoryEntry> Subdirectories(const Sector& header);
 std::uint64_t ImageOffset(int side, std::uint32_t track, std::uint32_t sector,
                           std::uint32_t tracksPerSide, std::uint32_t sectorsPerTrack);
 
-}  // namespace sx::kestre
+}  // namespace sx::ti99

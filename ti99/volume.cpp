@@ -1,24 +1,13 @@
-#include "kestre/core/volume.h"
+#include "ti99/volume.h"
 
 #include <algorithm>
 #include <cctype>
 
-namespace sx::kestre {
+namespace sx::ti99 {
 namespace {
 
 std::string Text(const Sector& s, std::size_t at, std::size_t size) {
   return std::string(reinterpret_cast<const char*>(s.data() + at), size);
-}
-
-// Sectors the bitmap byte `b` marks as used, each clear bit standing for a
-// free allocation unit.
-std::int32_t FreeInByte(std::uint8_t b, std::int32_t au) {
-  if (b == 0x00) return 8 * au;
-  if (b == 0xFF) return 0;
-  std::int32_t free = 0;
-  for (int bit = 0; bit < 8; ++bit)
-    if (!(b & (1u << bit))) free += au;
-  return free;
 }
 
 void FillSizes(VolumeInfo& v) {
@@ -30,13 +19,19 @@ void FillSizes(VolumeInfo& v) {
   v.sectorsPerSide = v.sectorsPerTrack * v.tracks;
 }
 
+// Sectors in use: every set bit of a unit that exists on the disk, the
+// last unit holding only what is left of the disk. Bits past the last unit
+// (the rest of a bitmap's last byte, a bitmap longer than the disk) count
+// for nothing.
 void CountUsed(const Sector& header, VolumeInfo& v) {
-  std::int32_t used = v.totalSectors;
-  for (std::int32_t i = 0; i < v.bitmapBytes; ++i)
-    used -= FreeInByte(header[kBitmapAt + static_cast<std::size_t>(i)], v.auSectors);
-  // A bitmap longer than the disk (odd totals) would count below nothing.
-  v.usedSectors = std::max(used, 0);
-  v.freeSectors = v.totalSectors - v.usedSectors;
+  std::int32_t used = 0;
+  const std::int32_t units = (v.totalSectors + v.auSectors - 1) / v.auSectors;
+  for (std::int32_t u = 0; u < units && u / 8 < v.bitmapBytes; ++u) {
+    if (!(header[kBitmapAt + static_cast<std::size_t>(u / 8)] & (1u << (u % 8)))) continue;
+    used += std::min(v.auSectors, v.totalSectors - u * v.auSectors);
+  }
+  v.usedSectors = used;
+  v.freeSectors = v.totalSectors - used;
 }
 
 }  // namespace
@@ -135,4 +130,4 @@ std::uint64_t ImageOffset(int side, std::uint32_t track, std::uint32_t sector,
   return (row * sectorsPerTrack + sector) * kSectorBytes;
 }
 
-}  // namespace sx::kestre
+}  // namespace sx::ti99

@@ -1,15 +1,15 @@
 // The volume header: what parses, what a fresh one holds byte by byte, the
 // allocation bitmap, directory indexes and image offsets.
-#include "kestre/core/volume.h"
+#include "ti99/volume.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
 
-#include "kestre/core/geometry.h"
+#include "ti99/geometry.h"
 
-namespace sx::kestre {
+namespace sx::ti99 {
 namespace {
 
 Sector Fresh() { return BuildVolumeHeader("DISK", 40, 2, 9, 1); }
@@ -167,7 +167,18 @@ INSTANTIATE_TEST_SUITE_P(
                       BitmapCase{"Byte55FreesFourUnits", 720, {0x55}, 716},
                       BitmapCase{"Byte55OfFourSectorUnits", 5760, {0x55}, 5744},
                       BitmapCase{"ZeroByteOfTwoSectorUnits", 2880, {0xFF, 0x00}, 2864},
-                      BitmapCase{"FreshDoubleSided", 720, std::vector<std::uint8_t>(90, 0x00), 0}),
+                      BitmapCase{"FreshDoubleSided", 720, std::vector<std::uint8_t>(90, 0x00), 0},
+                      // 8192 sectors make 1366 units of 6, the last of 2;
+                      // the bitmap's last byte has bits past them.
+                      BitmapCase{"UnitZeroOfTheLargestVolume", 8192,
+                                 [] {
+                                   std::vector<std::uint8_t> b(171, 0x00);
+                                   b[0] = 0x01;
+                                   b[170] = 0xC0;  // bits of units that do not exist
+                                   return b;
+                                 }(),
+                                 6},
+                      BitmapCase{"LastUnitHoldsWhatIsLeft", 8192, {}, 8192}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AllocationUnits, GrowByOneEvery1600Sectors) {
@@ -230,4 +241,4 @@ TEST(ImageOffset, KeepsSideOneTracksInReverseOrder) {
 }
 
 }  // namespace
-}  // namespace sx::kestre
+}  // namespace sx::ti99

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace sx::kestre {
+namespace sx::ti99 {
 
 struct TiFormat {
   std::uint32_t identifier;
@@ -40,4 +40,4 @@ bool HasStepping(const TiFormat& format, char letter);
 // The "Media Type" text of an identifier.
 std::string MediaDescription(std::uint32_t identifier);
 
-}  // namespace sx::kestre
+}  // namespace sx::ti99

@@ -1,10 +1,10 @@
-#include "kestre/core/image_file.h"
+#include "ti99/image_file.h"
 
-#include "kestre/core/geometry.h"
-#include "kestre/core/volume.h"
+#include "ti99/geometry.h"
+#include "ti99/volume.h"
 #include "platform/device_io.h"
 
-namespace sx::kestre {
+namespace sx::ti99 {
 namespace {
 
 using platform::Io;
@@ -101,4 +101,4 @@ DWORD ImageFileSectors::ReadSectorPart(std::uint32_t n, Sector& out) {
   return read;
 }
 
-}  // namespace sx::kestre
+}  // namespace sx::ti99

@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "kestre/core/sector.h"
+#include "ti99/sector.h"
 #include "platform/win32_types.h"
 
-namespace sx::kestre {
+namespace sx::ti99 {
 
 inline constexpr char kNotV9T9Key[] = "-- not a V9T9 Disk";
 
@@ -69,4 +69,4 @@ class ImageFileSectors final : public SectorSource {
   HANDLE handle_;
 };
 
-}  // namespace sx::kestre
+}  // namespace sx::ti99

@@ -1,12 +1,12 @@
-#include "kestre/core/ti_formats.h"
+#include "ti99/ti_formats.h"
 
 #include <cstdio>
 #include <iterator>
 
 #include "formats/ids.h"
-#include "kestre/core/geometry.h"
+#include "ti99/geometry.h"
 
-namespace sx::kestre {
+namespace sx::ti99 {
 namespace {
 
 // identifier, name, geometry, the formats whose images it may receive.
@@ -129,4 +129,4 @@ std::string MediaDescription(std::uint32_t identifier) {
   return text;
 }
 
-}  // namespace sx::kestre
+}  // namespace sx::ti99

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-namespace sx::kestre {
+namespace sx::ti99 {
 
 // Every TI format has 256-byte sectors.
 inline constexpr std::size_t kSectorBytes = 256;
@@ -26,4 +26,4 @@ inline std::uint16_t BigEndian16(std::span<const std::uint8_t> bytes, std::size_
   return static_cast<std::uint16_t>((bytes[at] << 8) | bytes[at + 1]);
 }
 
-}  // namespace sx::kestre
+}  // namespace sx::ti99

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "kestre/core/sector.h"
+#include "ti99/sector.h"
 
-namespace sx::kestre {
+namespace sx::ti99 {
 
 // Status flags.
 inline constexpr std::uint8_t kFlagProgram = 0x01;
@@ -16,7 +16,7 @@ inline constexpr std::uint8_t kFlagVariable = 0x80;
 // The flags that make the file type.
 inline constexpr std::uint8_t kTypeMask = kFlagProgram | kFlagInternal | kFlagVariable;
 
-// The fields kestre reads; it never reads or writes file contents.
+// The fields the catalog reads.
 struct FileDescriptor {
   std::string name;  // 10 characters, as stored
   std::uint8_t flags = 0;
@@ -33,9 +33,10 @@ std::string TypeText(std::uint8_t flags);
 std::string ProtectionMark(const FileDescriptor& file);
 // The data sectors and the descriptor.
 std::int32_t FileSectors(const FileDescriptor& file);
-// Bytes: whole sectors for variable records, else up to the end-of-file offset.
+// Bytes: whole sectors for variable records, else up to the end-of-file
+// offset in the last sector, where 0 means the sector is full.
 std::int32_t FileLength(const FileDescriptor& file);
 // The type text, and the record length when there is one: "Dis/Var 80".
 std::string TypeColumn(const FileDescriptor& file);
 
-}  // namespace sx::kestre
+}  // namespace sx::ti99

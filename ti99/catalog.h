@@ -1,7 +1,7 @@
 // The TI catalog: the drive row, the volume row and the file list with the
 // root and up to three subdirectories, as kestre's three lists show them.
-// The same code lists a floppy (through the drive layer's track cache) and
-// an image file; it reads sectors only through a SectorSource.
+// The same code lists a floppy and an image file; it reads sectors only
+// through a SectorSource.
 #pragma once
 
 #include <array>
@@ -11,14 +11,13 @@
 #include <string_view>
 #include <vector>
 
-#include "kestre/core/drive_layer.h"
-#include "kestre/core/file_descriptor.h"
-#include "kestre/core/image_file.h"
-#include "kestre/core/sector.h"
-#include "kestre/core/volume.h"
+#include "ti99/file_descriptor.h"
+#include "ti99/image_file.h"
+#include "ti99/sector.h"
+#include "ti99/volume.h"
 #include "platform/win32_types.h"
 
-namespace sx::kestre {
+namespace sx::ti99 {
 
 inline constexpr std::array<std::string_view, 7> kDriveColumns = {
     "Disk", "Size", "Tracks", "Sides", "Sct/Track", "SecLen", "Media Type"};
@@ -32,6 +31,28 @@ enum FileColumn : std::size_t {
   kNumberColumn, kNameColumn, kProtectionColumn, kSectorsColumn, kLengthColumn, kTypeColumn,
   kCommentsColumn
 };
+
+// The lists that show what is read of a disk. kestre's windows add rows to
+// their list views; sectorix keeps them for printing.
+class CatalogRows {
+ public:
+  virtual ~CatalogRows() = default;
+  // Empties the drive, volume and file lists.
+  virtual void ClearLists() = 0;
+  // The drive row: `drive` is the text after "Drive ", such as "A:".
+  virtual void ShowDriveGeometry(const std::string& drive, const DISK_GEOMETRY& geometry) = 0;
+  virtual void ShowVolumeInfo(const VolumeInfo& volume) = 0;
+};
+
+// Whether every byte of the header is the same: a disk formatted without a
+// TI volume, or a sector never written.
+bool IsBlankHeader(const Sector& header);
+// The notes of the file list, in its comments column.
+std::string UnreadableSectorText(std::uint32_t sector);
+inline constexpr char kBlankHeaderText[] =
+    "The volume header (sector 0) is blank: the disk holds no TI volume.";
+inline constexpr char kDamagedHeaderText[] =
+    "The volume header (sector 0) is damaged: no files can be listed.";
 
 inline constexpr char kRootText[] = "<Root>";
 inline constexpr char kDirText[] = "<DIR>";
@@ -50,7 +71,8 @@ std::vector<std::string> DriveRow(const std::string& drive, const DISK_GEOMETRY&
                                   std::string_view groupSeparator = ",");
 std::vector<std::string> VolumeRow(const VolumeInfo& volume);
 
-// One row of the file list.
+// One row of the file list: a file, a directory, or a note that says why
+// the list ends (neither a file nor a directory).
 struct FileRow {
   std::vector<std::string> cells;  // the columns of kFileColumns
   // The descriptor's sector; for a directory row its index sector.
@@ -99,6 +121,9 @@ class Catalog {
   // the open one becomes it and its files are listed. False otherwise.
   bool OpenDirectory(std::size_t row);
 
+  // A note row in place of the files, for a header that does not parse.
+  void NoteDamagedHeader(const Sector& header);
+
   // Index sectors: entry 0 the root (1), then the subdirectories; empty
   // when the volume has none.
   const std::vector<std::uint16_t>& Directories() const { return directories_; }
@@ -108,6 +133,7 @@ class Catalog {
  private:
   void AddDirectoryRow(const std::string& name, std::uint16_t indexSector, bool active);
   void RemoveFileRows();
+  void AddNoteRow(const std::string& text);
 
   SectorSource& sectors_;
   CatalogListing& listing_;
@@ -115,24 +141,4 @@ class Catalog {
   int fileCount_ = 0;
 };
 
-// How listing a volume ended.
-enum class CatalogResult {
-  Listed,
-  Refused,        // not a TI disk, or it could not be opened or read: said
-  DamagedHeader,  // a TI disk whose volume header does not parse: not said
-  Cut,            // a directory's listing ended at a sector that cannot be read
-};
-
-// The catalog of the floppy in `drive`: the drive row, the volume row and
-// the root. The disk stays open in `layer` for further directories, and the
-// driver in its extended mode.
-CatalogResult CatalogDrive(DriveLayer& layer, std::string_view drive, Catalog& catalog);
-// The same for an image file: its volume row and the root. Refusals are
-// shown as for a floppy, with the system's text when the file cannot be
-// opened.
-CatalogResult CatalogImage(ImageFileSectors& image, CatalogListing& listing, Catalog& catalog);
-
-// The text shown for an image too short to hold its header and root index.
-inline constexpr char kImageTooShortText[] = "The file is too short to be a TI disk image.";
-
-}  // namespace sx::kestre
+}  // namespace sx::ti99

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-namespace sx::kestre {
+namespace sx::ti99 {
 
 inline constexpr std::size_t kBadSectorRecordBytes = 768;
 
@@ -27,4 +27,4 @@ class BadSectorRecord {
   std::uint32_t count_ = 0;
 };
 
-}  // namespace sx::kestre
+}  // namespace sx::ti99

@@ -1,13 +1,13 @@
 // File descriptors as the catalog shows them, and the bad-sector record.
-#include "kestre/core/file_descriptor.h"
+#include "ti99/file_descriptor.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "kestre/core/bad_sectors.h"
+#include "ti99/bad_sectors.h"
 
-namespace sx::kestre {
+namespace sx::ti99 {
 namespace {
 
 Sector Descriptor(const char* name, std::uint8_t flags, std::uint16_t sectors, std::uint8_t eof,
@@ -52,9 +52,14 @@ TEST_P(Files, ShowTheirProtectionSizeAndType) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Files,
     ::testing::Values(
-        FileCase{"DisFix", 0x00, 2, 0, 80, "_", 3, 256, "Dis/Fix 80"},
+        // An end-of-file offset of 0: the last sector is full.
+        FileCase{"DisFix", 0x00, 2, 0, 80, "_", 3, 512, "Dis/Fix 80"},
+        FileCase{"ThreeSectorDisFix", 0x00, 3, 0, 80, "_", 4, 768, "Dis/Fix 80"},
+        FileCase{"OneSectorProgram", 0x01, 1, 0, 0, "_", 2, 256, "Program"},
+        FileCase{"Big100", 0x01, 100, 0, 0, "_", 101, 25600, "Program"},
+        FileCase{"EmptyProgram", 0x01, 0, 0, 0, "_", 1, 0, "Program"},
         FileCase{"Program", 0x01, 4, 0x20, 0, "_", 5, 800, "Program"},
-        FileCase{"IntFix", 0x02, 3, 0, 128, "_", 4, 512, "Int/Fix 128"},
+        FileCase{"IntFix", 0x02, 3, 0, 128, "_", 4, 768, "Int/Fix 128"},
         FileCase{"DisVar", 0x80, 3, 0x30, 80, "_", 4, 768, "Dis/Var 80"},
         FileCase{"IntVar", 0x82, 2, 0x40, 254, "_", 3, 512, "Int/Var 254"},
         FileCase{"Unknown", 0x81, 1, 0, 0, "_", 2, 256, "unknown"},
@@ -105,4 +110,4 @@ TEST(BadSectorRecord, CoversTheLargestGeometryAndNoMore) {
 }
 
 }  // namespace
-}  // namespace sx::kestre
+}  // namespace sx::ti99

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace sx::kestre {
+namespace sx::ti99 {
 
 struct Geometry {
   int number;             // 1 to 16
@@ -40,4 +40,4 @@ GeometryMatch LookUpGeometry(std::string_view key);
 // The row of `number`; null outside 1 to 16.
 const Geometry* GeometryNumber(int number);
 
-}  // namespace sx::kestre
+}  // namespace sx::ti99
