@@ -2,7 +2,9 @@
 
 #include "app/wx/program_icon.h"
 
-#ifdef SECTORIX_EMULATED_DRIVES
+#if defined(SECTORIX_KERNEL_DRIVES)
+#include "kernelfd/install.h"
+#elif defined(SECTORIX_EMULATED_DRIVES)
 #include "emulator/install.h"
 #endif
 
@@ -12,7 +14,10 @@
 namespace sx::app {
 
 void StartDesktopProgram(wxApp& app, ui::WxUi& ui, const std::string& displayName) {
-#ifdef SECTORIX_EMULATED_DRIVES
+#if defined(SECTORIX_KERNEL_DRIVES)
+  // The emulated drives, or the real ones through the kernel's floppy driver.
+  kernelfd::InstallDrives();
+#elif defined(SECTORIX_EMULATED_DRIVES)
   // A build without the floppy driver: the device paths reach the emulated drives.
   emulator::InstallEmulatedDrives();
 #endif
