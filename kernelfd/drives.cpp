@@ -219,47 +219,57 @@ struct KernelDrives::Impl {
     return MediaConstants{};
   }
 
-  // One probe of identification: whether the 512-byte block `unit` of the
-  // track (cylinder, head) reads in geometry `g`.
+  // One probe of identification: the 512-byte block `unit` of the track
+  // (cylinder, head) in geometry `g`, if it reads.
   using ProbeKey = std::tuple<unsigned, unsigned, unsigned, unsigned, unsigned, std::uint64_t>;
-  bool Probe(int fd, const floppy_struct& g, unsigned cylinder, unsigned head, unsigned unit,
-             std::map<ProbeKey, bool>& seen, Aligned& block) {
+  using Block = std::optional<std::vector<std::uint8_t>>;
+  const Block& Probe(int fd, const floppy_struct& g, unsigned cylinder, unsigned head,
+                     unsigned unit, std::map<ProbeKey, Block>& seen, Aligned& block) {
     const std::uint64_t offset =
         ((std::uint64_t{cylinder} * g.head + head) * g.sect + unit) * kBlock;
     const ProbeKey key{g.sect, g.head, g.track, g.stretch, g.rate, offset};
     if (auto it = seen.find(key); it != seen.end()) return it->second;
     DWORD error = 0;
-    bool ok = Apply(fd, g, error) && kernel.Read(fd, block.data(), kBlock, offset) ==
-                                         static_cast<long>(kBlock);
-    seen[key] = ok;
-    return ok;
+    Block got;
+    if (Apply(fd, g, error) &&
+        kernel.Read(fd, block.data(), kBlock, offset) == static_cast<long>(kBlock))
+      got.emplace(block.data(), block.data() + kBlock);
+    return seen[key] = std::move(got);
   }
 
   // Whether the disk is written as `f`: the last sector of cylinder 0 on
   // every head of the format and of its last cylinder read, and no sector,
   // head or cylinder beyond the format's does.
   bool Matches(int fd, const DriveState& d, const PhysicalFormat& f,
-               std::map<ProbeKey, bool>& seen, Aligned& block) {
+               std::map<ProbeKey, Block>& seen, Aligned& block) {
     DWORD error = 0;
     const auto g = GeometryFor(d, f, error);
     if (!g) return false;
     const unsigned last = g->sect - 1;
     if (!Probe(fd, *g, 0, 0, last, seen, block)) return false;
+    // A controller that answers a sector no disk has (QEMU's does) says
+    // nothing by answering the sectors past a format's: only the table's
+    // order tells the formats apart there.
+    floppy_struct nowhere = *g;
+    nowhere.sect = 1;
+    nowhere.stretch = (g->stretch & FD_STRETCH) | static_cast<unsigned>(FD_MKSECTBASE(0xF7));
+    nowhere.size = nowhere.sect * nowhere.head * nowhere.track;
+    const bool lax = Probe(fd, nowhere, 0, 0, 0, seen, block).has_value();
     floppy_struct wider = *g;
     wider.sect += 1;
     wider.size = wider.sect * wider.head * wider.track;
-    if (Probe(fd, wider, 0, 0, g->sect, seen, block)) return false;
+    if (!lax && Probe(fd, wider, 0, 0, g->sect, seen, block)) return false;
     if (g->head == 2) {
       if (!Probe(fd, *g, 0, 1, last, seen, block)) return false;
     } else {
       floppy_struct sides = *g;
       sides.head = 2;
       sides.size = sides.sect * sides.head * sides.track;
-      if (Probe(fd, sides, 0, 1, 0, seen, block)) return false;
+      if (!lax && Probe(fd, sides, 0, 1, 0, seen, block)) return false;
     }
     if (!Probe(fd, *g, g->track - 1, g->head - 1, last, seen, block)) return false;
     const unsigned step = (g->stretch & FD_STRETCH) ? 2 : 1;
-    if ((g->track + 1) * step <= d.tracks) {
+    if (!lax && (g->track + 1) * step <= d.tracks) {
       floppy_struct longer = *g;
       longer.track += 1;
       longer.size = longer.sect * longer.head * longer.track;
@@ -276,7 +286,7 @@ struct KernelDrives::Impl {
     if (Rules(d).preferTi)
       std::stable_partition(candidates.begin(), candidates.end(),
                             [](const PhysicalFormat& f) { return IsTiFormat(f.id); });
-    std::map<ProbeKey, bool> seen;
+    std::map<ProbeKey, Block> seen;
     Aligned block(kBlock);
     if (!block.ok()) return std::nullopt;
     for (const PhysicalFormat& f : candidates) {
