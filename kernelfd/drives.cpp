@@ -159,8 +159,9 @@ struct KernelDrives::Impl {
       error = ERROR_NOT_READY;
       return false;
     }
-    // The change line still active after the driver stepped the head: no disk.
-    if (s.flags & FD_DISK_NEWCHANGE) {
+    // The change line still active after the driver stepped the head, or
+    // the step not even done: no disk.
+    if (s.flags & (FD_DISK_NEWCHANGE | FD_VERIFY)) {
       error = ERROR_NOT_READY;
       return false;
     }

@@ -157,9 +157,9 @@ EOF
 chmod +x "$rootfs/init"
 (cd "$rootfs" && find . | cpio -o -H newc --quiet | gzip -1) > "$work/initrd.gz"
 
-drive="if=floppy,index=0,format=raw"
+drive="if=floppy,index=0"
 if [ "$empty" = 0 ]; then
-  drive+=",file=$image"
+  drive+=",format=raw,file=$image"
   [ "$readonly" = 1 ] && drive+=",readonly=on"
 fi
 mkdir -p "$work/ctl"
