@@ -69,6 +69,9 @@ class HeldDrive {
   // The IDs the driver finds on the track, in the order it reports them;
   // empty when it finds none.
   std::vector<SectorId> SectorIds(std::uint8_t cylinder, std::uint8_t head);
+  // The error of a driver that reads no sector IDs at all (a kernel
+  // floppy driver without raw commands), once a request met it; else 0.
+  DWORD NoSectorIdsError() const { return noIdsError_; }
   std::optional<MediaConstants> Constants();
   bool SetConstants(const MediaConstants& constants);
 
@@ -82,6 +85,7 @@ class HeldDrive {
   std::unique_ptr<driver::DriveSession> session_;
   HANDLE device_ = nullptr;
   std::string statusText_;
+  DWORD noIdsError_ = 0;
 };
 
 }  // namespace sx::rescue

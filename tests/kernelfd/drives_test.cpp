@@ -3,6 +3,7 @@
 // told when the drive, the disk, the module or the permission is missing.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -204,10 +205,25 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"NoController", ENODEV, true, "found no floppy disk controller"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(RealDrive, DiskMapWithoutRawCommandsNamesTheKernelOption) {
+// Without raw commands the kernel reads no sector IDs: what needs them says
+// so, and makes nothing that looks like a result.
+TEST_F(RealDrive, WhatNeedsSectorIdsNamesTheKernelOption) {
   kernel.disk = Disk(0, 2, 1, 18, 2, 80);
-  const auto r = RunSectorix({"map", "A:", dir.File("Disk.sxm")});
-  EXPECT_TRUE(Has(r.out + r.err, "CONFIG_BLK_DEV_FD_RAWCMD")) << r.out << r.err;
+  const auto map = RunSectorix({"map", "A:", dir.File("Disk.sxm")});
+  EXPECT_NE(map.code, 0);
+  EXPECT_TRUE(Has(map.out + map.err, "CONFIG_BLK_DEV_FD_RAWCMD")) << map.out << map.err;
+
+  const auto imd = RunSectorix({"read", "A:", dir.File("x.imd")});
+  EXPECT_NE(imd.code, 0);
+  EXPECT_TRUE(Has(imd.out + imd.err, "CONFIG_BLK_DEV_FD_RAWCMD")) << imd.out << imd.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.File("x.imd")));
+
+  // Seven sectors a track: no format of the table, so only the IDs could tell.
+  kernel.disk = Disk(2, 2, 1, 7, 2, 80);
+  const auto detect = RunSectorix({"detect", "A:"});
+  EXPECT_NE(detect.code, 0);
+  EXPECT_TRUE(Has(detect.out + detect.err, "CONFIG_BLK_DEV_FD_RAWCMD"))
+      << detect.out << detect.err;
 }
 
 }  // namespace
