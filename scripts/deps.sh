@@ -14,6 +14,7 @@ packages=(
   g++-mingw-w64-x86-64
   libdsk-utils mame-tools
   dpkg-dev file desktop-file-utils  # cpack -G DEB and its test
+  qemu-system-x86 busybox-static cpio  # the real-drive tests (scripts/qemu-floppy.sh)
 )
 if [ "${1:-}" = "fuzz" ]; then
   packages+=(clang-14 libclang-rt-14-dev)
