@@ -3,12 +3,14 @@
 // told when the drive, the disk, the module or the permission is missing.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/drive/drive_tool.h"
 #include "cli/sectorix/sectorix.h"
 #include "kernelfd/drives.h"
 #include "platform/device_io.h"
@@ -224,6 +226,29 @@ TEST_F(RealDrive, WhatNeedsSectorIdsNamesTheKernelOption) {
   EXPECT_NE(detect.code, 0);
   EXPECT_TRUE(Has(detect.out + detect.err, "CONFIG_BLK_DEV_FD_RAWCMD"))
       << detect.out << detect.err;
+}
+
+TEST(DriveStatus, SaysWhichDrivesAreInUse) {
+  support::TempDir dir;
+  ::setenv("SECTORIX_DRIVES", dir.File("drives.conf").c_str(), 1);
+  struct Case {
+    const char* value;
+    std::vector<std::string> said;
+  };
+  const Case cases[] = {
+      {"yes", {"Drives in use: the real ones", "A: real drive /dev/fd0", "B: real drive /dev/fd1"}},
+      {"A=/dev/fd1", {"Drives in use: the real ones", "A: real drive /dev/fd1", "B: absent"}},
+      {"no", {"Configuration: "}},
+  };
+  for (const Case& c : cases) {
+    ::setenv("SECTORIX_REAL_DRIVES", c.value, 1);
+    std::ostringstream out, err;
+    EXPECT_EQ(cli::RunDriveTool({"status"}, out, err), 0) << err.str();
+    for (const std::string& part : c.said) EXPECT_TRUE(Has(out.str(), part)) << out.str();
+    EXPECT_EQ(Has(out.str(), "Drives in use"), std::string(c.value) != "no") << out.str();
+  }
+  ::unsetenv("SECTORIX_REAL_DRIVES");
+  ::unsetenv("SECTORIX_DRIVES");
 }
 
 }  // namespace
