@@ -18,7 +18,8 @@ namespace {
 // In the order the help lists them.
 constexpr const Command* kCommands[] = {
     &kFormatsCommand, &kLayoutsCommand, &kDetectCommand, &kReadCommand,     &kWriteCommand,
-    &kRescueCommand,  &kFormatCommand,  &kConvertCommand, &kMapCommand,     &kTiCatalogCommand,
+    &kRescueCommand,  &kFormatCommand,  &kConvertCommand, &kMapCommand,     &kPictureCommand,
+    &kTiCatalogCommand,
 };
 
 constexpr const char* kAbout =
@@ -117,9 +118,11 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     Env env{out, err, command->name,
             console.policy != ui::AnswerPolicy::Ask || !console.interactive};
     const int code = run(env);
-    // What could not be said was not done as far as the caller can tell.
+    // A listing that could not be said was not given; work on a drive or a
+    // file is in its result whoever reads what it says.
     const bool unsaid = !out.flush() || !err.flush();
-    return unsaid && (code == kExitOk || code == kExitWarnings) ? kExitFailed : code;
+    const bool lost = unsaid && command->listing;
+    return lost && (code == kExitOk || code == kExitWarnings) ? kExitFailed : code;
   }
   return kExitUsage;
 }
