@@ -228,6 +228,19 @@ TEST_F(RealDrive, WhatNeedsSectorIdsNamesTheKernelOption) {
       << detect.out << detect.err;
 }
 
+TEST_F(RealDrive, DiskMapReadsTheSectorIdsWithRawCommands) {
+  kernel.rawError = 0;
+  kernel.disk = Disk(2, 2, 1, 9, 2, 80);
+  const auto r = RunSectorix({"map", "A:", dir.File("Disk.sxm")});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  const std::string map = support::ReadFileString(dir.File("Disk.sxm"));
+  // Each track once round from wherever the head met it, at 250 kbit/s in
+  // MFM, and nothing at the other settings.
+  EXPECT_TRUE(Has(map, "c00h00x02MFM C00 H00 R{01 02 03 04 05 06 07 08 09} N02")) << map;
+  EXPECT_TRUE(Has(map, "c4Fh01x02MFM C4F H01 R{07 08 09 01 02 03 04 05 06} N02")) << map;
+  EXPECT_FALSE(Has(map, "x00MFM C")) << map;
+}
+
 TEST(DriveStatus, SaysWhichDrivesAreInUse) {
   support::TempDir dir;
   ::setenv("SECTORIX_DRIVES", dir.File("drives.conf").c_str(), 1);

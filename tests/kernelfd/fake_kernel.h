@@ -99,7 +99,31 @@ class FakeKernel final : public Kernel {
     return 0;
   }
   int FormatEnd(int) override { return 0; }
-  int RawCommand(int, floppy_raw_cmd&) override { return rawError; }
+  // READ ID with raw commands allowed: the next sector's ID under the
+  // head on the track, or an abnormal end when the controller's setting
+  // does not read the disk.
+  int RawCommand(int, floppy_raw_cmd& c) override {
+    if (rawError != 0) return rawError;
+    if (c.cmd_count < 2 || (c.cmd[0] & 0x1F) != 0x0A) return -EINVAL;
+    const unsigned head = (c.cmd[1] >> 2) & 1;
+    const bool mfm = (c.cmd[0] & 0x40) != 0;
+    c.reply_count = 7;
+    std::memset(c.reply, 0, sizeof c.reply);
+    const bool reads = disk && (c.rate & 3) == disk->rate && mfm != disk->fm &&
+                       c.track >= 0 && static_cast<unsigned>(c.track) % disk->step == 0 &&
+                       static_cast<unsigned>(c.track) / disk->step < disk->cylinders &&
+                       head < disk->heads;
+    if (!reads) {
+      c.reply[0] = 0x40;
+      return 0;
+    }
+    const unsigned r = rotation_++ % disk->sectors;
+    c.reply[3] = static_cast<unsigned char>(c.track / disk->step);
+    c.reply[4] = static_cast<unsigned char>(head);
+    c.reply[5] = static_cast<unsigned char>(disk->firstSector + r);
+    c.reply[6] = static_cast<unsigned char>(disk->sizeCode);
+    return 0;
+  }
   long Read(int, void* buffer, std::size_t size, std::uint64_t offset) override {
     return Move(static_cast<std::uint8_t*>(buffer), size, offset, false);
   }
@@ -160,6 +184,7 @@ class FakeKernel final : public Kernel {
   }
 
   int nextFd_ = 10;
+  unsigned rotation_ = 0;
 };
 
 }  // namespace sx::kernelfd::test
