@@ -193,9 +193,20 @@ TEST_P(OpenFailures, EachCauseHasItsOwnMessage) {
   kernel.disk = Disk(0, 2, 1, 18, 2, 80);
   kernel.openError = c.error;
   kernel.moduleLoaded = c.module;
-  const auto r = RunSectorix({"read", "--format", "dos-35-1440", "A:", dir.File("x.img")});
-  EXPECT_NE(r.code, 0);
-  EXPECT_TRUE(Has(r.out + r.err, c.said)) << r.out << r.err;
+  // What a user starts on the drive: a read, a format, a rescue, an ImageDisk read.
+  const std::vector<std::vector<std::string>> commands = {
+      {"read", "--format", "dos-35-1440", "A:", dir.File("x.img")},
+      {"read", "A:", dir.File("x.img")},
+      {"format", "--yes", "--format", "dos-35-1440", "A:"},
+      {"rescue", "--format", "dos-35-1440", "--map", dir.File("x.map"), "A:", dir.File("r.img")},
+      {"read", "A:", dir.File("x.imd")},
+      {"detect", "A:"},
+  };
+  for (const auto& command : commands) {
+    const auto r = RunSectorix(command);
+    EXPECT_NE(r.code, 0) << command[0];
+    EXPECT_TRUE(Has(r.out + r.err, c.said)) << command[0] << "\n" << r.out << r.err;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
