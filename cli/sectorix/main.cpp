@@ -5,6 +5,7 @@
 #include "cli/sectorix/sectorix.h"
 #include "ui/console_ui.h"
 #include "ui/last_resort.h"
+#include "ui/safe_output.h"
 
 #if defined(SECTORIX_KERNEL_DRIVES)
 #include "kernelfd/install.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
   // A build without the floppy driver: the device paths go to the emulated drives.
   sx::emulator::InstallEmulatedDrives();
 #endif
+  sx::ui::SafeStandardStreams safeStreams;
   // Ctrl-C asks to stop between tracks instead of leaving the drive held.
   sx::ui::ConsoleUi::StopOnSignal stopOnSignal;
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
