@@ -606,7 +606,7 @@ bool KernelFile::ReadSectorIds(const std::uint8_t* in, std::uint8_t* out, DWORD 
       break;
     ids.push_back(id);
   }
-  std::memcpy(out, ids.data(), ids.size() * kSectorIdSize);
+  if (!ids.empty()) std::memcpy(out, ids.data(), ids.size() * kSectorIdSize);
   returned = static_cast<DWORD>(ids.size() * kSectorIdSize);
   return true;
 }
