@@ -16,6 +16,7 @@ packages=(
   libdsk-utils mame-tools
   dpkg-dev file desktop-file-utils  # cpack -G DEB and its test
   qemu-system-x86 busybox-static cpio  # the real-drive tests (scripts/qemu-floppy.sh)
+  lintian help2man bash-completion  # the package's checks, manual pages and completion
 )
 if [ "${1:-}" = "fuzz" ]; then
   packages+=(clang-14 libclang-rt-14-dev)
