@@ -7,7 +7,9 @@
 #include "probe/probe.h"
 #include "ui/last_resort.h"
 
-#ifdef SECTORIX_EMULATED_DRIVES
+#if defined(SECTORIX_KERNEL_DRIVES)
+#include "kernelfd/install.h"
+#elif defined(SECTORIX_EMULATED_DRIVES)
 #include "emulator/install.h"
 #endif
 
@@ -16,7 +18,9 @@ namespace {
 class ProbeApp final : public wxApp {
  public:
   bool OnInit() override {
-#ifdef SECTORIX_EMULATED_DRIVES
+#if defined(SECTORIX_KERNEL_DRIVES)
+    sx::kernelfd::InstallDrives();
+#elif defined(SECTORIX_EMULATED_DRIVES)
     sx::emulator::InstallEmulatedDrives();
 #endif
     auto* frame = new wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(sx::probe::kProbeCaption));
