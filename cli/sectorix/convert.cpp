@@ -11,10 +11,13 @@
 #include "cli/common.h"
 #include "cli/sectorix/access.h"
 #include "cli/sectorix/command.h"
+#include "cli/sectorix/convert_disks.h"
+#include "cli/archives/disks.h"
 #include "cli/sectorix/names.h"
 #include "formats/catalog.h"
 #include "formats/layouts.h"
 #include "formats/transfer.h"
+#include "imd/imd_file.h"
 #include "platform/device_io.h"
 #include "platform/replacing_file.h"
 
@@ -137,7 +140,26 @@ void ShowWarning(const std::string& warning) {
   ui::Current().ShowMessage(box);
 }
 
+// An archive in or out goes through the disk's sectors, not a layout's bytes.
+std::optional<int> ThroughDisk(Env& env, const Args& a) {
+  std::error_code ec;
+  DiskConvertArgs d{a.input, a.output, a.format, a.from, a.to, a.geometry, {}, {}, false};
+  if (fs::is_regular_file(a.input, ec)) d.inputKind = archive::ArchiveKindOf(a.input);
+  d.outputKind = OutputArchiveKind(a.to, a.output);
+  d.outputImd = d.inputKind && (a.to.empty() ? imd::IsImdPath(a.output) : a.to == "imd");
+  if (!d.inputKind && !d.outputKind) return std::nullopt;
+  if (fs::exists(a.output, ec) && fs::equivalent(a.input, a.output, ec))
+    return BadUsage(env, "the input and the output are the same file");
+  if (const char holder = platform::DriveHoldingFile(a.output); holder != 0)
+    return BadUsage(env, "'" + a.output + "' holds the disk in drive " + std::string(1, holder) +
+                             ": itself; converting onto it would destroy that disk");
+  return ConvertDisk(env, d);
+}
+
 int Run(Env& env, const Args& a) {
+  if (const auto code = ThroughDisk(env, a)) return *code;
+  if (a.format.empty())
+    return BadUsage(env, "'" + a.input + "' is a plain image: name its format with --format");
   std::string why;
   const auto format = ParseFormatArg(a.format, why);
   if (!format) return BadUsage(env, why);
@@ -217,13 +239,16 @@ Runner Define(CLI::App& app, Setup&) {
   auto args = std::make_shared<Args>();
   AddFileArg(app, "INPUT", args->input, "the image file to convert");
   AddFileArg(app, "OUTPUT", args->output, "the image file to make (an existing one is replaced)");
-  app.add_option("--format", args->format, "the format the images hold: a name or identifier")
-      ->required()
+  app.add_option("--format", args->format,
+                 "the format the images hold: a name or identifier (default for an archive: the "
+                 "format its tracks match)")
       ->check(FormatValue())
       ->type_name("FORMAT");
   app.add_option("--from", args->from, "INPUT's layout (default: from its extension)")
       ->type_name("LAYOUT");
-  app.add_option("--to", args->to, "OUTPUT's layout (default: from its extension)")
+  app.add_option("--to", args->to,
+                 "OUTPUT's layout, or an archive: edsk, teledisk, copyqm, cpcdsk, or imd from an "
+                 "archive (default: from its extension)")
       ->type_name("LAYOUT");
   app.add_option("--geometry", args->geometry,
                  "the disk's shape, for a format that has none of its own")
