@@ -4,6 +4,9 @@
 #include <ostream>
 
 #include "cli/drive/verbs.h"
+#include "archives/archives.h"
+#include "cli/archives/disks.h"
+#include "emulator/imd.h"
 #include "emulator/media_file.h"
 
 namespace sx::cli::drive {
@@ -44,9 +47,43 @@ int CheckIsAFile(Context& c, const std::string& file) {
   }
 }
 
+// An archive of the field goes in as an ImageDisk copy beside it (the
+// drives read and write ImageDisk media); the archive itself is kept as it is.
+int InsertArchive(Context& c, char drive, const std::string& file, archives::ArchiveKind kind,
+                  const Args& a) {
+  if (!a.format.empty()) return c.Usage("an archive says its own format; drop --format");
+  Medium medium;
+  try {
+    medium = MediumFromImd(archive::ReadArchiveDisk(file, kind));
+  } catch (const archives::ArchiveError& e) {
+    return c.Fail(e.what());
+  }
+  DrivesConfig config;
+  if (!c.Load(config)) return kExitFailed;
+  DriveConfig& d = config.Drive(drive);
+  if (!d.present) return c.Fail(std::string(1, drive) + ": there is no such drive");
+  const std::string copy = FreeImdPath(fs::absolute(file).lexically_normal().string());
+  try {
+    SaveImd(medium, copy);
+  } catch (const ImdError& e) {
+    return c.Fail(e.what());
+  }
+  d.medium = copy;
+  d.format = 0;
+  if (int r = c.Save(config); r != kExitOk) return r;
+  c.out << drive << ": " << copy << " inserted, ImageDisk, " << TrackCount(medium)
+        << " tracks, read from the " << archives::FormatOf(kind).title << " archive " << file
+        << "\n";
+  return kExitOk;
+}
+
 int Insert(Context& c, const Args& a) {
   const char drive = DriveOf(a.drive);
   const std::string& file = a.file;
+  std::error_code ec;
+  if (fs::is_regular_file(file, ec)) {
+    if (const auto kind = archive::ArchiveKindOf(file)) return InsertArchive(c, drive, file, *kind, a);
+  }
   const bool imd = IsImdPath(file);
   const bool formatGiven = !a.format.empty();
   if (imd && formatGiven) return c.Usage("an ImageDisk file says its own format; drop --format");
@@ -84,15 +121,16 @@ int Insert(Context& c, const Args& a) {
 VerbRun Define(CLI::App& app) {
   auto args = std::make_shared<Args>();
   AddDriveArg(app, args->drive);
-  AddFileArg(app, "FILE", args->file, "a raw sector image, or an ImageDisk file (.imd); the drive reads and writes "
-                 "FILE itself");
+  AddFileArg(app, "FILE", args->file, "a raw sector image or an ImageDisk file (.imd), which the drive reads and "
+                 "writes itself; or an archive of the field (TeleDisk, CopyQM, extended DSK, ...), "
+                 "which goes in as an ImageDisk copy beside it");
   AddFormat(app, args->format, "the format of a raw image");
   return [args](Context& c) { return Insert(c, *args); };
 }
 
 }  // namespace
 
-const Verb kInsert{"insert", "put a raw sector image or an ImageDisk file in a drive",
+const Verb kInsert{"insert", "put a raw sector image, an ImageDisk file or an archive in a drive",
                    "sectorix-drive insert A: dos.img --format 2", Define};
 
 }  // namespace sx::cli::drive
