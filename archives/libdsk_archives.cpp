@@ -254,8 +254,9 @@ std::vector<std::uint8_t> LibDskWrite(const imd::ImdFile& disk, const ArchiveFor
   const ContainedRun run = RunContained([&] { return WriteInChild(disk, format, path); }, limits,
                                         limits.fileBytes);
   if (run.end != ContainedRun::End::Done)
-    throw ArchiveError(ContainedFailure(run, "LibDsk", std::string("writing a ") + format.title +
-                                                           " archive", limits));
+    throw ArchiveError(ContainedFailure(run, "LibDsk",
+                                        std::string("writing the ") + format.title + " archive",
+                                        limits));
   return run.bytes;
 }
 

@@ -49,7 +49,15 @@ std::optional<archives::ArchiveKind> ArchiveKindOf(const std::string& path) {
 
 imd::ImdFile ReadArchiveDisk(const std::string& path, archives::ArchiveKind kind) {
   if (!archives::LibDskAvailable()) throw archives::ArchiveError(archives::NoLibDskText(path, kind));
-  return archives::ReadArchive(path, kind);
+  imd::ImdFile disk = archives::ReadArchive(path, kind);
+  // CopyQM keeps no encoding, and LibDsk gives its tracks as MFM: a disk
+  // that a format fits only as FM is taken as FM.
+  if (kind == archives::ArchiveKind::CopyQm && MatchingFormats(disk).empty()) {
+    imd::ImdFile fm = disk;
+    for (imd::ImdTrack& t : fm.tracks) t.mode = imd::ImdModeOf(imd::ImdModeRateCode(t.mode), false);
+    if (!MatchingFormats(fm).empty()) return fm;
+  }
+  return disk;
 }
 
 std::string DiskDescription(const imd::ImdFile& disk) {
