@@ -16,7 +16,7 @@ tool="$tools/cli/drive/sectorix-drive"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export SECTORIX_DRIVES="$work/drives.conf"
-for h in imd raw_media drive_media layouts drives_config settings sectorix_command_line \
+for h in archive imd raw_media drive_media layouts drives_config settings sectorix_command_line \
          drive_tool wizard_command_line ti_disk format_parms; do
   mkdir -p "$out/$h"
 done
@@ -47,6 +47,11 @@ for entry in "${formats[@]}"; do
   "$tool" fault A: --clear --bad-sector "1/0/$sector:crc" --format-fails "2/0" >/dev/null
   "$tool" export A: "$work/$id.imd" --imd >/dev/null
   cp "$work/$id.imd" "$out/imd/$id.imd"
+  # The same disk in the archives LibDsk writes (where it takes the disk).
+  for t in tele copyqm edsk dsk ldbs qrst; do
+    HOME="$work" dsktrans -itype imd "$work/$id.imd" -otype "$t" "$out/archive/$id.$t" \
+      >/dev/null 2>&1 || rm -f "$out/archive/$id.$t"
+  done
   { printf "\\x$(printf %02x $((n * 37 & 255)))"; cat "$work/$id.imd"; } >"$out/drive_media/$id"
   cp "$SECTORIX_DRIVES" "$out/drives_config/$id.conf"
   { index_bytes "$id"; printf '\x00\x00'; head -c 1024 "$img"; } >"$out/raw_media/$id"

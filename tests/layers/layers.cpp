@@ -61,6 +61,7 @@ LayerRow RowFrom(const std::string& folderCell, const std::string& usesCell) {
   for (const std::string& name : Quoted(usesCell)) {
     if (IsFolder(name)) row.uses.push_back(name);
     if (name == "wx") row.usesWx = true;
+    if (name == "libdsk") row.usesLibDsk = true;
   }
   row.usesAllAbove = usesCell.find("all above") != std::string::npos;
   return row;
@@ -146,6 +147,9 @@ class Checker {
       if (inc.path.rfind("wx/", 0) == 0 && !table_.ReachesWx(row))
         Add(name, inc.line, "includes <" + inc.path + ">, but " + FolderList(table_.rows[row]) +
                                 " does not use wx");
+      if (inc.path == "libdsk.h" && !table_.rows[row].usesLibDsk)
+        Add(name, inc.line, "includes <libdsk.h>, but " + FolderList(table_.rows[row]) +
+                                " does not use libdsk");
       return;
     }
     // Beside the file, else from the repository root.

@@ -1,7 +1,8 @@
 // The layer check: the layer table of docs/architecture.md read as data, and
 // every #include of the repository's sources held against it. A folder may
 // include its own headers, those of the folders its row uses (and what those
-// use in turn), and the toolkit's only where its row names `wx`.
+// use in turn), the toolkit's only where its row names `wx`, and LibDsk's only
+// where it names `libdsk`.
 #pragma once
 
 #include <filesystem>
@@ -18,6 +19,7 @@ struct LayerRow {
   std::vector<std::string> uses;     // folders named in the uses column
   bool usesAllAbove = false;
   bool usesWx = false;
+  bool usesLibDsk = false;  // may include <libdsk.h>
 };
 
 struct LayerTable {

@@ -93,6 +93,8 @@ TEST(LayerTree, EachWrongArrowIsFoundWithItsFileAndLine) {
        "logic/rule.h:2: includes \"logic/wx/window.cpp\": logic/ does not use logic/wx/"},
       {"logic/rule.cpp", "#include <wx/string.h>\n",
        "logic/rule.cpp:1: includes <wx/string.h>, but logic/ does not use wx"},
+      {"logic/rule.cpp", "#include <libdsk.h>\n",
+       "logic/rule.cpp:1: includes <libdsk.h>, but logic/ does not use libdsk"},
       {"logic/rule.cpp", "#include \"tests/rule_test.cpp\"\n",
        "logic/rule.cpp:1: includes \"tests/rule_test.cpp\": logic/ does not use tests/"},
       {"logic/rule.cpp", "#include \"nowhere/thing.h\"\n",
