@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -61,11 +62,14 @@ void Send(int fd, Tag tag, const void* data, std::size_t size) {
   SetLimit(RLIMIT_CPU, limits.cpuSeconds);
   SetLimit(RLIMIT_FSIZE, limits.fileBytes);
   SetLimit(RLIMIT_CORE, 0);
-  // The library's chatter is not the program's output.
+  // The library's chatter (and its C library's last words) is not the
+  // program's: what happened is said by the parent.
   if (const int null = open("/dev/null", O_RDWR); null >= 0) {
     dup2(null, 0);
     dup2(null, 1);
+    dup2(null, 2);
   }
+  setenv("LIBC_FATAL_STDERR_", "1", 1);  // glibc's abort messages go to the terminal otherwise
   try {
     const std::vector<std::uint8_t> bytes = work();
     Send(fd, kBytes, bytes.data(), bytes.size());

@@ -34,6 +34,9 @@ void Quiet(const char*) {}
 void QuietEnd() {}
 
 std::string LibDskText(dsk_err_t err) {
+  // Its readers give a system error, with whatever errno was, for a file
+  // cut short.
+  if (err == DSK_ERR_SYSERR) return "it is cut short or damaged";
   const char* text = dsk_strerror(err);
   return text ? text : "error " + std::to_string(err);
 }
@@ -109,10 +112,25 @@ std::vector<DSK_FORMAT> TrackIds(DSK_PDRIVER d, const DSK_GEOMETRY& g, unsigned 
   return std::vector<DSK_FORMAT>(ids, ids + count);
 }
 
-imd::ImdTrack ReadTrack(DSK_PDRIVER d, const DSK_GEOMETRY& g, std::uint8_t mode, unsigned c,
-                        unsigned h) {
+// The geometry at which LibDsk finds the track's IDs: the disk's rate and
+// encoding first, then the others, since archives that record them per track
+// (a single-density boot track) answer only at the track's own.
+DSK_GEOMETRY TrackGeometry(DSK_PDRIVER d, DSK_GEOMETRY g, unsigned c, unsigned h) {
+  const DSK_GEOMETRY disk = g;
+  for (const dsk_rate_t rate : {disk.dg_datarate, RATE_HD, RATE_DD, RATE_SD})
+    for (const int fm : {disk.dg_fm & RECMODE_MASK, int{RECMODE_MFM}, int{RECMODE_FM}}) {
+      g.dg_datarate = rate;
+      g.dg_fm = (disk.dg_fm & ~RECMODE_MASK) | fm;
+      DSK_FORMAT id{};
+      if (dsk_psecid(d, &g, c, h, &id) == DSK_ERR_OK) return g;
+    }
+  return disk;
+}
+
+imd::ImdTrack ReadTrack(DSK_PDRIVER d, const DSK_GEOMETRY& disk, unsigned c, unsigned h) {
+  const DSK_GEOMETRY g = TrackGeometry(d, disk, c, h);
   imd::ImdTrack t;
-  t.mode = mode;
+  t.mode = imd::ImdModeOf(RateCode(g.dg_datarate), (g.dg_fm & RECMODE_MASK) != RECMODE_FM);
   t.cylinder = static_cast<std::uint8_t>(c);
   t.head = static_cast<std::uint8_t>(h);
   for (const DSK_FORMAT& id : TrackIds(d, g, c, h)) {
@@ -121,6 +139,11 @@ imd::ImdTrack ReadTrack(DSK_PDRIVER d, const DSK_GEOMETRY& g, std::uint8_t mode,
                          imd::ImdPlace(c, h) + " claims " + std::to_string(id.fmt_secsize) +
                          " bytes, which no floppy sector has");
     t.sectors.push_back(ReadSector(d, g, c, h, id));
+  }
+  // IDs that are not the track's own need ImageDisk's maps.
+  for (const imd::ImdSector& s : t.sectors) {
+    t.cylinderMap = t.cylinderMap || s.cylinder != t.cylinder;
+    t.headMap = t.headMap || s.head != t.head;
   }
   // One size throughout is written as the track's size code.
   t.sizeCode = imd::kImdSizeTable;
@@ -145,13 +168,11 @@ imd::ImdFile ReadInChild(const std::string& path, const ArchiveFormat& format) {
     throw ArchiveError("it claims " + std::to_string(g.dg_cylinders) + " cylinders and " +
                        std::to_string(g.dg_heads) + " heads, which no floppy has");
   g.dg_noskip = 1;  // deleted data is read, not passed over
-  const std::uint8_t mode =
-      imd::ImdModeOf(RateCode(g.dg_datarate), (g.dg_fm & RECMODE_MASK) != RECMODE_FM);
   imd::ImdFile file;
   file.signature = "IMD 1.18: " + std::string(format.title) + " through LibDsk";
   for (unsigned c = 0; c < g.dg_cylinders; ++c)
     for (unsigned h = 0; h < g.dg_heads; ++h) {
-      imd::ImdTrack t = ReadTrack(opened.drive, g, mode, c, h);
+      imd::ImdTrack t = ReadTrack(opened.drive, g, c, h);
       if (!t.sectors.empty()) file.tracks.push_back(std::move(t));
     }
   if (file.tracks.empty()) throw ArchiveError("it holds no sectors");
