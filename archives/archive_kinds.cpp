@@ -41,6 +41,19 @@ bool IsTeleDisk(std::span<const std::uint8_t> b) {
          b[4] >= 10 && b[4] <= 21;
 }
 
+// Whether every track has the first one's count and size of sectors, rate
+// and encoding: all that CopyQM and CPCEMU DSK keep of a disk's shape.
+bool Uniform(const imd::ImdFile& disk) {
+  if (disk.tracks.empty()) return true;
+  const imd::ImdTrack& first = disk.tracks.front();
+  return std::all_of(disk.tracks.begin(), disk.tracks.end(), [&](const imd::ImdTrack& t) {
+    return t.mode == first.mode && t.sectors.size() == first.sectors.size() &&
+           std::all_of(t.sectors.begin(), t.sectors.end(), [&](const imd::ImdSector& s) {
+             return s.size == first.sectors.front().size;
+           });
+  });
+}
+
 }  // namespace
 
 std::span<const ArchiveFormat> ArchiveFormats() { return kFormats; }
@@ -113,6 +126,11 @@ std::vector<std::uint8_t> ArchiveBytes(const imd::ImdFile& disk, ArchiveKind kin
     throw ArchiveError(std::string("the suite does not write ") + f.title +
                        " archives; it writes " + WritableArchiveNames());
   if (kind == ArchiveKind::ExtendedDsk) return SerializeEdsk(disk, creator);
+  if ((kind == ArchiveKind::CopyQm || kind == ArchiveKind::CpcDsk) && !Uniform(disk))
+    throw ArchiveError(std::string("a ") + f.title +
+                       " archive keeps only disks whose tracks are all alike (one count and size "
+                       "of sectors, one rate and encoding), and this disk's are not: write edsk, "
+                       "which keeps any disk");
   return detail::LibDskWrite(disk, f, limits);
 }
 

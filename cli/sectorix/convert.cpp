@@ -143,11 +143,21 @@ void ShowWarning(const std::string& warning) {
 // An archive in or out goes through the disk's sectors, not a layout's bytes.
 std::optional<int> ThroughDisk(Env& env, const Args& a) {
   std::error_code ec;
-  DiskConvertArgs d{a.input, a.output, a.format, a.from, a.to, a.geometry, {}, {}, false};
-  if (fs::is_regular_file(a.input, ec)) d.inputKind = archive::ArchiveKindOf(a.input);
+  DiskConvertArgs d;
+  d.input = a.input;
+  d.output = a.output;
+  d.format = a.format;
+  d.from = a.from;
+  d.to = a.to;
+  d.geometry = a.geometry;
+  if (fs::is_regular_file(a.input, ec)) {
+    d.inputKind = archive::ArchiveKindOf(a.input);
+    d.inputImd = !d.inputKind && StartsAsImageDisk(a.input);
+  }
   d.outputKind = OutputArchiveKind(a.to, a.output);
-  d.outputImd = d.inputKind && (a.to.empty() ? imd::IsImdPath(a.output) : a.to == "imd");
-  if (!d.inputKind && !d.outputKind) return std::nullopt;
+  const bool diskIn = d.inputKind || d.inputImd;
+  d.outputImd = diskIn && (a.to.empty() ? imd::IsImdPath(a.output) : a.to == "imd");
+  if (!diskIn && !d.outputKind) return std::nullopt;
   if (fs::exists(a.output, ec) && fs::equivalent(a.input, a.output, ec))
     return BadUsage(env, "the input and the output are the same file");
   if (const char holder = platform::DriveHoldingFile(a.output); holder != 0)
@@ -248,7 +258,7 @@ Runner Define(CLI::App& app, Setup&) {
       ->type_name("LAYOUT");
   app.add_option("--to", args->to,
                  "OUTPUT's layout, or an archive: edsk, teledisk, copyqm, cpcdsk, or imd from an "
-                 "archive (default: from its extension)")
+                 "archive or ImageDisk file (default: from its extension)")
       ->type_name("LAYOUT");
   app.add_option("--geometry", args->geometry,
                  "the disk's shape, for a format that has none of its own")

@@ -4,6 +4,8 @@
 #include "cli/sectorix/convert_disks.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 
 #include "cli/archives/disks.h"
@@ -31,8 +33,8 @@ struct Said {
 // What a run found on its way, said in the final box.
 struct Notes {
   std::vector<std::string> warnings;
-  void Add(std::uint32_t n, const std::string& text) {
-    if (n) warnings.push_back(std::to_string(n) + " " + text);
+  void Add(std::uint32_t n, const std::string& one, const std::string& many) {
+    if (n) warnings.push_back(std::to_string(n) + " " + (n == 1 ? one : many));
   }
 };
 
@@ -50,6 +52,11 @@ bool WriteWhole(const std::string& path, const std::vector<std::uint8_t>& bytes)
     return false;
   }
   return out.Commit();
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // The layout named by `text`, else the one the file's extension asks for.
@@ -112,6 +119,16 @@ imd::ImdFile InputDisk(Env& env, const DiskConvertArgs& a) {
             << archive::DiskDescription(disk) << "\n";
     return disk;
   }
+  if (a.inputImd) {
+    std::error_code ec;
+    if (fs::file_size(a.input, ec) > imd::kImdMaxFileBytes || ec)
+      throw Said{Fail(env, "'" + a.input + "' is larger than an ImageDisk file of a floppy")};
+    const std::string text = ReadAll(a.input);
+    imd::ImdFile disk = imd::ParseImd(
+        std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), a.input);
+    env.err << "From: ImageDisk file, " << archive::DiskDescription(disk) << "\n";
+    return disk;
+  }
   if (a.format.empty())
     throw Said{BadUsage(env, "'" + a.input + "' is a plain image: name its format with --format")};
   std::string why;
@@ -148,9 +165,12 @@ int WriteLayout(Env& env, const DiskConvertArgs& a, const imd::ImdFile& disk, No
   const auto g = GeometryOf(env, format.id, a.geometry);
   const auto to = LayoutOf(env, formats::LayoutGroupFor(g), format.id, a.to, a.output, "To");
   const archive::RawImage raw = archive::RawOfDisk(disk, format.id);
-  notes.Add(raw.missing, "sectors of the format are not in the archive - they are 0xE5 bytes.");
-  notes.Add(raw.dataErrors, "sectors are recorded with data errors - their data is as recorded.");
-  notes.Add(raw.extra, "sectors of the archive lie outside the format and are left out.");
+  notes.Add(raw.missing, "sector of the format is not in the file - it is 0xE5 bytes.",
+            "sectors of the format are not in the file - they are 0xE5 bytes.");
+  notes.Add(raw.dataErrors, "sector is recorded with a data error - its data is as recorded.",
+            "sectors are recorded with data errors - their data is as recorded.");
+  notes.Add(raw.extra, "sector of the file lies outside the format and is left out.",
+            "sectors of the file lie outside the format and are left out.");
 
   const std::uint32_t tracks = formats::TrackCount(g), perTrack = formats::BytesPerTrack(g);
   if (raw.bytes.size() < std::size_t{tracks} * perTrack)
@@ -195,6 +215,8 @@ int WriteOutput(Env& env, const DiskConvertArgs& a, const imd::ImdFile& disk, No
   const archives::ArchiveFormat& f = FormatOf(*a.outputKind);
   env.err << "To: " << f.title << " archive\n";
   notes.Add(archives::SectorStatesLost(disk, *a.outputKind),
+            std::string("sector is bad or holds no data, which ") + f.title +
+                " through LibDsk does not record - it is written as an ordinary sector.",
             std::string("sectors are bad or hold no data, which ") + f.title +
                 " through LibDsk does not record - they are written as ordinary sectors.");
   return WriteBytes(env, a, archives::ArchiveBytes(disk, *a.outputKind, Creator()));
@@ -215,6 +237,12 @@ void ShowEnd(const Notes& notes) {
 }
 
 }  // namespace
+
+bool StartsAsImageDisk(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char head[4] = {};
+  return in.read(head, 4) && std::string_view(head, 4) == "IMD ";
+}
 
 std::optional<archives::ArchiveKind> OutputArchiveKind(const std::string& to,
                                                        const std::string& output) {

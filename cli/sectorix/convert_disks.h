@@ -18,9 +18,13 @@ struct DiskConvertArgs {
   std::string from, to;
   std::string geometry;
   std::optional<archives::ArchiveKind> inputKind;   // the input's, by its signature
+  bool inputImd = false;                            // an ImageDisk file, by its signature
   std::optional<archives::ArchiveKind> outputKind;  // --to's, else the output's extension
-  bool outputImd = false;                           // --to imd, or .imd with an archive in
+  bool outputImd = false;                           // --to imd, or .imd, with a disk in
 };
+
+// Whether the file at `path` starts as an ImageDisk file does.
+bool StartsAsImageDisk(const std::string& path);
 
 // The archive kind `to` names, else the one the output's extension says.
 std::optional<archives::ArchiveKind> OutputArchiveKind(const std::string& to,

@@ -3,6 +3,7 @@
 // encoding and every sector's state, and damaged archives refused in words.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <span>
 #include <string>
 #include <vector>
@@ -124,6 +125,69 @@ TEST_F(ArchiveFiles, TheSuitesExtendedDskReadsBackWithEveryTracksEncodingAndSect
                 want.sectors[k].type == imd::ImdRecord::Deleted ? imd::ImdRecord::Normal
                                                                  : want.sectors[k].type);
       EXPECT_TRUE(got.sectors[k].data == want.sectors[k].data);
+    }
+  }
+}
+
+// A disk whose tracks are all alike, each sector read as it is.
+imd::ImdFile UniformDisk() {
+  imd::ImdFile disk = MixedDisk();
+  disk.tracks.erase(disk.tracks.begin());
+  for (imd::ImdTrack& t : disk.tracks) {
+    t.cylinder = static_cast<std::uint8_t>(t.cylinder - 1);
+    for (imd::ImdSector& s : t.sectors) s = SectorOf(t.cylinder, 0, s.record, 256, imd::ImdRecord::Normal);
+  }
+  return disk;
+}
+
+// What each kind the suite writes keeps, read back through LibDsk: the IDs
+// in their order and the data always; each track's encoding where the kind
+// records it; shapes other than one alike on every track only in some.
+TEST_F(ArchiveFiles, EachKindTheSuiteWritesKeepsWhatItClaims) {
+  const struct {
+    ArchiveKind kind;
+    bool mixed;  // keeps a disk whose tracks differ (FM track 0, 10 sectors)
+    bool order;  // keeps the sectors' order on a track, not just their numbers
+  } cases[] = {{ArchiveKind::ExtendedDsk, true, true},
+               {ArchiveKind::TeleDisk, true, true},
+               {ArchiveKind::CopyQm, false, false},
+               {ArchiveKind::CpcDsk, false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(FormatOf(c.kind).name);
+    if (!c.mixed) {
+      try {
+        ArchiveBytes(MixedDisk(), c.kind, "test");
+        ADD_FAILURE() << "a disk of unlike tracks was written";
+      } catch (const ArchiveError& e) {
+        EXPECT_NE(std::string(e.what()).find("write edsk, which keeps any disk"), std::string::npos);
+      }
+    }
+    imd::ImdFile disk = c.mixed ? MixedDisk() : UniformDisk();
+    // Only the suite's own writer marks a sector's state; the others get data.
+    for (imd::ImdTrack& t : disk.tracks) {
+      for (imd::ImdSector& s : t.sectors)
+        if (c.kind != ArchiveKind::ExtendedDsk || s.type == imd::ImdRecord::Deleted)
+          s = SectorOf(s.cylinder, 0, s.record, 256, imd::ImdRecord::Normal);
+      if (!c.order)
+        std::sort(t.sectors.begin(), t.sectors.end(),
+                  [](const auto& a, const auto& b) { return a.record < b.record; });
+    }
+    const std::string path = Path(std::string("kept.") + FormatOf(c.kind).name);
+    support::WriteFileBytes(path, ArchiveBytes(disk, c.kind, "test"));
+    EXPECT_EQ(RecogniseArchiveFile(path), c.kind);
+    const imd::ImdFile back = ReadArchive(path, c.kind);
+    ASSERT_EQ(back.tracks.size(), disk.tracks.size());
+    for (std::size_t t = 0; t < disk.tracks.size(); ++t) {
+      SCOPED_TRACE(t);
+      EXPECT_EQ(back.tracks[t].mode, disk.tracks[t].mode);
+      ASSERT_EQ(back.tracks[t].sectors.size(), disk.tracks[t].sectors.size());
+      for (std::size_t k = 0; k < disk.tracks[t].sectors.size(); ++k) {
+        const imd::ImdSector& want = disk.tracks[t].sectors[k];
+        const imd::ImdSector& got = back.tracks[t].sectors[k];
+        EXPECT_EQ(got.record, want.record);
+        EXPECT_EQ(got.type, want.type);
+        EXPECT_TRUE(got.data == want.data);
+      }
     }
   }
 }

@@ -165,6 +165,43 @@ TEST_F(Archives, AnExtendedDskIsWrittenByExtensionAndAnAmbiguousOneIsNot) {
   EXPECT_FALSE(archives::RecogniseArchiveFile(Path("a.dsk")));
 }
 
+TEST_F(Archives, AnImageDiskFileAndAnExtendedDskConvertIntoEachOtherKeepingSectorStates) {
+  const Bytes raw = MakeSource(kDisks[4]);
+  emulator::Medium m = *emulator::MediumFromRaw(raw, TestDrives::Format(formats::kTiDsDd40));
+  m.TrackAt(3, 1).sectors[2].fault = emulator::SectorFault::DataError;
+  m.TrackAt(7, 0).sectors[5].fault = emulator::SectorFault::Missing;
+  m.TrackAt(7, 0).sectors[5].data.clear();
+  emulator::SaveImd(m, Path("source.imd"));
+
+  const auto there = RunSectorix({"convert", Path("source.imd"), Path("disk.edsk")});
+  ASSERT_EQ(there.code, 0) << there.err;
+  const auto back = RunSectorix({"convert", Path("disk.edsk"), Path("back.imd")});
+  ASSERT_EQ(back.code, 0) << back.err;
+  const emulator::Medium got = emulator::LoadImd(Path("back.imd"));
+  for (const emulator::Track& want : m.tracks) {
+    const emulator::Track* t = got.FindTrack(want.cylinder, want.head);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->sectors.size(), want.sectors.size());
+    for (std::size_t k = 0; k < want.sectors.size(); ++k) {
+      EXPECT_EQ(t->sectors[k].record, want.sectors[k].record);
+      EXPECT_EQ(t->sectors[k].fault, want.sectors[k].fault);
+      EXPECT_TRUE(t->sectors[k].data == want.sectors[k].data);
+    }
+  }
+
+  // Into a plain image: the bad sector's data as recorded, the missing one
+  // filled, and both said.
+  const auto plain = RunSectorix({"convert", Path("disk.edsk"), Path("plain.img"), "--to", "img"});
+  EXPECT_EQ(plain.code, kExitWarnings);
+  EXPECT_TRUE(Has(plain.err, "1 sector of the format is not in the file - it is 0xE5 bytes.")) << plain.err;
+  EXPECT_TRUE(Has(plain.err, "1 sector is recorded with a data error - its data is as recorded.")) << plain.err;
+  Bytes expected = raw;
+  const std::size_t missing = ((7 * 2 + 0) * 18 + m.TrackAt(7, 0).sectors[5].record) * 256;
+  std::fill(expected.begin() + static_cast<long>(missing),
+            expected.begin() + static_cast<long>(missing + 256), std::uint8_t{0xE5});
+  EXPECT_TRUE(ReadFileBytes(Path("plain.img")) == expected);
+}
+
 TEST_F(Archives, LibDsksCrashingWriterEndsInWords) {
   // LibDsk's APRIDISK writer crashes on an ordinary 360 KB disk; the suite
   // does not offer it, but the containment is the same for every call.
