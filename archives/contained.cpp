@@ -14,6 +14,9 @@
 #include <cstring>
 #include <new>
 
+// Present only in a sanitizer's runtime.
+extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
+
 namespace sx::archives {
 namespace {
 
@@ -56,8 +59,19 @@ void Send(int fd, Tag tag, const void* data, std::size_t size) {
   WriteAll(fd, data, size);
 }
 
+// A crash in the child is the child's death, for the parent to see: the
+// handlers the process had would take it for their own. A sanitizer's
+// interceptors catch LibDsk's bad copies too, and a fuzzer would record
+// them as its findings through the sanitizer's death callback.
+void DefaultCrashSignals() {
+  for (const int s : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGXCPU, SIGXFSZ, SIGPIPE})
+    signal(s, SIG_DFL);
+  if (__sanitizer_set_death_callback != nullptr) __sanitizer_set_death_callback(nullptr);
+}
+
 [[noreturn]] void Child(int fd, const std::function<std::vector<std::uint8_t>()>& work,
                         const Containment& limits) {
+  DefaultCrashSignals();
   if (!kAddressSanitizer) SetLimit(RLIMIT_AS, limits.memoryBytes);
   SetLimit(RLIMIT_CPU, limits.cpuSeconds);
   SetLimit(RLIMIT_FSIZE, limits.fileBytes);

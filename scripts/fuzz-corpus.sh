@@ -4,14 +4,17 @@
 # sectors overlaid with the project's sound and icon files, so that not every
 # sector is alike), exported as ImageDisk files, the drives configurations
 # sectorix-drive writes for them, kestre's TI test disks and formatter
-# choices, and the command lines of the README.
+# choices, the archives sectorix makes of the disks, and the command lines of
+# the README.
 #   scripts/fuzz-corpus.sh TOOL_FOLDER OUT
-# TOOL_FOLDER holds cli/drive/sectorix-drive; OUT gets one folder per harness.
+# TOOL_FOLDER holds cli/drive/sectorix-drive and cli/sectorix/sectorix; OUT gets
+# one folder per harness.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools=$1
 out=$2
 tool="$tools/cli/drive/sectorix-drive"
+sectorix="$tools/cli/sectorix/sectorix"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -47,10 +50,10 @@ for entry in "${formats[@]}"; do
   "$tool" fault A: --clear --bad-sector "1/0/$sector:crc" --format-fails "2/0" >/dev/null
   "$tool" export A: "$work/$id.imd" --imd >/dev/null
   cp "$work/$id.imd" "$out/imd/$id.imd"
-  # The same disk in the archives LibDsk writes (where it takes the disk).
-  for t in tele copyqm edsk dsk ldbs qrst; do
-    HOME="$work" dsktrans -itype imd "$work/$id.imd" -otype "$t" "$out/archive/$id.$t" \
-      >/dev/null 2>&1 || rm -f "$out/archive/$id.$t"
+  # The same disk in the archives the suite writes (where they hold it).
+  for t in edsk teledisk copyqm cpcdsk; do
+    "$sectorix" convert "$work/$id.imd" "$out/archive/$id.$t" --to "$t" >/dev/null 2>&1 ||
+      rm -f "$out/archive/$id.$t"
   done
   { printf "\\x$(printf %02x $((n * 37 & 255)))"; cat "$work/$id.imd"; } >"$out/drive_media/$id"
   cp "$SECTORIX_DRIVES" "$out/drives_config/$id.conf"

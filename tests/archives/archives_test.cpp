@@ -260,7 +260,7 @@ TEST_F(ArchiveFiles, AnArchiveThatCrashesLibDsksReaderEndsInWords) {
     ReadArchive(path, ArchiveKind::TeleDisk);
     ADD_FAILURE() << "read";
   } catch (const ArchiveError& e) {
-    EXPECT_NE(std::string(e.what()).find("LibDsk crashed while reading '" + path + "' (signal "),
+    EXPECT_NE(std::string(e.what()).find("LibDsk crashed while reading '" + path + "' ("),
               std::string::npos)
         << e.what();
   }

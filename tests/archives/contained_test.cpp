@@ -69,7 +69,7 @@ TEST(Contained, HostileWorkEndsInWordsAndTheProgramGoesOn) {
          raise(SIGSEGV);
          return {};
        },
-       End::Crashed, "LibDsk crashed while reading 'x.td0' (signal 11"},
+       End::Crashed, "LibDsk crashed while reading 'x.td0' ("},
       {"hang",
        []() -> Bytes {
          for (;;) pause();

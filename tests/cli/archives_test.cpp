@@ -215,7 +215,7 @@ TEST_F(Archives, LibDsksCrashingWriterEndsInWords) {
     archives::detail::LibDskWrite(disk, archives::FormatOf(archives::ArchiveKind::ApriDisk), {});
     ADD_FAILURE() << "no error";
   } catch (const archives::ArchiveError& e) {
-    EXPECT_TRUE(Has(e.what(), "LibDsk crashed while writing the APRIDISK archive (signal 11"))
+    EXPECT_TRUE(Has(e.what(), "LibDsk crashed while writing the APRIDISK archive ("))
         << e.what();
   }
 }
