@@ -247,7 +247,9 @@ int Run(Env& env, const Args& a) {
 
 Runner Define(CLI::App& app, Setup&) {
   auto args = std::make_shared<Args>();
-  AddFileArg(app, "INPUT", args->input, "the image file to convert");
+  AddFileArg(app, "INPUT", args->input,
+             "the image file to convert: a plain image, or an ImageDisk file or an archive "
+             "(TeleDisk, CopyQM, extended DSK, ...), known by its content");
   AddFileArg(app, "OUTPUT", args->output, "the image file to make (an existing one is replaced)");
   app.add_option("--format", args->format,
                  "the format the images hold: a name or identifier (default for an archive: the "
@@ -271,7 +273,7 @@ Runner Define(CLI::App& app, Setup&) {
 
 }  // namespace
 
-const Command kConvertCommand{"convert", "convert an image file into another layout",
+const Command kConvertCommand{"convert", "convert an image file into another layout or an archive",
                               "sectorix convert disk.dsk disk.img --format ti-dsdd-40", false, Define};
 
 }  // namespace sx::cli

@@ -4,6 +4,7 @@
 // by its name or --layout imd.
 #include "cli/sectorix/transfer.h"
 
+#include <filesystem>
 #include <optional>
 #include <ostream>
 
@@ -273,8 +274,13 @@ int RunTransfer(Env& env, const TransferArgs& a, formats::Operation operation) {
     const int code = SettleFormat(env, a, job);
     return code != kExitOk ? code : RunImageDisk(job);
   }
+  std::error_code ec;
   if (!reading) {
-    if (const auto kind = archive::ArchiveKindOf(a.file)) return WriteArchive(env, a, job, *kind);
+    if (!std::filesystem::is_regular_file(a.file, ec)) {
+      // A device or a pipe is read as it is.
+    } else if (const auto kind = archive::ArchiveKindOf(a.file)) {
+      return WriteArchive(env, a, job, *kind);
+    }
   } else if (const auto kind = ArchiveToMake(a)) {
     return ReadArchive(env, a, job, *kind);
   }
