@@ -226,16 +226,23 @@ class ArchivesOnDrives : public Archives {
 };
 
 TEST_F(ArchivesOnDrives, AnArchiveWritesOntoADiskThatReadsBackTheSame) {
-  for (const SourceDisk& d : {kDisks[0], kDisks[4]}) {
-    SCOPED_TRACE(d.name);
+  for (const SourceDisk& d : {kDisks[0], kDisks[2], kDisks[4]}) {
     const Bytes raw = MakeSource(d);
-    ASSERT_EQ(MakeArchive(d, "tele", Path("disk.td0")), 0);
-    drives.SetDriveKind('A', emulator::DriveKind::k525DD40);
-    drives.InsertFormatted('A', d.id);
-    const auto w = RunSectorix({"write", "A:", Path("disk.td0"), "--yes"});
-    ASSERT_EQ(w.code, 0) << w.err;
-    EXPECT_TRUE(Has(w.err, std::string("Format: ") + d.name)) << w.err;
-    EXPECT_TRUE(drives.MediumBytes('A', d.id) == raw);
+    for (const char* type : {"tele", "copyqm", "edsk"}) {
+      SCOPED_TRACE(std::string(d.name) + " as " + type);
+      // Named as a user might have it: the content says what it is.
+      const std::string archive = Path(std::string("disk-") + type + ".bin");
+      ASSERT_EQ(MakeArchive(d, type, archive), 0);
+      drives.SetDriveKind('A', emulator::DriveKind::k525DD40);
+      drives.InsertFormatted('A', d.id);
+      const auto w = RunSectorix({"write", "A:", archive, "--yes"});
+      ASSERT_EQ(w.code, 0) << w.err;
+      EXPECT_TRUE(Has(w.err, std::string("Format: ") + d.name)) << w.err;
+      EXPECT_TRUE(drives.MediumBytes('A', d.id) == raw);
+      const auto r = RunSectorix({"read", "A:", Path("back.img"), "--layout", "img"});
+      ASSERT_EQ(r.code, 0) << r.err;
+      EXPECT_TRUE(ReadFileBytes(Path("back.img")) == raw);
+    }
   }
 }
 
