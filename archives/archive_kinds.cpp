@@ -123,7 +123,7 @@ std::vector<std::uint8_t> ArchiveBytes(const imd::ImdFile& disk, ArchiveKind kin
                                        const std::string& creator, const Containment& limits) {
   const ArchiveFormat& f = FormatOf(kind);
   if (!f.writable)
-    throw ArchiveError(std::string("the suite does not write ") + f.title +
+    throw ArchiveError(std::string("Sectorix does not write ") + f.title +
                        " archives; it writes " + WritableArchiveNames());
   if (kind == ArchiveKind::ExtendedDsk) return SerializeEdsk(disk, creator);
   if ((kind == ArchiveKind::CopyQm || kind == ArchiveKind::CpcDsk) && !Uniform(disk))

@@ -56,7 +56,7 @@ std::uint8_t RateCode(dsk_rate_t rate) {
     case RATE_SD: return 2;
     case RATE_ED: break;
   }
-  throw ArchiveError("it records a 1 Mbit/s (2.88 MB) disk, which no drive of the suite reads");
+  throw ArchiveError("it records a 1 Mbit/s (2.88 MB) disk, which Sectorix does not read");
 }
 
 dsk_rate_t LibDskRate(std::uint8_t mode) {

@@ -60,9 +60,8 @@ std::string ReadAll(const std::string& path) {
 }
 
 // The layout named by `text`, else the one the file's extension asks for.
-formats::LayoutChoice LayoutOf(Env& env, int group, std::uint32_t id,
-                                              const std::string& text, const std::string& file,
-                                              const char* role) {
+formats::LayoutChoice LayoutOf(Env& env, int group, std::uint32_t id, const std::string& text,
+                               const std::string& file, const char* role) {
   if (!text.empty()) {
     std::string why;
     const auto named = ParseLayoutArg(group, text, why);
@@ -84,9 +83,8 @@ DISK_GEOMETRY GeometryOf(Env& env, std::uint32_t id, const std::string& given) {
 }
 
 // The plain image's bytes in the standard order of its format, through its
-// layout; nothing when something was said.
-std::vector<std::uint8_t> StandardBytes(Env& env, const DiskConvertArgs& a,
-                                                       std::uint32_t id) {
+// layout.
+std::vector<std::uint8_t> StandardBytes(Env& env, const DiskConvertArgs& a, std::uint32_t id) {
   const auto g = GeometryOf(env, id, a.geometry);
   const auto from = LayoutOf(env, formats::LayoutGroupFor(g), id, a.from, a.input, "From");
   if (auto why = CannotRead(a.input)) throw Said{Fail(env, *why)};
@@ -111,7 +109,7 @@ std::vector<std::uint8_t> StandardBytes(Env& env, const DiskConvertArgs& a,
   return standard;
 }
 
-// The disk the input holds; nothing when something was said.
+// The disk the input holds.
 imd::ImdFile InputDisk(Env& env, const DiskConvertArgs& a) {
   if (a.inputKind) {
     imd::ImdFile disk = archive::ReadArchiveDisk(a.input, *a.inputKind);
@@ -152,7 +150,8 @@ FormatArg DiskFormat(Env& env, const DiskConvertArgs& a, const imd::ImdFile& dis
                              ", which no format of the catalog lays out so; name the format with "
                              "--format, or convert it into an ImageDisk file (.imd), which keeps "
                              "any disk")};
-  env.err << "Format: " << FormatLabel(found.front()) << ", found in the archive";
+  env.err << "Format: " << FormatLabel(found.front())
+          << (a.inputKind ? ", found in the archive" : ", found in the ImageDisk file");
   if (found.size() > 1) env.err << " (" << found.size() - 1 << " more fit; --format chooses)";
   env.err << "\n";
   return FormatArg{found.front(), 0};
@@ -161,7 +160,6 @@ FormatArg DiskFormat(Env& env, const DiskConvertArgs& a, const imd::ImdFile& dis
 // The output as a plain image in a layout of the disk's format.
 int WriteLayout(Env& env, const DiskConvertArgs& a, const imd::ImdFile& disk, Notes& notes) {
   const auto format = DiskFormat(env, a, disk);
-  
   const auto g = GeometryOf(env, format.id, a.geometry);
   const auto to = LayoutOf(env, formats::LayoutGroupFor(g), format.id, a.to, a.output, "To");
   const archive::RawImage raw = archive::RawOfDisk(disk, format.id);
@@ -252,12 +250,11 @@ std::optional<archives::ArchiveKind> OutputArchiveKind(const std::string& to,
 
 int ConvertDisk(Env& env, const DiskConvertArgs& a) {
   if (a.outputKind && !FormatOf(*a.outputKind).writable)
-    return BadUsage(env, std::string("the suite does not write ") +
+    return BadUsage(env, std::string("Sectorix does not write ") +
                              FormatOf(*a.outputKind).title + " archives; it writes " +
                              archives::WritableArchiveNames() + ", and imd");
   try {
     const auto disk = InputDisk(env, a);
-    
     Notes notes;
     const int code = WriteOutput(env, a, disk, notes);
     if (code != kExitOk) return code;

@@ -152,7 +152,7 @@ int ReadArchive(Env& env, const TransferArgs& a, formats::TransferJob& transfer,
                 archives::ArchiveKind kind) {
   const archives::ArchiveFormat& f = archives::FormatOf(kind);
   if (!f.writable)
-    return BadUsage(env, std::string("the suite does not write ") + f.title + " archives; it writes " +
+    return BadUsage(env, std::string("Sectorix does not write ") + f.title + " archives; it writes " +
                              archives::WritableArchiveNames());
   if (kind != archives::ArchiveKind::ExtendedDsk && !archives::LibDskAvailable())
     return Fail(env, std::string("this build of Sectorix writes ") + f.title +
