@@ -15,8 +15,8 @@ imd::ImdFile LibDskRead(const std::string& path, const ArchiveFormat& format, co
 std::vector<std::uint8_t> LibDskWrite(const imd::ImdFile&, const ArchiveFormat& format,
                                       const Containment&) {
   throw ArchiveError(std::string("this build of Sectorix writes ") + format.title +
-                     " archives only where LibDsk is (not on Windows); extended DSK (edsk) it "
-                     "writes everywhere");
+                     " archives only where LibDsk is (not on Windows); 'sectorix read' writes "
+                     "extended DSK (edsk) everywhere");
 }
 
 }  // namespace detail

@@ -156,7 +156,8 @@ int ReadArchive(Env& env, const TransferArgs& a, formats::TransferJob& transfer,
                              archives::WritableArchiveNames());
   if (kind != archives::ArchiveKind::ExtendedDsk && !archives::LibDskAvailable())
     return Fail(env, std::string("this build of Sectorix writes ") + f.title +
-                         " archives only where LibDsk is (not on Windows); edsk it writes everywhere");
+                         " archives only where LibDsk is (not on Windows); extended DSK (edsk) it writes "
+                         "everywhere");
   if (const int code = SettleFormat(env, a, transfer); code != kExitOk) return code;
   env.err << "Layout: " << f.title << " archive\n";
   rescue::ImdJob job;
