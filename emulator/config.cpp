@@ -433,6 +433,10 @@ std::string WeakReadsPath(const std::string& configPath, char letter) {
   return configPath + "." + static_cast<char>(letter & ~0x20) + ".weak";
 }
 
+std::string VolumeLockPath(const std::string& configPath, char letter) {
+  return configPath + "." + static_cast<char>(letter & ~0x20) + ".lock";
+}
+
 void ForgetWeakReads(const std::string& configPath, char letter) {
   std::error_code ignored;
   std::filesystem::remove(WeakReadsPath(configPath, letter), ignored);

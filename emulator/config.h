@@ -148,6 +148,9 @@ class DrivesConfigLock {
 // at `configPath`: "<configuration>.<letter>.weak". Setting the faults again
 // starts the count afresh by removing it.
 std::string WeakReadsPath(const std::string& configPath, char letter);
+// The volume lock of drive `letter`: "<configuration>.<letter>.lock", a
+// FileLock held by the process whose handle locked the volume.
+std::string VolumeLockPath(const std::string& configPath, char letter);
 void ForgetWeakReads(const std::string& configPath, char letter);
 
 // A medium path from the file made absolute against the file's folder.

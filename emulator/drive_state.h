@@ -141,6 +141,7 @@ struct EmulatedDrives::Impl {
   void RefreshDrive(DriveState& d);
   void LoadMedium(DriveState& d, const std::string& path, const Stamp& stamp);
   bool SaveMedium(DriveState& d);
+  std::string ConfiguredMedium(const DriveState& d);
   void RecordMedium(DriveState& d, const std::string& path, std::uint32_t format);
   static void Report(const std::string& message);
 
