@@ -139,15 +139,23 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t ma
   struct stat st{};
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > maxBytes)
     return fail(tooLarge);
+  // Straight into the bytes kept, room made as they come: the size a
+  // regular file says first, then a chunk at a time past it.
   std::string bytes;
-  char chunk[65536];
+  std::size_t have = 0;
+  constexpr std::size_t kChunk = 65536;
+  if (S_ISREG(st.st_mode)) bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
   for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (bytes.size() - have == 0) bytes.resize(have + kChunk);
+    const ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return fail(std::strerror(errno));
-    if (n == 0) return bytes;
-    if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) return fail(tooLarge);
-    bytes.append(chunk, static_cast<std::size_t>(n));
+    if (n == 0) {
+      bytes.resize(have);
+      return bytes;
+    }
+    if (have + static_cast<std::size_t>(n) > maxBytes) return fail(tooLarge);
+    have += static_cast<std::size_t>(n);
   }
 #else
   // Windows builds have the emulated drives for tests only.

@@ -342,6 +342,8 @@ class Rescue {
   // The whole track in one read; when that fails, each sector once.
   void FirstRead(std::uint32_t t, std::vector<std::uint32_t>& fresh, bool& driveFailed) {
     std::vector<SectorEntry>& entries = map_.tracks[t];
+    if (const std::vector<driver::TrackPiece> pieces = drive_.PlanTrack(t); !pieces.empty())
+      return PacedFirstRead(t, pieces, fresh, driveFailed);
     const DWORD bytes = bytesPerSector_ * sectors_;
     const DeviceResult r = drive_.ReadAt(SectorOffset(t, 0), track_.data(), bytes);
     if (!r.ok && !IsMediumError(r.error)) {
@@ -360,6 +362,31 @@ class Rescue {
     std::fill(track_.begin() + std::size_t{whole} * bytesPerSector_, track_.end(), kUnreadFill);
     for (std::uint32_t s = whole; s < sectors_ && !driveFailed; ++s) {
       if (entries[s].state == SectorState::NotKept) continue;
+      if (ReadSector(t, s, driveFailed)) MarkGood(t, s, fresh);
+    }
+  }
+
+  // The first read at the drive's pace: what the pieces brought in is good,
+  // the sectors of a piece that failed are read singly.
+  void PacedFirstRead(std::uint32_t t, const std::vector<driver::TrackPiece>& pieces,
+                      std::vector<std::uint32_t>& fresh, bool& driveFailed) {
+    std::vector<SectorEntry>& entries = map_.tracks[t];
+    std::vector<bool> read(sectors_, false);
+    DeviceResult failure;
+    if (!drive_.ReadPieces(t, pieces, track_.data(), false, read, failure)) {
+      driveFailed = true;
+      Fail(std::string(driver::SessionStatusText(driver::SessionStatus::ReadFailed)) + " " +
+           formats::SystemErrorText(failure.error));
+      return;
+    }
+    for (std::uint32_t s = 0; s < sectors_ && !driveFailed; ++s) {
+      if (entries[s].state == SectorState::NotKept) continue;
+      ++entries[s].reads;
+      if (read[s]) {
+        MarkGood(t, s, fresh);
+        continue;
+      }
+      std::fill_n(track_.begin() + std::size_t{s} * bytesPerSector_, bytesPerSector_, kUnreadFill);
       if (ReadSector(t, s, driveFailed)) MarkGood(t, s, fresh);
     }
   }

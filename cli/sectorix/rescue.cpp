@@ -94,6 +94,7 @@ int Run(Env& env, const Args& a) {
   settled.devicePath = DevicePath(driveName);
   settled.fileName = disk.file;
   settled.slowStepRate = disk.slowStep;
+  settled.drivePaced = true;
   if (const int code = SettleFormatAndLayout(env, disk, settled); code != kExitOk) return code;
 
   rescue::RescueJob job;

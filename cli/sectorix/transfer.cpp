@@ -230,6 +230,7 @@ rescue::DriveTarget TargetOf(const formats::TransferJob& job) {
   t.nameIndex = job.nameIndex;
   t.slowStepRate = job.slowStepRate;
   t.clientTag = kClientTag;
+  t.drivePaced = job.drivePaced;
   return t;
 }
 
@@ -271,6 +272,7 @@ int RunTransfer(Env& env, const TransferArgs& a, formats::Operation operation) {
   job.skipBadSectors = a.skipBad;
   job.markBadSectors = a.markBad;
   job.slowStepRate = a.slowStep;
+  job.drivePaced = true;
   job.texts = &texts;
   job.unattended = env.unattended;
 
