@@ -170,9 +170,7 @@ std::optional<formats::LayoutChoice> ChooseLayout(Env& env, int group, std::uint
   } else {
     const formats::LayoutFromName chosen = formats::LayoutForFile(group, id, file);
     if (made && !chosen.byExtension) {
-      BadUsage(env, "the extension of '" + file + "' names nothing sectorix writes for " +
-                        FormatLabel(id) + "; name it " + WritableExtensions(group) +
-                        ", or give --to");
+      BadUsage(env, UnwritableExtension(group, id, file, "--to"));
       return std::nullopt;
     }
     index = chosen.index;

@@ -84,9 +84,7 @@ int ChooseLayout(Env& env, const TransferArgs& a, formats::TransferJob& job) {
   // A file made under a name that says nothing of its kind would be a raw
   // image that its name misdescribes.
   if (!chosen.byExtension && !job.Writing())
-    return BadUsage(env, "the extension of '" + a.file + "' names nothing sectorix writes for " +
-                             FormatLabel(job.FormatId()) + "; name it " +
-                             WritableExtensions(group) + ", or give --layout");
+    return BadUsage(env, UnwritableExtension(group, job.FormatId(), a.file, "--layout"));
   job.layout = formats::LayoutChoice(group, chosen.index);
   env.err << "Layout: " << LayoutLabel(group, chosen.index)
           << (chosen.byExtension ? ", from the file's extension"

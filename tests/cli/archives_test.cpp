@@ -160,8 +160,13 @@ TEST_F(Archives, AnExtendedDskIsWrittenByExtensionAndAnAmbiguousOneIsNot) {
   EXPECT_EQ(archives::RecogniseArchiveFile(Path("a.edsk")), archives::ArchiveKind::ExtendedDsk);
   ASSERT_EQ(RunSectorix({"convert", Path("source.img"), Path("a.td0"), "--format", "dos-525-360"}).code, 0);
   EXPECT_EQ(archives::RecogniseArchiveFile(Path("a.td0")), archives::ArchiveKind::TeleDisk);
-  // .dsk is also a TI-99/4A image: it stays a layout.
-  ASSERT_EQ(RunSectorix({"convert", Path("source.img"), Path("a.dsk"), "--format", "dos-525-360"}).code, 0);
+  // .dsk is also the plain image of several machines: it names layouts, not
+  // an archive, and of this format more than one.
+  const auto dsk = RunSectorix({"convert", Path("source.img"), Path("a.dsk"), "--format", "dos-525-360"});
+  EXPECT_EQ(dsk.code, 2);
+  EXPECT_NE(dsk.err.find("names several layouts"), std::string::npos) << dsk.err;
+  ASSERT_EQ(RunSectorix({"convert", Path("source.img"), Path("a.dsk"), "--format", "dos-525-360",
+                         "--to", "img"}).code, 0);
   EXPECT_FALSE(archives::RecogniseArchiveFile(Path("a.dsk")));
 }
 
