@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "driver/track_image.h"
+#include "platform/device_buffer.h"
 #include "platform/replacing_file.h"
 #include "platform/win32_types.h"
 
@@ -147,7 +148,7 @@ class DriveSession {
   bool writingToDisk_ = false;
   HANDLE file_ = nullptr;
   bool endOfData_ = false;
-  std::vector<std::uint8_t> trackBuffer_;
+  platform::DeviceBuffer trackBuffer_;
 
   SessionOptions options_;
   std::uint32_t unreadableSectors_ = 0;

@@ -5,13 +5,15 @@
 #include "kestre/form1.h"
 #include "kestre/program_actions.h"
 #include "ui/last_resort.h"
+#include "platform/file_names.h"
 
 #include <wx/stdpaths.h>
 
 namespace sx::kestre {
 
 std::filesystem::path ProgramSettingsFile() {
-  const std::filesystem::path program(wxStandardPaths::Get().GetExecutablePath().utf8_string());
+  const std::filesystem::path program =
+      platform::FsPath(wxStandardPaths::Get().GetExecutablePath().utf8_string());
   return SettingsFile(program.parent_path(), UserSettingsFolder());
 }
 

@@ -13,6 +13,7 @@
 
 #include "driver/requests.h"
 #include "driver/session.h"
+#include "platform/device_buffer.h"
 #include "platform/win32_types.h"
 
 namespace sx::rescue {
@@ -82,6 +83,7 @@ class HeldDrive {
   std::unique_ptr<driver::DriveSession> session_;
   HANDLE device_ = nullptr;
   std::string statusText_;
+  platform::DeviceBuffer aligned_;
 };
 
 }  // namespace sx::rescue

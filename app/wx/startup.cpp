@@ -1,6 +1,7 @@
 #include "app/wx/startup.h"
 
 #include "app/wx/program_icon.h"
+#include "platform/device_io.h"
 
 #ifdef SECTORIX_EMULATED_DRIVES
 #include "emulator/install.h"
@@ -16,6 +17,7 @@ void StartDesktopProgram(wxApp& app, ui::WxUi& ui, const std::string& displayNam
   // A build without the floppy driver: the device paths reach the emulated drives.
   emulator::InstallEmulatedDrives();
 #endif
+  platform::QuietDriveErrors();
   app.SetAppDisplayName(wxString::FromUTF8(displayName));
   ui.SetProgramIcons(ProgramIcons());
   ui.SetSoundFolders(SoundFolders());

@@ -5,6 +5,7 @@
 
 #include "cli/drive/verbs.h"
 #include "emulator/media_file.h"
+#include "platform/file_names.h"
 
 namespace sx::cli::drive {
 
@@ -21,7 +22,7 @@ struct Args {
 // The file holds exactly the bytes of format `f`; kExitOk, else said.
 int CheckRawSize(Context& c, const std::string& file, const PhysicalFormat& f) {
   std::error_code ec;
-  const std::uint64_t size = fs::file_size(file, ec);
+  const std::uint64_t size = fs::file_size(platform::FsPath(file), ec);
   if (ec) return c.Fail(file + ": " + ec.message());
   if (size != f.TotalBytes()) {
     return c.Fail(file + " is " + std::to_string(size) + " bytes, but format " + HexText(f.id) +
@@ -33,7 +34,7 @@ int CheckRawSize(Context& c, const std::string& file, const PhysicalFormat& f) {
 // `file` is a plain file; kExitOk, else said what it is instead.
 int CheckIsAFile(Context& c, const std::string& file) {
   std::error_code ec;
-  switch (fs::status(file, ec).type()) {
+  switch (fs::status(platform::FsPath(file), ec).type()) {
     case fs::file_type::regular: return kExitOk;
     case fs::file_type::not_found: return c.Fail(file + ": no such file");
     case fs::file_type::directory: return c.Fail(file + " is a folder, not a disk image");
@@ -66,7 +67,7 @@ int Insert(Context& c, const Args& a) {
   if (!c.Load(config)) return kExitFailed;
   DriveConfig& d = config.Drive(drive);
   if (!d.present) return c.Fail(std::string(1, drive) + ": there is no such drive");
-  d.medium = fs::absolute(file).lexically_normal().string();
+  d.medium = platform::PathText(fs::absolute(platform::FsPath(file)).lexically_normal());
   d.format = f ? f->id : 0;
   if (int r = c.Save(config); r != kExitOk) return r;
   c.out << drive << ": " << d.medium << " inserted";

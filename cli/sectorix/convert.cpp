@@ -17,6 +17,7 @@
 #include "formats/transfer.h"
 #include "platform/device_io.h"
 #include "platform/replacing_file.h"
+#include "platform/file_names.h"
 
 namespace sx::cli {
 namespace {
@@ -151,8 +152,8 @@ int Run(Env& env, const Args& a) {
     return BadUsage(env, "format " + FormatLabel(format->id) + " has no known size");
 
   std::error_code ec;
-  if (!fs::is_regular_file(a.input, ec)) return BadUsage(env, "'" + a.input + "' is not a file");
-  if (fs::exists(a.output, ec) && fs::equivalent(a.input, a.output, ec))
+  if (!fs::is_regular_file(platform::FsPath(a.input), ec)) return BadUsage(env, "'" + a.input + "' is not a file");
+  if (fs::exists(platform::FsPath(a.output), ec) && fs::equivalent(platform::FsPath(a.input), platform::FsPath(a.output), ec))
     return BadUsage(env, "the input and the output are the same file");
   // Replacing the file a drive keeps its disk in would replace that disk.
   if (const char holder = platform::DriveHoldingFile(a.output); holder != 0)
@@ -168,7 +169,7 @@ int Run(Env& env, const Args& a) {
   auto& io = platform::Io();
   Handle in(io.CreateFileA(a.input.c_str(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL));
-  const std::uint64_t inputSize = fs::file_size(a.input, ec);
+  const std::uint64_t inputSize = fs::file_size(platform::FsPath(a.input), ec);
   if (!in.Valid() || ec) return Fail(env, *CannotRead(a.input));
 
   const TrackPlaces places = PlacesIn(g, from->Type(), tracks);

@@ -9,6 +9,7 @@
 #include "kestre/core/messages.h"
 #include "platform/device_io.h"
 #include "platform/replacing_file.h"
+#include "platform/file_names.h"
 
 namespace sx::kestre {
 namespace {
@@ -48,8 +49,8 @@ class ImageOut {
 void AllowReplacing(const std::string& path) {
   namespace fs = std::filesystem;
   std::error_code error;
-  if (!fs::is_regular_file(fs::symlink_status(path, error))) return;
-  fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, error);
+  if (!fs::is_regular_file(fs::symlink_status(platform::FsPath(path), error))) return;
+  fs::permissions(platform::FsPath(path), fs::perms::owner_write, fs::perm_options::add, error);
 }
 
 }  // namespace
