@@ -140,8 +140,9 @@ flock 9
 made_with=$(printf '%s\n' "${png_options[@]}" "${options[@]}" "$("$cxx" --version | head -1)" |
   sha256sum | cut -c1-12)
 cached=$(for done in "$cache"/wx-msw-*/.complete; do
-    [ -f "$done" ] && [ "$(cat "$(dirname "$done")/.made-with" 2>/dev/null)" = "$made_with" ] &&
+    if [ -f "$done" ] && [ "$(cat "$(dirname "$done")/.made-with" 2>/dev/null)" = "$made_with" ]; then
       dirname "$done"
+    fi
   done | sort -V | tail -1)
 if [ -n "$cached" ]; then
   say "from the cache: $cached (the package mirror is needed only when the cache is cold)"
@@ -149,7 +150,7 @@ if [ -n "$cached" ]; then
   exit 0
 fi
 
-say "no build in the cache $cache: asking the package mirror $mirror"
+say "no build of these options in the cache $cache: asking the package mirror $mirror"
 work=$(mktemp -d "$cache/wx-msw-work.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 fetch_index "$work"
