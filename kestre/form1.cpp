@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/wx/program_icon.h"
 #include "kestre/about_window.h"
 #include "kestre/model_list.h"
 #include "kestre/options_window.h"
@@ -75,6 +76,7 @@ wxString ControlText(const std::string& text) {
 
 Form1::Form1(std::filesystem::path settingsFile, MainActions actions)
     : wxFrame(nullptr, wxID_ANY, kMainTitle), logic_(std::move(settingsFile), std::move(actions)) {
+  SetIcons(app::ProgramIcons());
   BuildMenus();
   BuildToolbar();
   client_ = new wxPanel(this, wxID_ANY);

@@ -116,6 +116,12 @@ class EmulatedPrograms : public ::testing::Test {
                      {"insert", "A:", WinePrefix::WindowsPath(work_ / "win" / "disk.raw"), "--format", id});
     return ok;
   }
+  // Puts the disk back in both drives as it was inserted: the drives load
+  // a medium file that changed afresh.
+  void ResetDisks(const Bytes& raw) {
+    WriteFileBytes(work_ / "host" / "disk.raw", raw);
+    WriteFileBytes(work_ / "win" / "disk.raw", raw);
+  }
   Bytes HostDisk() { return ReadFileBytes(work_ / "host" / "disk.raw"); }
   Bytes WinDisk() { return ReadFileBytes(work_ / "win" / "disk.raw"); }
 
@@ -179,7 +185,7 @@ TEST_F(EmulatedPrograms, SectorixReadsConvertsAndWritesImagesNamedInAnyScript) {
 
   for (const std::string& name : kNames) {
     SCOPED_TRACE(name);
-    ASSERT_TRUE(InsertBoth(Pattern(diskBytes, 1)));
+    ResetDisks(Pattern(diskBytes, 1));
     const fs::path image = work_ / name;
     const fs::path converted = fs::path(image).replace_extension(".img");
     ASSERT_TRUE(Win("sectorix/sectorix.exe",
@@ -236,10 +242,11 @@ TEST_F(EmulatedPrograms, KestreReadsAndWritesImagesNamedInAnyScript) {
   using sx::kestre::test::DriveOrder;
   using sx::kestre::test::StampedDisk;
   const Bytes disk = StampedDisk(kTracks, kSides, kPerTrack, 2);
+  ASSERT_TRUE(InsertBoth(DriveOrder(disk, kTracks, kSides, kPerTrack)));
   for (const std::string& name : {std::string("café.dsk"), std::string("磁盘.dsk")}) {
     SCOPED_TRACE(name);
     const fs::path image = work_ / name;
-    ASSERT_TRUE(InsertBoth(DriveOrder(disk, kTracks, kSides, kPerTrack)));
+    ResetDisks(DriveOrder(disk, kTracks, kSides, kPerTrack));
     {
       Program kestre("kestre.exe");
       ASSERT_TRUE(kestre.Start(wine_->Command(gWindows + "/kestre/kestre.exe",

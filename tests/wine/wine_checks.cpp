@@ -255,9 +255,22 @@ TEST_F(WineTest, InstallerPutsTheProgramsAndShortcutsInPlaceAndTheUninstallerTak
                            "Kestre.lnk", "Uninstall Sectorix.lnk"}) {
     EXPECT_TRUE(fs::is_regular_file(menu / link)) << link;
   }
-  // The installed command line runs from there.
+  // The installed command line runs from there, and so does the probe (the
+  // release build has no emulated drives to do more with).
   r = wine_->Run("C:\\Program Files\\Sectorix\\sectorix.exe", {"help"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
+  if (!DisplayMissing()) {
+    Program probe("sectorix-ver.exe");
+    ASSERT_TRUE(probe.Start(wine_->Command("C:\\Program Files\\Sectorix\\sectorix-ver.exe"),
+                            wine_->Environment(), Log().string()));
+    std::string box;
+    ASSERT_TRUE(WaitForWindow("^Check Sectorix Driver version$", {}, box, probe));
+    ASSERT_TRUE(Keys(box, {"Return"}));
+    EXPECT_TRUE(EndsWell(probe));
+  }
+  // The settings kestre may leave beside itself go with the programs.
+  WriteFileBytes(folder / "Kestre Win.ini", std::vector<std::uint8_t>{'C', ':', '\\', '\r', '\n'});
+  WriteFileBytes(folder / "FormatParms.ini", std::vector<std::uint8_t>{'1', '\r', '\n'});
 
   r = wine_->Run("C:\\Program Files\\Sectorix\\uninstall.exe", {"/S"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;

@@ -84,6 +84,10 @@ class Form1Test : public ::testing::Test {
   Form1* form_ = nullptr;
 };
 
+TEST_F(Form1Test, CarriesTheProgramIconInBothSizes) {
+  EXPECT_EQ(form_->GetIcons().GetIconCount(), 2u);
+}
+
 TEST_F(Form1Test, HasTheMenusOfItsFunctionsWithTheirShortcuts) {
   wxMenuBar* bar = form_->GetMenuBar();
   ASSERT_EQ(bar->GetMenuCount(), 3u);
