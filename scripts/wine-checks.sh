@@ -37,6 +37,12 @@ fi
 cd "$BUILD_DIR"
 export HOME="$scratch"
 xvfb-run -a -s "-screen 0 1280x1024x24" tests/wine/wine_checks "${args[@]}"
+# The pictures at 150% too: the programs draw themselves at the display's
+# scale (their manifest says so) instead of being stretched.
+if [ -n "${PICTURES:-}" ]; then
+  xvfb-run -a -s "-screen 0 1280x1024x24" tests/wine/wine_checks "${args[@]}" --scale 150 \
+    --gtest_filter='-*Installer*'
+fi
 if [ ${#emulated_run[@]} -gt 0 ]; then
   xvfb-run -a -s "-screen 0 1280x1024x24" "${emulated_run[@]}"
   xvfb-run -a -s "-screen 0 1280x1024x24" "${programs_run[@]}"
