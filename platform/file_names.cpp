@@ -6,9 +6,9 @@
 #include <system_error>
 
 #ifdef _WIN32
-#include "platform/win32_types.h"
-
 #include <shellapi.h>
+
+#include "platform/win32_types.h"
 #endif
 
 namespace sx::platform {
@@ -28,8 +28,8 @@ bool StartsWith(std::wstring_view s, std::wstring_view prefix) {
 
 std::wstring Widen(std::string_view utf8) {
   if (utf8.empty()) return {};
-  const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                      nullptr, 0);
+  const int n =
+      ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(n), L'\0');
   ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
   return wide;
@@ -59,7 +59,9 @@ std::wstring WideFileName(std::string_view utf8) {
   return L"\\\\?\\" + full;
 }
 
-std::filesystem::path FsPath(std::string_view utf8) { return std::filesystem::path(WideFileName(utf8)); }
+std::filesystem::path FsPath(std::string_view utf8) {
+  return std::filesystem::path(WideFileName(utf8));
+}
 
 std::string PathText(const std::filesystem::path& path) {
   std::wstring wide = path.native();
@@ -116,7 +118,9 @@ std::string LongPathName(const std::string& utf8) {
 
 #else
 
-std::filesystem::path FsPath(std::string_view utf8) { return std::filesystem::path(std::string(utf8)); }
+std::filesystem::path FsPath(std::string_view utf8) {
+  return std::filesystem::path(std::string(utf8));
+}
 
 std::string PathText(const std::filesystem::path& path) { return path.string(); }
 

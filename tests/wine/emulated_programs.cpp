@@ -8,12 +8,7 @@
 // Arguments: --windows DIR (the emulated-drive Windows build) --host DIR
 // (the Linux build, for sectorix and sectorix-drive). Run by
 // scripts/wine-checks.sh under Xvfb.
-#include "tests/support/files.h"
-#include "tests/support/gui_process.h"
-#include "tests/support/wine.h"
-
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <filesystem>
@@ -25,6 +20,9 @@
 #include "formats/ids.h"
 #include "platform/floppy_driver.h"
 #include "tests/kestre/ti_disk.h"
+#include "tests/support/files.h"
+#include "tests/support/gui_process.h"
+#include "tests/support/wine.h"
 
 namespace {
 
@@ -80,7 +78,8 @@ class EmulatedPrograms : public ::testing::Test {
   static Bytes LookAlike() { return Bytes(1000, 0x77); }
 
   // The Linux program or the Windows one, each on drives of its own.
-  ::testing::AssertionResult Host(const std::string& program, const std::vector<std::string>& args) {
+  ::testing::AssertionResult Host(const std::string& program,
+                                  const std::vector<std::string>& args) {
     std::vector<std::string> argv = {gHost + "/cli/" + program};
     argv.insert(argv.end(), args.begin(), args.end());
     Env env = CurrentEnv();
@@ -109,11 +108,14 @@ class EmulatedPrograms : public ::testing::Test {
     WriteFileBytes(work_ / "host" / "disk.raw", raw);
     WriteFileBytes(work_ / "win" / "disk.raw", raw);
     auto ok = Host("drive/sectorix-drive", {"drive", "A:", "--kind", "5.25dd"});
-    if (ok) ok = Host("drive/sectorix-drive", {"insert", "A:", (work_ / "host" / "disk.raw").string(),
-                                               "--format", id});
+    if (ok)
+      ok = Host("drive/sectorix-drive",
+                {"insert", "A:", (work_ / "host" / "disk.raw").string(), "--format", id});
     if (ok) ok = Win("drive/sectorix-drive.exe", {"drive", "A:", "--kind", "5.25dd"});
-    if (ok) ok = Win("drive/sectorix-drive.exe",
-                     {"insert", "A:", WinePrefix::WindowsPath(work_ / "win" / "disk.raw"), "--format", id});
+    if (ok)
+      ok = Win(
+          "drive/sectorix-drive.exe",
+          {"insert", "A:", WinePrefix::WindowsPath(work_ / "win" / "disk.raw"), "--format", id});
     return ok;
   }
   // Puts the disk back in both drives as it was inserted: the drives load
@@ -127,7 +129,7 @@ class EmulatedPrograms : public ::testing::Test {
 
   void ExpectLookAlikesUntouched() {
     for (const std::string& name : kLookAlikes)
-      EXPECT_EQ(ReadFileBytes(work_ / name), LookAlike()) << name;
+      EXPECT_TRUE(ReadFileBytes(work_ / name) == LookAlike()) << name << " was changed";
     std::size_t files = 0;
     std::string listing;
     for (const auto& entry : fs::directory_iterator(work_)) {
@@ -146,7 +148,8 @@ class EmulatedPrograms : public ::testing::Test {
     fs::path folder = work_;
     const auto units = [](const fs::path& p) {
       std::size_t n = 0;
-      for (const char c : WinePrefix::WindowsPath(p)) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+      for (const char c : WinePrefix::WindowsPath(p))
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
       return n;
     };
     while (units(folder / (stem + extension)) + 120 < length) folder /= std::string(99, 'd');
@@ -165,7 +168,8 @@ class EmulatedPrograms : public ::testing::Test {
 
 Bytes Pattern(std::size_t size, int seed) {
   Bytes b(size);
-  for (std::size_t i = 0; i < size; ++i) b[i] = static_cast<std::uint8_t>((i * 31 + i / 256 + seed) % 253);
+  for (std::size_t i = 0; i < size; ++i)
+    b[i] = static_cast<std::uint8_t>((i * 31 + i / 256 + seed) % 253);
   return b;
 }
 
@@ -175,11 +179,13 @@ TEST_F(EmulatedPrograms, SectorixReadsConvertsAndWritesImagesNamedInAnyScript) {
   const fs::path ref = work_ / "host" / "ref.dsk";
   ASSERT_TRUE(Host("sectorix/sectorix", {"read", "A:", ref.string(), "--format", kFormat}));
   const fs::path refImg = work_ / "host" / "ref.img";
-  ASSERT_TRUE(Host("sectorix/sectorix", {"convert", ref.string(), refImg.string(), "--format", kFormat}));
+  ASSERT_TRUE(
+      Host("sectorix/sectorix", {"convert", ref.string(), refImg.string(), "--format", kFormat}));
   const Bytes altered = Pattern(ReadFileBytes(ref).size(), 2);
   const fs::path alteredFile = work_ / "host" / "altered.dsk";
   WriteFileBytes(alteredFile, altered);
-  ASSERT_TRUE(Host("sectorix/sectorix", {"write", "A:", alteredFile.string(), "--format", kFormat}));
+  ASSERT_TRUE(
+      Host("sectorix/sectorix", {"write", "A:", alteredFile.string(), "--format", kFormat}));
   const Bytes written = HostDisk();
   ASSERT_NE(written, Pattern(diskBytes, 1));
 
@@ -190,14 +196,16 @@ TEST_F(EmulatedPrograms, SectorixReadsConvertsAndWritesImagesNamedInAnyScript) {
     const fs::path converted = fs::path(image).replace_extension(".img");
     ASSERT_TRUE(Win("sectorix/sectorix.exe",
                     {"read", "A:", WinePrefix::WindowsPath(image), "--format", kFormat}));
-    EXPECT_EQ(ReadFileBytes(image), ReadFileBytes(ref));
-    ASSERT_TRUE(Win("sectorix/sectorix.exe", {"convert", WinePrefix::WindowsPath(image),
-                                              WinePrefix::WindowsPath(converted), "--format", kFormat}));
-    EXPECT_EQ(ReadFileBytes(converted), ReadFileBytes(refImg));
+    EXPECT_TRUE(ReadFileBytes(image) == ReadFileBytes(ref)) << "the image is not the Linux build's";
+    ASSERT_TRUE(
+        Win("sectorix/sectorix.exe", {"convert", WinePrefix::WindowsPath(image),
+                                      WinePrefix::WindowsPath(converted), "--format", kFormat}));
+    EXPECT_TRUE(ReadFileBytes(converted) == ReadFileBytes(refImg))
+        << "the conversion is not the Linux build's";
     WriteFileBytes(image, altered);
     ASSERT_TRUE(Win("sectorix/sectorix.exe",
                     {"write", "A:", WinePrefix::WindowsPath(image), "--format", kFormat}));
-    EXPECT_EQ(WinDisk(), written);
+    EXPECT_TRUE(WinDisk() == written) << "the disk is not as it should be";
     expectedFiles_ += 2;
   }
   ExpectLookAlikesUntouched();
@@ -215,14 +223,14 @@ TEST_F(EmulatedPrograms, SectorixReadsAndWritesImagesAtTheLengthLimitOfPaths) {
     const fs::path image = AtLength("Δίσκος " + std::to_string(length), ".dsk", length);
     ASSERT_TRUE(Win("sectorix/sectorix.exe",
                     {"read", "A:", WinePrefix::WindowsPath(image), "--format", kFormat}));
-    EXPECT_EQ(ReadFileBytes(image), ReadFileBytes(ref));
+    EXPECT_TRUE(ReadFileBytes(image) == ReadFileBytes(ref)) << "the image is not the Linux build's";
     // Read again over it: the replacement goes through the temporary file.
     ASSERT_TRUE(Win("sectorix/sectorix.exe",
                     {"read", "A:", WinePrefix::WindowsPath(image), "--format", kFormat}));
-    EXPECT_EQ(ReadFileBytes(image), ReadFileBytes(ref));
+    EXPECT_TRUE(ReadFileBytes(image) == ReadFileBytes(ref)) << "the image is not the Linux build's";
     ASSERT_TRUE(Win("sectorix/sectorix.exe",
                     {"write", "A:", WinePrefix::WindowsPath(image), "--format", kFormat}));
-    EXPECT_EQ(WinDisk(), Pattern(diskBytes, 3));
+    EXPECT_TRUE(WinDisk() == Pattern(diskBytes, 3)) << "the disk is not as it should be";
     for (const auto& entry : fs::directory_iterator(image.parent_path()))
       EXPECT_NE(entry.path().filename().string()[0], '.') << "a temporary file stayed behind";
   }
@@ -251,11 +259,12 @@ TEST_F(EmulatedPrograms, KestreReadsAndWritesImagesNamedInAnyScript) {
       Program kestre("kestre.exe");
       ASSERT_TRUE(kestre.Start(wine_->Command(gWindows + "/kestre/kestre.exe",
                                               {"A:", WinePrefix::WindowsPath(image), "/READ"}),
-                               WinEnv(), (work_ / "host" / "program.log").string(), work_.string()));
+                               WinEnv(), (work_ / "host" / "program.log").string(),
+                               work_.string()));
       ASSERT_TRUE(Answer("TI Read Disk", kestre));
       ASSERT_TRUE(kestre.WaitEnd(kWindowLimit)) << "kestre did not end after /READ";
     }
-    EXPECT_EQ(ReadFileBytes(image), disk);
+    EXPECT_TRUE(ReadFileBytes(image) == disk) << "the image is not the disk";
 
     Bytes changed = disk;
     for (std::size_t i = 512; i < changed.size(); i += 7) changed[i] ^= 0x5A;
@@ -264,15 +273,17 @@ TEST_F(EmulatedPrograms, KestreReadsAndWritesImagesNamedInAnyScript) {
       Program kestre("kestre.exe");
       ASSERT_TRUE(kestre.Start(wine_->Command(gWindows + "/kestre/kestre.exe",
                                               {WinePrefix::WindowsPath(image), "A:", "/WRITE"}),
-                               WinEnv(), (work_ / "host" / "program.log").string(), work_.string()));
+                               WinEnv(), (work_ / "host" / "program.log").string(),
+                               work_.string()));
       ASSERT_TRUE(Answer("TI Disk Write", kestre));  // Yes, overwrite
       ASSERT_TRUE(Answer("TI Disk Write", kestre));  // written: Done
       ASSERT_TRUE(kestre.WaitEnd(kWindowLimit)) << "kestre did not end after /WRITE";
     }
-    EXPECT_EQ(WinDisk(), DriveOrder(changed, kTracks, kSides, kPerTrack));
+    EXPECT_TRUE(WinDisk() == DriveOrder(changed, kTracks, kSides, kPerTrack))
+        << "the disk is not as it should be";
     // The Linux build writes the same image onto the same disk alike.
     ASSERT_TRUE(Host("sectorix/sectorix", {"write", "A:", image.string(), "--format", kFormat}));
-    EXPECT_EQ(WinDisk(), HostDisk());
+    EXPECT_TRUE(WinDisk() == HostDisk()) << "the disk is not as it should be";
     ++expectedFiles_;
   }
   // kestre's formatter and its settings stay in their own files.
