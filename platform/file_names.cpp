@@ -6,9 +6,9 @@
 #include <system_error>
 
 #ifdef _WIN32
-#include <shellapi.h>
-
 #include "platform/win32_types.h"
+// After windows.h, which it needs.
+#include <shellapi.h>
 #endif
 
 namespace sx::platform {
