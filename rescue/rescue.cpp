@@ -66,9 +66,12 @@ class Rescue {
 
   RescueResult Run() {
     if (Prepare()) {
+      Show();
       bool goOn = true;
-      for (unsigned pass = 1; pass <= job_.passes && !map_.Done() && goOn; ++pass)
+      for (unsigned pass = 1; pass <= job_.passes && !map_.Done() && goOn; ++pass) {
         goOn = Pass(pass);
+        Show();
+      }
       if (goOn) result_.outcome = map_.Done() ? RescueOutcome::AllGood : RescueOutcome::SomeRemain;
     }
     result_.map = map_;
@@ -76,6 +79,10 @@ class Rescue {
   }
 
  private:
+  void Show() const {
+    if (job_.afterPass) job_.afterPass(map_);
+  }
+
   bool Fail(const std::string& why) {
     result_.outcome = RescueOutcome::Failed;
     result_.failure = why;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "formats/layouts.h"
@@ -30,6 +31,9 @@ struct RescueJob {
   // marginal sector may read when the heads come at it afresh.
   bool reseek = false;
   ui::Parent parent;
+  // Given the map once the run has it and after every pass, so that a
+  // picture of it can follow a long rescue.
+  std::function<void(const RescueMap&)> afterPass;
 };
 
 enum class RescueOutcome {

@@ -30,6 +30,7 @@ build() {
     -DSECTORIX_EMULATED_DRIVES="$emulated" >/dev/null
   local targets=()
   if [ $# -gt 0 ]; then targets=(--target "$@"); fi
+  if [ -n "${CI:-}" ]; then targets+=(-- --quiet); fi
   cmake --build "$dir" -j "${JOBS:-$(nproc)}" "${targets[@]}"
 }
 

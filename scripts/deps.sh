@@ -9,6 +9,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev python3
+  libpng-dev  # the pictures of disks
   libwxgtk3.2-dev
   xvfb xauth xdotool imagemagick
   g++-mingw-w64-x86-64

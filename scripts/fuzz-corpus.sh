@@ -17,7 +17,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export SECTORIX_DRIVES="$work/drives.conf"
 for h in imd raw_media drive_media layouts drives_config settings sectorix_command_line \
-         drive_tool wizard_command_line ti_disk format_parms; do
+         drive_tool wizard_command_line ti_disk format_parms picture_sources; do
   mkdir -p "$out/$h"
 done
 
@@ -47,6 +47,7 @@ for entry in "${formats[@]}"; do
   "$tool" fault A: --clear --bad-sector "1/0/$sector:crc" --format-fails "2/0" >/dev/null
   "$tool" export A: "$work/$id.imd" --imd >/dev/null
   cp "$work/$id.imd" "$out/imd/$id.imd"
+  cp "$work/$id.imd" "$out/picture_sources/$id.imd"
   { printf "\\x$(printf %02x $((n * 37 & 255)))"; cat "$work/$id.imd"; } >"$out/drive_media/$id"
   cp "$SECTORIX_DRIVES" "$out/drives_config/$id.conf"
   { index_bytes "$id"; printf '\x00\x00'; head -c 1024 "$img"; } >"$out/raw_media/$id"
@@ -58,6 +59,24 @@ done
 "$tool" driver --installed no --version 0x02020002 --controller nec98 >/dev/null
 "$tool" drive B: --kind 8in --clock yes >/dev/null
 cp "$SECTORIX_DRIVES" "$out/drives_config/driver.conf"
+
+# A rescue map and a sector-ID map, as the command line writes them.
+{
+  printf '# Sectorix rescue map.\nsectorix-rescue-map 1\nformat 0x0F109942:0\n'
+  printf 'geometry 40/2/9x256\nlayout 0:17 type 17\n'
+  for c in $(seq 0 39); do
+    for h in 0 1; do
+      if [ "$c" = 3 ]; then printf '%s/%s +2 -4 +3 ? ? +1 +1 +1 +1\n' "$c" "$h"
+      else printf '%s/%s +1 +1 +1 +1 +1 +1 +1 +1 +1\n' "$c" "$h"; fi
+    done
+  done
+} >"$out/picture_sources/ti.map"
+{
+  printf 'Sectorix Wizard v2.2c\nSectorix Driver v02.02.0003\nAS D04 #03 H2\n'
+  printf 'c00h00x00MFM C00 H00 R{01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11 12} N02 \n'
+  printf 'c00h01x00MFM C00 H01 R{01 02 03} N02 C00 H01 R05 N03 \n'
+  printf 'c01h00 - Nothing found\nERROR: Scanning aborted.\n'
+} >"$out/picture_sources/ids.sxm"
 
 # kestre's test disks, as far as their catalogs reach.
 python3 tests/kestre/fixtures/make_ti_disks.py "$work/ti"

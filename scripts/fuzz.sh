@@ -19,7 +19,9 @@ mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSECTORIX_FUZZ=ON -DSECTORIX_WERROR=ON -DSECTORIX_BENCH=OFF >/dev/null
-cmake --build "$dir" --target fuzzers sectorix-drive -j "${JOBS:-$(nproc)}"
+quiet=()
+if [ -n "${CI:-}" ]; then quiet=(-- --quiet); fi
+cmake --build "$dir" --target fuzzers sectorix-drive -j "${JOBS:-$(nproc)}" "${quiet[@]}"
 
 harnesses=("$@")
 if [ ${#harnesses[@]} -eq 0 ]; then

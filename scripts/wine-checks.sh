@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 dir=${1:-build-win32}
 export BUILD_DIR=${BUILD_DIR:-build}
 
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} >/dev/null
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-Release} >/dev/null
 cmake --build "$BUILD_DIR" --target wine_checks wizard_process_test wine_emulated_checks sectorix \
   sectorix-drive
 emulated="$dir-emulated"

@@ -60,6 +60,7 @@ extern const Command kFormatCommand;
 extern const Command kConvertCommand;
 extern const Command kDetectCommand;
 extern const Command kMapCommand;
+extern const Command kPictureCommand;
 extern const Command kTiCatalogCommand;
 // Every command, in the order the help lists them.
 std::span<const Command* const> Commands();

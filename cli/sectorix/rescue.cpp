@@ -9,6 +9,7 @@
 #include "cli/common.h"
 #include "cli/sectorix/access.h"
 #include "cli/sectorix/names.h"
+#include "cli/sectorix/picture.h"
 #include "cli/sectorix/transfer.h"
 #include "formats/transfer.h"
 #include "platform/device_io.h"
@@ -26,6 +27,7 @@ struct Args {
   unsigned passes = 1;
   unsigned retries = 2;
   bool reseek = false;
+  std::string picture;
 };
 
 // A later run goes on in the map's format and layout unless they are named.
@@ -102,6 +104,7 @@ int Run(Env& env, const Args& a) {
   job.passes = a.passes;
   job.retries = a.retries;
   job.reseek = a.reseek;
+  if (!a.picture.empty()) job.afterPass = PictureFollower(env, a.picture, a.map);
   return Told(env, rescue::RunRescue(job));
 }
 
@@ -144,6 +147,10 @@ Runner Define(CLI::App& app, Setup& setup) {
       ->type_name("N")
       ->capture_default_str();
   app.add_flag("--reseek", args->reseek, "the heads to track 0 and back before each of those reads");
+  app.add_option("--picture", args->picture,
+                 "a picture of the map (.png or .svg), drawn again after every pass")
+      ->check(PictureFile())
+      ->type_name("OUT");
   AddSlowStepOption(app, args->disk.slowStep);
   AddAnswerOptions(app, setup);
   app.footer(std::string("Each run rereads only the sectors the map does not have as good and "

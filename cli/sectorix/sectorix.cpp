@@ -16,7 +16,8 @@ namespace {
 // In the order the help lists them.
 constexpr const Command* kCommands[] = {
     &kFormatsCommand, &kLayoutsCommand, &kDetectCommand, &kReadCommand,     &kWriteCommand,
-    &kRescueCommand,  &kFormatCommand,  &kConvertCommand, &kMapCommand,     &kTiCatalogCommand,
+    &kRescueCommand,  &kFormatCommand,  &kConvertCommand, &kMapCommand,     &kPictureCommand,
+    &kTiCatalogCommand,
 };
 
 constexpr const char* kAbout =

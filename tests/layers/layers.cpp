@@ -33,8 +33,8 @@ std::string Trimmed(std::string text) {
 std::vector<std::string> Quoted(const std::string& cell) {
   static const std::regex kCode("`([^`]+)`");
   std::vector<std::string> out;
-  for (auto it = std::sregex_iterator(cell.begin(), cell.end(), kCode); it != std::sregex_iterator();
-       ++it)
+  for (auto it = std::sregex_iterator(cell.begin(), cell.end(), kCode);
+       it != std::sregex_iterator(); ++it)
     out.push_back((*it)[1]);
   return out;
 }
@@ -59,8 +59,12 @@ LayerRow RowFrom(const std::string& folderCell, const std::string& usesCell) {
   for (const std::string& name : Quoted(folderCell))
     if (IsFolder(name)) row.folders.push_back(name);
   for (const std::string& name : Quoted(usesCell)) {
-    if (IsFolder(name)) row.uses.push_back(name);
-    if (name == "wx") row.usesWx = true;
+    if (IsFolder(name))
+      row.uses.push_back(name);
+    else if (name == "wx")
+      row.usesWx = true;
+    else
+      row.outside.push_back(name);
   }
   row.usesAllAbove = usesCell.find("all above") != std::string::npos;
   return row;
@@ -124,7 +128,8 @@ class Checker {
     for (const LayerRow& row : table_.rows)
       for (const std::string& used : row.uses)
         if (!table_.RowOf(used))
-          Add("docs/architecture.md", 0, FolderList(row) + " uses " + used + ", no folder of the table");
+          Add("docs/architecture.md", 0,
+              FolderList(row) + " uses " + used + ", no folder of the table");
   }
 
   void CheckFile(const fs::path& file) {
@@ -143,9 +148,7 @@ class Checker {
   void CheckInclude(const std::string& name, const fs::path& file, std::size_t row,
                     const Include& inc) {
     if (inc.angled) {
-      if (inc.path.rfind("wx/", 0) == 0 && !table_.ReachesWx(row))
-        Add(name, inc.line, "includes <" + inc.path + ">, but " + FolderList(table_.rows[row]) +
-                                " does not use wx");
+      CheckAngled(name, row, inc);
       return;
     }
     // Beside the file, else from the repository root.
@@ -161,6 +164,24 @@ class Checker {
           "includes \"" + inc.path + "\": " + FolderList(table_.rows[row]) + " does not use " +
               FolderList(table_.rows[*to]));
     }
+  }
+
+  void CheckAngled(const std::string& name, std::size_t row, const Include& inc) {
+    if (IsStandardHeader(inc.path)) return;
+    const std::string shown = "includes <" + inc.path + ">";
+    const OutsideLibrary* library = table_.LibraryOf(inc.path);
+    if (!library) {
+      Add(name, inc.line, shown + ", which no row of the outside headers table names");
+      return;
+    }
+    const LayerRow& own = table_.rows[row];
+    // The toolkit comes with the link of any row that has it; the rest only
+    // where the row itself says so.
+    const bool allowed = library->name == "wx" ? table_.ReachesWx(row)
+                                               : std::find(own.outside.begin(), own.outside.end(),
+                                                           library->name) != own.outside.end();
+    if (!allowed)
+      Add(name, inc.line, shown + ", but " + FolderList(own) + " does not use " + library->name);
   }
 
   void Add(std::string file, int line, std::string text) {
@@ -206,37 +227,103 @@ bool LayerTable::ReachesWx(std::size_t row) const {
   return std::any_of(reached.begin(), reached.end(), [&](std::size_t r) { return rows[r].usesWx; });
 }
 
-std::optional<LayerTable> ParseLayerTable(std::string_view markdown, std::string& error) {
-  const std::vector<std::string> lines = Lines(markdown);
+namespace {
+
+// The rows of the first table under `heading`, as cells of the two columns.
+using TwoColumns = std::vector<std::pair<std::string, std::string>>;
+
+std::optional<TwoColumns> TableUnder(const std::vector<std::string>& lines,
+                                     const std::string& heading, const char* first,
+                                     const char* second, const std::string& what,
+                                     std::string& error) {
   auto at = std::find_if(lines.begin(), lines.end(),
-                         [](const std::string& l) { return Trimmed(l) == "## Layers"; });
+                         [&](const std::string& l) { return Trimmed(l) == heading; });
   if (at == lines.end()) {
-    error = "no \"## Layers\" heading";
+    error = "no \"" + heading + "\" heading";
     return std::nullopt;
   }
-  at = std::find_if(at, lines.end(), [](const std::string& l) { return Trimmed(l).rfind('|', 0) == 0; });
+  at = std::find_if(at, lines.end(),
+                    [](const std::string& l) { return Trimmed(l).rfind('|', 0) == 0; });
   if (at == lines.end() || std::next(at) == lines.end()) {
-    error = "no table under \"## Layers\"";
+    error = "no table under \"" + heading + "\"";
     return std::nullopt;
   }
   const std::vector<std::string> header = Cells(*at);
-  const auto folder = Column(header, "folder");
-  const auto uses = Column(header, "uses");
-  if (!folder || !uses) {
-    error = "the layer table has no \"folder\" or no \"uses\" column";
+  const auto a = Column(header, first);
+  const auto b = Column(header, second);
+  if (!a || !b) {
+    error = what + " has no \"" + first + "\" or no \"" + second + "\" column";
     return std::nullopt;
   }
-  LayerTable table;
+  TwoColumns rows;
   for (auto row = std::next(at, 2); row != lines.end() && Trimmed(*row).rfind('|', 0) == 0; ++row) {
     const std::vector<std::string> cells = Cells(*row);
-    if (cells.size() <= std::max(*folder, *uses)) continue;
-    table.rows.push_back(RowFrom(cells[*folder], cells[*uses]));
+    if (cells.size() <= std::max(*a, *b)) continue;
+    rows.emplace_back(cells[*a], cells[*b]);
   }
-  if (table.rows.empty()) {
-    error = "the layer table has no rows";
+  if (rows.empty()) {
+    error = what + " has no rows";
     return std::nullopt;
   }
+  return rows;
+}
+
+}  // namespace
+
+std::optional<LayerTable> ParseLayerTable(std::string_view markdown, std::string& error) {
+  const std::vector<std::string> lines = Lines(markdown);
+  const auto layers = TableUnder(lines, "## Layers", "folder", "uses", "the layer table", error);
+  if (!layers) return std::nullopt;
+  const auto outside = TableUnder(lines, "## Outside headers", "name", "headers",
+                                  "the outside headers table", error);
+  if (!outside) return std::nullopt;
+  LayerTable table;
+  for (const auto& [folders, uses] : *layers) table.rows.push_back(RowFrom(folders, uses));
+  for (const auto& [name, headers] : *outside) {
+    const std::vector<std::string> names = Quoted(name);
+    if (names.empty()) continue;
+    OutsideLibrary library{names.front(), {}};
+    for (std::string header : Quoted(headers)) {
+      // `<sys/...>` or `<windows.h>`
+      if (header.size() > 2 && header.front() == '<' && header.back() == '>')
+        header = header.substr(1, header.size() - 2);
+      const std::size_t dots = header.find("...");
+      if (dots != std::string::npos) header.erase(dots);
+      library.headers.push_back(header);
+    }
+    table.outside.push_back(std::move(library));
+  }
   return table;
+}
+
+const OutsideLibrary* LayerTable::LibraryOf(std::string_view header) const {
+  for (const OutsideLibrary& library : outside)
+    for (const std::string& h : library.headers)
+      if (IsFolder(h) ? header.substr(0, h.size()) == h : header == h) return &library;
+  return nullptr;
+}
+
+bool IsStandardHeader(std::string_view header) {
+  static const std::set<std::string_view> kStandard = {
+      // C++20
+      "algorithm", "any", "array", "atomic", "barrier", "bit", "bitset", "charconv", "chrono",
+      "codecvt", "compare", "complex", "concepts", "condition_variable", "coroutine", "deque",
+      "exception", "execution", "filesystem", "format", "forward_list", "fstream", "functional",
+      "future", "initializer_list", "iomanip", "ios", "iosfwd", "iostream", "istream", "iterator",
+      "latch", "limits", "list", "locale", "map", "memory", "memory_resource", "mutex", "new",
+      "numbers", "numeric", "optional", "ostream", "queue", "random", "ranges", "ratio", "regex",
+      "scoped_allocator", "semaphore", "set", "shared_mutex", "source_location", "span", "sstream",
+      "stack", "stdexcept", "stop_token", "streambuf", "string", "string_view", "syncstream",
+      "system_error", "thread", "tuple", "type_traits", "typeindex", "typeinfo", "unordered_map",
+      "unordered_set", "utility", "valarray", "variant", "vector", "version",
+      // the C library, in both spellings
+      "cassert", "cctype", "cerrno", "cfenv", "cfloat", "cinttypes", "climits", "clocale", "cmath",
+      "csetjmp", "csignal", "cstdarg", "cstddef", "cstdint", "cstdio", "cstdlib", "cstring",
+      "ctime", "cuchar", "cwchar", "cwctype", "assert.h", "ctype.h", "errno.h", "fenv.h", "float.h",
+      "inttypes.h", "limits.h", "locale.h", "math.h", "setjmp.h", "signal.h", "stdarg.h",
+      "stddef.h", "stdint.h", "stdio.h", "stdlib.h", "string.h", "time.h", "uchar.h", "wchar.h",
+      "wctype.h"};
+  return kStandard.count(header) > 0;
 }
 
 std::string Finding::Describe() const {

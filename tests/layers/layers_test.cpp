@@ -1,5 +1,6 @@
-// The layer table of docs/architecture.md holds for every include of the
-// repository, and the check finds each kind of wrong arrow in a small tree.
+// The layer and outside headers tables of docs/architecture.md hold for every
+// include of the repository, and the check finds each kind of wrong arrow in
+// a small tree.
 #include "tests/layers/layers.h"
 
 #include <gtest/gtest.h>
@@ -49,19 +50,24 @@ class LayerTree {
           "# Shape\n\n## Layers\n\n"
           "| folder | library | what it holds | uses |\n"
           "|---|---|---|---|\n"
-          "| `base/` | `b` | the bottom | nothing of ours |\n"
+          "| `base/` | `b` | the bottom | nothing of ours; `system` |\n"
           "| `logic/` | `l` | rules | `base/` |\n"
           "| `logic/wx/` | `lw` | windows | `logic/`, `wx` |\n"
-          "| `tests/` | | tests | all above |\n\n"
-          "## Next\n\n| folder | uses |\n|---|---|\n| `other/` | `base/` |\n");
-    Write("base/value.h", "#pragma once\n#include <cstdint>\n");
+          "| `tests/` | | tests | all above, `GoogleTest` |\n\n"
+          "## Next\n\n| folder | uses |\n|---|---|\n| `other/` | `base/` |\n\n"
+          "## Outside headers\n\n| name | headers |\n|---|---|\n"
+          "| `wx` | `<wx/...>` |\n| `GoogleTest` | `<gtest/...>` |\n"
+          "| `system` | `<unistd.h>`, `<sys/...>` |\n");
+    Write("base/value.h", "#pragma once\n#include <cstdint>\n#include <sys/stat.h>\n");
     Write("logic/rule.h", "#pragma once\n#include \"base/value.h\"\n");
     Write("logic/rule.cpp", "#include \"logic/rule.h\"\n#include \"helper.h\"\n");
     Write("logic/helper.h", "#pragma once\n");
     Write("logic/wx/window.cpp",
-          "#include \"logic/rule.h\"\n#include \"base/value.h\"\n#include <wx/frame.h>\n");
+          "#include \"logic/rule.h\"\n#include "
+          "\"base/value.h\"\n#include <wx/frame.h>\n");
     Write("tests/rule_test.cpp",
-          "#include \"logic/wx/window.cpp\"\n#include <wx/app.h>\n#include <gtest/gtest.h>\n");
+          "#include \"logic/wx/window.cpp\"\n#include "
+          "<wx/app.h>\n#include <gtest/gtest.h>\n");
   }
 
   void Write(const std::string& name, const std::string& text) {
@@ -90,13 +96,26 @@ TEST(LayerTree, EachWrongArrowIsFoundWithItsFileAndLine) {
       {"base/value.h", "#pragma once\n#include <cstdint>\n#include \"logic/rule.h\"\n",
        "base/value.h:3: includes \"logic/rule.h\": base/ does not use logic/"},
       {"logic/rule.h", "#pragma once\n#  include \"logic/wx/window.cpp\"\n",
-       "logic/rule.h:2: includes \"logic/wx/window.cpp\": logic/ does not use logic/wx/"},
+       "logic/rule.h:2: includes \"logic/wx/window.cpp\": logic/ does not use "
+       "logic/wx/"},
       {"logic/rule.cpp", "#include <wx/string.h>\n",
        "logic/rule.cpp:1: includes <wx/string.h>, but logic/ does not use wx"},
+      // The system is not passed on from base/ to what uses it.
+      {"logic/rule.cpp", "#include <vector>\n#include <sys/stat.h>\n",
+       "logic/rule.cpp:2: includes <sys/stat.h>, but logic/ does not use "
+       "system"},
+      {"logic/wx/window.cpp", "#include <unistd.h>\n",
+       "logic/wx/window.cpp:1: includes <unistd.h>, but logic/wx/ does not use "
+       "system"},
+      {"logic/rule.cpp", "#include <CLI/CLI.hpp>\n",
+       "logic/rule.cpp:1: includes <CLI/CLI.hpp>, which no row of the outside "
+       "headers table names"},
       {"logic/rule.cpp", "#include \"tests/rule_test.cpp\"\n",
-       "logic/rule.cpp:1: includes \"tests/rule_test.cpp\": logic/ does not use tests/"},
+       "logic/rule.cpp:1: includes \"tests/rule_test.cpp\": logic/ does not "
+       "use tests/"},
       {"logic/rule.cpp", "#include \"nowhere/thing.h\"\n",
-       "logic/rule.cpp:1: includes \"nowhere/thing.h\", which lies in no folder of the table"},
+       "logic/rule.cpp:1: includes \"nowhere/thing.h\", which lies in no "
+       "folder of the table"},
       {"stray/code.cpp", "\n", "stray/code.cpp: lies in no folder of the layer table"},
   };
   for (const auto& c : cases) {
@@ -112,8 +131,13 @@ TEST(LayerTree, EachWrongArrowIsFoundWithItsFileAndLine) {
 TEST(LayerTree, ATableUsingAFolderItDoesNotListIsAFinding) {
   LayerTree tree;
   tree.Write("docs/architecture.md",
-             "## Layers\n\n| folder | uses |\n|---|---|\n| `base/` | |\n| `logic/` | `base/`, `gone/` |\n"
-             "| `logic/wx/` | `logic/`, `wx` |\n| `tests/` | all above |\n");
+             "## Layers\n\n| folder | uses |\n|---|---|\n| `base/` | `system` |\n"
+             "| `logic/` | `base/`, `gone/` |\n"
+             "| `logic/wx/` | `logic/`, `wx` |\n| `tests/` | all above, `GoogleTest` "
+             "|\n"
+             "\n## Outside headers\n\n| name | headers |\n|---|---|\n| `wx` | "
+             "`<wx/...>` |\n"
+             "| `GoogleTest` | `<gtest/...>` |\n| `system` | `<sys/...>` |\n");
   const auto findings = tree.Check();
   ASSERT_EQ(findings.size(), 1u) << Described(findings);
   EXPECT_EQ(findings[0].Describe(),
@@ -127,6 +151,12 @@ TEST(LayerTable, WithoutItsHeadingOrColumnsTheCheckSaysWhatIsMissing) {
       {"## Layers\n\n| folder | library |\n|---|---|\n| `a/` | `x` |\n",
        "the layer table has no \"folder\" or no \"uses\" column"},
       {"## Layers\n\n| folder | uses |\n|---|---|\n", "the layer table has no rows"},
+      {"## Layers\n\n| folder | uses |\n|---|---|\n| `a/` | |\n",
+       "no \"## Outside headers\" heading"},
+      {"## Layers\n\n| folder | uses |\n|---|---|\n| `a/` | |\n\n## Outside "
+       "headers\n\n"
+       "| name | files |\n|---|---|\n| `x` | `<x.h>` |\n",
+       "the outside headers table has no \"name\" or no \"headers\" column"},
   };
   for (const auto& [markdown, expected] : cases) {
     std::string error;
