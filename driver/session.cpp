@@ -160,6 +160,9 @@ bool DriveSession::PrepareTransfer(const std::string& imageFile, bool writingToD
   writingToDisk_ = writingToDisk;
   tracksDone_ = 0;
   imageInPlace_ = false;
+  imageComplete_ = false;
+  imageName_ = imageFile;
+  imagePath_.clear();
   endOfData_ = false;
   if (!AllocateTrackBuffer()) return false;
 
@@ -449,7 +452,9 @@ void DriveSession::CloseImageFile() {
       output_.Abandon();
       return;
     }
-    imageInPlace_ = output_.Commit();
+    // Only a whole image costs an existing file its contents.
+    imageInPlace_ = imageComplete_ ? output_.Commit() : output_.CommitPartial();
+    if (imageInPlace_) imagePath_ = output_.KeptPath();
     if (!imageInPlace_ && !IsFailure(status_)) status_ = SessionStatus::FileWriteFailed;
     return;
   }

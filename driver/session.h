@@ -117,6 +117,15 @@ class DriveSession {
   // Reading: the tracks the image put in place holds (0 when none was, or
   // when it could not be put in place).
   std::uint32_t TracksInImage() const { return imageInPlace_ ? tracksDone_ : 0; }
+  // Reading: the work reached the end of the image, so that it may replace
+  // an existing file; otherwise what was read is kept beside one.
+  void SetImageComplete(bool complete) { imageComplete_ = complete; }
+  // Reading: where the image was put (the file's own name, or the partial
+  // name beside an existing file); empty when nowhere.
+  const std::string& ImagePath() const { return imagePath_; }
+  // Reading: the image did not take the file's name, which an existing file
+  // keeps.
+  bool ImageKeptAside() const { return imageInPlace_ && imagePath_ != imageName_; }
 
  private:
   void DeriveFields(bool fromGeometry);
@@ -157,6 +166,9 @@ class DriveSession {
   bool changesDisk_ = false;  // the device handle writes or formats
   bool releaseFailed_ = false;
   bool imageInPlace_ = false;
+  bool imageComplete_ = false;
+  std::string imageName_;
+  std::string imagePath_;
   DWORD geometryError_ = ERROR_SUCCESS;
   DWORD diskError_ = ERROR_SUCCESS;
 };

@@ -17,10 +17,7 @@ unsigned EmulatedDrives::Impl::Position(const DriveState& d, const PhysicalForma
 // in an 80-track drive is met at every other position.
 std::optional<std::uint16_t> EmulatedDrives::Impl::DiskTrack(const DriveState& d,
                                                              unsigned position) {
-  if (position >= DrivePhysicalTracks(d.cfg.kind)) return std::nullopt;
-  if (d.cfg.kind == DriveKind::k525HD && d.medium->wideTracks) return position / 2;
-  if (d.cfg.kind == DriveKind::k525DD40 && !d.medium->wideTracks) return position * 2;
-  return static_cast<std::uint16_t>(position);
+  return MediumTrackAt(d.cfg.kind, d.medium->wideTracks, position);
 }
 
 const BadSector* EmulatedDrives::Impl::BadSectorAt(const DriveState& d, std::uint16_t c,

@@ -67,13 +67,20 @@ bool SameDensity(DataRate a, DataRate b) {
   return a == b || (dd(a) && dd(b));
 }
 
-bool MediumMatches(const Medium& medium, const PhysicalFormat& f) {
+bool MediumMatches(const Medium& medium, const PhysicalFormat& f, DriveKind kind) {
   if (f.cylinders == 0 || f.heads == 0) return false;
-  if (medium.Cylinders() != f.cylinders || medium.Heads() > f.heads) return false;
   const std::uint16_t last = static_cast<std::uint16_t>(f.cylinders - 1);
+  const auto first = MediumTrackAt(kind, medium.wideTracks, HeadPosition(kind, f, 0));
+  const auto end = MediumTrackAt(kind, medium.wideTracks, HeadPosition(kind, f, last));
+  if (!first || !end) return false;
+  // Cylinders that meet one track twice (a narrow format over wide tracks)
+  // read no disk whole.
+  if (f.cylinders > 1 && MediumTrackAt(kind, medium.wideTracks, HeadPosition(kind, f, 1)) == first)
+    return false;
+  if (medium.Cylinders() != *end + 1 || medium.Heads() > f.heads) return false;
   for (std::uint8_t h = 0; h < f.heads; ++h) {
-    if (!TrackMatches(medium.FindTrack(0, h), f, 0, h)) return false;
-    if (!TrackMatches(medium.FindTrack(last, h), f, last, h)) return false;
+    if (!TrackMatches(medium.FindTrack(*first, h), f, 0, h)) return false;
+    if (!TrackMatches(medium.FindTrack(*end, h), f, last, h)) return false;
   }
   return true;
 }
@@ -81,18 +88,18 @@ bool MediumMatches(const Medium& medium, const PhysicalFormat& f) {
 std::optional<PhysicalFormat> IdentifyMedium(const Medium& medium, const FormatRules& rules) {
   if (medium.Blank()) return std::nullopt;
   if (const PhysicalFormat* own = FindPhysicalFormat(medium.formatId);
-      own != nullptr && FormatAllowed(rules, *own) && MediumMatches(medium, *own)) {
+      own != nullptr && FormatAllowed(rules, *own) && MediumMatches(medium, *own, rules.kind)) {
     return *own;
   }
   // A 40/2/16x256 disk numbered from 0 is a TI-99/4A disk to the TI manager,
   // a Timex one to everybody else.
   if (rules.preferTi) {
     for (const PhysicalFormat& f : PhysicalFormats()) {
-      if (IsTiFormat(f.id) && FormatAllowed(rules, f) && MediumMatches(medium, f)) return f;
+      if (IsTiFormat(f.id) && FormatAllowed(rules, f) && MediumMatches(medium, f, rules.kind)) return f;
     }
   }
   for (const PhysicalFormat& f : PhysicalFormats()) {
-    if (FormatAllowed(rules, f) && MediumMatches(medium, f)) return f;
+    if (FormatAllowed(rules, f) && MediumMatches(medium, f, rules.kind)) return f;
   }
   return std::nullopt;
 }

@@ -35,8 +35,11 @@ bool SameDensity(DataRate a, DataRate b);
 // Whether the tracks of `medium` are laid out as `format` lays them: the
 // sectors of the first and last cylinder (every head of the format) carry the
 // format's numbers and size, at its density and encoding, and the medium has
-// no cylinders or heads beyond the format's.
-bool MediumMatches(const Medium& medium, const PhysicalFormat& format);
+// no cylinders or heads beyond the format's. The cylinders are sought where
+// a drive of `kind` finds them: a double-stepped format's last one at twice
+// its number in a 3.5" drive.
+bool MediumMatches(const Medium& medium, const PhysicalFormat& format,
+                   DriveKind kind = DriveKind::k35HD);
 
 // The allowed format the driver reports for `medium`: the medium's own format
 // when it is allowed and matches, else the first allowed format that

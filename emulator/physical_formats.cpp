@@ -390,6 +390,13 @@ unsigned HeadPosition(DriveKind kind, const PhysicalFormat& format, unsigned cyl
   return doubled ? 2 * cylinder : cylinder;
 }
 
+std::optional<std::uint16_t> MediumTrackAt(DriveKind kind, bool wideTracks, unsigned position) {
+  if (position >= DrivePhysicalTracks(kind)) return std::nullopt;
+  if (kind == DriveKind::k525HD && wideTracks) return static_cast<std::uint16_t>(position / 2);
+  if (kind == DriveKind::k525DD40 && !wideTracks) return static_cast<std::uint16_t>(position * 2);
+  return static_cast<std::uint16_t>(position);
+}
+
 bool DriveCanHandle(DriveKind kind, const PhysicalFormat& f) {
   const DriveCaps caps = CapsOf(kind);
   if ((static_cast<unsigned>(f.media) & static_cast<unsigned>(caps.media)) == 0) return false;

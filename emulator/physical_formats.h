@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -117,6 +118,11 @@ unsigned DriveRpm(DriveKind kind);
 // Head position of logical cylinder `cylinder` of `format` in a drive of
 // `kind`: twice the cylinder when the format is double-stepped there.
 unsigned HeadPosition(DriveKind kind, const PhysicalFormat& format, unsigned cylinder);
+// The track of a medium under the head of a drive of `kind` at `position`
+// (none past the drive's reach): a medium of wide tracks, written by a
+// 40-track drive, is met at every other position of an 80-track 5.25"
+// head; a 40-track 5.25" head meets every other track of a narrow one.
+std::optional<std::uint16_t> MediumTrackAt(DriveKind kind, bool wideTracks, unsigned position);
 
 // Track of `format` at logical cylinder `cylinder`, head `head`.
 TrackLayout LayoutOf(const PhysicalFormat& format, std::uint16_t cylinder, std::uint8_t head);

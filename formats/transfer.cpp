@@ -93,6 +93,7 @@ struct Attempt {
   DWORD diskError = ERROR_SUCCESS;
   bool releaseFailed = false;
   std::uint32_t imageTracks = 0;  // reading: what the image in place holds
+  std::string keptAside;          // reading: where it is when not at its name
 };
 
 Attempt RunAttempt(const TransferJob& job) {
@@ -192,6 +193,9 @@ Attempt RunAttempt(const TransferJob& job) {
     }
   }
 
+  // A read that got to the end (past what skip-bad stored, or to where the
+  // disk's data ended) replaces an existing file; any other keeps it.
+  session->SetImageComplete(a.goOn);
   session->CloseSession();
   a.done = session->TracksDone();
   progress->SetTitle(TitleWithPercent(job, Percent(a.done, g)));
@@ -201,6 +205,7 @@ Attempt RunAttempt(const TransferJob& job) {
   a.failure = driver::IsFailure(a.status);
   a.diskError = session->DiskError();
   a.imageTracks = session->TracksInImage();
+  if (session->ImageKeptAside()) a.keptAside = session->ImagePath();
   a.releaseFailed = session->ReleaseFailed();
   // A write the user stopped leaves file data behind; that is the stop, not
   // a warning about the file's size.
@@ -214,7 +219,9 @@ Attempt RunAttempt(const TransferJob& job) {
 // How much of the disk or of the image an attempt that ended early changed.
 std::string ProgressMade(const TransferJob& job, const Attempt& a) {
   if (job.Writing() || job.Formatting()) return ChangedTracksText(a.done, a.g, job.Formatting());
-  return PartialImageText(a.imageTracks, a.g);
+  std::string text = PartialImageText(a.imageTracks, a.g);
+  if (!a.keptAside.empty()) text += " " + KeptAsideText(a.keptAside, job.fileName);
+  return text;
 }
 
 // What the user must know beyond the status text of a failed attempt: why
@@ -245,6 +252,10 @@ std::string MediaFailureText(DWORD geometryError) {
 std::string PartialImageText(std::uint32_t tracks, std::uint32_t g) {
   if (tracks == 0) return kNothingWrittenText;
   return "The image holds " + std::to_string(tracks) + " of " + std::to_string(g) + " tracks.";
+}
+
+std::string KeptAsideText(const std::string& partial, const std::string& existing) {
+  return "It was kept as " + partial + ", and " + existing + " was left as it was.";
 }
 
 std::string ChangedTracksText(std::uint32_t tracks, std::uint32_t g, bool formatting) {

@@ -134,6 +134,8 @@ std::string SystemErrorText(DWORD error);
 std::string MediaFailureText(DWORD geometryError);
 // "The image holds 12 of 80 tracks."; with none, that nothing was written.
 std::string PartialImageText(std::uint32_t tracks, std::uint32_t g);
+// Where a partial image went when a file of its name was there already.
+std::string KeptAsideText(const std::string& partial, const std::string& existing);
 // "12 of 80 tracks of the disk had been written."
 std::string ChangedTracksText(std::uint32_t tracks, std::uint32_t g, bool formatting);
 // "Are you sure you want to stop?" (Yes and No, No the default) for the

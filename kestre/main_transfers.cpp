@@ -23,6 +23,11 @@ frmFormatter& MainTransfers::ShowFormatterWindow() {
     formatter_ = new frmFormatter(main_.get(), logic_.Layer(),
                                   logic_.SelectedDriveText(), FormatParmsPath(),
                                   logic_.CommandLineFlag());
+    // The main window's drive options follow the formatter's, from the
+    // drive its saved choices took on.
+    auto follow = [this] { logic_.SelectDrive(std::string(logic_.SelectedDrive())); };
+    formatter_->Logic().OnDriveChosen(follow);
+    follow();
   }
   formatter_->ShowWindow();
   formatter_->SetFocus();

@@ -23,15 +23,28 @@ std::string TemporaryName(const std::string& path, std::uint64_t random) {
 
 }  // namespace
 
+std::string PartialName(const std::string& path, int number) {
+  const std::size_t slash = path.find_last_of("/\\");
+  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  std::size_t dot = path.rfind('.');
+  // A leading dot names a hidden file, not an extension.
+  if (dot == std::string::npos || dot <= start) dot = path.size();
+  std::string middle = ".partial";
+  if (number > 1) middle += "." + std::to_string(number);
+  return path.substr(0, dot) + middle + path.substr(dot);
+}
+
 ReplacingFile::~ReplacingFile() { Abandon(); }
 
 bool ReplacingFile::Create(const std::string& path, DWORD share) {
   Abandon();
   path_ = path;
   direct_ = false;
+  kept_.clear();
   DeviceIo& io = Io();
   const DWORD attributes = io.GetFileAttributesA(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES) {
+  existed_ = attributes != INVALID_FILE_ATTRIBUTES;
+  if (existed_) {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
       io.SetLastError(ERROR_ACCESS_DENIED);
       return false;
@@ -71,6 +84,39 @@ bool ReplacingFile::CreateTemporary(DWORD share) {
 
 bool ReplacingFile::Commit() {
   if (!handle_) return true;
+  return MoveTo(path_);
+}
+
+bool ReplacingFile::CommitPartial() {
+  if (!handle_) return true;
+  if (direct_ || !existed_) return MoveTo(path_);
+  DeviceIo& io = Io();
+  // The free name is taken by creating it, so that no other file of that
+  // name is ever replaced; the move then goes over our own empty file.
+  for (int number = 1; number < 1000; ++number) {
+    const std::string name = PartialName(path_, number);
+    HANDLE h = io.CreateFileA(name.c_str(), GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+    if (!Valid(h)) {
+      if (io.GetLastError() == ERROR_FILE_EXISTS || io.GetLastError() == ERROR_ALREADY_EXISTS)
+        continue;
+      const DWORD error = io.GetLastError();
+      Abandon();
+      io.SetLastError(error);
+      return false;
+    }
+    io.CloseHandle(h);
+    if (MoveTo(name)) return true;
+    const DWORD error = io.GetLastError();
+    io.DeleteFileA(name.c_str());
+    io.SetLastError(error);
+    return false;
+  }
+  Abandon();
+  io.SetLastError(ERROR_FILE_EXISTS);
+  return false;
+}
+
+bool ReplacingFile::MoveTo(const std::string& target) {
   DeviceIo& io = Io();
   HANDLE h = handle_;
   handle_ = nullptr;
@@ -80,14 +126,18 @@ bool ReplacingFile::Commit() {
     io.SetLastError(error);
     return false;
   }
-  if (direct_) return true;
-  if (!io.MoveFileExA(written_.c_str(), path_.c_str(),
+  if (direct_) {
+    kept_ = written_;
+    return true;
+  }
+  if (!io.MoveFileExA(written_.c_str(), target.c_str(),
                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) {
     const DWORD error = io.GetLastError();
     io.DeleteFileA(written_.c_str());
     io.SetLastError(error);
     return false;
   }
+  kept_ = target;
   return true;
 }
 

@@ -29,19 +29,36 @@ class ReplacingFile {
   // Closes the new file and puts it in place. False, with the last error set
   // and the existing file kept, when the close or the move fails.
   bool Commit();
+  // For work that did not complete: closes the new file and keeps it
+  // without costing the existing one. With no file of the name when Create
+  // was called, it takes the name as Commit does; otherwise it goes under a
+  // free name beside it that says it is partial (PartialName). False, with
+  // the last error set and nothing kept, when that fails.
+  bool CommitPartial();
   // Closes and removes the new file; an existing one stays as it was.
   void Abandon();
 
+  // Whether a file of the name stood there when Create was called.
+  bool Existed() const { return existed_; }
+  // Where the new file is after Commit or CommitPartial.
+  const std::string& KeptPath() const { return kept_; }
   // The name the new file is written under (the final name when direct).
   const std::string& WrittenPath() const { return written_; }
 
  private:
   bool CreateTemporary(DWORD share);
+  bool MoveTo(const std::string& target);
 
   std::string path_;
   std::string written_;
   HANDLE handle_ = nullptr;
   bool direct_ = false;
+  bool existed_ = false;
+  std::string kept_;
 };
+
+// "keep.partial.dsk" for "keep.dsk" (`number` 1), "keep.partial.2.dsk" for
+// 2 and on; "keep.partial" for "keep".
+std::string PartialName(const std::string& path, int number);
 
 }  // namespace sx::platform

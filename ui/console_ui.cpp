@@ -21,10 +21,24 @@
 namespace sx::ui {
 namespace {
 
-// Set from a signal handler, taken by the progress window's event pass.
+// Set from a signal handler, taken by the progress window's event pass:
+// the signal's number, or kStopAsked for a stop asked for otherwise.
+constexpr std::sig_atomic_t kStopAsked = -1;
 volatile std::sig_atomic_t g_stopRequested = 0;
 
-extern "C" void OnStopSignal(int) { g_stopRequested = 1; }
+extern "C" void OnStopSignal(int signal) { g_stopRequested = signal; }
+
+// What the console says instead of asking whether to stop.
+std::string StoppingText(int signal) {
+  switch (signal) {
+    case SIGINT: return "Stopping: interrupted (Ctrl-C).";
+    case SIGTERM: return "Stopping: asked to terminate (SIGTERM).";
+#ifndef _WIN32
+    case SIGHUP: return "Stopping: the terminal hung up (SIGHUP).";
+#endif
+    default: return "Stopping.";
+  }
+}
 
 bool IsTty(int fd) {
 #ifndef _WIN32
@@ -92,6 +106,7 @@ struct ConsoleUi::StopOnSignal::Saved {
 #ifndef _WIN32
   struct sigaction interrupt {};
   struct sigaction terminate {};
+  struct sigaction hangup {};
   struct sigaction pipe {};
 #else
   void (*interrupt)(int) = nullptr;
@@ -108,8 +123,9 @@ ConsoleUi::StopOnSignal::StopOnSignal() : saved_(std::make_unique<Saved>()) {
   action.sa_flags = 0;  // no restart: a prompt waiting for input gives up
   sigaction(SIGINT, &action, &saved_->interrupt);
   sigaction(SIGTERM, &action, &saved_->terminate);
-  // A reader gone from the output pipe fails the next write instead, which
-  // stops the work like a signal would.
+  sigaction(SIGHUP, &action, &saved_->hangup);
+  // A reader gone from the output pipe fails the next write instead, and
+  // the work goes on: its result is in its file or on its disk.
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
@@ -124,6 +140,7 @@ ConsoleUi::StopOnSignal::~StopOnSignal() {
 #ifndef _WIN32
   sigaction(SIGINT, &saved_->interrupt, nullptr);
   sigaction(SIGTERM, &saved_->terminate, nullptr);
+  sigaction(SIGHUP, &saved_->hangup, nullptr);
   sigaction(SIGPIPE, &saved_->pipe, nullptr);
 #else
   std::signal(SIGINT, saved_->interrupt);
@@ -131,7 +148,7 @@ ConsoleUi::StopOnSignal::~StopOnSignal() {
 #endif
 }
 
-void ConsoleUi::RequestStop() { g_stopRequested = 1; }
+void ConsoleUi::RequestStop() { g_stopRequested = kStopAsked; }
 
 class ConsoleUi::ConsoleProgress final : public Progress {
  public:
@@ -162,12 +179,11 @@ class ConsoleUi::ConsoleProgress final : public Progress {
     ui_.stopPending_ = false;
   }
   void ProcessEvents() override {
-    // Output that can no longer be written is a stop as well: nobody sees
-    // the work any more.
-    if (g_stopRequested || ui_.OutputLost()) {
+    if (const int signal = g_stopRequested) {
       g_stopRequested = 0;
       stopped_ = true;
       ui_.stopPending_ = true;
+      ui_.stopSignal_ = signal;
     }
   }
   void Close() override {
@@ -363,22 +379,17 @@ std::optional<Answer> ConsoleUi::ReadAnswer(const MessageBox& box) {
 Answer ConsoleUi::Decide(const MessageBox& box) {
   const Answer yes = Affirmative(box.buttons);
   const Answer no = Negative(box.buttons);
-  // A stop the user asked for by signal: declining it would leave the
-  // signal without effect and the drive held.
-  const bool signalledStop = box.buttons == Buttons::YesNo && stopPending_;
   std::optional<Answer> answer;
   switch (options_.policy) {
     case AnswerPolicy::Yes: answer = yes; break;
-    case AnswerPolicy::No: answer = signalledStop ? yes : no; break;
+    case AnswerPolicy::No: answer = no; break;
     case AnswerPolicy::Ask:
       if (options_.interactive) answer = ReadAnswer(box);
       break;
   }
-  if (!answer) {
-    // Nobody to ask: a signalled stop is confirmed, anything else declined,
-    // so the program never waits for input that cannot come.
-    answer = signalledStop ? yes : no;
-  }
+  // Nobody to ask: declined, so the program never waits for input that
+  // cannot come.
+  if (!answer) answer = no;
 
   const std::string key = box.caption + '\n' + box.text;
   if (*answer == yes) {
@@ -396,6 +407,12 @@ Answer ConsoleUi::Decide(const MessageBox& box) {
 }
 
 Answer ConsoleUi::ShowMessage(const MessageBox& box) {
+  // The confirmation of a stop asked for by signal is the signal itself:
+  // asking again would keep the drive held for an answer nobody may give.
+  if (box.buttons == Buttons::YesNo && stopPending_) {
+    err_ << StoppingText(stopSignal_) << '\n' << std::flush;
+    return Answer::Yes;
+  }
   if (box.buttons == Buttons::Ok) {
     const bool result = box.icon == Icon::Information || box.icon == Icon::None;
     (result ? out_ : err_) << OneLine(box.caption, box.text) << '\n' << std::flush;

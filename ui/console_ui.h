@@ -9,9 +9,9 @@
 // Questions are answered by the policy (--yes / --no), else read from the
 // input when it is interactive. Without a terminal nobody can answer, so
 // the work must not wait: a question gets its negative answer (Cancel, No).
-// The confirmation of a stop the user asked for by signal, or that output
-// nobody reads any more asked for, is Yes unless the user is there to
-// answer it, also under --no. The same question answered OK or Yes more
+// A stop asked for by signal (SIGINT, SIGTERM, SIGHUP) is not asked about
+// again: the confirmation is Yes under every policy, and the console says
+// that it stops. Output nobody reads any more stops nothing. The same question answered OK or Yes more
 // than `repeatLimit` times in a row gets the negative answer, so that
 // "retry?" cannot loop for ever.
 #pragma once
@@ -52,10 +52,10 @@ class ConsoleUi : public Ui {
   // Stop for the open progress window, as its stop button. Safe to call from
   // a signal handler; noticed at the next event pass.
   static void RequestStop();
-  // SIGINT and SIGTERM request a stop instead of killing the program while
-  // it holds a drive, and SIGPIPE is ignored, so that output nobody reads
-  // any more stops the work the same way (see OutputLost). Restores the
-  // previous handlers on destruction.
+  // SIGINT, SIGTERM and SIGHUP request a stop instead of killing the
+  // program while it holds a drive, and SIGPIPE is ignored, so that output
+  // nobody reads any more fails its writes and the work goes on. Restores
+  // the previous handlers on destruction.
   class StopOnSignal {
    public:
     StopOnSignal();
@@ -81,9 +81,6 @@ class ConsoleUi : public Ui {
   bool OpenUrl(const std::string& url) override;
 
   int BusyDepth() const { return busy_; }
-  // A message or progress line could not be written (the reader of a pipe
-  // is gone): the open progress window takes that as a stop.
-  bool OutputLost() const { return out_.fail() || err_.fail(); }
 
   // "Caption: text" with the text's lines joined by single blanks.
   static std::string OneLine(const std::string& caption, const std::string& text);
@@ -102,6 +99,7 @@ class ConsoleUi : public Ui {
   ConsoleOptions options_;
   int busy_ = 0;
   bool stopPending_ = false;  // set by the open progress window
+  int stopSignal_ = 0;        // what asked for that stop
   std::string lastQuestion_;
   int repeats_ = 0;
 };

@@ -97,9 +97,11 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     Env env{out, err, command->name,
             console.policy != ui::AnswerPolicy::Ask || !console.interactive};
     const int code = run(env);
-    // What could not be said was not done as far as the caller can tell.
+    // A listing that could not be said was not given; work on a drive or a
+    // file is in its result whoever reads what it says.
     const bool unsaid = !out.flush() || !err.flush();
-    return unsaid && (code == kExitOk || code == kExitWarnings) ? kExitFailed : code;
+    const bool lost = unsaid && command->listing;
+    return lost && (code == kExitOk || code == kExitWarnings) ? kExitFailed : code;
   }
   return kExitUsage;
 }

@@ -177,6 +177,9 @@ int RunTransfer(Env& env, const TransferArgs& a, formats::Operation operation) {
   if (!reading && holder != 0 && std::string(1, holder) + ":" == driveName)
     return BadUsage(env, "'" + a.file + "' holds the disk in drive " + driveName +
                              " itself; writing it onto that disk would destroy it");
+  if (reading && a.noClobber && platform::Io().GetFileAttributesA(a.file.c_str()) !=
+                                    INVALID_FILE_ATTRIBUTES)
+    return Fail(env, "'" + a.file + "' exists, and --no-clobber keeps it: name another file");
   // Said with the file's name and the system's reason before the drive is touched.
   if (auto why = reading ? CannotCreate(a.file) : CannotRead(a.file)) return Fail(env, *why);
 

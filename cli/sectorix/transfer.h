@@ -19,6 +19,7 @@ struct TransferArgs {
   bool skipBad = false;
   bool markBad = false;
   bool slowStep = false;
+  bool noClobber = false;  // reading: an existing file is refused
 };
 
 // DRIVE, FILE, --format, --layout, --slow-step and the answers; `fileHelp`

@@ -17,14 +17,37 @@ using platform::Io;
 constexpr DWORD kWriteFlags = FILE_FLAG_NO_BUFFERING | FILE_FLAG_RANDOM_ACCESS | FILE_ATTRIBUTE_NORMAL;
 
 // Appends the image's track `row` in its own order (side 1 stored from the
-// last track back); what the file lacks is written as zeros.
+// last track back); what the file lacks (the user agreed) is written as
+// zeros, after the bytes of a sector it holds in part.
 void AppendImageTrack(ImageFileSectors& image, std::uint32_t row, std::uint32_t perTrack,
                       std::vector<std::uint8_t>& out) {
   for (std::uint32_t s = 0; s < perTrack; ++s) {
-    Sector sector{};
-    if (!image.ReadSector(row * perTrack + s, sector)) sector.fill(0);
+    Sector sector;
+    image.ReadSectorPart(row * perTrack + s, sector);
     out.insert(out.end(), sector.begin(), sector.end());
   }
+}
+
+std::string Thousands(std::int64_t n) {
+  std::string digits = std::to_string(n);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+    digits.insert(static_cast<std::size_t>(at), ",");
+  return digits;
+}
+
+// An image shorter than its header says: the disk would get zeros where the
+// file ends, and the catalog garbage, so only the user may choose that.
+bool ShortImageAccepted(const ImageInfo& info) {
+  const ImageAnalysis& a = info.analysis;
+  if (a.sizeStatus != kSizeUnder) return true;
+  const std::int64_t missing = a.expectedBytes - a.fileLength;
+  const std::string question = JoinLines(
+      {"The image is " + Thousands(missing) + " bytes short: its header says " +
+           Thousands(a.expectedBytes) + " bytes (" + std::to_string(info.totalSectors) +
+           " sectors), the file holds " + Thousands(a.fileLength) + ".",
+       "The disk would get zeros in place of the missing bytes.", "",
+       "Do you want to write it all the same?"});
+  return ShowTitled(kWriteCaption, question, ui::Buttons::YesNo) == ui::Answer::Yes;
 }
 
 // Whether the image's own volume header holds: without it no floppy, however
@@ -46,6 +69,7 @@ bool DiskTransfers::WriteImageWithFormatOffer(const std::string& imagePath,
     ShowTitled(kWriteCaption, kBadSourceText);
     return false;
   }
+  if (!ShortImageAccepted(*image_)) return false;
   view_.BringForward();
   Progress().shown = Progress().abortShown = true;
   Progress().title = kWriteTitle;

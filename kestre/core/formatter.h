@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "kestre/core/drive_layer.h"
@@ -56,6 +57,8 @@ class Formatter {
   // The user's changes of the choices; false for what the window cannot offer.
   bool Select(FormatterList list, int position);
   bool SelectDrive(int option);
+  // See FormatterChoices::OnDriveChosen.
+  void OnDriveChosen(std::function<void()> chosen) { choices_.OnDriveChosen(std::move(chosen)); }
   void SetDiskName(const std::string& name);
 
   // As the window loads: the progress hidden and the choices read from

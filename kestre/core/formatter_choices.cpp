@@ -105,7 +105,9 @@ bool FormatterChoices::SelectDrive(int option) {
   const std::string_view caption = DriveOptionCaption(option);
   if (caption.empty()) return false;
   driveOption_ = option;
+  const bool changed = selectedDrive_ != caption;
   selectedDrive_ = std::string(caption);
+  if (changed && driveChosen_) driveChosen_();
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -60,6 +61,9 @@ class FormatterChoices {
 
   // Whether the rules explain themselves in message boxes.
   void SetWarnings(bool on) { warnings_ = on; }
+  // Called when a drive option changes the program's drive, so that the
+  // main window shows the drive its next Read or Write uses.
+  void OnDriveChosen(std::function<void()> chosen) { driveChosen_ = std::move(chosen); }
 
   int Position(FormatterList list) const { return positions_[Index(list)]; }
   // As the user's choice: the list's rule, then the recomputation. False,
@@ -101,6 +105,7 @@ class FormatterChoices {
   void Warn(const std::string& text) const;
 
   std::string& selectedDrive_;
+  std::function<void()> driveChosen_;
   bool warnings_ = true;
   std::array<int, kFormatterListCount> positions_{};
   std::string diskName_;

@@ -112,7 +112,8 @@ void GeometryChange::eXecDiskGeomChange(int index) {
 // The row shows the new geometry only once the file holds it.
 void GeometryChange::Apply(int number) {
   const Geometry& g = *GeometryNumber(number);
-  const MendOutcome outcome = RewriteGeometry(JoinPath(folder_, file_->name), WorkOutParms(g.text));
+  const MendOutcome outcome = RewriteGeometry(JoinPath(folder_, file_->name), file_->Listed(),
+                                              WorkOutParms(g.text));
   if (!outcome.done) {
     failed_ = true;
     ui::MessageBox box;

@@ -81,16 +81,24 @@ std::int64_t ImageFileSectors::Length() {
 }
 
 bool ImageFileSectors::ReadSector(std::uint32_t n, Sector& out) {
-  if (!Open()) return false;
+  return ReadSectorPart(n, out) == kSectorBytes;
+}
+
+DWORD ImageFileSectors::ReadSectorPart(std::uint32_t n, Sector& out) {
+  out.fill(0);
+  if (!Open()) return 0;
   const std::uint64_t offset = std::uint64_t{n} * kSectorBytes;
   LONG high = static_cast<LONG>(offset >> 32);
   Io().SetLastError(0);
   const DWORD low = Io().SetFilePointer(handle_, static_cast<LONG>(offset & 0xFFFFFFFFu), &high,
                                         FILE_BEGIN);
-  if (low == INVALID_SET_FILE_POINTER && Io().GetLastError() != 0) return false;
+  if (low == INVALID_SET_FILE_POINTER && Io().GetLastError() != 0) return 0;
   DWORD read = 0;
-  if (!Io().ReadFile(handle_, out.data(), kSectorBytes, &read)) return false;
-  return read == kSectorBytes;
+  if (!Io().ReadFile(handle_, out.data(), kSectorBytes, &read)) {
+    out.fill(0);
+    return 0;
+  }
+  return read;
 }
 
 }  // namespace sx::kestre

@@ -62,6 +62,8 @@ class ImageFileSectors final : public SectorSource {
   std::int64_t Length();
   // False too when the file ends inside the sector.
   bool ReadSector(std::uint32_t n, Sector& out) override;
+  // The bytes of sector `n` the file holds, zeros after them; how many.
+  DWORD ReadSectorPart(std::uint32_t n, Sector& out);
 
  private:
   HANDLE handle_;

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "driver/requests.h"
+#include "kestre/core/geometry.h"
 #include "kestre/core/sector.h"
 #include "kestre/core/volume.h"
 #include "platform/device_io.h"
@@ -64,6 +65,15 @@ class ExistingFile {
            written == kSectorBytes;
   }
 
+  // -1 when it cannot be told.
+  std::int64_t Length() {
+    LONG high = 0;
+    Io().SetLastError(0);
+    const DWORD low = Io().SetFilePointer(handle_, 0, &high, FILE_END);
+    if (low == INVALID_SET_FILE_POINTER && Io().GetLastError() != 0) return -1;
+    return static_cast<std::int64_t>((std::uint64_t{static_cast<DWORD>(high)} << 32) | low);
+  }
+
   bool SetLength(std::int64_t length) { return Seek(length) && Io().SetEndOfFile(handle_); }
 
  private:
@@ -78,32 +88,40 @@ MendOutcome ReadHeader(ExistingFile& file, Sector& header) {
   return {true, {}};
 }
 
-// Whether the header still asks for the length the file was listed with.
-MendOutcome CheckLength(const Sector& header, std::int64_t length) {
+// Whether the file is still what was listed: its length, and a header that
+// asks for the same length in the same geometry.
+MendOutcome CheckListed(ExistingFile& file, const Sector& header, const ListedImage& listed) {
   if (!HasDiskMark(header)) return Failed(kHeaderChanged);
   const std::int64_t total = BigEndian16(header, kTotalSectorsAt);
   if (total < 1 || total > kMaxTotalSectors) return Failed(kNoSectorCount);
-  if (total * static_cast<std::int64_t>(kSectorBytes) != length) return Failed(kHeaderChanged);
+  if (total * static_cast<std::int64_t>(kSectorBytes) != listed.rightLength ||
+      GeometryKey(header[kTracksAt], header[kSidesAt], header[kSectorsPerTrackAt]) != listed.key)
+    return Failed(kHeaderChanged);
+  const std::int64_t length = file.Length();
+  if (length < 0) return Failed(SystemReason());
+  if (length != listed.length) return Failed(kLengthChanged);
   return {true, {}};
 }
 
 }  // namespace
 
-MendOutcome SetFileLength(const std::string& path, std::int64_t length) {
+MendOutcome SetFileLength(const std::string& path, const ListedImage& listed) {
   ExistingFile file(path);
   if (!file.Open()) return Failed(SystemReason());
   Sector header;
   if (MendOutcome read = ReadHeader(file, header); !read.done) return read;
-  if (MendOutcome check = CheckLength(header, length); !check.done) return check;
-  if (!file.SetLength(length)) return Failed(SystemReason());
+  if (MendOutcome check = CheckListed(file, header, listed); !check.done) return check;
+  if (!file.SetLength(listed.rightLength)) return Failed(SystemReason());
   return {true, {}};
 }
 
-MendOutcome RewriteGeometry(const std::string& path, const HeaderGeometry& g) {
+MendOutcome RewriteGeometry(const std::string& path, const ListedImage& listed,
+                            const HeaderGeometry& g) {
   ExistingFile file(path);
   if (!file.Open()) return Failed(SystemReason());
   Sector before;
   if (MendOutcome read = ReadHeader(file, before); !read.done) return read;
+  if (MendOutcome check = CheckListed(file, before, listed); !check.done) return check;
   Sector after = before;
   after[kSectorsPerTrackAt] = g.sectorsPerTrack;
   after[kTracksAt] = g.tracks;

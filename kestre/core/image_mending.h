@@ -18,12 +18,21 @@ struct MendOutcome {
 inline constexpr char kTooShort[] = "It is shorter than 256 bytes.";
 inline constexpr char kNoSectorCount[] = "Its volume header gives no valid sector count.";
 inline constexpr char kHeaderChanged[] = "Its volume header has changed since it was listed.";
+inline constexpr char kLengthChanged[] = "Its length has changed since it was listed.";
 
-// Cuts or extends the image at `path` to `length` bytes, the length its
-// header asked for when it was listed; the bytes added are the system's.
-// A file whose header no longer asks for that length is left as it is,
-// so that a file changed meanwhile is never cut.
-MendOutcome SetFileLength(const std::string& path, std::int64_t length);
+// What the report listed of a file: a change is made only to the file that
+// still is so.
+struct ListedImage {
+  std::int64_t length = 0;       // the file's
+  std::int64_t rightLength = 0;  // what its header asks for
+  std::string key;               // its header's geometry, "40/2/9x256"
+};
+
+// Cuts or extends the image at `path` to the length its header asked for
+// when it was listed; the bytes added are the system's. A file whose length
+// or header is no longer as listed is left as it is, so that a file changed
+// meanwhile is never cut.
+MendOutcome SetFileLength(const std::string& path, const ListedImage& listed);
 
 // The four geometry fields of a volume header.
 struct HeaderGeometry {
@@ -35,7 +44,9 @@ struct HeaderGeometry {
 };
 
 // Sets bytes 12, 17, 18 and 19 of the header of the image at `path`; every
-// other byte stays. A write that fails puts the old header back.
-MendOutcome RewriteGeometry(const std::string& path, const HeaderGeometry& geometry);
+// other byte stays. A file no longer as listed is left as it is; a write
+// that fails puts the old header back.
+MendOutcome RewriteGeometry(const std::string& path, const ListedImage& listed,
+                            const HeaderGeometry& geometry);
 
 }  // namespace sx::kestre

@@ -105,7 +105,7 @@ void MenderReport::FixLength() {
   for (Row& row : rows_) {
     if (!Eligible(row)) continue;
     MenderFile& f = row.file;
-    const MendOutcome outcome = SetFileLength(JoinPath(folder_, f.name), f.rightLength);
+    const MendOutcome outcome = SetFileLength(JoinPath(folder_, f.name), f.Listed());
     if (!outcome.done) {
       failures.push_back(f.name + ": " + outcome.reason);
       continue;

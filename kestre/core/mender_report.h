@@ -29,6 +29,8 @@ struct MenderFile {
   std::int64_t rightLength = 0;  // what the header asks for
   std::int64_t actualLength = 0;
   std::string sizeStatus;  // kSizeExact, kSizeOver or kSizeUnder
+
+  ListedImage Listed() const { return {actualLength, rightLength, key}; }
 };
 
 // The report's columns, in order, and their widths in twips.

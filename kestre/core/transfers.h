@@ -88,6 +88,11 @@ class DiskTransfers {
   bool Run(const char* label, const char* caption, const std::string& imagePath,
            const std::function<bool()>& transfer);
   bool ReadSectors(const std::string& path, const std::string& imagePath);
+  // The disk's own extent, with the header's under-statement of it in
+  // `warning`; a smaller volume that describes itself consistently in its
+  // own extent; none (0 sectors per track), after saying why, when the
+  // header cannot be the disk's.
+  SectorLayout ReadExtent(std::string& warning);
   bool WriteChecked(const std::string& imagePath, const std::string& path);
   bool MatchFormats();
   bool TakeImageVolume(const std::string& imagePath);

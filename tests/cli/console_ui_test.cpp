@@ -152,22 +152,21 @@ TEST(ConsoleUiTest, SignalledStopIsNoticedAtTheEventPassAndConfirmedWithoutInput
   EXPECT_EQ(c.ui.ShowMessage(Question("Other", Buttons::YesNo)), Answer::No);
 }
 
-// Whoever answers for the user, a stop asked for by signal is not declined:
-// the signal would otherwise change nothing and the work hold the drive on.
-TEST(ConsoleUiTest, SignalledStopIsConfirmedUnderEveryPolicy) {
+// A stop asked for by signal is not asked about again, whoever answers for
+// the user: the signal would otherwise change nothing and the work hold the
+// drive on, waiting for an answer nobody may give.
+TEST(ConsoleUiTest, SignalledStopIsConfirmedWithoutAQuestionUnderEveryPolicy) {
   const struct {
     const char* name;
     AnswerPolicy policy;
     bool interactive;
     const char* input;
-    Answer expected;
   } rows[] = {
-      {"nobody to ask", AnswerPolicy::Ask, false, "", Answer::Yes},
-      {"--yes", AnswerPolicy::Yes, false, "", Answer::Yes},
-      {"--no", AnswerPolicy::No, false, "", Answer::Yes},
-      {"--no at a terminal", AnswerPolicy::No, true, "no\n", Answer::Yes},
-      // The user at the terminal decides for themselves.
-      {"typed no", AnswerPolicy::Ask, true, "no\n", Answer::No},
+      {"nobody to ask", AnswerPolicy::Ask, false, ""},
+      {"--yes", AnswerPolicy::Yes, false, ""},
+      {"--no", AnswerPolicy::No, false, ""},
+      {"--no at a terminal", AnswerPolicy::No, true, "no\n"},
+      {"at a terminal", AnswerPolicy::Ask, true, "no\n"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
@@ -180,10 +179,13 @@ TEST(ConsoleUiTest, SignalledStopIsConfirmedUnderEveryPolicy) {
     progress->ProcessEvents();
     ASSERT_TRUE(progress->StopPressed());
     EXPECT_EQ(c.ui.ShowMessage(Question("Reading Floppy Disk A:", Buttons::YesNo, Answer::No)),
-              r.expected);
-    // Only the stop: other questions keep the policy's answer.
+              Answer::Yes);
+    EXPECT_EQ(c.err.str().find("Are you sure"), std::string::npos) << c.err.str();
+    EXPECT_NE(c.err.str().find("Stopping."), std::string::npos) << c.err.str();
+    // Only the stop: other questions keep the policy's answer, and what the
+    // user typed is still there for them.
     progress->Resume();
-    if (r.policy == AnswerPolicy::No) {
+    if (r.policy != AnswerPolicy::Yes) {
       EXPECT_EQ(c.ui.ShowMessage(Question("Other", Buttons::YesNo)), Answer::No);
     }
   }

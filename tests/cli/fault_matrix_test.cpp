@@ -22,6 +22,8 @@
 #include "emulator/drives.h"
 #include "emulator/requests.h"
 #include "emulator/testing.h"
+#include "formats/transfer.h"
+#include "platform/replacing_file.h"
 #include "platform/scoped_io.h"
 #include "tests/support/files.h"
 #include "tests/support/forwarding_io.h"
@@ -57,6 +59,7 @@ enum class Fault {
   StopMidTransfer,
   Sigint,
   Sigterm,
+  Sighup,
   Sigpipe,
   TwoProcesses,
 };
@@ -90,10 +93,15 @@ const char* FaultName(Fault f) {
     case Fault::StopMidTransfer: return "StopMidTransfer";
     case Fault::Sigint: return "Sigint";
     case Fault::Sigterm: return "Sigterm";
+    case Fault::Sighup: return "Sighup";
     case Fault::Sigpipe: return "Sigpipe";
     case Fault::TwoProcesses: return "TwoProcessesOnOneDrive";
   }
   return "?";
+}
+
+bool Signalled(Fault f) {
+  return f == Fault::Sigint || f == Fault::Sigterm || f == Fault::Sighup || f == Fault::Sigpipe;
 }
 
 struct Cell {
@@ -233,7 +241,7 @@ class FaultMatrix : public ::testing::TestWithParam<Cell> {
     if (F() == Fault::FullOutput) options.fileSizeLimit = O() == Op::Map ? 2000 : 100000;
     std::optional<emulator::TestDrives::HeldLock> held;
     if (F() == Fault::TwoProcesses) held.emplace(drives, 'A');
-    const bool midway = F() == Fault::Sigint || F() == Fault::Sigterm || F() == Fault::Sigpipe ||
+    const bool midway = Signalled(F()) ||
                         (F() == Fault::UnwritableOutput && !OutputFile());
     if (!midway) return Finish(support::RunProcess(SECTORIX_PROGRAM, Args(), options));
 
@@ -245,6 +253,7 @@ class FaultMatrix : public ::testing::TestWithParam<Cell> {
     heldMidway = trace.WaitUntilHeld(p.Pid());
     if (F() == Fault::Sigint) p.Signal(SIGINT);
     if (F() == Fault::Sigterm) p.Signal(SIGTERM);
+    if (F() == Fault::Sighup) p.Signal(SIGHUP);
     if (F() == Fault::Sigpipe) {
       // Detect says nothing before its report: its reader is gone from the start.
       if (O() != Op::Detect) p.OutputLine();
@@ -288,6 +297,7 @@ class FaultMatrix : public ::testing::TestWithParam<Cell> {
 // What a cell must leave behind.
 enum class Output {
   Earlier,          // the earlier file of its name, untouched
+  PartialBeside,    // the earlier file untouched, the disk's first tracks beside it
   Folder,           // still the folder that stood in its place
   Disk,             // the whole disk
   DiskPrefix,       // the disk's first tracks (as many as the program said)
@@ -313,9 +323,10 @@ struct Expect {
 };
 
 bool Driverless(Fault f) { return f == Fault::NoDriver || f == Fault::OldDriver; }
+// A reader gone from the output stops nothing.
 bool Stops(Fault f) {
   return f == Fault::StopMidTransfer || f == Fault::Sigint || f == Fault::Sigterm ||
-         f == Fault::Sigpipe;
+         f == Fault::Sighup;
 }
 // The medium cannot be read at all.
 bool NoMedium(Fault f) {
@@ -330,26 +341,27 @@ Expect ExpectRead(Fault f, bool skip) {
   switch (f) {
     case Fault::BadSector:
       if (skip) return {kExitWarnings, "1 sector could not be read.", Output::DiskMarked};
-      return {kExitFailed, "Failed to read from the disk. The image holds 6 of 80 tracks.",
-              Output::DiskPrefix, After::Unchanged, 6};
+      return {kExitFailed, "Failed to read from the disk. The image holds 6 of 80 tracks. It was kept as ",
+              Output::PartialBeside, After::Unchanged, 6};
     case Fault::BadTrack:
       if (skip) return {kExitWarnings, "18 sectors could not be read.", Output::DiskMarked};
-      return {kExitFailed, "Failed to read from the disk. The image holds 11 of 80 tracks.",
-              Output::DiskPrefix, After::Unchanged, 11};
+      return {kExitFailed, "Failed to read from the disk. The image holds 11 of 80 tracks. It was kept as ",
+              Output::PartialBeside, After::Unchanged, 11};
     case Fault::WriteProtected: return {kExitOk, "Reading completed successfully.", Output::Disk};
     case Fault::UnwritableOutput:
       return {kExitFailed, "out.dsk': it is a folder",
               Output::Folder};
     case Fault::FullOutput:
-      // The partial image takes the earlier one's place, as a failed read's does.
+      // The partial image goes beside the earlier one, as a failed read's does.
       return {kExitFailed, "Failed to write to the file. The image holds 21 of 80 tracks.",
-              Output::DiskPrefix, After::Unchanged, 21};
+              Output::PartialBeside, After::Unchanged, 21};
     case Fault::TwoProcesses: return {kExitFailed, kInUse};
-    case Fault::Sigpipe: return {kExitFailed, "", Output::DiskPrefix};
+    // Nobody reads what it says: the read goes on to its end.
+    case Fault::Sigpipe: return {kExitOk, "", Output::Disk};
     default: break;
   }
   if (NoMedium(f)) return {kExitFailed, "Reading Failed: " + kNotReady};
-  return {kExitFailed, "The operation was cancelled. The image holds ", Output::DiskPrefix};
+  return {kExitFailed, "The operation was cancelled. The image holds ", Output::PartialBeside};
 }
 
 Expect ExpectChange(Fault f, bool format) {
@@ -382,7 +394,7 @@ Expect ExpectChange(Fault f, bool format) {
       return {kExitWarnings, "The file is smaller than the disk", Output::Earlier,
               After::InputPrefix, 79};
     case Fault::TwoProcesses: return {kExitFailed, kInUse};
-    case Fault::Sigpipe: return {kExitFailed, "", Output::Earlier, prefix};
+    case Fault::Sigpipe: return {kExitOk, "", Output::Earlier, whole};
     default: break;
   }
   if (NoMedium(f)) return {kExitFailed, op + " Failed: " + kNotReady};
@@ -410,7 +422,7 @@ Expect ExpectMap(Fault f) {
       return {kExitFailed,
               "The map file could not be written: The file size exceeds the limit allowed and "
               "cannot be saved."};
-    case Fault::Sigpipe: return {kExitFailed, "", Output::MapAborted};
+    case Fault::Sigpipe: return {kExitOk, "", Output::Map};
     default: break;
   }
   if (NoMedium(f))
@@ -481,6 +493,13 @@ void ExpectOutput(const Expect& e, Fault f, const std::string& path, const Bytes
   const Bytes bytes(text.begin(), text.end());
   switch (e.output) {
     case Output::Earlier: EXPECT_EQ(bytes, earlier); break;
+    case Output::PartialBeside: {
+      EXPECT_EQ(bytes, earlier) << "an earlier image survives a read that did not complete";
+      Expect beside = e;
+      beside.output = Output::DiskPrefix;
+      ExpectOutput(beside, f, platform::PartialName(path, 1), disk, earlier, tracks);
+      break;
+    }
     case Output::Folder: break;
     case Output::Disk: EXPECT_EQ(bytes, disk); break;
     case Output::DiskPrefix: {
@@ -531,9 +550,10 @@ TEST_P(FaultMatrix, HoldsItsExitStatusMessageOutputAndDisk) {
   EXPECT_EQ(o.exitCode, e.exit) << o.out << o.err;
   const std::string said = o.out + o.err;
   EXPECT_NE(said.find(e.saying), std::string::npos) << said;
-  const bool signalled = F() == Fault::Sigint || F() == Fault::Sigterm || F() == Fault::Sigpipe;
-  if (signalled) {
+  if (Signalled(F())) {
     EXPECT_TRUE(heldMidway) << "the signal came in the middle of the work";
+    // A signal is its own answer: nobody is asked whether to stop.
+    EXPECT_EQ(said.find(formats::kStopQuestion), std::string::npos) << said;
   }
 
   std::optional<std::size_t> tracks = e.tracks ? e.tracks : TracksSaid(said);

@@ -5,6 +5,8 @@
 // Every case checks the exit status, what was said, the files and the disk.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -22,6 +24,7 @@
 #include "emulator/config.h"
 #include "emulator/drives.h"
 #include "emulator/testing.h"
+#include "platform/replacing_file.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 
@@ -438,39 +441,146 @@ TEST_F(ProgramFaults, AMapOfADriveThatIsNotReadySaysNothingWasFound) {
 
 // ---- The reader of the output goes away -------------------------------------
 
-// As `sectorix write ... 2>&1 | head -1`: the pipe is closed after the
-// first line, in the middle of the transfer.
-TEST_F(ProgramFaults, AClosedOutputStopsTheWriteBetweenTracksAndReleasesTheDrive) {
-  const Bytes before = InsertTi();
-  const std::string image = Path("new.dsk");
-  WriteFileBytes(image, Bytes(before.size(), 0x6D));
-  support::ProgramTrace trace(Path("trace.fifo"));
-  ProcessOptions options;
-  options.environment = {trace.Variable()};
-  options.streamsTogether = true;
-  support::Process p(SECTORIX_PROGRAM, {"write", "A:", image, "--format", kTi, "--layout", "0"},
-                     options);
-  ASSERT_TRUE(trace.WaitUntilHeld(p.Pid()));
-  ASSERT_TRUE(p.OutputLine().has_value());
-  p.CloseOutput();
-  trace.Release();
-  const ProcessResult r = p.Wait();
-  EXPECT_EQ(r.signal, 0) << "ended by signal " << r.signal;
-  EXPECT_EQ(r.exitCode, kExitFailed);
+// As `sectorix write ... 2>&1 | head -1` and `sectorix read ... | true`: the
+// pipe is closed in the middle of the transfer, which goes on to its end and
+// exits by its own result.
+TEST_F(ProgramFaults, AClosedOutputDoesNotStopATransfer) {
+  for (const bool reading : {false, true}) {
+    SCOPED_TRACE(reading ? "read" : "write");
+    const Bytes before = InsertTi(reading ? 5 : 3);
+    const std::string image = Path(reading ? "read.dsk" : "new.dsk");
+    const Bytes written(before.size(), 0x6D);
+    if (!reading) WriteFileBytes(image, written);
+    support::ProgramTrace trace(Path("trace.fifo"));
+    ProcessOptions options;
+    options.environment = {trace.Variable()};
+    options.streamsTogether = true;
+    const std::vector<std::string> args =
+        reading ? ReadArgs(image)
+                : std::vector<std::string>{"write", "A:", image, "--format", kTi, "--layout", "0"};
+    support::Process p(SECTORIX_PROGRAM, args, options);
+    ASSERT_TRUE(trace.WaitUntilHeld(p.Pid()));
+    if (!reading) {
+      ASSERT_TRUE(p.OutputLine().has_value());
+    }
+    p.CloseOutput();
+    trace.Release();
+    const ProcessResult r = p.Wait();
+    EXPECT_EQ(r.signal, 0) << "ended by signal " << r.signal;
+    EXPECT_EQ(r.exitCode, kExitOk);
+    EXPECT_NO_THROW(drives.HoldVolumeLock('A')) << "the drive was let go";
+    if (reading) {
+      EXPECT_EQ(ReadFileBytes(image), before);
+    } else {
+      EXPECT_EQ(Disk(), written);
+    }
+  }
+}
 
-  const std::string lines = trace.Text();
-  EXPECT_TRUE(Has(lines.substr(lines.rfind(": write ")), "# unlock volume")) << lines;
-  EXPECT_TRUE(Has(lines.substr(lines.rfind(": write ")), "# end extended access")) << lines;
-  EXPECT_NO_THROW(drives.HoldVolumeLock('A')) << "the drive was let go";
-  // Some whole tracks are written, the rest is as it was.
-  const Bytes disk = Disk();
-  const std::size_t track = 18 * 256;
-  std::size_t written = 0;
-  while (written < disk.size() && disk[written] == 0x6D) written += track;
-  EXPECT_GT(written, 0u);
-  EXPECT_LT(written, disk.size());
-  EXPECT_TRUE(std::equal(disk.begin() + static_cast<std::ptrdiff_t>(written), disk.end(),
-                         before.begin() + static_cast<std::ptrdiff_t>(written)));
+// ---- A read that does not complete costs no earlier image ---------------------
+
+class EarlierImage : public ProgramFaults {
+ protected:
+  // A complete image of the disk from an earlier read, then a bad sector on
+  // track 3 of the disk.
+  void SetUp() override {
+    disk = InsertTi();
+    ASSERT_EQ(Sectorix(ReadArgs(keep)).exitCode, kExitOk);
+    ASSERT_EQ(ReadFileBytes(keep), disk);
+    ASSERT_EQ(DriveTool({"fault", "A:", "--bad-sector", "3/1/5"}).exitCode, kExitOk);
+  }
+  std::string Partial(int n) const { return platform::PartialName(keep, n); }
+
+  Bytes disk;
+  const std::string keep = Path("keep.dsk");
+};
+
+TEST_F(EarlierImage, AFailedReadKeepsItAndPutsWhatWasReadBesideIt) {
+  const Bytes track(disk.begin(), disk.begin() + 7 * 18 * 256);
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    const ProcessResult r = Sectorix(ReadArgs(keep));
+    EXPECT_EQ(r.exitCode, kExitFailed) << r.out << r.err;
+    EXPECT_EQ(ReadFileBytes(keep), disk) << "the earlier image, byte for byte";
+    // A second failure never overwrites the first one's partial image.
+    EXPECT_EQ(ReadFileBytes(Partial(run)), track);
+    EXPECT_TRUE(Has(r.err, "The image holds 7 of 80 tracks. It was kept as " + Partial(run) +
+                               ", and " + keep + " was left as it was."))
+        << r.err;
+  }
+  EXPECT_EQ(ReadFileBytes(Partial(1)), track);
+
+  // Where there was none, the partial image takes the name.
+  const std::string fresh = Path("fresh.dsk");
+  const ProcessResult r = Sectorix(ReadArgs(fresh));
+  EXPECT_EQ(r.exitCode, kExitFailed);
+  EXPECT_EQ(ReadFileBytes(fresh), track);
+  EXPECT_FALSE(fs::exists(platform::PartialName(fresh, 1)));
+  EXPECT_TRUE(Has(LastLine(r.err), "The image holds 7 of 80 tracks.")) << r.err;
+  EXPECT_FALSE(Has(r.err, "It was kept as")) << r.err;
+
+  // A read that reaches the end, past the bad sector, replaces it.
+  std::vector<std::string> skip = ReadArgs(keep);
+  skip.push_back("--skip-bad");
+  EXPECT_EQ(Sectorix(skip).exitCode, kExitWarnings);
+  const Bytes whole = ReadFileBytes(keep);
+  EXPECT_EQ(whole.size(), disk.size());
+  EXPECT_NE(whole, disk);
+}
+
+TEST_F(EarlierImage, NoClobberRefusesToReplaceIt) {
+  ASSERT_EQ(DriveTool({"fault", "A:", "--clear"}).exitCode, kExitOk);
+  std::vector<std::string> args = ReadArgs(keep);
+  args.push_back("--no-clobber");
+  const ProcessResult r = Sectorix(args);
+  EXPECT_EQ(r.exitCode, kExitFailed);
+  EXPECT_EQ(LastLine(r.err), "sectorix: '" + keep + "' exists, and --no-clobber keeps it: name "
+                             "another file");
+  EXPECT_EQ(ReadFileBytes(keep), disk);
+  EXPECT_FALSE(fs::exists(Partial(1)));
+  // A new name is read as ever.
+  args[2] = Path("new.dsk");
+  EXPECT_EQ(Sectorix(args).exitCode, kExitOk);
+  EXPECT_EQ(ReadFileBytes(Path("new.dsk")), disk);
+}
+
+// SIGTERM, SIGHUP and Ctrl-C stop a read between tracks at once, without a
+// question that nobody at a script or a closed terminal could answer, and
+// keep what was read beside the earlier image.
+TEST_F(EarlierImage, ASignalStopsTheReadAtOnceKeepingWhatWasRead) {
+  ASSERT_EQ(DriveTool({"fault", "A:", "--clear"}).exitCode, kExitOk);
+  const struct {
+    int signal;
+    const char* saying;
+  } rows[] = {{SIGTERM, "Stopping: asked to terminate (SIGTERM)."},
+              {SIGHUP, "Stopping: the terminal hung up (SIGHUP)."},
+              {SIGINT, "Stopping: interrupted (Ctrl-C)."}};
+  int run = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.saying);
+    ++run;
+    support::ProgramTrace trace(Path("trace.fifo"));
+    ProcessOptions options;
+    options.environment = {trace.Variable()};
+    support::Process p(SECTORIX_PROGRAM, ReadArgs(keep), options);
+    ASSERT_TRUE(trace.WaitUntilHeld(p.Pid()));
+    p.Signal(row.signal);
+    trace.Release();
+    const ProcessResult r = p.Wait();
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exitCode, kExitFailed) << r.err;
+    EXPECT_TRUE(Has(r.err, row.saying)) << r.err;
+    EXPECT_FALSE(Has(r.err, "Are you sure")) << r.err;
+    EXPECT_TRUE(Has(LastLine(r.err), "The operation was cancelled. The image holds ")) << r.err;
+    EXPECT_TRUE(Has(LastLine(r.err), "It was kept as " + Partial(run) + ", and " + keep +
+                                         " was left as it was."))
+        << r.err;
+    EXPECT_EQ(ReadFileBytes(keep), disk);
+    const Bytes partial = ReadFileBytes(Partial(run));
+    EXPECT_GT(partial.size(), 0u);
+    EXPECT_LT(partial.size(), disk.size());
+    EXPECT_TRUE(std::equal(partial.begin(), partial.end(), disk.begin()));
+  }
 }
 
 }  // namespace

@@ -111,7 +111,8 @@ TEST_F(RescueCommand, AnInterruptedRunGoesOnWithNothingLost) {
     r = Sectorix(args);
   }
   EXPECT_EQ(r.code, kExitFailed) << r.out << r.err;
-  EXPECT_NE(r.err.find("Are you sure you want to stop?"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Stopping: interrupted (Ctrl-C)."), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Are you sure you want to stop?"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("The operation was cancelled."), std::string::npos) << r.err;
   EXPECT_NE(r.out.find("738 of 2880 sectors read good, 0 unreadable, 2142 not tried yet.\n"
                        "The map holds every track read so far: run the same command again to go on.\n"),

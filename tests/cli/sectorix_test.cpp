@@ -942,7 +942,7 @@ TEST_F(SectorixTest, CustomFormatTakesTheGeometryTheDriverWorksOutFromTheDisk) {
   EXPECT_TRUE(Has(r.err, "Layout: img (0, Standard disk image), from the file's extension")) << r.err;
 }
 
-TEST_F(SectorixTest, AStopAskedForBySignalIsConfirmedWithoutInputAndEndsCancelled) {
+TEST_F(SectorixTest, AStopAskedForBySignalIsTakenWithoutAQuestionAndEndsCancelled) {
   InsertTiPattern();
   const std::string file = Path("stopped.dsk");
   // --no answers the questions, not the stop the user asked for.
@@ -953,8 +953,8 @@ TEST_F(SectorixTest, AStopAskedForBySignalIsConfirmedWithoutInputAndEndsCancelle
     ui::ConsoleUi::RequestStop();
     const Outcome r = Sectorix(args);
     EXPECT_EQ(r.code, kExitFailed);
-    EXPECT_TRUE(Has(r.err, "Reading Floppy Disk A:\nAre you sure you want to stop?\n-> Yes\n"))
-        << r.err;
+    EXPECT_TRUE(Has(r.err, "Stopping.\n")) << r.err;
+    EXPECT_FALSE(Has(r.err, "Are you sure")) << r.err;
     EXPECT_EQ(LastLine(r.err), "The operation was cancelled. Nothing was written to the file.");
     EXPECT_FALSE(std::filesystem::exists(file));
   }

@@ -336,6 +336,7 @@ TEST_F(SessionTest, SkippingBadSectorsStoresThemAndCarriesOn) {
     EXPECT_EQ(s->TracksDone(), 8u);
     EXPECT_EQ(s->UnreadableSectors(), 3u);
     EXPECT_FALSE(s->EndOfData());
+    s->SetImageComplete(true);  // the earlier row's image is replaced
     s->CloseSession();
     EXPECT_EQ(s->Status(), SessionStatus::Ok);
 
@@ -378,6 +379,7 @@ TEST_F(SessionTest, TheEndOfTheDiskEndsTheRead) {
     EXPECT_EQ(s->TracksDone(), 8u);
     EXPECT_FALSE(s->ReadTrackToFile(0, skip, true));
     EXPECT_EQ(s->UnreadableSectors(), 0u);
+    s->SetImageComplete(true);
     s->CloseSession();
     std::vector<std::uint8_t> expected = drive.data;
     if (skip) expected.resize(expected.size() + 4 * 512, 0xFF);

@@ -123,6 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
         GeometryCase{"SsDd40Sixteen", DriveKind::k525DD40, kSingleSide, kDoubleDensity, k40Tracks, kLowSectors, kSingleStep, formats::kTiSsDd40x16, 40, 1, 16, 2, 80},
         GeometryCase{"DsDd40DoubleStep", DriveKind::k525HD, kDoubleSide, kDoubleDensity, k40Tracks, kNormalSectors, kDoubleStep, formats::kTiDsDd40Dbl, 40, 2, 18, 2, 180},
         GeometryCase{"DsHd40", DriveKind::k35HD, kDoubleSide, kHighDensity, k40Tracks, kNormalSectors, kSingleStep, formats::kTiDsHd40, 40, 2, 36, 3, 180},
+        // Every other position of the 3.5" drive's head: found where it lies.
+        GeometryCase{"SsHd40DoubleStep", DriveKind::k35HD, kSingleSide, kHighDensity, k40Tracks, kNormalSectors, kDoubleStep, formats::kTiSsHd40Dbl, 40, 1, 36, 3, 180},
+        GeometryCase{"DsHd40DoubleStep", DriveKind::k35HD, kDoubleSide, kHighDensity, k40Tracks, kNormalSectors, kDoubleStep, formats::kTiDsHd40Dbl, 40, 2, 36, 3, 180},
         GeometryCase{"DsSd80", DriveKind::k35DD, kDoubleSide, kSingleDensity, k80Tracks, kNormalSectors, kSingleStep, formats::kTiDsSd80, 80, 2, 9, 1, 180},
         GeometryCase{"SsDd80Sixteen", DriveKind::k35DD, kSingleSide, kDoubleDensity, k80Tracks, kLowSectors, kSingleStep, formats::kTiSsDd80x16, 80, 1, 16, 2, 160},
         GeometryCase{"DsHd80", DriveKind::k35HD, kDoubleSide, kHighDensity, k80Tracks, kNormalSectors, kDoubleStep, formats::kTiDsHd80, 80, 2, 36, 3, 180}),

@@ -230,6 +230,52 @@ TEST_F(MenderTest, AFileWhoseHeaderChangedSinceListingIsNotCut) {
                                               "disk.dsk: " + kHeaderChanged});
 }
 
+// Every change is made only to the file that was listed: one replaced or
+// grown since is left as it is, whichever change is asked for.
+TEST_F(MenderTest, AFileChangedSinceListingIsLeftAsItIsByEveryChange) {
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> change;
+    const char* reason;
+  } changes[] = {
+      {"replaced by a 360 kB image",
+       [](const std::string& path) { WriteFileBytes(path, test::StampedDisk(40, 2, 18, 2)); },
+       kHeaderChanged},
+      {"grown by a bad-sector record",
+       [](const std::string& path) {
+         std::vector<std::uint8_t> bytes = support::ReadFileBytes(path);
+         bytes.resize(bytes.size() + kBadSectorRecordBytes, 0);
+         WriteFileBytes(path, bytes);
+       },
+       kLengthChanged},
+  };
+  for (const auto& c : changes) {
+    for (const bool geometry : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (geometry ? ", Change Geometry" : ", Fix Length"));
+      ui_.ClearCalls();
+      // Listed a byte longer than its header asks, so that Fix Length has
+      // something to do.
+      const std::string path = Image("disk.dsk", kDsSd40, 1);
+      MenderReport& r = Report({"disk.dsk"});
+      c.change(path);
+      const std::vector<std::uint8_t> changed = Bytes("disk.dsk");
+      if (geometry) {
+        ui_.QueueAnswer(Answer::Yes);
+        std::vector<std::vector<std::string>> offered;
+        r.ChangeTickedGeometry(Pick(offered, 1));
+        ASSERT_EQ(ui_.MessageTexts().size(), 2u);
+        EXPECT_EQ(ui_.MessageTexts()[1], std::string("The Disk Geometry of disk.dsk was not "
+                                                     "changed.") + kLineBreak + c.reason);
+      } else {
+        r.FixLength();
+        EXPECT_EQ(ui_.MessageTexts(), std::vector<std::string>{std::string(kLeftAlone) +
+                                                               kLineBreak + "disk.dsk: " + c.reason});
+      }
+      EXPECT_EQ(Bytes("disk.dsk"), changed);
+    }
+  }
+}
+
 TEST_F(MenderTest, AHeaderWithoutASectorCountNeverCutsItsFileToNothing) {
   const std::string path = Image("disk.dsk", kDsSd40);
   std::vector<std::uint8_t> bytes = Bytes("disk.dsk");

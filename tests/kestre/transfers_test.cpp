@@ -10,6 +10,8 @@
 #include "emulator/testing.h"
 #include "formats/ids.h"
 #include "kestre/core/catalog.h"
+#include "kestre/core/volume.h"
+#include "platform/replacing_file.h"
 #include "tests/kestre/ti_disk.h"
 #include "tests/kestre/views.h"
 #include "tests/support/files.h"
@@ -150,7 +152,7 @@ TEST_F(TransfersTest, CancelAtTheFirstBadSectorKeepsOnlyTheSectorsBeforeIt) {
   EXPECT_EQ(bytes.size(), 12u * 256u);
   EXPECT_TRUE(SameBytes(bytes, 0, disk, 0, 12 * 256));
   EXPECT_EQ(Texts().back(), "Done");
-  EXPECT_EQ(transfers_.Display().status, "Reading sector 12");
+  EXPECT_EQ(transfers_.Display().status, "Cancelled at sector 12 - 12 sectors kept in " + image_);
   EXPECT_FALSE(transfers_.Display().abortShown);
 }
 
@@ -160,10 +162,110 @@ TEST_F(TransfersTest, AbortEndsTheReadKeepingWhatWasRead) {
     if (n == 100) transfers_.Abort();
   };
   EXPECT_FALSE(transfers_.Disk_Read("A:", image_));
-  EXPECT_EQ(transfers_.Display().status, "Aborted while Reading sector 99");
+  EXPECT_EQ(transfers_.Display().status,
+            "Aborted while Reading sector 99 - 100 sectors kept in " + image_);
   EXPECT_EQ(support::ReadFileBytes(image_).size(), 100u * 256u);
   EXPECT_EQ(Texts(), std::vector<std::string>{"Done"});
 }
+
+// An image already there is never the price of a read that ends early: the
+// sectors read go beside it under a name that says so, and the status says
+// where.
+TEST_F(TransfersTest, AReadThatEndsEarlyKeepsAnExistingImageAndPutsWhatItReadBeside) {
+  const auto disk = InsertStamped(formats::kTiSsSd40, DriveKind::k525DD40, 40, 1, 9, 1);
+  const std::vector<std::uint8_t> precious(92160, 0x77);
+  support::WriteFileBytes(image_, precious);
+  drives_.AddBadSector('A', 0, 0, 5);
+  const std::string partial = platform::PartialName(image_, 1);
+  ui_.QueueAnswer(Answer::Cancel);
+  EXPECT_FALSE(transfers_.Disk_Read("A:", image_));
+  EXPECT_EQ(support::ReadFileBytes(image_), precious);
+  EXPECT_EQ(support::ReadFileBytes(partial),
+            std::vector<std::uint8_t>(disk.begin(), disk.begin() + 5 * 256));
+  EXPECT_EQ(transfers_.Display().status, "Cancelled at sector 5 - 5 sectors kept in " + partial +
+                                             "; " + image_ + " left as it was");
+
+  // Aborted later, the next partial takes the next name.
+  window_.atEvent = [&, start = window_.events](int n) {
+    if (n == start + 3) transfers_.Abort();
+  };
+  EXPECT_FALSE(transfers_.Disk_Read("A:", image_));
+  EXPECT_EQ(support::ReadFileBytes(image_), precious);
+  EXPECT_EQ(support::ReadFileBytes(partial).size(), 5u * 256u);
+  EXPECT_EQ(support::ReadFileBytes(platform::PartialName(image_, 2)).size(), 3u * 256u);
+}
+
+// A disk is read as the drive finds it, whatever its header says: a header
+// that under-states it is warned about, one that cannot be the disk's is
+// refused with a word, never read as a success.
+struct HeaderCase {
+  const char* name;
+  std::size_t at;
+  std::uint8_t value;
+  bool read;
+  const char* said;  // the status's end, or the refusal's start
+};
+
+class ReadExtent : public TransfersTest, public ::testing::WithParamInterface<HeaderCase> {};
+
+TEST_P(ReadExtent, IsTheDisksOwn) {
+  const HeaderCase& c = GetParam();
+  std::vector<std::uint8_t> v9t9 = test::StampedDisk(40, 2, 9, 1);
+  v9t9[c.at] = c.value;
+  drives_.SetDriveKind('A', DriveKind::k525DD40);
+  drives_.InsertRaw('A', test::DriveOrder(v9t9, 40, 2, 9), formats::kTiDsSd40);
+  EXPECT_EQ(transfers_.Disk_Read("A:", image_), c.read);
+  if (c.read) {
+    EXPECT_EQ(support::ReadFileBytes(image_), v9t9);
+    EXPECT_EQ(transfers_.Display().status, "Success! - Total read sectors:720" + std::string(c.said));
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Done"});
+  } else {
+    EXPECT_FALSE(fs::exists(image_));
+    const auto texts = Texts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_TRUE(texts[0].starts_with(c.said)) << texts[0];
+    EXPECT_TRUE(texts[0].ends_with("It is not read. Nothing was written to the file.") ||
+                texts[0].ends_with("so it is not read. Nothing was written to the file."))
+        << texts[0];
+    EXPECT_EQ(ui_.Messages()[0].caption, "TI Read Disk");
+    EXPECT_EQ(texts[1], "Done");
+  }
+}
+
+// A 40-track volume written onto an 80-track floppy is read as the volume
+// it is: in the disk's order its second side would be elsewhere.
+TEST_F(TransfersTest, ASmallerVolumeOnALargerDiskIsReadInItsOwnOrder) {
+  const auto image = test::StampedDisk(40, 2, 9, 1);
+  InsertStamped(formats::kTiDsSd80, DriveKind::k35DD, 80, 2, 9, 1);
+  ui_.QueueAnswer(Answer::Yes);
+  ASSERT_TRUE(transfers_.Disk_Write(SourceImage(image), "A:"));
+  ASSERT_TRUE(transfers_.Disk_Read("A:", image_));
+  EXPECT_EQ(support::ReadFileBytes(image_), image);
+  EXPECT_EQ(transfers_.Display().status,
+            "Success! - Total read sectors:720 (the volume's own 40 tracks, 2 sides, 9 sectors per "
+            "track (720 sectors); the disk has 80 tracks, 2 sides, 9 sectors per track (1440 "
+            "sectors))");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, ReadExtent,
+    ::testing::Values(
+        HeaderCase{"OneSideOfTwo", kSidesAt, 1, true,
+                   " (the header says 40 tracks, 1 side, 9 sectors per track (360 sectors); the "
+                   "disk has 40 tracks, 2 sides, 9 sectors per track (720 sectors), all read)"},
+        HeaderCase{"TwentyTracks", kTracksAt, 20, true,
+                   " (the header says 20 tracks, 2 sides, 9 sectors per track (360 sectors); the "
+                   "disk has 40 tracks, 2 sides, 9 sectors per track (720 sectors), all read)"},
+        HeaderCase{"NoSectorsPerTrack", kSectorsPerTrackAt, 0, false,
+                   "The disk's header says 40 tracks, 2 sides, 0 sectors per track (0 sectors): "
+                   "it does not say how the disk is laid out"},
+        HeaderCase{"NoTracks", kTracksAt, 0, false,
+                   "The disk's header says 0 tracks, 2 sides, 9 sectors per track (0 sectors)"},
+        HeaderCase{"EightyTracks", kTracksAt, 80, false,
+                   "The disk's header says 80 tracks, 2 sides, 9 sectors per track (1440 sectors), "
+                   "more than the disk in the drive has: 40 tracks, 2 sides, 9 sectors per track "
+                   "(720 sectors)."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A read into a link replaces the file the link names, as the suite's other
 // writes do, and leaves the link in place.
@@ -276,6 +378,37 @@ TEST_F(TransfersTest, ASingleSidedImageOnADoubleSidedFloppyFillsSideOneWithF7) {
   for (int i = 0; i < 40; ++i) expected.push_back(" Writing Track:" + std::to_string(i));
   expected.push_back("Done - 40 Tracks written.");
   EXPECT_EQ(window_.statuses, expected);
+}
+
+// An image shorter than its header says is written only when the user,
+// told by how much, agrees; the disk then gets every byte the file has,
+// zeros only past its end.
+TEST_F(TransfersTest, AShortImageIsWrittenOnlyAfterAQuestionThatSaysByHowMuch) {
+  const auto before = InsertStamped(formats::kTiSsSd40, DriveKind::k525DD40, 40, 1, 9, 1);
+  const auto beforeRaw = drives_.MediumBytes('A');
+  auto image = test::StampedDisk(40, 1, 9, 1);
+  image.resize(1280);
+  ui_.QueueAnswer(Answer::No);
+  EXPECT_FALSE(transfers_.Disk_Write(SourceImage(image), "A:"));
+  ASSERT_EQ(Texts().size(), 2u);
+  EXPECT_EQ(Texts()[0],
+            "The image is 90,880 bytes short: its header says 92,160 bytes (360 sectors), the "
+            "file holds 1,280.\r\nThe disk would get zeros in place of the missing bytes."
+            "\r\n\r\nDo you want to write it all the same?");
+  EXPECT_EQ(ui_.Messages()[0].caption, "TI Disk Write");
+  EXPECT_EQ(ui_.Messages()[0].buttons, ui::Buttons::YesNo);
+  EXPECT_EQ(drives_.MediumBytes('A'), beforeRaw) << "the disk is as it was";
+
+  image = test::StampedDisk(40, 1, 9, 1);
+  image.resize(50000);
+  ui_.QueueAnswer(Answer::Yes);  // short, write it all the same
+  ui_.QueueAnswer(Answer::Yes);  // overwrite the disk
+  EXPECT_TRUE(transfers_.Disk_Write(SourceImage(image), "A:"));
+  const auto raw = drives_.MediumBytes('A');
+  ASSERT_EQ(raw.size(), 92160u);
+  EXPECT_TRUE(SameBytes(raw, 0, image, 0, 50000)) << "the last part-filled sector keeps its bytes";
+  EXPECT_TRUE(AllBytes(raw, 50000, 92160 - 50000, 0));
+  (void)before;
 }
 
 TEST_F(TransfersTest, A40TrackImageOnAn80TrackFloppyTakesSideOneFromItsOwnLastTrackBack) {

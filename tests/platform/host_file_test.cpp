@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/host_io.h"
+#include "platform/replacing_file.h"
 #include "tests/support/files.h"
 
 namespace sx::platform {
@@ -468,6 +469,26 @@ TEST(HostIoProcess, DestroyingTheBackendClosesWhatIsLeft) {
     EXPECT_EQ(OpenDescriptors(), before + 3);
   }
   EXPECT_EQ(OpenDescriptors(), before);
+}
+
+// The name a partial image takes beside the file it did not replace: the
+// extension stays last, and dots of folders or of a hidden name are no
+// extension.
+TEST(PartialName, SaysPartialBeforeTheExtensionAndCountsFromTheSecond) {
+  const struct {
+    const char* path;
+    int number;
+    const char* expected;
+  } rows[] = {
+      {"keep.dsk", 1, "keep.partial.dsk"},
+      {"keep.dsk", 2, "keep.partial.2.dsk"},
+      {"dir/disk.v9t9.img", 1, "dir/disk.v9t9.partial.img"},
+      {"keep", 1, "keep.partial"},
+      {"dir.v2/keep", 1, "dir.v2/keep.partial"},
+      {"dir/.hidden", 3, "dir/.hidden.partial.3"},
+      {"C:\\images.old\\keep.dsk", 1, "C:\\images.old\\keep.partial.dsk"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(PartialName(r.path, r.number), r.expected) << r.path;
 }
 
 }  // namespace

@@ -153,7 +153,8 @@ TEST_F(MainTransfersTest, AbortInTheMainWindowStopsARead) {
     form_->AbortButton()->ProcessWindowEvent(click);
   });
   Tool(MainCommand::Read);
-  EXPECT_EQ(form_->StatusBox()->GetValue().utf8_string(), "Aborted while Reading sector 0");
+  EXPECT_EQ(form_->StatusBox()->GetValue().utf8_string(),
+            "Aborted while Reading sector 0 - 1 sector kept in " + image_);
   EXPECT_EQ(support::ReadFileBytes(image_).size(), 256u);
 }
 
@@ -164,10 +165,13 @@ TEST_F(MainTransfersTest, ClosingTheMainWindowDuringAReadStopsTheReadAndKeepsThe
   Tool(MainCommand::Read);
   ASSERT_TRUE(form_);
   EXPECT_TRUE(form_->IsShown());
-  EXPECT_EQ(form_->StatusBox()->GetValue().utf8_string(), "Aborted while Reading sector 0");
+  EXPECT_EQ(form_->StatusBox()->GetValue().utf8_string(),
+            "Aborted while Reading sector 0 - 1 sector kept in " + image_);
 }
 
-TEST_F(MainTransfersTest, TheToolbarsFormatShowsTheFormatterWhoseDriveIsTheProgramsOnly) {
+// The formatter's drive is the program's: the main window shows it, so that
+// a later Read or Write goes where the user sees it go.
+TEST_F(MainTransfersTest, TheFormattersDriveChoiceShowsInTheMainWindow) {
   Tool(MainCommand::Format);
   auto formatters = [] {
     std::vector<frmFormatter*> found;
@@ -184,7 +188,8 @@ TEST_F(MainTransfersTest, TheToolbarsFormatShowsTheFormatterWhoseDriveIsTheProgr
   click.SetEventObject(window->DriveOption(kDriveOptionB));
   window->DriveOption(kDriveOptionB)->ProcessWindowEvent(click);
   EXPECT_EQ(form_->Logic().SelectedDrive(), "B:");
-  EXPECT_TRUE(form_->Option(0)->GetValue());  // the main window's options stay
+  EXPECT_TRUE(form_->Option(1)->GetValue());
+  EXPECT_FALSE(form_->Option(0)->GetValue());
   // A second Format shows the same window again.
   Tool(MainCommand::Format);
   EXPECT_EQ(formatters().size(), 1u);

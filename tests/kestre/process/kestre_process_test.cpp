@@ -189,11 +189,18 @@ bool Shown(const std::string& title, const std::string& id) {
 // small, so the pointer stays near its corner) and waits until it is gone.
 // A box that has only just been mapped may miss the keys: they are given
 // again while that same box stays.
+// `other` is a window of the same title that is not the box (the main
+// window, whose title the program's plain boxes share).
 ::testing::AssertionResult AnswerBox(const std::string& title, const std::string& keys,
-                                     Child& kestre) {
+                                     Child& kestre, const std::string& other = {}) {
   const auto deadline = std::chrono::steady_clock::now() + 60s;
   std::vector<std::string> ids;
-  while ((ids = VisibleWindows(title)).empty()) {
+  auto boxes = [&] {
+    std::vector<std::string> found = VisibleWindows(title);
+    std::erase(found, other);
+    return found;
+  };
+  while ((ids = boxes()).empty()) {
     if (!kestre.Running()) return ::testing::AssertionFailure() << "kestre ended before " << title;
     if (std::chrono::steady_clock::now() > deadline)
       return ::testing::AssertionFailure() << "no box " << title;
@@ -313,6 +320,71 @@ TEST(KestreProcess, WritesAnImageOntoANewFloppyAndReadsItBackToTheSameBytes) {
   fs::current_path(folder);
   EXPECT_EQ(support::ReadFileBytes(back), image);
   EXPECT_TRUE(fs::exists(home.Path() / "FormatParms.ini"));
+}
+
+// Cancel in the box at the first bad sector: the image the user had is left
+// byte for byte, what was read is kept beside it, and the status says so.
+TEST(KestreProcess, CancelAtABadSectorKeepsTheImageThatWasThere) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no display";
+  if (!X("getdisplaygeometry")) GTEST_SKIP() << "xdotool cannot reach the display";
+
+  emulator::TestDrives drives;
+  drives.SetDriveKind('A', emulator::DriveKind::k525DD40);
+  const std::vector<std::uint8_t> disk = test::StampedDisk(40, 1, 9, 1);
+  drives.InsertRaw('A', test::DriveOrder(disk, 40, 1, 9), formats::kTiSsSd40);
+  drives.AddBadSector('A', 0, 0, 5);
+  drives.AddBadSector('A', 1, 0, 2);
+  support::TempDir home;
+  SetProgramEnvironment(home);
+  ::unsetenv("KESTRE_LIST_TRACE");
+  const fs::path keep = home.Path() / "keep.dsk";
+  const std::vector<std::uint8_t> precious(92160, 0x77);
+  support::WriteFileBytes(keep, precious);
+
+  Child kestre;
+  ASSERT_TRUE(kestre.Start({gKestre, "A:", keep.string(), "/READ"}));
+  const std::string window = WindowId("Kestre Win");
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(AnswerBox("Kestre Win", "Return", kestre, window));  // the system's text
+  ASSERT_TRUE(AnswerBox("TI Read Disk", "Escape", kestre));        // Cancel is suggested
+  ASSERT_TRUE(AnswerBox("TI Read Disk", "Return", kestre));        // Done
+  ASSERT_TRUE(kestre.WaitEnd(60s)) << "kestre did not end after /READ";
+  EXPECT_EQ(support::ReadFileBytes(keep), precious);
+  EXPECT_EQ(support::ReadFileBytes(home.Path() / "keep.partial.dsk"),
+            std::vector<std::uint8_t>(disk.begin(), disk.begin() + 5 * 256));
+}
+
+// An image shorter than its header says is written only after a question
+// that says so, and the disk gets every byte the file has: the 80 bytes of
+// its last part-filled sector too.
+TEST(KestreProcess, AShortImageIsWrittenOnlyAfterTheQuestionAndWithItsLastBytes) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no display";
+  if (!X("getdisplaygeometry")) GTEST_SKIP() << "xdotool cannot reach the display";
+
+  emulator::TestDrives drives;
+  drives.SetDriveKind('A', emulator::DriveKind::k525DD40);
+  drives.InsertRaw('A', test::DriveOrder(test::StampedDisk(40, 1, 9, 1), 40, 1, 9),
+                   formats::kTiSsSd40);
+  support::TempDir home;
+  SetProgramEnvironment(home);
+  ::unsetenv("KESTRE_LIST_TRACE");
+  std::vector<std::uint8_t> image = test::StampedDisk(40, 1, 9, 1);
+  std::fill(image.begin() + 256, image.end(), 0x6D);
+  image.resize(50000);
+  const fs::path source = home.Path() / "short.dsk";
+  support::WriteFileBytes(source, image);
+
+  Child kestre;
+  ASSERT_TRUE(kestre.Start({gKestre, source.string(), "A:", "/WRITE"}));
+  ASSERT_TRUE(AnswerBox("TI Disk Write", "Return", kestre));  // 42,160 bytes short: Yes
+  ASSERT_TRUE(AnswerBox("TI Disk Write", "Return", kestre));  // overwrite the disk: Yes
+  ASSERT_TRUE(AnswerBox("TI Disk Write", "Return", kestre));  // Done
+  ASSERT_TRUE(kestre.WaitEnd(60s)) << "kestre did not end after /WRITE";
+  std::vector<std::uint8_t> expected = image;
+  expected.resize(92160, 0);
+  EXPECT_EQ(drives.MediumBytes('A', formats::kTiSsSd40), test::DriveOrder(expected, 40, 1, 9));
 }
 
 }  // namespace

@@ -466,6 +466,43 @@ TEST_F(WizardProcessTest, DefaultReadLandsInTheHomeFolderAndBackOnTheWelcomePage
   EXPECT_EQ(ReadBytes(secondRaw), second);
 }
 
+// A read that fails on a bad sector costs no image that was there: the one
+// of the name offered stays byte for byte, and what was read lies beside it.
+TEST_F(WizardProcessTest, AFailedReadKeepsTheImageThatWasThere) {
+  if (gWine) GTEST_SKIP() << "on Windows the name offered is C:\\Temp\\Drive.img, not in the home folder";
+  const std::vector<std::uint8_t> disk = DiskPattern(1);
+  const fs::path raw = root_ / "disk.raw";
+  ASSERT_TRUE(InsertTiDisk(raw, disk));
+  ASSERT_TRUE(DriveTool({"fault", "A:", "--bad-sector", "3/0/5"}));
+
+  std::string wizard;
+  Shot page;
+  ASSERT_TRUE(StartWizard(wizard, page));
+  const fs::path image = home_ / "Drive.img";
+  const std::vector<std::uint8_t> precious(disk.size(), 0x77);
+  ASSERT_TRUE(WriteBytes(image, precious));
+  ASSERT_TRUE(TurnPage(wizard, "Return", page));  // function page
+  ASSERT_TRUE(TurnPage(wizard, "alt+n", page));   // drive page, "Read disk"
+  ASSERT_TRUE(Keys(wizard, {"Tab", "space"}));    // "Skip bad sectors" off
+  ASSERT_TRUE(TurnPage(wizard, "alt+n", page));   // format page, after detection
+  ASSERT_TRUE(TurnPage(wizard, "alt+n", page));   // file page
+  ASSERT_TRUE(Keys(wizard, {"alt+f"}));           // Finish with the name offered
+  std::string message;
+  ASSERT_TRUE(WaitForWindow("^Reading Failed$", {wizard}, message));
+  ASSERT_TRUE(Keys(message, {"Return"}));
+  ASSERT_TRUE(WaitGone("^Reading Failed$", message));
+
+  EXPECT_EQ(ReadBytes(image), precious);
+  const std::vector<std::uint8_t> partial = ReadBytes(home_ / "Drive.partial.img");
+  ASSERT_EQ(partial.size(), 6u * kTrackBytes) << "the tracks before the bad one";
+  EXPECT_TRUE(std::equal(partial.begin(), partial.end(), disk.begin()));
+
+  std::string again;
+  ASSERT_TRUE(WaitForWindow(kWizardTitle, {wizard, message}, again));
+  ASSERT_TRUE(Settle(again, page));
+  ASSERT_TRUE(CancelEnds(again));
+}
+
 // Enter in the file field, on the read path and then on the write path:
 // the page stays and nothing is read or written.
 TEST_F(WizardProcessTest, EnterInTheFileFieldStartsNoReadAndNoWrite) {
