@@ -38,6 +38,10 @@ inline constexpr Disk kDos720{"DOS 720 kB, HD drive", 5, emulator::DriveKind::k3
 inline constexpr Disk kDos360{"DOS 360 kB", 6, emulator::DriveKind::k525DD40, 0, 19};
 inline constexpr Disk kTiDsdd40{"TI-99/4A DS/DD 40-track", formats::kTiDsDd40,
                                 emulator::DriveKind::k525DD40, 17, 0};
+inline constexpr Disk kTiSssd40{"TI-99/4A SS/SD 40-track", formats::kTiSsSd40,
+                                emulator::DriveKind::k525DD40, 17, 0};
+inline constexpr Disk kTiDsdd80{"TI-99/4A DS/DD 80-track", formats::kTiDsDd80,
+                                emulator::DriveKind::k35HD, 17, 0};
 inline constexpr Disk kIbm3740{"8\" IBM 3740 SS/SD", 22, emulator::DriveKind::k8inch, 0, 1};
 
 struct Options {

@@ -159,6 +159,10 @@ void DriveSession::SetGeometry(const DISK_GEOMETRY& geometry) {
 bool DriveSession::PrepareTransfer(const std::string& imageFile, bool writingToDisk) {
   writingToDisk_ = writingToDisk;
   tracksDone_ = 0;
+  pacer_.reset();
+  if (options_.drivePaced)
+    pacer_ = std::make_unique<TrackPacer>(devicePath_, geometry_.TracksPerCylinder,
+                                          sectorsPerTrack_, bytesPerSector_);
   imageInPlace_ = false;
   imageComplete_ = false;
   imageName_ = imageFile;
@@ -275,6 +279,99 @@ bool DriveSession::ReadTrackToFile(int layoutType, bool skipBadSectors, bool mar
     status_ = SessionStatus::ReadFailed;
     return false;
   }
+  if (pacer_ && bytesPerTrack_ == trackBuffer_.size()) {
+    bool paced = false;
+    const bool goOn = ReadPacedTrack(CurrentTrack(), layoutType, skipBadSectors, markBadSectors, paced);
+    if (paced) return goOn;
+  }
+  return ReadWholeTrack(layoutType, skipBadSectors, markBadSectors);
+}
+
+bool DriveSession::MovePiece(std::uint32_t track, const TrackPiece& piece, bool writing,
+                             DWORD& moved, bool timed) {
+  auto& io = Io();
+  const std::uint64_t at = std::uint64_t{piece.first} * bytesPerSector_;
+  SeekTrack(track);
+  AdvancePosition(static_cast<std::int64_t>(at));
+  std::uint8_t* bytes = trackBuffer_.data() + at;
+  const DWORD size = piece.count * bytesPerSector_;
+  moved = 0;
+  const std::uint64_t start = platform::ElapsedMicros();
+  const bool ok = writing ? io.WriteFile(device_, bytes, size, &moved) != FALSE
+                          : io.ReadFile(device_, bytes, size, &moved) != FALSE;
+  const DWORD error = ok ? ERROR_SUCCESS : io.GetLastError();
+  const std::uint64_t end = platform::ElapsedMicros();
+  // A request that failed says nothing of the pace: it searched.
+  if (ok && timed) pacer_->Took(piece, end > start ? end - start : 0);
+  io.SetLastError(error);
+  return ok;
+}
+
+bool DriveSession::ReadPacedTrack(std::uint32_t track, int layoutType, bool skipBadSectors,
+                                  bool markBadSectors, bool& paced) {
+  auto& io = Io();
+  std::vector<TrackPiece> pieces = pacer_->Plan(device_, track);
+  paced = !pieces.empty();
+  if (!paced) {
+    SeekTrack(track);
+    return false;
+  }
+  std::vector<bool> moved(sectorsPerTrack_, false);
+  std::vector<TrackPiece> failed;
+  bool behind = false;
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    const TrackPiece piece = pieces[k];
+    DWORD n = 0;
+    if (!MovePiece(track, piece, false, n)) {
+      diskError_ = io.GetLastError();
+      if (!skipBadSectors) {
+        status_ = SessionStatus::ReadFailed;
+        return false;
+      }
+      failed.push_back(piece);
+    } else if (n != piece.count * bytesPerSector_) {
+      // Short of the disk's end: the track as a whole says what is there.
+      SeekTrack(track);
+      return ReadWholeTrack(layoutType, skipBadSectors, markBadSectors);
+    }
+    for (std::uint32_t s = piece.first; s < piece.first + piece.count; ++s) moved[s] = true;
+    // Fallen behind: the rest of the track in number order.
+    if (pacer_->Behind() && !behind) {
+      behind = true;
+      pieces.resize(k + 1);
+      for (const TrackPiece& rest : Unmoved(moved)) pieces.push_back(rest);
+    }
+  }
+  // Sector by sector over what could not be read, as a whole-track read
+  // that failed is: an unreadable sector stays as the buffer holds it and
+  // is counted.
+  for (const TrackPiece& piece : failed) {
+    for (std::uint32_t s = piece.first; s < piece.first + piece.count; ++s) {
+      std::uint8_t* sector = trackBuffer_.data() + std::size_t{s} * bytesPerSector_;
+      std::memset(sector, 0xFF, bytesPerSector_);
+      DWORD m = 0;
+      if (!MovePiece(track, {s, 1}, false, m, false)) {
+        ++unreadableSectors_;
+        if (markBadSectors) std::memset(sector, 0xFF, bytesPerSector_);
+      } else if (m == 0) {
+        endOfData_ = true;
+        status_ = SessionStatus::ReadFailed;
+      }
+    }
+  }
+  SeekTrack(track + 1);
+  std::uint32_t accounted = 0;
+  if (!options_.image->Write(Context(), layoutType, track, 0, trackBuffer_.data(), bytesPerTrack_,
+                             accounted) ||
+      accounted != bytesPerTrack_) {
+    status_ = SessionStatus::FileWriteFailed;
+    return false;
+  }
+  ++tracksDone_;
+  return true;
+}
+
+bool DriveSession::ReadWholeTrack(int layoutType, bool skipBadSectors, bool markBadSectors) {
   auto& io = Io();
   const std::uint32_t track = CurrentTrack();
   std::uint8_t* buffer = trackBuffer_.data();
@@ -363,6 +460,11 @@ bool DriveSession::WriteTrackFromFile(int layoutType) {
     return false;
   }
   n = std::min(n, count);
+  if (pacer_ && n == bytesPerTrack_) {
+    bool paced = false;
+    const bool ok = WritePacedTrack(track, n, paced);
+    if (paced) return ok;
+  }
   // The drive takes whole sectors only: a file ending inside a sector has
   // that sector's rest written as zeros, and the file is still short.
   DWORD whole = n;
@@ -380,6 +482,34 @@ bool DriveSession::WriteTrackFromFile(int layoutType) {
   if (n == bytesPerTrack_) return true;
   status_ = SessionStatus::FileSmallerThanDisk;
   return false;
+}
+
+bool DriveSession::WritePacedTrack(std::uint32_t track, std::uint32_t bytes, bool& paced) {
+  std::vector<TrackPiece> pieces = pacer_->Plan(device_, track);
+  paced = !pieces.empty();
+  if (!paced) {
+    SeekTrack(track);
+    return false;
+  }
+  std::vector<bool> moved(sectorsPerTrack_, false);
+  bool behind = false;
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    DWORD written = 0;
+    if (!MovePiece(track, pieces[k], true, written) || written < pieces[k].count * bytesPerSector_) {
+      diskError_ = Io().GetLastError();
+      status_ = SessionStatus::WriteFailed;
+      return false;
+    }
+    for (std::uint32_t s = pieces[k].first; s < pieces[k].first + pieces[k].count; ++s) moved[s] = true;
+    if (pacer_->Behind() && !behind) {
+      behind = true;
+      pieces.resize(k + 1);
+      for (const TrackPiece& rest : Unmoved(moved)) pieces.push_back(rest);
+    }
+  }
+  SeekTrack(track + 1);
+  ++tracksDone_;
+  return bytes == bytesPerTrack_;  // the caller passes whole tracks only
 }
 
 bool DriveSession::FormatTrack(std::uint32_t formatId, std::uint32_t cylinder, std::uint32_t head) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "driver/track_image.h"
+#include "driver/track_pace.h"
 #include "platform/device_buffer.h"
 #include "platform/replacing_file.h"
 #include "platform/win32_types.h"
@@ -54,6 +55,9 @@ struct SessionOptions {
   // Selected at opening and released again when the session ends.
   std::optional<std::uint32_t> formatId = std::nullopt;
   bool slowStepRate = false;    // SetStepRate(15) around the drive work
+  // Reads and writes tracks at the drive's pace (track_pace.h) rather than
+  // each in one request from its first sector.
+  bool drivePaced = false;
   TrackImage* image = nullptr;  // layout writer and reader; null: pass-through
 };
 
@@ -129,6 +133,19 @@ class DriveSession {
 
  private:
   void DeriveFields(bool fromGeometry);
+  // The track at the current position in one read, sector by sector over
+  // what that cannot read when skipping bad sectors.
+  bool ReadWholeTrack(int layoutType, bool skipBadSectors, bool markBadSectors);
+  // The track at `track` in the pacer's pieces; nothing when the pacer has
+  // none for it (`paced` false).
+  bool ReadPacedTrack(std::uint32_t track, int layoutType, bool skipBadSectors,
+                      bool markBadSectors, bool& paced);
+  bool WritePacedTrack(std::uint32_t track, std::uint32_t bytes, bool& paced);
+  // One request of a track: reads (or writes) `piece` of track `track`
+  // through the track buffer, `timed` for the pacer (the sector-by-sector
+  // reads over a bad sector are not the pace).
+  bool MovePiece(std::uint32_t track, const TrackPiece& piece, bool writing, DWORD& moved,
+                 bool timed = true);
   bool AllocateTrackBuffer();
   bool AdvancePosition(std::int64_t bytes);
   TrackImageContext Context() const;
@@ -158,6 +175,7 @@ class DriveSession {
   HANDLE file_ = nullptr;
   bool endOfData_ = false;
   platform::DeviceBuffer trackBuffer_;
+  std::unique_ptr<TrackPacer> pacer_;
 
   SessionOptions options_;
   std::uint32_t unreadableSectors_ = 0;

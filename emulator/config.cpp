@@ -324,6 +324,10 @@ std::optional<DrivesConfig> ParseDrivesConfig(std::string_view text, std::string
         auto b = ParseBadSector(value);
         if (!b) return bad();
         d.badSectors.push_back(*b);
+      } else if (key == "turnaround") {
+        auto v = ParseNumber(value);
+        if (!v) return bad();
+        d.turnaroundMicros = *v;
       } else if (key == "weak-sector") {
         auto w = ParseWeakSector(value);
         if (!w) return bad();
@@ -363,6 +367,8 @@ std::string FormatDrivesConfig(const DrivesConfig& c) {
     for (const auto& w : d.weakSectors) o << "weak-sector = " << WeakSectorText(w) << "\n";
     for (const auto& p : d.formatFailures) o << "format-fails = " << TrackPlaceText(p) << "\n";
     if (d.clock) o << "clock = yes\n";
+    if (d.turnaroundMicros != kDefaultTurnaroundMicros)
+      o << "turnaround = " << d.turnaroundMicros << "\n";
   }
   return o.str();
 }
@@ -431,6 +437,10 @@ bool DrivesConfigLock::Held() const { return lock_->Held(); }
 
 std::string WeakReadsPath(const std::string& configPath, char letter) {
   return configPath + "." + static_cast<char>(letter & ~0x20) + ".weak";
+}
+
+std::string VolumeLockPath(const std::string& configPath, char letter) {
+  return configPath + "." + static_cast<char>(letter & ~0x20) + ".lock";
 }
 
 void ForgetWeakReads(const std::string& configPath, char letter) {

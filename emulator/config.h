@@ -21,6 +21,7 @@
 //   weak-sector = 0/0/4 2        (cylinder/head/record: its first 2 reads fail)
 //   format-fails = 5/1           (cylinder/head)
 //   clock = no                   (yes: simulated rotation and step times)
+//   turnaround = 1000            (microseconds the host takes between requests, on the clock)
 #pragma once
 
 #include <array>
@@ -31,6 +32,7 @@
 #include <string_view>
 #include <vector>
 
+#include "emulator/clock.h"
 #include "emulator/medium.h"
 #include "emulator/physical_formats.h"
 #include "platform/floppy_driver.h"
@@ -78,6 +80,7 @@ struct DriveConfig {
   std::vector<TrackPlace> formatFailures;
   bool clock = false;  // simulate rotation and stepping time
   std::vector<WeakSector> weakSectors;
+  std::uint32_t turnaroundMicros = kDefaultTurnaroundMicros;  // on the clock
   bool operator==(const DriveConfig&) const = default;
 };
 
@@ -148,6 +151,9 @@ class DrivesConfigLock {
 // at `configPath`: "<configuration>.<letter>.weak". Setting the faults again
 // starts the count afresh by removing it.
 std::string WeakReadsPath(const std::string& configPath, char letter);
+// The volume lock of drive `letter`: "<configuration>.<letter>.lock", a
+// FileLock held by the process whose handle locked the volume.
+std::string VolumeLockPath(const std::string& configPath, char letter);
 void ForgetWeakReads(const std::string& configPath, char letter);
 
 // A medium path from the file made absolute against the file's folder.

@@ -34,6 +34,7 @@ DWORD ErrorOf(SectorFault fault) {
 bool EmulatedDrives::Impl::Read(DriveState& d, std::uint64_t offset, std::uint8_t* buffer,
                                 DWORD size, DWORD& done, DWORD& error) {
   done = 0;
+  ChargeTurnaround(d);
   if (!MediumReady(d, error)) return false;
   auto f = AddressingFormat(d, error);
   if (!f) return false;
@@ -43,27 +44,32 @@ bool EmulatedDrives::Impl::Read(DriveState& d, std::uint64_t offset, std::uint8_
   const std::vector<Slot> slots = Reach(d, *f, offset, n);
   // The controller stops at the first sector it cannot read; the sectors
   // after it are not read at all.
-  for (const Slot& s : slots) {
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    const Slot& s = slots[i];
+    DWORD failure = 0;
     if (s.fault != SectorFault::None) {
-      error = ErrorOf(s.fault);
-      return false;
+      failure = ErrorOf(s.fault);
+    } else if (s.weak && WeakReadFails(d, *s.weak)) {
+      failure = ERROR_CRC;
     }
-    if (s.weak && WeakReadFails(d, *s.weak)) {
-      error = ERROR_CRC;
+    if (failure) {
+      ChargeTransfer(d, slots, i + 1, false);
+      error = failure;
       return false;
     }
   }
+  ChargeTransfer(d, slots, slots.size(), false);
   auto copyOut = [&](const Slot& slot, std::uint64_t inSector, std::uint64_t into,
                      std::uint64_t take) {
     if (slot.beyondShortTrack) {
       std::memset(buffer + into, kNoSectorFill, take);
       return;
     }
+    // A data field shorter than its size code reads back padded with zeros.
     const std::vector<std::uint8_t>& data = slot.sector->data;
-    for (std::uint64_t b = 0; b < take; ++b) {
-      const std::uint64_t at = inSector + b;
-      buffer[into + b] = at < data.size() ? data[at] : 0;
-    }
+    const std::uint64_t have = inSector < data.size() ? std::min<std::uint64_t>(take, data.size() - inSector) : 0;
+    if (have) std::memcpy(buffer + into, data.data() + inSector, have);
+    if (have < take) std::memset(buffer + into + have, 0, take - have);
   };
   EachPiece(*f, offset, n, slots, copyOut);
   done = static_cast<DWORD>(n);
@@ -73,6 +79,8 @@ bool EmulatedDrives::Impl::Read(DriveState& d, std::uint64_t offset, std::uint8_
 bool EmulatedDrives::Impl::Write(DriveState& d, std::uint64_t offset, const std::uint8_t* buffer,
                                  DWORD size, DWORD& done, DWORD& error) {
   done = 0;
+  ChargeTurnaround(d);
+  ChargeTurnaround(d);
   if (!MediumReady(d, error)) return false;
   if (WriteProtected(d)) {
     error = ERROR_WRITE_PROTECT;
@@ -90,12 +98,14 @@ bool EmulatedDrives::Impl::Write(DriveState& d, std::uint64_t offset, const std:
   const std::vector<Slot> slots = Reach(d, *f, offset, n);
   // All or nothing: a sector that cannot be found stops the write before
   // anything is changed.
-  for (const Slot& s : slots) {
-    if (!s.sector && !s.beyondShortTrack) {
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    if (!slots[i].sector && !slots[i].beyondShortTrack) {
+      ChargeTransfer(d, slots, i + 1, true);
       error = ERROR_SECTOR_NOT_FOUND;
       return false;
     }
   }
+  ChargeTransfer(d, slots, slots.size(), true);
   auto copyIn = [&](const Slot& slot, std::uint64_t inSector, std::uint64_t from,
                     std::uint64_t take) {
     if (slot.beyondShortTrack) return;

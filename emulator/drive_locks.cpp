@@ -5,7 +5,7 @@
 namespace sx::emulator {
 
 std::string EmulatedDrives::Impl::LockPath(const DriveState& d) {
-  return Path() + "." + d.Letter() + ".lock";
+  return VolumeLockPath(Path(), d.Letter());
 }
 
 bool EmulatedDrives::Impl::LockVolume(DriveState& d, std::uint64_t handle, DWORD& error) {

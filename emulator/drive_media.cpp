@@ -60,14 +60,34 @@ void EmulatedDrives::Impl::LoadMedium(DriveState& d, const std::string& path, co
   }
 }
 
+// The medium file the configuration names for the drive now; the one this
+// process has when the file cannot be read.
+std::string EmulatedDrives::Impl::ConfiguredMedium(const DriveState& d) {
+  DrivesConfig now;
+  if (!LoadDrivesConfig(Path(), now)) return d.mediumPath;
+  return ResolveMediumPath(Path(), now.Drive(d.Letter()).medium);
+}
+
 bool EmulatedDrives::Impl::SaveMedium(DriveState& d) {
   if (!d.dirty || !d.medium) return true;
+  // Another process took the disk out or put another in: what was written
+  // here belongs to no file any more, and must not overwrite either.
+  if (const std::string now = ConfiguredMedium(d); now != d.mediumPath) {
+    const std::string error = "the medium " + d.mediumPath + " is no longer in the drive (" +
+                              (now.empty() ? std::string("it was ejected") : now + " is") +
+                              "): the changes made to it are not saved";
+    if (d.mediaError != error) Report(std::string(1, d.Letter()) + ": " + error);
+    d.mediaError = error;
+    return false;
+  }
   std::string path = d.mediumPath;
   std::uint32_t format = d.mediumFormat;
   std::string error;
   if (!SaveMediumFile(path, *d.medium, format, &error)) {
+    // The unlock, the close and the session's retries each try again: the
+    // reason is said once.
+    if (d.mediaError != error) Report(std::string(1, d.Letter()) + ": " + error);
     d.mediaError = error;
-    Report(std::string(1, d.Letter()) + ": " + error);
     return false;
   }
   d.dirty = false;
@@ -118,7 +138,11 @@ void EmulatedDrives::Impl::RecordMedium(DriveState& d, const std::string& path,
 }
 
 void EmulatedDrives::Impl::Report(const std::string& message) {
-  std::cerr << "sectorix emulated drives: " << message << "\n";
+  // One line each, whatever a medium's name holds; the programs' standard
+  // streams escape the rest (ui/safe_output.h).
+  std::string line;
+  for (const char c : message) line += c == '\n' ? std::string("\\n") : std::string(1, c);
+  std::cerr << "sectorix emulated drives: " << line << "\n";
   TraceLine("# " + message);
 }
 

@@ -113,6 +113,7 @@ bool EmulatedDrives::Impl::Control(DriveState& d, std::uint64_t handle, DWORD ac
     error = ERROR_INVALID_FUNCTION;
     return false;
   }
+  ChargeTurnaround(d);
   Request r{d, handle, static_cast<const std::uint8_t*>(in), inSize,
             static_cast<std::uint8_t*>(out), outSize, returned, error};
   return (this->*handler)(r);

@@ -66,6 +66,8 @@ void EmulatedDrives::Impl::Locate(DriveState& d, const PhysicalFormat& f, std::u
       Sector* sector = nullptr;
       if (readable && s < numbers.size()) {
         slot.perTrack = static_cast<unsigned>(t->sectors.size());
+        slot.rate = t->rate;
+        slot.encoding = t->encoding;
         for (std::size_t at = 0; at < t->sectors.size(); ++at) {
           Sector& candidate = t->sectors[at];
           // An ID the controller cannot find is no match.
@@ -93,14 +95,12 @@ void EmulatedDrives::Impl::Locate(DriveState& d, const PhysicalFormat& f, std::u
   }
 }
 
-// The sectors holding bytes [offset, offset + n) of `f`, with the time it
-// takes to reach them charged.
+// The sectors holding bytes [offset, offset + n) of `f`.
 std::vector<Slot> EmulatedDrives::Impl::Reach(DriveState& d, const PhysicalFormat& f,
                                               std::uint64_t offset, std::uint64_t n) {
   const std::uint64_t bps = f.BytesPerSector();
   std::vector<Slot> slots;
   Locate(d, f, offset / bps, (offset + n - 1) / bps, slots);
-  ChargeTransfer(d, slots);
   return slots;
 }
 
@@ -124,23 +124,44 @@ bool EmulatedDrives::Impl::OnReadSectorIds(Request& r) {
   };
   const bool found =
       t && !t->Blank() && reads(t->rate) && static_cast<std::uint32_t>(t->encoding) == c.encoding;
-  ChargeIdRead(d, position, found);
-  if (!found) {
-    r.error = ERROR_SECTOR_NOT_FOUND;
-    return false;
-  }
   const std::size_t room = r.out ? r.outSize / kSectorIdSize : 0;
-  std::size_t n = 0;
-  for (const Sector& s : t->sectors) {
-    if (s.fault == SectorFault::Missing) continue;
-    if (n == room) break;
+  auto put = [&](std::size_t n, const Sector& s) {
     std::uint8_t* id = r.out + n * kSectorIdSize;
     std::memset(id, 0, 4);
     id[4] = s.cylinder;
     id[5] = s.head;
     id[6] = s.record;
     id[7] = s.sizeCode;
-    ++n;
+  };
+  // Room for one ID asks for the next to pass the head, as a controller's
+  // READ ID does. A drive without a clock has no head angle: the head
+  // stands before the index, its track's last ID just gone by, so that a
+  // program starting after it starts at the first sector.
+  if (room == 1 && found) {
+    std::optional<std::size_t> at = ChargeNextId(d, position, *t);
+    if (!d.clock) {
+      for (std::size_t k = t->sectors.size(); k-- > 0 && !at;)
+        if (t->sectors[k].fault != SectorFault::Missing) at = k;
+    }
+    if (!at) {
+      r.error = ERROR_SECTOR_NOT_FOUND;
+      return false;
+    }
+    put(0, t->sectors[*at]);
+    r.returned = kSectorIdSize;
+    return true;
+  }
+  // A listing of the track starts at the index.
+  ChargeIdList(d, position, found);
+  if (!found) {
+    r.error = ERROR_SECTOR_NOT_FOUND;
+    return false;
+  }
+  std::size_t n = 0;
+  for (const Sector& s : t->sectors) {
+    if (s.fault == SectorFault::Missing) continue;
+    if (n == room) break;
+    put(n++, s);
   }
   r.returned = static_cast<DWORD>(n * kSectorIdSize);
   return true;

@@ -93,6 +93,8 @@ struct Slot {
   unsigned position = 0;                  // of the head
   unsigned rotation = 0;                  // place on the track, in rotation order
   unsigned perTrack = 0;                  // sectors on the track
+  DataRate rate = DataRate::k500;         // of the track, for its timing
+  Encoding encoding = Encoding::MFM;
   bool deletedMark = false;               // the format writes it with a deleted-data mark
   // A place past the last sector of a short system track: reads give fill
   // bytes, writes are dropped.
@@ -149,6 +151,7 @@ struct EmulatedDrives::Impl {
   void RefreshDrive(DriveState& d);
   void LoadMedium(DriveState& d, const std::string& path, const Stamp& stamp);
   bool SaveMedium(DriveState& d);
+  std::string ConfiguredMedium(const DriveState& d);
   void RecordMedium(DriveState& d, const std::string& path, std::uint32_t format);
   static void Report(const std::string& message);
 
@@ -238,10 +241,19 @@ struct EmulatedDrives::Impl {
 // What the drive's moves cost on its clock, if it keeps one (drive_clock.cpp).
 // Starts or stops the clock as the drive's configuration says.
 void FollowClockSetting(DriveState& d);
-// The head goes to each track of the sectors in turn, each sector is waited for.
-void ChargeTransfer(DriveState& d, const std::vector<Slot>& slots);
-// Reading the IDs of the track at `position`.
+// The host's time between requests, before each one the driver gets.
+void ChargeTurnaround(DriveState& d);
+// The head goes to each track of slots [0, end) in turn, each sector is
+// waited for.
+void ChargeTransfer(DriveState& d, const std::vector<Slot>& slots, std::size_t end, bool writing);
+// Reading the IDs of the track at `position` while identifying the disk.
 void ChargeIdRead(DriveState& d, unsigned position, bool found);
+// A request listing the IDs of the track at `position`.
+void ChargeIdList(DriveState& d, unsigned position, bool found);
+// A request for the next ID under the head on track `t` at `position`: its
+// place in rotation order, none when the drive keeps no clock (or no ID
+// can be read).
+std::optional<std::size_t> ChargeNextId(DriveState& d, unsigned position, const Track& t);
 // Formatting the track at `position`.
 void ChargeTrackFormat(DriveState& d, unsigned position);
 

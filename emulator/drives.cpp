@@ -185,6 +185,15 @@ std::optional<std::uint64_t> EmulatedDrives::ClockMicros(char letter) {
   return d.clock->Now();
 }
 
+std::optional<std::uint64_t> EmulatedDrives::DeviceMicros() {
+  // Without a clock the emulated drives take no time at all.
+  std::lock_guard lock(impl_->mutex);
+  std::uint64_t sum = 0;
+  for (const DriveState& d : impl_->drives)
+    if (d.clock) sum += d.clock->Now();
+  return sum;
+}
+
 std::string EmulatedDrives::MediaError(char letter) {
   std::lock_guard lock(impl_->mutex);
   const int index = LetterIndex(letter);

@@ -41,6 +41,10 @@ class EmulatedDrives final : public platform::DeviceProvider {
   // The drive whose configured medium is `path` (by any name: a link or
   // another hard link to it), else 0.
   char DriveHoldingFile(const std::string& path) override;
+  // The sum of the drives' clocks: on the simulated clock the host takes no
+  // time of its own beyond the turnaround the drives charge; without one,
+  // no time passes.
+  std::optional<std::uint64_t> DeviceMicros() override;
 
   // The configuration file: DrivesConfigPath() when first needed.
   std::string ConfigPath();

@@ -19,6 +19,7 @@
 #include "emulator/imd.h"
 #include "emulator/physical_formats.h"
 #include "platform/floppy_driver.h"
+#include "platform/leftovers.h"
 
 namespace sx::emulator {
 
@@ -59,16 +60,12 @@ int FinalTarget(const std::string& path, std::string& target) {
 // by this call alone (never an existing file or link planted there), so the
 // rename stays within one file system. The descriptor, or -1 with errno.
 int CreateTemporaryBeside(const std::string& target, std::string& tmp) {
-  namespace fs = std::filesystem;
-  const fs::path at(target);
-  // Room for the suffix within the longest file name.
-  const std::string stem = at.filename().string().substr(0, 200);
+  // What killed writers of this file left is cleared on the way.
+  platform::RemoveLeftoversOf(target);
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::uint64_t random = 0;
     if (::getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
-    char suffix[24];
-    std::snprintf(suffix, sizeof suffix, ".%016llx", static_cast<unsigned long long>(random));
-    tmp = (at.parent_path() / ("." + stem + suffix + ".part")).string();
+    tmp = platform::TemporaryNameBeside(target, random);
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -76,10 +73,15 @@ int CreateTemporaryBeside(const std::string& target, std::string& tmp) {
   return -1;
 }
 
-// A replaced file keeps its permissions: a private medium stays private.
+// A replaced file keeps its permissions, a private medium stays private,
+// and its owner and group as far as the process may set them (root
+// rewriting another user's medium).
 int KeepMode(int fd, const std::string& target) {
   struct stat st{};
   if (::stat(target.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+  const bool owned = ::fchown(fd, st.st_uid, st.st_gid) == 0 ||
+                     ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) == 0;
+  static_cast<void>(owned);
   return ::fchmod(fd, st.st_mode & 07777) == 0 ? 0 : errno;
 }
 
@@ -137,15 +139,23 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t ma
   struct stat st{};
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > maxBytes)
     return fail(tooLarge);
+  // Straight into the bytes kept, room made as they come: the size a
+  // regular file says first, then a chunk at a time past it.
   std::string bytes;
-  char chunk[65536];
+  std::size_t have = 0;
+  constexpr std::size_t kChunk = 65536;
+  if (S_ISREG(st.st_mode)) bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
   for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (bytes.size() - have == 0) bytes.resize(have + kChunk);
+    const ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return fail(std::strerror(errno));
-    if (n == 0) return bytes;
-    if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) return fail(tooLarge);
-    bytes.append(chunk, static_cast<std::size_t>(n));
+    if (n == 0) {
+      bytes.resize(have);
+      return bytes;
+    }
+    if (have + static_cast<std::size_t>(n) > maxBytes) return fail(tooLarge);
+    have += static_cast<std::size_t>(n);
   }
 #else
   // Windows builds have the emulated drives for tests only.

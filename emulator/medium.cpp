@@ -84,6 +84,7 @@ Track FormattedTrack(const PhysicalFormat& format, std::uint16_t cylinder, std::
     s.data.assign(s.SizeFromCode(), format.fill);
     t.sectors.push_back(std::move(s));
   };
+  t.sectors.reserve(sectorNumbers.empty() ? layout.sectorNumbers.size() : sectorNumbers.size());
   if (!sectorNumbers.empty()) {
     for (std::uint16_t r : sectorNumbers) add(static_cast<std::uint8_t>(r), layout.sizeCode);
   } else {

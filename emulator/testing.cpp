@@ -157,6 +157,11 @@ void TestDrives::SetClock(char drive, bool on) {
   Apply();
 }
 
+void TestDrives::SetTurnaround(char drive, std::uint32_t micros) {
+  config_.Drive(drive).turnaroundMicros = micros;
+  Apply();
+}
+
 std::optional<std::uint64_t> TestDrives::ClockMicros(char drive) {
   return TheEmulatedDrives().ClockMicros(drive);
 }

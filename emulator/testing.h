@@ -63,6 +63,8 @@ class TestDrives {
   // The simulated clock of the drive (off by default), and its time in
   // microseconds (nothing while off).
   void SetClock(char drive, bool on);
+  // The host's time between two requests on that clock.
+  void SetTurnaround(char drive, std::uint32_t micros);
   std::optional<std::uint64_t> ClockMicros(char drive);
 
   // Faults.

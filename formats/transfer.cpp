@@ -109,6 +109,7 @@ Attempt RunAttempt(const TransferJob& job) {
   options.customMode = custom;
   if (!custom) options.formatId = id;
   options.slowStepRate = job.slowStepRate;
+  options.drivePaced = job.drivePaced;
   options.image = &ImageLayoutTracks();
   auto session = driver::OpenSession(job.devicePath, options);
 

@@ -34,6 +34,9 @@ struct TransferJob {
   bool skipBadSectors = false;
   bool markBadSectors = false;
   bool slowStepRate = false;
+  // Tracks moved at the drive's pace (driver/track_pace.h), as the command
+  // line does; the wizard moves each in one request from its first sector.
+  bool drivePaced = false;
   // The window the questions belong to (the wizard).
   ui::Parent parent;
   // The caption of the final box when the work succeeded or was cancelled:

@@ -1,6 +1,9 @@
 #include "kestre/kestre_app.h"
 
+#include <csignal>
+
 #include "app/wx/startup.h"
+#include "kestre/core/command_line.h"
 #include "kestre/core/settings.h"
 #include "kestre/form1.h"
 #include "kestre/program_actions.h"
@@ -10,6 +13,18 @@
 #include <wx/stdpaths.h>
 
 namespace sx::kestre {
+
+namespace {
+
+volatile std::sig_atomic_t gStopSignal = 0;
+
+extern "C" void OnStopSignal(int signal) {
+  gStopSignal = 1;
+  // A second one ends the program at once.
+  std::signal(signal, SIG_DFL);
+}
+
+}  // namespace
 
 std::filesystem::path ProgramSettingsFile() {
   const std::filesystem::path program =
@@ -27,7 +42,10 @@ bool KestreApp::OnInit() {
     form->Show();
     // Once the loop runs, so that a read or write from the command line can
     // close the window and end the program.
-    CallAfter([form, line = CommandLineOf(args)] { form->Logic().Start(line); });
+    CallAfter([this, form, line = CommandLineOf(args)] {
+      commandLineExit_ = form->Logic().Start(line);
+    });
+    WatchStopSignals();
   } catch (...) {
     TellUnexpected(std::current_exception());
     return false;
@@ -37,7 +55,21 @@ bool KestreApp::OnInit() {
 
 int KestreApp::OnRun() {
   const int code = wxApp::OnRun();
-  return exitCode_ != 0 ? exitCode_ : code;
+  if (exitCode_ != 0) return exitCode_;
+  if (gStopSignal != 0) return kExitCancelled;
+  return code != 0 ? code : commandLineExit_;
+}
+
+void KestreApp::WatchStopSignals() {
+  std::signal(SIGINT, OnStopSignal);
+  std::signal(SIGTERM, OnStopSignal);
+  stopSignals_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+    // Closing is refused while a transfer runs, which is then asked to
+    // stop; the next tick closes the window once it has.
+    if (gStopSignal == 0) return;
+    if (wxWindow* top = GetTopWindow()) top->Close();
+  });
+  stopSignals_.Start(100);
 }
 
 bool KestreApp::OnExceptionInMainLoop() {

@@ -11,6 +11,7 @@
 #include "ui/wx/wx_ui.h"
 
 #include <wx/app.h>
+#include <wx/timer.h>
 
 namespace sx::kestre {
 
@@ -25,8 +26,15 @@ class KestreApp : public wxApp {
  private:
   void TellUnexpected(std::exception_ptr failure);
 
+  // SIGINT and SIGTERM close the main window, which stops a transfer under
+  // way as its Abort does; looked for by a timer, since a signal handler
+  // may only set a flag.
+  void WatchStopSignals();
+
   ui::WxUi ui_;
+  wxTimer stopSignals_;
   int exitCode_ = 0;
+  int commandLineExit_ = 0;
 };
 
 // Where the program keeps "Kestre Win.ini".

@@ -1,6 +1,7 @@
 #include "platform/device_io.h"
 
 #include <atomic>
+#include <chrono>
 
 #ifdef _WIN32
 #include "platform/win32_io.h"
@@ -46,6 +47,15 @@ DeviceProvider* CurrentDeviceProvider() { return g_provider.load(std::memory_ord
 char DriveHoldingFile(const std::string& path) {
   DeviceProvider* provider = CurrentDeviceProvider();
   return provider != nullptr ? provider->DriveHoldingFile(path) : 0;
+}
+
+std::uint64_t ElapsedMicros() {
+  if (DeviceProvider* provider = CurrentDeviceProvider()) {
+    if (const auto micros = provider->DeviceMicros()) return *micros;
+  }
+  const auto since = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::microseconds>(since).count());
 }
 
 }  // namespace sx::platform

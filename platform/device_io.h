@@ -4,7 +4,9 @@
 // provider such as the emulated drives). Tests may install their own.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -90,6 +92,9 @@ class DeviceProvider {
   // (the same file by any name), else 0. Such a file is the device's own:
   // the backend lets nobody open it for writing.
   virtual char DriveHoldingFile(const std::string& /*path*/) { return 0; }
+  // The devices' own time in microseconds when they keep one (simulated
+  // drives), which then stands for the time the programs see; else none.
+  virtual std::optional<std::uint64_t> DeviceMicros() { return std::nullopt; }
 };
 
 // Host backend only: where device paths go (null: no devices). The caller
@@ -98,5 +103,9 @@ void SetDeviceProvider(DeviceProvider* provider);
 DeviceProvider* CurrentDeviceProvider();
 // DriveHoldingFile of the provider in force; 0 without one (always on Windows).
 char DriveHoldingFile(const std::string& path);
+// Microseconds from an arbitrary start, never going back, by which programs
+// time their requests: the provider's device time when it keeps one, else
+// the host's steady clock.
+std::uint64_t ElapsedMicros();
 
 }  // namespace sx::platform

@@ -493,9 +493,15 @@ BOOL HostIo::MoveFileExA(const char* from, const char* to, DWORD flags) {
   if (exists && (flags & MOVEFILE_REPLACE_EXISTING) == 0) return Fail(ERROR_ALREADY_EXISTS);
   if (exists && S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
   if (exists && HeldByDevice(target)) return Fail(ERROR_SHARING_VIOLATION);
-  // A rewritten file keeps its permissions, as users of a POSIX system
-  // expect of a file a program replaces.
-  if (exists) ::chmod(from, st.st_mode & 07777);
+  // A rewritten file keeps its owner, group and permissions, as users of a
+  // POSIX system expect of a file a program replaces; only root may give a
+  // file away, so the owner stays where the process may not set it.
+  if (exists) {
+    const bool owned = ::chown(from, st.st_uid, st.st_gid) == 0 ||
+                       ::chown(from, static_cast<uid_t>(-1), st.st_gid) == 0;
+    static_cast<void>(owned);
+    ::chmod(from, st.st_mode & 07777);
+  }
   if (::rename(from, target.c_str()) == 0) return TRUE;
   if (errno != EXDEV || (flags & MOVEFILE_COPY_ALLOWED) == 0) return Fail(FromErrno(errno));
   if (int e = CopyOver(from, target); e != 0) return Fail(FromErrno(e));

@@ -4,22 +4,12 @@
 #include <random>
 
 #include "platform/device_io.h"
+#include "platform/leftovers.h"
 
 namespace sx::platform {
 namespace {
 
 bool Valid(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
-
-// "dir/.name.0123456789abcdef.part": hidden where dot files are, and in the
-// same folder, so that the move never crosses file systems.
-std::string TemporaryName(const std::string& path, std::uint64_t random) {
-  const std::size_t slash = path.find_last_of("/\\");
-  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-  char suffix[24];
-  std::snprintf(suffix, sizeof suffix, ".%016llx", static_cast<unsigned long long>(random));
-  // Room for the suffix within the longest file name.
-  return path.substr(0, start) + "." + path.substr(start, 200) + suffix + ".part";
-}
 
 }  // namespace
 
@@ -66,10 +56,12 @@ bool ReplacingFile::Create(const std::string& path, DWORD share) {
 
 bool ReplacingFile::CreateTemporary(DWORD share) {
   DeviceIo& io = Io();
+  // What killed writers of this file left is cleared on the way.
+  RemoveLeftoversOf(path_);
   std::random_device device;
   std::mt19937_64 random((std::uint64_t{device()} << 32) ^ device());
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = TemporaryName(path_, random());
+    const std::string name = TemporaryNameBeside(path_, random());
     HANDLE h =
         io.CreateFileA(name.c_str(), GENERIC_WRITE, share, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
     if (Valid(h)) {

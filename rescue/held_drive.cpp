@@ -133,4 +133,72 @@ bool HeldDrive::SetConstants(const MediaConstants& constants) {
   return driver::SetMediaConstants(target_.devicePath, constants, device_);
 }
 
+std::vector<driver::TrackPiece> HeldDrive::PlanTrack(std::uint32_t track) {
+  if (!Paced()) return {};
+  const DISK_GEOMETRY& g = Geometry();
+  if (!pacer_)
+    pacer_ = std::make_unique<driver::TrackPacer>(target_.devicePath, g.TracksPerCylinder,
+                                                  g.SectorsPerTrack, g.BytesPerSector);
+  return pacer_->Plan(device_, track);
+}
+
+DeviceResult HeldDrive::ReadPiece(std::uint32_t track, const driver::TrackPiece& piece,
+                                  std::uint8_t* buffer, bool timed) {
+  const DISK_GEOMETRY& g = Geometry();
+  const std::uint64_t offset =
+      (std::uint64_t{track} * g.SectorsPerTrack + piece.first) * g.BytesPerSector;
+  const std::uint64_t start = platform::ElapsedMicros();
+  const DeviceResult r = ReadAt(offset, buffer + std::size_t{piece.first} * g.BytesPerSector,
+                                piece.count * g.BytesPerSector);
+  const std::uint64_t end = platform::ElapsedMicros();
+  // A request that failed says nothing of the pace: it searched.
+  if (r.ok && timed && driver::FellBehind(end > start ? end - start : 0, piece.count, g.SectorsPerTrack))
+    behind_ = true;
+  return r;
+}
+
+bool HeldDrive::ReadPieces(std::uint32_t track, std::vector<driver::TrackPiece> pieces,
+                           std::uint8_t* buffer, bool singly, std::vector<bool>& read,
+                           DeviceResult& failure) {
+  const std::uint32_t bps = Geometry().BytesPerSector;
+  std::vector<bool> tried(read.size(), false);
+  bool wasBehind = behind_;
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    const driver::TrackPiece piece = pieces[k];
+    const DeviceResult r = ReadPiece(track, piece, buffer);
+    if (!r.ok && !IsMediumError(r.error)) {
+      failure = r;
+      return false;
+    }
+    const bool whole = r.ok && r.done == piece.count * bps;
+    for (std::uint32_t s = piece.first; s < piece.first + piece.count; ++s) {
+      tried[s] = true;
+      if (whole) read[s] = true;
+    }
+    if (!whole && singly && piece.count > 1) {
+      for (std::uint32_t s = piece.first; s < piece.first + piece.count; ++s) {
+        const DeviceResult one = ReadPiece(track, {s, 1}, buffer, false);
+        if (!one.ok && !IsMediumError(one.error)) {
+          failure = one;
+          return false;
+        }
+        read[s] = one.ok && one.done == bps;
+      }
+    }
+    if (behind_ && !wasBehind) {
+      wasBehind = true;
+      pieces.resize(k + 1);
+      for (const driver::TrackPiece& rest : driver::Unmoved(tried)) pieces.push_back(rest);
+    }
+  }
+  return true;
+}
+
+std::optional<std::size_t> HeldDrive::PlaceAfterNextId(std::uint32_t cylinder, std::uint32_t head,
+                                                       std::uint8_t sizeCode,
+                                                       const std::vector<int>& records) {
+  if (!Paced()) return std::nullopt;
+  return driver::PlaceAfterNextId(target_.devicePath, device_, cylinder, head, sizeCode, records);
+}
+
 }  // namespace sx::rescue

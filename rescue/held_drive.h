@@ -13,6 +13,7 @@
 
 #include "driver/requests.h"
 #include "driver/session.h"
+#include "driver/track_pace.h"
 #include "platform/device_buffer.h"
 #include "platform/win32_types.h"
 
@@ -31,6 +32,9 @@ struct DriveTarget {
   std::uint32_t nameIndex = 0;
   bool slowStepRate = false;
   std::uint32_t clientTag = 0;
+  // Tracks read and written at the drive's pace (driver/track_pace.h), as
+  // the command line does.
+  bool drivePaced = false;
 
   std::uint32_t FormatId() const { return geometry.MediaType; }
 };
@@ -73,6 +77,29 @@ class HeldDrive {
   std::optional<MediaConstants> Constants();
   bool SetConstants(const MediaConstants& constants);
 
+  // Whether the target goes at the drive's pace, and has not fallen behind.
+  bool Paced() const { return target_.drivePaced && !behind_; }
+  // The pacer's requests for disk track `track` of the geometry; empty when
+  // the track goes whole or the target is not paced.
+  std::vector<driver::TrackPiece> PlanTrack(std::uint32_t track);
+  // Reads `pieces` of disk track `track` into their places in `buffer` (a
+  // whole track's bytes), marking in `read` each sector that read; with
+  // `singly`, a piece the medium fails is read again a sector at a time. A
+  // drive that falls behind meanwhile gets the rest of the track in number
+  // order. False with `failure` when the drive gives up.
+  bool ReadPieces(std::uint32_t track, std::vector<driver::TrackPiece> pieces,
+                  std::uint8_t* buffer, bool singly, std::vector<bool>& read,
+                  DeviceResult& failure);
+  // The place after the one whose ID passes the head next on (cylinder,
+  // head), whose places carry `records`.
+  std::optional<std::size_t> PlaceAfterNextId(std::uint32_t cylinder, std::uint32_t head,
+                                              std::uint8_t sizeCode,
+                                              const std::vector<int>& records);
+  // A read of `piece` of disk track `track`, `timed` for the pace (the
+  // sector-by-sector reads over a bad sector are not).
+  DeviceResult ReadPiece(std::uint32_t track, const driver::TrackPiece& piece,
+                         std::uint8_t* buffer, bool timed = true);
+
  private:
   bool Seek(std::uint64_t offset);
   // A read or write at `offset`: `call` moves the bytes, telling how many.
@@ -81,6 +108,8 @@ class HeldDrive {
 
   DriveTarget target_;
   std::unique_ptr<driver::DriveSession> session_;
+  std::unique_ptr<driver::TrackPacer> pacer_;
+  bool behind_ = false;
   HANDLE device_ = nullptr;
   std::string statusText_;
   platform::DeviceBuffer aligned_;

@@ -348,9 +348,60 @@ std::optional<Ending> ReadAllIds(Work& w, std::vector<std::vector<SectorId>>& id
   return std::nullopt;
 }
 
+// The data of the sectors of `track` (disk track `t`) at the drive's pace:
+// `ids` give the places round the track, the next ID under the head where
+// to start; false when the track goes sector by sector in ID order.
+bool ReadPacedTrackData(Work& w, std::uint32_t t, int first, const std::vector<SectorId>& ids,
+                        imd::ImdTrack& track, std::optional<Ending>& ending) {
+  if (!w.drive.Paced()) return false;
+  const std::uint32_t bps = w.g.BytesPerSector;
+  driver::TrackRound round(ids.size(), -1);
+  std::vector<int> records(ids.size());
+  std::vector<bool> taken(w.g.SectorsPerTrack, false);
+  for (std::size_t k = 0; k < ids.size(); ++k) {
+    records[k] = ids[k].sector;
+    const auto slot = SlotOf(first, ids[k].sector, ids[k].sizeCode, w.g);
+    if (slot && *slot < taken.size() && !taken[*slot]) {
+      taken[*slot] = true;
+      round[k] = static_cast<int>(*slot);
+    }
+  }
+  const unsigned c = t / w.Heads(), h = t % w.Heads();
+  std::optional<std::size_t> next =
+      w.drive.PlaceAfterNextId(c, h, SizeCodeOf(bps), records);
+  if (!next) return false;
+  const std::vector<driver::TrackPiece> pieces = driver::PaceRound(round, *next);
+  std::vector<std::uint8_t> buffer(std::size_t{bps} * w.g.SectorsPerTrack);
+  std::vector<bool> read(w.g.SectorsPerTrack, false);
+  DeviceResult failure;
+  if (!w.drive.ReadPieces(t, pieces, buffer.data(), true, read, failure)) {
+    ending = Ending{Outcome::Failed, DriveFailed(driver::SessionStatus::ReadFailed, failure.error)};
+    return true;
+  }
+  for (std::size_t k = 0; k < ids.size(); ++k) {
+    const auto slot = SlotOf(first, ids[k].sector, ids[k].sizeCode, w.g);
+    if (!slot) {
+      ++w.r.unreachable;
+      continue;
+    }
+    imd::ImdSector& s = track.sectors[k];
+    if (*slot >= read.size() || !read[*slot] || s.size > bps) {
+      ++w.r.unreadable;
+      continue;
+    }
+    const auto from = buffer.begin() + static_cast<std::ptrdiff_t>(std::size_t{*slot} * bps);
+    s.data.assign(from, from + s.size);
+    s.type = imd::ImdRecordFor(false, false, imd::ImdCompressible(s.data));
+    ++w.r.sectors;
+  }
+  return true;
+}
+
 // The data of each sector of `track` (disk track `t`) from its place.
 std::optional<Ending> ReadTrackData(Work& w, std::uint32_t t, int first,
                                     const std::vector<SectorId>& ids, imd::ImdTrack& track) {
+  std::optional<Ending> ending;
+  if (ReadPacedTrackData(w, t, first, ids, track, ending)) return ending;
   std::vector<std::uint8_t> buffer(w.g.BytesPerSector);
   for (std::size_t k = 0; k < ids.size(); ++k) {
     imd::ImdSector& s = track.sectors[k];

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "driver/requests.h"
@@ -37,7 +38,7 @@ class ImageFile {
     if (h_) Io().CloseHandle(h_);
   }
   bool Open(const std::string& path, bool fresh) {
-    HANDLE h = Io().CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+    HANDLE h = Io().CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
                                 fresh ? CREATE_NEW : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
     if (h == nullptr || h == INVALID_HANDLE_VALUE) return false;
     h_ = h;
@@ -50,6 +51,17 @@ class ImageFile {
     const DWORD low =
         Io().SetFilePointer(h_, static_cast<LONG>(offset & 0xFFFFFFFFu), &high, FILE_BEGIN);
     return low != INVALID_SET_FILE_POINTER || Io().GetLastError() == ERROR_SUCCESS;
+  }
+  std::uint64_t Size() {
+    LONG high = 0;
+    Io().SetLastError(ERROR_SUCCESS);
+    const DWORD low = Io().SetFilePointer(h_, 0, &high, FILE_END);
+    if (low == INVALID_SET_FILE_POINTER && Io().GetLastError() != ERROR_SUCCESS) return 0;
+    return (std::uint64_t{static_cast<DWORD>(high)} << 32) | low;
+  }
+  bool ReadAt(std::uint64_t offset, std::uint8_t* bytes, std::uint32_t size) {
+    DWORD read = 0;
+    return Seek(offset) && Io().ReadFile(h_, bytes, size, &read) != FALSE && read == size;
   }
   bool WriteAt(std::uint64_t offset, const std::uint8_t* bytes, std::uint32_t size) {
     DWORD written = 0;
@@ -122,11 +134,105 @@ class Rescue {
     if (!drive_.Hold(false)) return Fail(drive_.StatusText());
     if (!image_.Open(job_.imageFile, !resuming))
       return Fail(job_.imageFile + ": " + driver::SystemErrorString());
-    if (!SaveRescueMap(job_.mapFile, map_, error)) return Fail(error);
     bytesPerSector_ = g.BytesPerSector;
     sectors_ = g.SectorsPerTrack;
     track_.resize(std::size_t{bytesPerSector_} * sectors_);
+    // A map trusted over its image or its disk would call a mixed image good.
+    if (resuming && map_.Counts().good > 0 && (!CheckImage() || !CheckDisk())) return false;
+    map_.summed = true;
+    if (!SaveRescueMap(job_.mapFile, map_, error)) return Fail(error);
     return true;
+  }
+
+  bool Good(std::uint32_t t, std::uint32_t s) const {
+    return map_.tracks[t][s].state == SectorState::Good;
+  }
+  bool HasGood(std::uint32_t t) const {
+    for (std::uint32_t s = 0; s < sectors_; ++s)
+      if (Good(t, s)) return true;
+    return false;
+  }
+  std::optional<formats::SectorPlace> Place(std::uint32_t t, std::uint32_t s) const {
+    return formats::SectorPlaceIn(geometry_, job_.layout.Type(), t, s);
+  }
+  std::string TrackText(std::uint32_t t) const {
+    const std::uint32_t heads = geometry_.TracksPerCylinder;
+    return "cylinder " + std::to_string(t / heads) + " head " + std::to_string(t % heads);
+  }
+
+  // The image is long enough for every good sector and holds what the map
+  // summed of it; a map of version 1 takes its sums from the image now.
+  bool CheckImage() {
+    std::uint64_t need = 0;
+    for (std::uint32_t t = 0; t < map_.tracks.size(); ++t)
+      for (std::uint32_t s = 0; s < sectors_; ++s)
+        if (const auto place = Place(t, s); place && Good(t, s))
+          need = std::max(need, place->offset + place->bytes);
+    if (const std::uint64_t size = image_.Size(); size < need)
+      return Fail(job_.imageFile + " is " + std::to_string(size) + " bytes long, but the map " +
+                  job_.mapFile + " has sectors read good into it up to byte " +
+                  std::to_string(need) + ": it is not the image the map was made with");
+    std::vector<std::uint32_t> differ;
+    for (std::uint32_t t = 0; t < map_.tracks.size(); ++t) {
+      if (!HasGood(t)) continue;
+      const std::uint64_t sum = ImageSum(t);
+      if (!map_.summed) map_.sums[t] = sum;
+      if (sum != map_.sums[t]) differ.push_back(t);
+    }
+    if (differ.empty()) return true;
+    std::string which = TrackText(differ.front());
+    if (differ.size() > 1) which += " and " + std::to_string(differ.size() - 1) + " more tracks";
+    return Fail(job_.imageFile + " does not hold what the map " + job_.mapFile +
+                " says was read into it (" + which +
+                " differ): name the image the map belongs to, or start another map");
+  }
+
+  // What the image holds of track t's good sectors, summed as the map sums it.
+  std::uint64_t ImageSum(std::uint32_t t) {
+    std::vector<std::uint8_t> bytes(bytesPerSector_);
+    std::uint64_t sum = 0;
+    for (std::uint32_t s = 0; s < sectors_; ++s) {
+      const auto place = Place(t, s);
+      if (!place || !Good(t, s)) continue;
+      if (!image_.ReadAt(place->offset, bytes.data(), place->bytes)) return ~map_.sums[t];
+      sum ^= SectorSum(s, bytes.data(), place->bytes);
+    }
+    return sum;
+  }
+
+  // The disk in the drive is the one the image was read from: the first
+  // tracks with good sectors that still read must read as the image has
+  // them. --other-disk goes on regardless.
+  bool CheckDisk() {
+    if (job_.otherDisk) return true;
+    std::vector<std::uint8_t> disk(bytesPerSector_), image(bytesPerSector_);
+    int tried = 0;
+    for (std::uint32_t t = 0; t < map_.tracks.size() && tried < 4; ++t) {
+      if (!HasGood(t)) continue;
+      ++tried;
+      bool readable = true, same = true;
+      for (std::uint32_t s = 0; s < sectors_ && readable; ++s) {
+        const auto place = Place(t, s);
+        if (!place || !Good(t, s)) continue;
+        const DeviceResult r = drive_.ReadAt(SectorOffset(t, s), disk.data(), bytesPerSector_);
+        if (!r.ok && !IsMediumError(r.error))
+          return Fail(std::string(driver::SessionStatusText(driver::SessionStatus::ReadFailed)) +
+                      " " + formats::SystemErrorText(r.error));
+        readable = r.ok && r.done == bytesPerSector_;
+        same = same && image_.ReadAt(place->offset, image.data(), place->bytes) &&
+               std::equal(image.begin(), image.begin() + place->bytes, disk.begin());
+      }
+      if (!readable) continue;
+      if (same) return true;
+      return Fail("the disk in drive " + job_.drive.driveName + " is not the one the map " +
+                  job_.mapFile + " was read from (" + TrackText(t) + " reads otherwise than " +
+                  job_.imageFile + " has it): put that disk in, or name --other-disk to go on "
+                  "with this one");
+    }
+    return Fail("the disk in drive " + job_.drive.driveName +
+                " cannot be told to be the one the map " + job_.mapFile +
+                " was read from: the sectors read good before do not read now; name "
+                "--other-disk to go on with it");
   }
 
   std::string Title(unsigned pass) const {
@@ -226,6 +332,9 @@ class Rescue {
       return false;
     }
     result_.readGood += static_cast<std::uint32_t>(fresh.size());
+    for (std::uint32_t s : fresh)
+      if (const auto place = Place(t, s))
+        map_.sums[t] ^= SectorSum(s, track_.data() + std::size_t{s} * bytesPerSector_, place->bytes);
     std::string error;
     if (!SaveRescueMap(job_.mapFile, map_, error)) return Fail(error);
     return !driveFailed;
@@ -234,6 +343,8 @@ class Rescue {
   // The whole track in one read; when that fails, each sector once.
   void FirstRead(std::uint32_t t, std::vector<std::uint32_t>& fresh, bool& driveFailed) {
     std::vector<SectorEntry>& entries = map_.tracks[t];
+    if (const std::vector<driver::TrackPiece> pieces = drive_.PlanTrack(t); !pieces.empty())
+      return PacedFirstRead(t, pieces, fresh, driveFailed);
     const DWORD bytes = bytesPerSector_ * sectors_;
     const DeviceResult r = drive_.ReadAt(SectorOffset(t, 0), track_.data(), bytes);
     if (!r.ok && !IsMediumError(r.error)) {
@@ -252,6 +363,31 @@ class Rescue {
     std::fill(track_.begin() + std::size_t{whole} * bytesPerSector_, track_.end(), kUnreadFill);
     for (std::uint32_t s = whole; s < sectors_ && !driveFailed; ++s) {
       if (entries[s].state == SectorState::NotKept) continue;
+      if (ReadSector(t, s, driveFailed)) MarkGood(t, s, fresh);
+    }
+  }
+
+  // The first read at the drive's pace: what the pieces brought in is good,
+  // the sectors of a piece that failed are read singly.
+  void PacedFirstRead(std::uint32_t t, const std::vector<driver::TrackPiece>& pieces,
+                      std::vector<std::uint32_t>& fresh, bool& driveFailed) {
+    std::vector<SectorEntry>& entries = map_.tracks[t];
+    std::vector<bool> read(sectors_, false);
+    DeviceResult failure;
+    if (!drive_.ReadPieces(t, pieces, track_.data(), false, read, failure)) {
+      driveFailed = true;
+      Fail(std::string(driver::SessionStatusText(driver::SessionStatus::ReadFailed)) + " " +
+           formats::SystemErrorText(failure.error));
+      return;
+    }
+    for (std::uint32_t s = 0; s < sectors_ && !driveFailed; ++s) {
+      if (entries[s].state == SectorState::NotKept) continue;
+      ++entries[s].reads;
+      if (read[s]) {
+        MarkGood(t, s, fresh);
+        continue;
+      }
+      std::fill_n(track_.begin() + std::size_t{s} * bytesPerSector_, bytesPerSector_, kUnreadFill);
       if (ReadSector(t, s, driveFailed)) MarkGood(t, s, fresh);
     }
   }

@@ -30,6 +30,9 @@ struct RescueJob {
   // Before each of those reads, send the heads to track 0 and back: a
   // marginal sector may read when the heads come at it afresh.
   bool reseek = false;
+  // A later run checks that the disk reads as the image has it, and stops
+  // when it does not; this goes on with the disk in the drive regardless.
+  bool otherDisk = false;
   ui::Parent parent;
   // Given the map once the run has it and after every pass, so that a
   // picture of it can follow a long rescue.

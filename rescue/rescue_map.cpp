@@ -1,6 +1,8 @@
 #include "rescue/rescue_map.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -13,13 +15,37 @@
 namespace sx::rescue {
 namespace {
 
-constexpr std::string_view kMagic = "sectorix-rescue-map 1";
+constexpr std::string_view kMagicWord = "sectorix-rescue-map";
 
 constexpr std::string_view kPreamble =
     "# Sectorix rescue map. One line per disk track: cylinder/head, then one\n"
     "# field per sector in the order the driver numbers them: + read good,\n"
     "# - unreadable, ? not tried yet, . not kept by the layout; each followed\n"
-    "# by the number of reads that reached for it so far.\n";
+    "# by the number of reads that reached for it so far. Then one \"sum\" line\n"
+    "# per track with sectors read good: the checksum of the image's bytes of them.\n";
+
+// What the header of a map may take before its geometry, and the slack a
+// map may carry beyond its own lines (comments someone added).
+constexpr std::uint64_t kHeaderBytes = 64 * 1024;
+constexpr std::uint64_t kSlackBytes = 64 * 1024;
+
+std::string TrackName(std::size_t t, std::uint32_t heads) {
+  return std::to_string(t / heads) + "/" + std::to_string(t % heads);
+}
+
+std::string SumText(std::uint64_t sum) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(sum));
+  return text;
+}
+
+std::optional<std::uint64_t> ParseSum(std::string_view text) {
+  std::uint64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+  if (text.size() != 16 || ec != std::errc() || end != text.data() + text.size())
+    return std::nullopt;
+  return value;
+}
 
 // A number of the text, all of it: decimal, or hexadecimal after "0x".
 template <typename T>
@@ -65,6 +91,16 @@ std::optional<SectorEntry> ParseEntry(std::string_view field) {
   return e;
 }
 
+// The disk track "C/H" names, when the disk has it.
+std::optional<std::size_t> TrackIndex(const DISK_GEOMETRY& g, std::string_view name) {
+  const auto place = Split(name, '/');
+  if (!place) return std::nullopt;
+  const auto c = Number<std::uint32_t>(place->first), h = Number<std::uint32_t>(place->second);
+  const std::uint32_t heads = g.TracksPerCylinder;
+  if (!c || !h || *h >= heads || *c >= g.Cylinders.QuadPart) return std::nullopt;
+  return std::size_t{*c} * heads + *h;
+}
+
 std::vector<std::string_view> Words(std::string_view line) {
   std::vector<std::string_view> words;
   while (!line.empty()) {
@@ -79,6 +115,23 @@ std::vector<std::string_view> Words(std::string_view line) {
 }
 
 }  // namespace
+
+std::uint64_t SectorSum(std::uint32_t sector, const std::uint8_t* bytes, std::size_t size) {
+  // FNV-1a over the sector's number and its bytes.
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  auto add = [&h](std::uint8_t b) { h = (h ^ b) * 0x100000001b3ull; };
+  for (int k = 0; k < 4; ++k) add(static_cast<std::uint8_t>(sector >> (8 * k)));
+  for (std::size_t i = 0; i < size; ++i) add(bytes[i]);
+  return h;
+}
+
+std::uint64_t RescueMapBound(const DISK_GEOMETRY& geometry) {
+  // A track line: "255/1" and per sector a blank, a state and a count of
+  // up to ten digits; a sum line: "sum 255/1 " and sixteen digits.
+  const std::uint64_t tracks = formats::TrackCount(geometry);
+  const std::uint64_t trackLine = 8 + std::uint64_t{geometry.SectorsPerTrack} * 12;
+  return kHeaderBytes + kSlackBytes + tracks * (trackLine + 32);
+}
 
 MapCounts RescueMap::Counts() const {
   MapCounts n;
@@ -96,7 +149,8 @@ bool operator==(const RescueMap& a, const RescueMap& b) {
   return a.formatId == b.formatId && a.nameIndex == b.nameIndex &&
          formats::GeometryText(a.geometry) == formats::GeometryText(b.geometry) &&
          a.layoutGroup == b.layoutGroup && a.layoutIndex == b.layoutIndex &&
-         a.layoutType == b.layoutType && a.tracks == b.tracks;
+         a.layoutType == b.layoutType && a.tracks == b.tracks && a.sums == b.sums &&
+         a.summed == b.summed;
 }
 
 RescueMap NewRescueMap(const DISK_GEOMETRY& geometry, std::uint32_t nameIndex,
@@ -110,6 +164,7 @@ RescueMap NewRescueMap(const DISK_GEOMETRY& geometry, std::uint32_t nameIndex,
   map.layoutType = layout.Type();
   const std::uint32_t tracks = formats::TrackCount(geometry);
   map.tracks.resize(tracks);
+  map.sums.assign(tracks, 0);
   for (std::uint32_t t = 0; t < tracks; ++t) {
     for (std::uint32_t s = 0; s < geometry.SectorsPerTrack; ++s) {
       const bool kept = formats::SectorPlaceIn(geometry, layout.Type(), t, s).has_value();
@@ -121,7 +176,8 @@ RescueMap NewRescueMap(const DISK_GEOMETRY& geometry, std::uint32_t nameIndex,
 
 std::string RescueMapText(const RescueMap& map) {
   std::ostringstream o;
-  o << kPreamble << kMagic << "\n";
+  // Without its sums a map is still one of the first version.
+  o << kPreamble << kMagicWord << " " << (map.summed ? kRescueMapVersion : 1) << "\n";
   o << "format " << platform::floppy::HexText(map.formatId) << ":" << map.nameIndex << "\n";
   o << "geometry " << formats::GeometryText(map.geometry) << "\n";
   o << "layout " << map.layoutGroup << ":" << map.layoutIndex << " type " << map.layoutType << "\n";
@@ -134,13 +190,18 @@ std::string RescueMapText(const RescueMap& map) {
     }
     o << "\n";
   }
+  for (std::size_t t = 0; t < map.tracks.size() && map.summed; ++t) {
+    const bool good = std::any_of(map.tracks[t].begin(), map.tracks[t].end(),
+                                  [](const SectorEntry& e) { return e.state == SectorState::Good; });
+    if (good) o << "sum " << TrackName(t, heads) << " " << SumText(map.sums[t]) << "\n";
+  }
   return o.str();
 }
 
 std::optional<RescueMap> ParseRescueMap(std::string_view text, std::string& error) {
   RescueMap map;
   bool magic = false, format = false, geometry = false, layout = false;
-  std::vector<bool> seen;
+  std::vector<bool> seen, summed;
   int lineNo = 0;
   auto fail = [&](const std::string& why) -> std::optional<RescueMap> {
     error = "line " + std::to_string(lineNo) + ": " + why;
@@ -154,8 +215,10 @@ std::optional<RescueMap> ParseRescueMap(std::string_view text, std::string& erro
     const std::vector<std::string_view> w = Words(line);
     if (w.empty() || w[0][0] == '#') continue;
     if (!magic) {
-      if (w.size() != 2 || w[0] != "sectorix-rescue-map") return fail("not a rescue map");
-      if (w[1] != "1") return fail("a rescue map of another version (" + std::string(w[1]) + ")");
+      if (w.size() != 2 || w[0] != kMagicWord) return fail("not a rescue map");
+      if (w[1] != "1" && w[1] != "2")
+        return fail("a rescue map of another version (" + std::string(w[1]) + ")");
+      map.summed = w[1] != "1";
       magic = true;
     } else if (w[0] == "format" && w.size() == 2) {
       const auto parts = Split(w[1], ':');
@@ -170,7 +233,9 @@ std::optional<RescueMap> ParseRescueMap(std::string_view text, std::string& erro
       if (!g) return fail("bad geometry " + std::string(w[1]));
       map.geometry = *g;
       map.tracks.assign(formats::TrackCount(*g), {});
+      map.sums.assign(map.tracks.size(), 0);
       seen.assign(map.tracks.size(), false);
+      summed.assign(map.tracks.size(), false);
       geometry = true;
     } else if (w[0] == "layout" && w.size() == 4 && w[2] == "type") {
       const auto parts = Split(w[1], ':');
@@ -183,14 +248,20 @@ std::optional<RescueMap> ParseRescueMap(std::string_view text, std::string& erro
       map.layoutIndex = *index;
       map.layoutType = *type;
       layout = true;
+    } else if (w[0] == "sum" && w.size() == 3 && map.summed) {
+      if (!geometry) return fail("a sum before the geometry");
+      const auto t = TrackIndex(map.geometry, w[1]);
+      if (!t) return fail("no track " + std::string(w[1]) + " on the disk");
+      const auto sum = ParseSum(w[2]);
+      if (!sum) return fail("bad sum " + std::string(w[2]));
+      if (summed[*t]) return fail("a second sum of track " + std::string(w[1]));
+      map.sums[*t] = *sum;
+      summed[*t] = true;
     } else if (w[0].find('/') != std::string_view::npos) {
       if (!geometry) return fail("a track before the geometry");
-      const auto place = Split(w[0], '/');
-      const auto c = Number<std::uint32_t>(place->first), h = Number<std::uint32_t>(place->second);
-      const std::uint32_t heads = map.geometry.TracksPerCylinder;
-      if (!c || !h || *h >= heads || *c >= map.geometry.Cylinders.QuadPart)
-        return fail("no track " + std::string(w[0]) + " on the disk");
-      const std::size_t t = std::size_t{*c} * heads + *h;
+      const auto track = TrackIndex(map.geometry, w[0]);
+      if (!track) return fail("no track " + std::string(w[0]) + " on the disk");
+      const std::size_t t = *track;
       if (seen[t]) return fail("track " + std::string(w[0]) + " a second time");
       if (w.size() - 1 != map.geometry.SectorsPerTrack)
         return fail("track " + std::string(w[0]) + " has " + std::to_string(w.size() - 1) +
@@ -207,16 +278,43 @@ std::optional<RescueMap> ParseRescueMap(std::string_view text, std::string& erro
   }
   if (!magic) return fail("not a rescue map (it is empty)");
   if (!format || !geometry || !layout) return fail("the map ends before its format, geometry and layout");
+  const std::uint32_t heads = map.geometry.TracksPerCylinder;
   for (std::size_t t = 0; t < seen.size(); ++t) {
-    if (!seen[t]) {
-      const std::uint32_t heads = map.geometry.TracksPerCylinder;
-      return fail("the map ends without track " + std::to_string(t / heads) + "/" +
-                  std::to_string(t % heads));
-    }
+    if (!seen[t]) return fail("the map ends without track " + TrackName(t, heads));
+    const bool good = std::any_of(map.tracks[t].begin(), map.tracks[t].end(),
+                                  [](const SectorEntry& e) { return e.state == SectorState::Good; });
+    if (map.summed && good != summed[t])
+      return fail(good ? "track " + TrackName(t, heads) + " has sectors read good but no sum"
+                       : "a sum of track " + TrackName(t, heads) + ", which has no sector read good");
   }
   map.geometry.MediaType = static_cast<MEDIA_TYPE>(map.formatId);
   return map;
 }
+
+namespace {
+
+// Up to `limit` more bytes of `in` onto `text`; false when there were more.
+bool ReadUpTo(std::istream& in, std::string& text, std::uint64_t limit) {
+  const std::size_t start = text.size();
+  text.resize(start + static_cast<std::size_t>(limit) + 1);
+  in.read(text.data() + start, static_cast<std::streamsize>(limit + 1));
+  text.resize(start + static_cast<std::size_t>(in.gcount()));
+  return text.size() - start <= limit;
+}
+
+// The geometry a map's header names, looked for in what was read of it.
+std::optional<DISK_GEOMETRY> HeaderGeometry(std::string_view text) {
+  while (!text.empty()) {
+    const auto nl = text.find('\n');
+    if (nl == std::string_view::npos) return std::nullopt;  // the line may go on
+    const std::vector<std::string_view> w = Words(text.substr(0, nl));
+    text.remove_prefix(nl + 1);
+    if (w.size() == 2 && w[0] == "geometry") return formats::ParseGeometryText(w[1]);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 bool LoadRescueMap(const std::string& path, RescueMap& map, std::string& error) {
   std::ifstream in(platform::FsPath(path), std::ios::binary);
@@ -224,7 +322,22 @@ bool LoadRescueMap(const std::string& path, RescueMap& map, std::string& error) 
     error = path + ": cannot be read";
     return false;
   }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Read no more than the map's disk can need: a map comes from anywhere.
+  std::string text;
+  if (!ReadUpTo(in, text, kHeaderBytes)) {
+    const auto g = HeaderGeometry(text);
+    if (!g) {
+      error = path + ": not a rescue map (no disk geometry in its first " +
+              std::to_string(kHeaderBytes / 1024) + " kB)";
+      return false;
+    }
+    const std::uint64_t bound = RescueMapBound(*g);
+    if (!ReadUpTo(in, text, bound - text.size())) {
+      error = path + ": larger than a rescue map of a " + formats::GeometryText(*g) +
+              " disk can be (" + std::to_string(bound) + " bytes at most)";
+      return false;
+    }
+  }
   std::string why;
   auto parsed = ParseRescueMap(text, why);
   if (!parsed) {

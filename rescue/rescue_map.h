@@ -43,6 +43,12 @@ struct RescueMap {
   formats::LayoutType layoutType = 0;
   // By disk track (cylinder x heads + head), sectors in the driver's order.
   std::vector<std::vector<SectorEntry>> tracks;
+  // By disk track: the sum of what the image holds of its good sectors
+  // (SectorSum of each, combined), so that a later run can tell that the
+  // image is still the one the map was made with. A map of version 1 has
+  // none (`summed` false) until a run works them out from the image.
+  std::vector<std::uint64_t> sums;
+  bool summed = true;
 
   MapCounts Counts() const;
   // Whether anything is left to read: a kept sector not yet good.
@@ -52,6 +58,17 @@ bool operator==(const RescueMap& a, const RescueMap& b);
 
 // Every sector of `geometry` not tried yet, those the layout keeps none of
 // marked so.
+// The version a map is written in; older ones are read and upgraded.
+inline constexpr int kRescueMapVersion = 2;
+
+// The share of sector `sector` (counted from 0) of a track's sum, over the
+// bytes the image keeps of it; a track's sum is those of its good sectors
+// combined by exclusive or, so that a sector read good later is added alone.
+std::uint64_t SectorSum(std::uint32_t sector, const std::uint8_t* bytes, std::size_t size);
+
+// The largest map file a disk of `geometry` can need, comments and all.
+std::uint64_t RescueMapBound(const DISK_GEOMETRY& geometry);
+
 RescueMap NewRescueMap(const DISK_GEOMETRY& geometry, std::uint32_t nameIndex,
                        const formats::LayoutChoice& layout);
 
@@ -59,7 +76,8 @@ std::string RescueMapText(const RescueMap& map);
 // Nothing, with `error` naming the line, for a text that is not a map.
 std::optional<RescueMap> ParseRescueMap(std::string_view text, std::string& error);
 
-// Loads `path`; false with `error` when it cannot be read or is no map.
+// Loads `path`; false with `error` when it cannot be read, is no map or is
+// larger than a map of its disk can be (read no further than that).
 bool LoadRescueMap(const std::string& path, RescueMap& map, std::string& error);
 // Replaces `path` whole; false with `error`, the old file kept, on failure.
 bool SaveRescueMap(const std::string& path, const RescueMap& map, std::string& error);

@@ -17,7 +17,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export SECTORIX_DRIVES="$work/drives.conf"
 for h in imd raw_media drive_media layouts drives_config settings sectorix_command_line \
-         drive_tool wizard_command_line ti_disk format_parms picture_sources; do
+         drive_tool wizard_command_line ti_disk format_parms rescue_map picture_sources; do
   mkdir -p "$out/$h"
 done
 
@@ -106,6 +106,28 @@ words status >"$out/drive_tool/status"
 words -W >"$out/wizard_command_line/formatwarn"
 words --nowarn -h >"$out/wizard_command_line/nowarn"
 words '-?' >"$out/wizard_command_line/help"
+
+# Rescue maps: one of each version, with every state of a sector.
+cat >"$out/rescue_map/v2.map" <<'EOF'
+# Sectorix rescue map.
+sectorix-rescue-map 2
+format 0x00000002:0
+geometry 2/2/3x512
+layout 0:22 type 4
+0/0 +1 -4 +3
+0/1 ? ? ?
+1/0 . . .
+1/1 ? ? -2
+sum 0/0 0123456789abcdef
+EOF
+cat >"$out/rescue_map/v1.map" <<'EOF'
+sectorix-rescue-map 1
+format 0x0F109946:0
+geometry 1/2/2x256
+layout 0:0 type 0
+0/0 +1 +2
+0/1 -3 ?
+EOF
 
 # kestre's formatter choices, as it writes them and as a hand may have.
 printf 'KESTREDISK\r\n 2\r\n 1\r\n 1\r\n 0\r\n 0\r\n 0\r\n 0\r\n' >"$out/format_parms/defaults.ini"

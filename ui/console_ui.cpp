@@ -10,6 +10,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "ui/safe_output.h"
 #include "ui/terminal.h"
 
 #ifndef _WIN32
@@ -190,7 +191,11 @@ class ConsoleUi::ConsoleProgress final : public Progress {
     if (closed_) return;
     closed_ = true;
     ui_.stopPending_ = false;
-    if (ui_.options_.terminal && drawn_) ui_.err_ << '\r' << std::string(lastWidth_, ' ') << '\r';
+    if (ui_.options_.terminal && drawn_) {
+      WriteControl(ui_.err_, "\r");
+      ui_.err_ << std::string(lastWidth_, ' ');
+      WriteControl(ui_.err_, "\r");
+    }
     ui_.err_ << title_ << '\n';
     ui_.err_.flush();
   }
@@ -278,7 +283,8 @@ class ConsoleUi::ConsoleProgress final : public Progress {
     if (ui_.options_.terminal) {
       const std::string line = Line();
       const std::size_t length = Utf8Length(line);
-      ui_.err_ << '\r' << line;
+      WriteControl(ui_.err_, "\r");
+      ui_.err_ << line;
       if (length < lastWidth_) ui_.err_ << std::string(lastWidth_ - length, ' ');
       lastWidth_ = std::max(lastWidth_, length);
       drawn_ = true;

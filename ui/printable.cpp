@@ -28,15 +28,25 @@ std::size_t SequenceLength(std::string_view text, std::size_t at) {
   return n;
 }
 
-}  // namespace
+// U+202A to U+202E and U+2066 to U+2069: they turn the text after them
+// around, so that a name may show as another.
+bool Bidirectional(std::string_view text, std::size_t at) {
+  if (at + 3 > text.size() || static_cast<std::uint8_t>(text[at]) != 0xE2) return false;
+  const auto b1 = static_cast<std::uint8_t>(text[at + 1]);
+  const auto b2 = static_cast<std::uint8_t>(text[at + 2]);
+  return (b1 == 0x80 && b2 >= 0xAA && b2 <= 0xAE) || (b1 == 0x81 && b2 >= 0xA6 && b2 <= 0xA9);
+}
 
-std::string Printable(std::string_view text) {
+enum class Keep { Nothing, Layout, LayoutButLines };
+
+std::string Escaped(std::string_view text, Keep keep) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     const auto b = static_cast<std::uint8_t>(text[i]);
-    if (b >= 0x20 && b < 0x7F) {
-      if (b == '\\') out += '\\';
+    const bool kept = (b == '\t' && keep != Keep::Nothing) || (b == '\n' && keep == Keep::Layout);
+    if ((b >= 0x20 && b < 0x7F) || kept) {
+      if (b == '\\' && keep == Keep::Nothing) out += '\\';
       out += static_cast<char>(b);
       ++i;
     } else if (b == '\n' || b == '\r' || b == '\t') {
@@ -51,6 +61,10 @@ std::string Printable(std::string_view text) {
     } else if (b == 0xC2 && static_cast<std::uint8_t>(text[i + 1]) < 0xA0) {
       AppendHex(out, "\\u%04X", static_cast<std::uint8_t>(text[i + 1]));
       i += 2;
+    } else if (Bidirectional(text, i)) {
+      const unsigned low = static_cast<std::uint8_t>(text[i + 2]) & 0x3F;
+      AppendHex(out, "\\u%04X", 0x2000u | ((static_cast<std::uint8_t>(text[i + 1]) & 0x3Fu) << 6) | low);
+      i += 3;
     } else {
       out.append(text.substr(i, n));
       i += n;
@@ -58,5 +72,11 @@ std::string Printable(std::string_view text) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string Printable(std::string_view text) { return Escaped(text, Keep::Nothing); }
+std::string SafeText(std::string_view text) { return Escaped(text, Keep::Layout); }
+std::string SafeLine(std::string_view text) { return Escaped(text, Keep::LayoutButLines); }
 
 }  // namespace sx::ui

@@ -1,7 +1,10 @@
 #include "app/wx/startup.h"
 
+#include <memory>
+
 #include "app/wx/program_icon.h"
 #include "platform/device_io.h"
+#include "ui/safe_output.h"
 
 #ifdef SECTORIX_EMULATED_DRIVES
 #include "emulator/install.h"
@@ -12,7 +15,19 @@
 
 namespace sx::app {
 
+namespace {
+
+// What a desktop program writes to its terminal (the emulated drives'
+// reports) is escaped as the command-line programs' output is.
+std::unique_ptr<ui::SafeStandardStreams>& SafeStreams() {
+  static std::unique_ptr<ui::SafeStandardStreams> streams;
+  return streams;
+}
+
+}  // namespace
+
 void StartDesktopProgram(wxApp& app, ui::WxUi& ui, const std::string& displayName) {
+  if (!SafeStreams()) SafeStreams() = std::make_unique<ui::SafeStandardStreams>();
 #ifdef SECTORIX_EMULATED_DRIVES
   // A build without the floppy driver: the device paths reach the emulated drives.
   emulator::InstallEmulatedDrives();
@@ -24,7 +39,10 @@ void StartDesktopProgram(wxApp& app, ui::WxUi& ui, const std::string& displayNam
   ui::SetCurrent(&ui);
 }
 
-void EndDesktopProgram() { ui::SetCurrent(nullptr); }
+void EndDesktopProgram() {
+  ui::SetCurrent(nullptr);
+  SafeStreams().reset();
+}
 
 std::vector<std::string> ProgramArguments(const wxApp& app) {
   std::vector<std::string> args;

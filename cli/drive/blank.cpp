@@ -27,7 +27,7 @@ int Blank(Context& c, const Args& a) {
     return c.Fail(file + " exists; use --force to replace it with a blank medium");
   }
   DrivesConfig config;
-  if (!c.Load(config)) return kExitFailed;
+  if (!c.HoldDrive(drive) || !c.HoldDrivesOf(file) || !c.Load(config)) return kExitFailed;
   DriveConfig& d = config.Drive(drive);
   if (!d.present) return c.Fail(std::string(1, drive) + ": there is no such drive");
   const fs::path parent = fs::absolute(platform::FsPath(file)).parent_path();
@@ -40,7 +40,7 @@ int Blank(Context& c, const Args& a) {
   d.medium = platform::PathText(fs::absolute(platform::FsPath(file)).lexically_normal());
   d.format = 0;
   if (int r = c.Save(config); r != kExitOk) return r;
-  c.out << drive << ": blank medium " << d.medium << " inserted\n";
+  c.out << drive << ": blank medium " << ui::SafeLine(d.medium) << " inserted\n";
   return kExitOk;
 }
 

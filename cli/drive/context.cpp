@@ -2,22 +2,26 @@
 #include "cli/drive/context.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <ostream>
 
 #include "emulator/identify.h"
+#include "ui/printable.h"
 
 namespace sx::cli::drive {
+
+namespace fs = std::filesystem;
 
 Context::Context(std::ostream& out, std::ostream& err)
     : out(out), err(err), path_(DrivesConfigPath()) {}
 
 int Context::Usage(const std::string& why) {
-  err << "sectorix-drive: " << why << "\n";
+  err << "sectorix-drive: " << ui::SafeLine(why) << "\n";
   return kExitUsage;
 }
 
 int Context::Fail(const std::string& why) {
-  err << "sectorix-drive: " << why << "\n";
+  err << "sectorix-drive: " << ui::SafeLine(why) << "\n";
   return kExitFailed;
 }
 
@@ -39,6 +43,43 @@ int Context::Save(const DrivesConfig& c) {
   std::string error;
   if (!SaveDrivesConfig(path_, c, &error)) return Fail(error);
   return kExitOk;
+}
+
+bool Context::HoldDrive(char letter) {
+  for (const auto& held : drives_)
+    if (held.first == letter) return true;
+  // The configuration first: drive tools wait for each other there, and
+  // meet the volume lock only when a transfer holds it.
+  if (!lock_) lock_.emplace(path_);
+  if (!lock_->Held()) {
+    err << "sectorix-drive: " << lock_->Error() << "\n";
+    return false;
+  }
+  auto lock = std::make_unique<FileLock>(VolumeLockPath(path_, letter), false);
+  if (lock->Held()) {
+    drives_.emplace_back(letter, std::move(lock));
+    return true;
+  }
+  if (lock->Failure().empty())
+    err << "sectorix-drive: " << letter
+        << ": is in use by another process; try again when it is done\n";
+  else
+    err << "sectorix-drive: " << letter << ": the drive cannot be held (" << lock->Failure()
+        << ")\n";
+  return false;
+}
+
+bool Context::HoldDrivesOf(const std::string& file) {
+  DrivesConfig c;
+  if (!LoadDrivesConfig(path_, c)) return true;  // Load says why, where it matters
+  for (const char letter : {'A', 'B'}) {
+    const std::string medium = c.Drive(letter).medium;
+    std::error_code ec;
+    if (!medium.empty() && fs::equivalent(ResolveMediumPath(path_, medium), file, ec) &&
+        !HoldDrive(letter))
+      return false;
+  }
+  return true;
 }
 
 int Context::FormatArg(const std::string& text, const PhysicalFormat*& f) {

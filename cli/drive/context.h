@@ -5,12 +5,16 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+#include <utility>
 
 #include "cli/common.h"
 #include "emulator/config.h"
+#include "emulator/host_files.h"
 #include "emulator/medium.h"
 #include "emulator/physical_formats.h"
 #include "platform/floppy_driver.h"
@@ -43,9 +47,19 @@ class Context {
   // there is none.
   int FormatArg(const std::string& text, const PhysicalFormat*& f);
 
+  // Drive `letter` kept from every other process to the end of the verb:
+  // its volume lock, which a transfer holds while it works on the disk.
+  // False, said, when another process has it. Holds the configuration too.
+  bool HoldDrive(char letter);
+  // The same for every drive whose medium is `file`.
+  bool HoldDrivesOf(const std::string& file);
+
  private:
   std::string path_;
   std::optional<DrivesConfigLock> lock_;
+  // Given up before the configuration: the next drive tool, which waits
+  // for the configuration, then finds the drive free.
+  std::vector<std::pair<char, std::unique_ptr<FileLock>>> drives_;
 };
 
 // "A:", "a" ...: 'A' or 'B'; the drive validator of the command line has

@@ -15,6 +15,7 @@ struct Args {
   std::string kind;
   std::string clock;
   int bios = -1;
+  long long turnaround = -1;
 };
 
 int Drive(Context& c, const Args& a) {
@@ -28,6 +29,7 @@ int Drive(Context& c, const Args& a) {
     d.biosType = BiosTypeOf(d.kind);
   }
   if (!a.clock.empty()) d.clock = *ParseYesNo(a.clock);
+  if (a.turnaround >= 0) d.turnaroundMicros = static_cast<std::uint32_t>(a.turnaround);
   if (a.bios >= 0) d.biosType = static_cast<std::uint8_t>(a.bios);
   if (int r = c.Save(config); r != kExitOk) return r;
   if (d.present) {
@@ -50,6 +52,10 @@ VerbRun Define(CLI::App& app) {
       ->check(CLI::Range(0, 255))
       ->type_name("N");
   AddYesNo(app, "--clock", args->clock, "simulated rotation and step times, in the trace");
+  app.add_option("--turnaround", args->turnaround,
+                 "microseconds the host takes between two requests, on the clock (default 1000)")
+      ->check(CLI::Range(0LL, 10000000LL))
+      ->type_name("MICROSECONDS");
   return [args](Context& c) { return Drive(c, *args); };
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/drive/verbs.h"
+#include "ui/safe_output.h"
 
 namespace sx::cli {
 
@@ -45,7 +46,12 @@ CLI::Option* AddFormat(CLI::App& app, std::string& value, const std::string& hel
 
 }  // namespace drive
 
-int RunDriveTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunDriveTool(const std::vector<std::string>& args, std::ostream& rawOut,
+                 std::ostream& rawErr) {
+  // Every message and echo, whoever words it, reaches the terminal escaped.
+  ui::SafeOutput safeOut(rawOut), safeErr(rawErr);
+  std::ostream& out = safeOut.Stream();
+  std::ostream& err = safeErr.Stream();
   CommandLine line("sectorix-drive", drive::kAbout, drive::kFooter);
   std::vector<std::pair<std::string, drive::VerbRun>> runners;
   for (const drive::Verb* verb : drive::kVerbs)

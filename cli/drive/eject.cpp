@@ -10,7 +10,7 @@ namespace {
 
 int Eject(Context& c, char drive) {
   DrivesConfig config;
-  if (!c.Load(config)) return kExitFailed;
+  if (!c.HoldDrive(drive) || !c.Load(config)) return kExitFailed;
   DriveConfig& d = config.Drive(drive);
   if (d.medium.empty()) {
     c.out << drive << ": no medium\n";

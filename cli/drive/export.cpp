@@ -28,7 +28,7 @@ int ExportImd(Context& c, char drive, const Medium& m, const std::string& file) 
   } catch (const ImdError& e) {
     return c.Fail(e.what());
   }
-  c.out << drive << ": " << TrackCount(m) << " tracks written to " << file << " (ImageDisk)\n";
+  c.out << drive << ": " << TrackCount(m) << " tracks written to " << ui::SafeLine(file) << " (ImageDisk)\n";
   return kExitOk;
 }
 
@@ -51,7 +51,7 @@ int ExportRaw(Context& c, const Args& a, char drive, const DriveConfig& d, const
   const std::vector<std::uint8_t> raw = RawFromMedium(m, *f);
   std::string error;
   if (!WriteFileAtomically(a.file, raw.data(), raw.size(), &error)) return c.Fail(error);
-  c.out << drive << ": " << raw.size() << " bytes written to " << a.file << " (format "
+  c.out << drive << ": " << raw.size() << " bytes written to " << ui::SafeLine(a.file) << " (format "
         << HexText(f->id) << ", " << ShapeText(*f) << ")\n";
   if (!FitsRaw(m, *f)) {
     c.out << "note: sectors missing or unreadable in this format were written as 0xE5 bytes\n";

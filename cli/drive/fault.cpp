@@ -57,8 +57,8 @@ int CheckOnTheDisk(Context& c, char drive, const DriveConfig& d, const BadSector
 
 int Fault(Context& c, const Args& a) {
   DrivesConfig config;
-  if (!c.Load(config)) return kExitFailed;
   const char drive = DriveOf(a.drive);
+  if (!c.HoldDrive(drive) || !c.Load(config)) return kExitFailed;
   DriveConfig& d = config.Drive(drive);
   if (a.clear) {
     d.notReady = false;

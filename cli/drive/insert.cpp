@@ -64,13 +64,13 @@ int Insert(Context& c, const Args& a) {
   auto medium = LoadMediumFile(file, f ? f->id : 0, &error);
   if (!medium) return c.Fail(error);
   DrivesConfig config;
-  if (!c.Load(config)) return kExitFailed;
+  if (!c.HoldDrive(drive) || !c.Load(config)) return kExitFailed;
   DriveConfig& d = config.Drive(drive);
   if (!d.present) return c.Fail(std::string(1, drive) + ": there is no such drive");
   d.medium = platform::PathText(fs::absolute(platform::FsPath(file)).lexically_normal());
   d.format = f ? f->id : 0;
   if (int r = c.Save(config); r != kExitOk) return r;
-  c.out << drive << ": " << d.medium << " inserted";
+  c.out << drive << ": " << ui::SafeLine(d.medium) << " inserted";
   if (f) {
     c.out << ", format " << HexText(d.format) << " (" << ShapeText(*f) << ")\n";
     if (!DriveCanHandle(d.kind, *f)) {

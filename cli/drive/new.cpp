@@ -25,9 +25,11 @@ int New(Context& c, const Args& a) {
   std::error_code ec;
   if (fs::exists(platform::FsPath(a.file), ec) && !a.force) return c.Fail(a.file + " exists; use --force to replace it");
   const std::vector<std::uint8_t> raw = RawFromMedium(FormattedMedium(*f), *f);
+  // A drive's medium is not replaced under a transfer that works on it.
+  if (!c.HoldDrivesOf(a.file)) return kExitFailed;
   std::string error;
   if (!WriteFileAtomically(a.file, raw.data(), raw.size(), &error)) return c.Fail(error);
-  c.out << a.file << ": formatted as " << HexText(f->id) << " (" << ShapeText(*f) << ")\n";
+  c.out << ui::SafeLine(a.file) << ": formatted as " << HexText(f->id) << " (" << ShapeText(*f) << ")\n";
   return kExitOk;
 }
 

@@ -9,6 +9,7 @@
 
 #include "cli/command_line.h"
 #include "cli/drive/context.h"
+#include "ui/printable.h"
 
 namespace sx::cli::drive {
 

@@ -7,6 +7,7 @@
 #include "platform/file_names.h"
 #include "ui/console_ui.h"
 #include "ui/last_resort.h"
+#include "ui/safe_output.h"
 
 #ifdef SECTORIX_EMULATED_DRIVES
 #include "emulator/install.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
   // A build without the floppy driver: the device paths go to the emulated drives.
   sx::emulator::InstallEmulatedDrives();
 #endif
+  sx::ui::SafeStandardStreams safeStreams;
   // Ctrl-C asks to stop between tracks instead of leaving the drive held.
   sx::ui::ConsoleUi::StopOnSignal stopOnSignal;
   sx::platform::QuietDriveErrors();

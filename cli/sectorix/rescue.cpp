@@ -27,6 +27,7 @@ struct Args {
   unsigned passes = 1;
   unsigned retries = 2;
   bool reseek = false;
+  bool otherDisk = false;
   std::string picture;
 };
 
@@ -94,6 +95,7 @@ int Run(Env& env, const Args& a) {
   settled.devicePath = DevicePath(driveName);
   settled.fileName = disk.file;
   settled.slowStepRate = disk.slowStep;
+  settled.drivePaced = true;
   if (const int code = SettleFormatAndLayout(env, disk, settled); code != kExitOk) return code;
 
   rescue::RescueJob job;
@@ -104,6 +106,7 @@ int Run(Env& env, const Args& a) {
   job.passes = a.passes;
   job.retries = a.retries;
   job.reseek = a.reseek;
+  job.otherDisk = a.otherDisk;
   if (!a.picture.empty()) job.afterPass = PictureFollower(env, a.picture, a.map);
   return Told(env, rescue::RunRescue(job));
 }
@@ -147,6 +150,8 @@ Runner Define(CLI::App& app, Setup& setup) {
       ->type_name("N")
       ->capture_default_str();
   app.add_flag("--reseek", args->reseek, "the heads to track 0 and back before each of those reads");
+  app.add_flag("--other-disk", args->otherDisk,
+               "go on with the disk in the drive though it does not read as the image has it");
   app.add_option("--picture", args->picture,
                  "a picture of the map (.png or .svg), drawn again after every pass")
       ->check(PictureFile())

@@ -9,6 +9,8 @@
 #include "cli/common.h"
 #include "cli/sectorix/command.h"
 #include "driver/session.h"
+#include "ui/printable.h"
+#include "ui/safe_output.h"
 
 namespace sx::cli {
 namespace {
@@ -55,12 +57,12 @@ struct Program {
 std::span<const Command* const> Commands() { return kCommands; }
 
 int Fail(Env& env, const std::string& why) {
-  env.err << "sectorix: " << why << "\n";
+  env.err << "sectorix: " << ui::SafeLine(why) << "\n";
   return kExitFailed;
 }
 
 int BadUsage(Env& env, const std::string& why) {
-  env.err << "sectorix: " << why << "\nTry 'sectorix help " << env.command << "'.\n";
+  env.err << "sectorix: " << ui::SafeLine(why) << "\nTry 'sectorix help " << env.command << "'.\n";
   return kExitUsage;
 }
 
@@ -85,8 +87,12 @@ void AddSlowStepOption(CLI::App& app, bool& slowStep) {
   app.add_flag("--slow-step", slowStep, "step the drive's heads slowly");
 }
 
-int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+int Main(const std::vector<std::string>& args, std::ostream& rawOut, std::ostream& rawErr,
          std::istream& in, ui::ConsoleOptions console) {
+  // Every message, whoever words it, reaches the terminal escaped.
+  ui::SafeOutput safeOut(rawOut), safeErr(rawErr);
+  std::ostream& out = safeOut.Stream();
+  std::ostream& err = safeErr.Stream();
   Program program;
   if (const auto stop = program.line.Parse(args, out, err)) return *stop;
   console.policy = program.setup.policy;

@@ -1,6 +1,7 @@
 #include "cli/sectorix/ti_catalog.h"
 
 #include <memory>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <span>
@@ -11,8 +12,10 @@
 #include "cli/common.h"
 #include "cli/sectorix/command.h"
 #include "cli/sectorix/table.h"
+#include "driver/requests.h"
 #include "kestre/core/catalog.h"
 #include "kestre/core/ti_formats.h"
+#include "platform/floppy_driver.h"
 
 namespace sx::cli {
 namespace {
@@ -219,6 +222,22 @@ int RunTiCatalog(const TiCatalogArgs& cmd, std::ostream& out, std::ostream& err)
 
 namespace {
 
+// A drive that is not there, or a driver that cannot read TI disks, said as
+// the other commands say it.
+std::optional<int> NoTiDrive(Env& env, const std::string& driveName) {
+  if (const auto code = NoDrive(env, driveName)) return code;
+  const auto version = driver::GetDriverVersion(DevicePath(driveName));
+  if (!version)
+    return Fail(env, "the Sectorix driver is not installed; without it drive " + driveName +
+                         " cannot read a TI-99/4A disk");
+  if (*version < platform::floppy::kMinimumDriverVersion)
+    return Fail(env, "the driver (" + platform::floppy::VersionText(*version) +
+                         ") is older than the TI-99/4A formats need (" +
+                         platform::floppy::VersionText(platform::floppy::kMinimumDriverVersion) +
+                         ")");
+  return std::nullopt;
+}
+
 Runner Define(CLI::App& app, Setup&) {
   auto args = std::make_shared<TiCatalogArgs>();
   auto source = std::make_shared<std::string>();
@@ -228,6 +247,7 @@ Runner Define(CLI::App& app, Setup&) {
     // A drive, else the image file of that name.
     if (ParseDriveLetter(*source)) {
       args->driveName = DriveName(*source);
+      if (const auto code = NoTiDrive(env, args->driveName)) return *code;
     } else {
       args->file = *source;
     }

@@ -152,6 +152,7 @@ rescue::DriveTarget TargetOf(const formats::TransferJob& job) {
   t.nameIndex = job.nameIndex;
   t.slowStepRate = job.slowStepRate;
   t.clientTag = kClientTag;
+  t.drivePaced = job.drivePaced;
   return t;
 }
 
@@ -193,6 +194,7 @@ int RunTransfer(Env& env, const TransferArgs& a, formats::Operation operation) {
   job.skipBadSectors = a.skipBad;
   job.markBadSectors = a.markBad;
   job.slowStepRate = a.slowStep;
+  job.drivePaced = true;
   job.texts = &texts;
   job.unattended = env.unattended;
 

@@ -16,6 +16,13 @@ inline constexpr char kMenuSwitch[] = "/MENU";
 
 enum class StartSwitch { None, Read, Write, Dir, Menu, Other };
 
+// How the program ends after a command line's read, write or catalog: the
+// work completed, failed, or was cancelled (Cancel, Abort, No to a
+// question, SIGINT or SIGTERM).
+inline constexpr int kExitCompleted = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitCancelled = 2;
+
 struct CommandWords {
   // Words 1 to 4; after the moves word 3 is the switch.
   std::array<std::string, 4> words;

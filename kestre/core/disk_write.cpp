@@ -95,7 +95,11 @@ bool DiskTransfers::OfferFormat(const std::string& imagePath, const std::string&
   }
   const std::string question = JoinLines(
       {"Destination Floppy is not formatted as needed.", "Do you want to format it?"});
-  if (ShowTitled(kWriteOfferCaption, question, ui::Buttons::YesNo) != ui::Answer::Yes) return false;
+  // No is the user's stop, told apart from a failure as Abort is.
+  if (ShowTitled(kWriteOfferCaption, question, ui::Buttons::YesNo) != ui::Answer::Yes) {
+    layer_.RequestAbort();
+    return false;
+  }
   Formatter& formatter = view_.ShowFormatter();
   formatter.PresetFormatter(drive, *image_);
   formatter.GoFormat();
@@ -126,8 +130,10 @@ bool DiskTransfers::WriteChecked(const std::string& imagePath, const std::string
   layer_.SetDiskStatus(DiskStatus::None);
   if (!MatchFormats() || !TakeImageVolume(imagePath)) return false;
   if (ShowTitled(kWriteCaption, "Are you sure you want to overwrite the destination disk?",
-                 ui::Buttons::YesNo) != ui::Answer::Yes)
+                 ui::Buttons::YesNo) != ui::Answer::Yes) {
+    layer_.RequestAbort();
     return false;
+  }
   if (!layer_.OpenDiskHandle(path, GENERIC_WRITE, kWriteFlags)) {
     layer_.ShowLastError();
     return false;

@@ -96,6 +96,7 @@ void DriveLayer::DisableExtendedDriver(const std::string& path) {
 }
 
 bool DriveLayer::ShowLastError() { return ShowLastErrorText(warnings_); }
+bool DriveLayer::ShowLastError(const std::string& file) { return ShowLastErrorText(warnings_, file); }
 
 bool DriveLayer::GetDriveGeometry(HANDLE disk) {
   DISK_GEOMETRY g{};

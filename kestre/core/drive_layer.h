@@ -96,6 +96,8 @@ class DriveLayer {
   // Shows the system's text for the last error while the warnings switch
   // is on; false when there is no error.
   bool ShowLastError();
+  // The same about a file: "<file>: <the system's text>".
+  bool ShowLastError(const std::string& file);
 
   bool GetDriveGeometry(HANDLE disk);
   bool LockVolume(HANDLE handle);

@@ -53,10 +53,13 @@ MainLogic::MainLogic(fs::path settingsFile, MainActions actions, std::string gro
 
 MainLogic::~MainLogic() = default;
 
-void MainLogic::Start(std::string_view commandLine) {
+int MainLogic::Start(std::string_view commandLine) {
+  const auto ended = [this](bool done) {
+    return done ? kExitCompleted : layer_.AbortRequested() ? kExitCancelled : kExitFailed;
+  };
   if (Blank(commandLine)) {
     LoadSettingsAndSplash();
-    return;
+    return kExitCompleted;
   }
   commandLineFlag_ = true;
   if (view_) view_->ShowWindow();
@@ -66,27 +69,29 @@ void MainLogic::Start(std::string_view commandLine) {
       if (words.Word(1) == "B:") SelectDrive("B:");
       // The read itself replaces the image once the disk proves readable,
       // so that a disk that is not one leaves the file as it was.
-      DiskRead(words.Word(1), words.Word(2));
+    {
+      const int code = ended(DiskRead(words.Word(1), words.Word(2)));
       if (view_) view_->CloseWindow();
-      return;
+      return code;
+    }
     case StartSwitch::Write: {
       if (words.Word(2) == "B:") SelectDrive("B:");
       const std::string image = LongPathOf(words.Word(1));
       SetPathBox(image);
-      DiskWrite(image, words.Word(2));
+      const int code = ended(DiskWrite(image, words.Word(2)));
       if (view_) view_->CloseWindow();
-      return;
+      return code;
     }
     case StartSwitch::Dir:
-      GetCatalog();
-      return;
+      return GetCatalog() ? kExitCompleted : kExitFailed;
     case StartSwitch::Menu:
       LoadSettingsAndSplash();
-      return;
+      return kExitCompleted;
     case StartSwitch::None:
     case StartSwitch::Other:
-      return;  // idle, without settings or splash screen
+      return kExitCompleted;  // idle, without settings or splash screen
   }
+  return kExitCompleted;
 }
 
 void MainLogic::Unload() { layer_.Shutdown(); }

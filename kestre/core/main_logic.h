@@ -115,7 +115,9 @@ class MainLogic final : public CatalogRows {
   void SetActions(MainActions actions) { actions_ = std::move(actions); }
 
   // The program starts: the command line, else the settings and the splash.
-  void Start(std::string_view commandLine);
+  // The exit status of the command line's work (kExitCompleted when there
+  // was none).
+  int Start(std::string_view commandLine);
   // As the window closes: the disk closed, the driver's extended mode ended.
   void Unload();
 

@@ -31,10 +31,12 @@ std::string JoinLines(std::initializer_list<std::string_view> lines) {
   return text;
 }
 
-bool ShowLastErrorText(bool warnings) {
+bool ShowLastErrorText(bool warnings, const std::string& file) {
   if (platform::Io().GetLastError() == 0) return false;
-  // Room for 256 characters and the terminator.
-  if (warnings) ShowPlain(driver::SystemErrorString(257));
+  // Room for 256 characters and the terminator; the file named, when it is
+  // one, since the system's text alone reads as the floppy's.
+  const std::string text = driver::SystemErrorString(257);
+  if (warnings) ShowPlain(file.empty() ? text : file + ": " + text);
   return true;
 }
 

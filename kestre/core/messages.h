@@ -23,6 +23,6 @@ ui::Answer ShowTitled(const std::string& caption, const std::string& text,
                       ui::Buttons buttons = ui::Buttons::Ok, ui::Parent parent = {});
 // The system's text for the last error (up to 256 characters) when there is
 // one and `warnings` is on; false when there is none.
-bool ShowLastErrorText(bool warnings);
+bool ShowLastErrorText(bool warnings, const std::string& file = {});
 
 }  // namespace sx::kestre

@@ -173,7 +173,7 @@ bool DiskTransfers::ReadSectors(const std::string& path, const std::string& imag
   AllowReplacing(imagePath);
   ImageOut out(imagePath);
   if (!out.Open()) {
-    layer_.ShowLastError();
+    layer_.ShowLastError(imagePath);
     return false;
   }
   // Puts what was read in place (beside an existing file), says where, and
@@ -203,9 +203,11 @@ bool DiskTransfers::ReadSectors(const std::string& path, const std::string& imag
       if (++bad == 1) {
         view_.ProcessEvents();
         if (layer_.AbortRequested()) return aborted();
-        // Cancel keeps the sectors read so far.
-        if (ShowTitled(kReadCaption, FirstBadSectorText(), ui::Buttons::OkCancel) != ui::Answer::Ok)
+        // Cancel keeps the sectors read so far, and stops as Abort does.
+        if (ShowTitled(kReadCaption, FirstBadSectorText(), ui::Buttons::OkCancel) != ui::Answer::Ok) {
+          layer_.RequestAbort();
           return keepPartial("Cancelled at sector " + std::to_string(n));
+        }
         Progress().errors = "Bad Sector(s): " + std::to_string(n);
         Progress().errorsShown = true;
       } else {

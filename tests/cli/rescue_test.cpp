@@ -192,6 +192,101 @@ TEST_F(RescueCommand, NoFileOfADiskNorAMapThatIsNoneIsTaken) {
   EXPECT_NE(bad.err.find("--passes"), std::string::npos) << bad.err;
 }
 
+// A map is trusted only with its own image and disk: a second run after the
+// image was cut short, replaced by another, or with another disk in the
+// drive is refused naming what differs, and touches neither file.
+enum class Fooling { CutImage, OtherImage, OtherDisk };
+
+struct FoolingCase {
+  const char* name;
+  Fooling how;
+  const char* said;
+};
+
+class RescueIsNotFooled : public RescueCommand, public ::testing::WithParamInterface<FoolingCase> {};
+
+TEST_P(RescueIsNotFooled, ASecondRunIsRefusedNamingWhatDiffers) {
+  const FoolingCase& c = GetParam();
+  drives.AddBadSector('A', 79, 1, 18);
+  Outcome r = Sectorix(Rescue());
+  ASSERT_EQ(r.code, kExitWarnings) << r.out << r.err;
+  const Bytes other =
+      emulator::TestDrives::PatternImage(emulator::TestDrives::Format(formats::kDos144), 4);
+  switch (c.how) {
+    case Fooling::CutImage: std::filesystem::resize_file(Path("disk.img"), 100000); break;
+    case Fooling::OtherImage: support::WriteFileBytes(Path("disk.img"), other); break;
+    case Fooling::OtherDisk: drives.InsertRaw('A', other, formats::kDos144); break;
+  }
+  drives.ClearFaults('A');
+  const Bytes image = ReadFileBytes(Path("disk.img"));
+  const std::string map = support::ReadFileString(Path("disk.map"));
+
+  r = Sectorix(Rescue());
+  EXPECT_EQ(r.code, kExitFailed) << r.out << r.err;
+  EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("read good"), std::string::npos) << r.out;
+  EXPECT_TRUE(ReadFileBytes(Path("disk.img")) == image);
+  EXPECT_EQ(support::ReadFileString(Path("disk.map")), map);
+
+  if (c.how == Fooling::OtherDisk) {
+    // Told so, it goes on with the disk in the drive.
+    r = Sectorix(Rescue({"--other-disk"}));
+    EXPECT_EQ(r.code, kExitOk) << r.out << r.err;
+    EXPECT_EQ(ReadFileBytes(Path("disk.img")).size(), disk.size());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, RescueIsNotFooled,
+    ::testing::Values(
+        FoolingCase{"CutImage", Fooling::CutImage,
+                    "disk.img is 100000 bytes long, but the map"},
+        FoolingCase{"OtherImage", Fooling::OtherImage,
+                    "disk.img does not hold what the map"},
+        FoolingCase{"OtherDisk", Fooling::OtherDisk,
+                    "the disk in drive A: is not the one the map"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A map of the first version is read, checked against its image by length
+// and against the disk, and written back in the new one with its sums.
+TEST_F(RescueCommand, AMapOfTheFirstVersionIsTakenUpAndUpgraded) {
+  drives.AddBadSector('A', 79, 1, 18);
+  ASSERT_EQ(Sectorix(Rescue()).code, kExitWarnings);
+  std::string old;
+  std::istringstream lines(support::ReadFileString(Path("disk.map")));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("sum ", 0) == 0) continue;
+    old += (line == "sectorix-rescue-map 2" ? "sectorix-rescue-map 1" : line) + "\n";
+  }
+  support::WriteFileBytes(Path("disk.map"), std::string_view(old));
+  drives.ClearFaults('A');
+
+  const Outcome r = Sectorix(Rescue());
+  EXPECT_EQ(r.code, kExitOk) << r.out << r.err;
+  EXPECT_TRUE(ReadFileBytes(Path("disk.img")) == disk);
+  const std::string map = support::ReadFileString(Path("disk.map"));
+  EXPECT_NE(map.find("\nsectorix-rescue-map 2\n"), std::string::npos);
+  EXPECT_NE(map.find("\nsum 79/1 "), std::string::npos);
+}
+
+// A map file of no end, or larger than its disk can need, is refused at once.
+TEST_F(RescueCommand, AMapWithoutBoundsIsRefusedAtOnce) {
+  Outcome r = Sectorix(Rescue());
+  ASSERT_EQ(r.code, kExitOk) << r.out << r.err;
+  std::string map = support::ReadFileString(Path("disk.map"));
+  map.append(std::size_t{4} << 20, '#');
+  support::WriteFileBytes(Path("disk.map"), std::string_view(map));
+  r = Sectorix(Rescue());
+  EXPECT_EQ(r.code, kExitFailed);
+  EXPECT_NE(r.err.find("larger than a rescue map of a 80/2/18x512 disk can be"), std::string::npos)
+      << r.err;
+
+  r = Sectorix({"rescue", "A:", Path("zero.img"), "--map", "/dev/zero"});
+  EXPECT_EQ(r.code, kExitFailed);
+  EXPECT_NE(r.err.find("/dev/zero: not a rescue map"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(Path("zero.img")));
+}
+
 // By its name or --layout imd, the format found on the disk or named; the
 // image is written back onto a formatted disk.
 TEST_F(RescueCommand, AnImageDiskImageIsReadAndWrittenBackByItsNameOrLayout) {

@@ -123,6 +123,16 @@ TEST_F(DriveTool, BlankMediaTakeAFormatAndExportIt) {
   EXPECT_EQ(Run({"blank", "A:", blank, "--force"}).code, 0);
 }
 
+TEST_F(DriveTool, TheClockAndItsTurnaroundReachTheDrive) {
+  ASSERT_EQ(Run({"drive", "A:", "--clock", "yes", "--turnaround", "30000"}).code, 0);
+  TheEmulatedDrives().Forget();
+  Device d('A');
+  const std::uint64_t before = *drives.ClockMicros('A');
+  ASSERT_TRUE(d.BeginExtended());
+  EXPECT_EQ(*drives.ClockMicros('A') - before, 30000u) << "one request, one turnaround";
+  EXPECT_EQ(Run({"drive", "A:", "--turnaround", "-1"}).code, 2);
+}
+
 TEST_F(DriveTool, DriverDriveAndFaultSettingsReachTheDriver) {
   ASSERT_EQ(Run({"driver", "--version", "0x02020002", "--controller", "nec98"}).code, 0);
   ASSERT_EQ(Run({"fault", "A:", "--write-protect", "yes", "--bad-sector", "1/0/4:missing",

@@ -100,7 +100,7 @@ TEST(DrivesConfigFile, RoundTripsEverySetting) {
   c.controller = ControllerKind::NEC98;
   c.drives[0] = DriveConfig{true, DriveKind::k8inch, 0, "media/eight.imd", 0, true, true,
                             {{3, 1, 7, SectorFault::Missing}, {0, 0, 1, SectorFault::DataError}},
-                            {{76, 0}}, true, {{2, 0, 9, 3}, {40, 1, 1, 1}}};
+                            {{76, 0}}, true, {{2, 0, 9, 3}, {40, 1, 1, 1}}, 30000};
   c.drives[1].present = false;
   c.drives[1].medium = "/abs/path with spaces.img";
   c.drives[1].format = formats::kTiDsDd40Dbl;

@@ -588,5 +588,29 @@ TEST_F(TransfersTest, AReadBackOfAWrittenImageGivesTheSameBytes) {
   EXPECT_EQ(support::ReadFileBytes(image_), image);
 }
 
+// A folder that refuses the new file (read-only, or on read-only media):
+// the message names the file, not only the system's text, which alone
+// would read as the floppy's.
+TEST_F(TransfersTest, AnImageThatCannotBeMadeIsNamedInTheMessage) {
+  struct ReadOnlyFolder : support::ForwardingIo {
+    HANDLE CreateFileA(const char* name, DWORD access, DWORD share, DWORD creation,
+                       DWORD flags) override {
+      if (std::string(name).find(".part") == std::string::npos)
+        return ForwardingIo::CreateFileA(name, access, share, creation, flags);
+      SetLastError(ERROR_WRITE_PROTECT);
+      return INVALID_HANDLE_VALUE;
+    }
+  } io;
+  InsertStamped(formats::kTiSsSd40, DriveKind::k525DD40, 40, 1, 9, 1);
+  platform::SetIo(&io);
+  const bool read = transfers_.Disk_Read("A:", image_);
+  platform::SetIo(nullptr);
+  EXPECT_FALSE(read);
+  ASSERT_FALSE(Texts().empty());
+  EXPECT_EQ(Texts().front().rfind(image_ + ": The media is write protected.", 0), 0u)
+      << Texts().front();
+  EXPECT_FALSE(fs::exists(image_));
+}
+
 }  // namespace
 }  // namespace sx::kestre

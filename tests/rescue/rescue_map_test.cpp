@@ -33,9 +33,11 @@ TEST(RescueMap, TextReadsBackAsTheSameMap) {
   RescueMap map = NewRescueMap(kSmall, 1, formats::LayoutChoice(0, 22));
   map.tracks[0] = {{SectorState::Good, 1}, {SectorState::Unreadable, 4}, {SectorState::Good, 3}};
   map.tracks[3][2] = {SectorState::Unreadable, 2};
+  map.sums[0] = 0x0123456789abcdefull;
   const std::string text = RescueMapText(map);
-  EXPECT_NE(text.find("\nsectorix-rescue-map 1\nformat 0x00000002:1\ngeometry 2/2/3x512\n"
-                      "layout 0:22 type 4\n0/0 +1 -4 +3\n0/1 ? ? ?\n1/0 ? ? ?\n1/1 ? ? -2\n"),
+  EXPECT_NE(text.find("\nsectorix-rescue-map 2\nformat 0x00000002:1\ngeometry 2/2/3x512\n"
+                      "layout 0:22 type 4\n0/0 +1 -4 +3\n0/1 ? ? ?\n1/0 ? ? ?\n1/1 ? ? -2\n"
+                      "sum 0/0 0123456789abcdef\n"),
             std::string::npos)
       << text;
   std::string error;
@@ -46,6 +48,33 @@ TEST(RescueMap, TextReadsBackAsTheSameMap) {
   EXPECT_EQ(n.good, 2u);
   EXPECT_EQ(n.unreadable, 2u);
   EXPECT_EQ(n.notTried, 8u);
+}
+
+// A map of the first version has no sums: it is read, and a run sums it.
+TEST(RescueMap, AMapOfTheFirstVersionIsReadWithoutSums) {
+  std::string error;
+  const auto map = ParseRescueMap(
+      "sectorix-rescue-map 1\nformat 0x2:0\ngeometry 1/1/2x512\nlayout 0:0 type 0\n0/0 +1 ?\n",
+      error);
+  ASSERT_TRUE(map) << error;
+  EXPECT_FALSE(map->summed);
+  EXPECT_EQ(map->tracks[0][0], (SectorEntry{SectorState::Good, 1}));
+}
+
+// A map is read no further than its disk's map can be long.
+TEST(RescueMap, OneLongerThanItsDiskCanNeedIsRefusedUnread) {
+  support::TempDir dir;
+  const RescueMap map = NewRescueMap(kSmall, 0, formats::LayoutChoice(0, 0));
+  std::string text = RescueMapText(map);
+  text.append(RescueMapBound(kSmall), '#');
+  support::WriteFileBytes(dir.File("long.map"), std::string_view(text));
+  RescueMap back;
+  std::string error;
+  EXPECT_FALSE(LoadRescueMap(dir.File("long.map"), back, error));
+  EXPECT_NE(error.find("larger than a rescue map of a 2/2/3x512 disk can be"), std::string::npos)
+      << error;
+  EXPECT_FALSE(LoadRescueMap("/dev/zero", back, error));
+  EXPECT_NE(error.find("not a rescue map"), std::string::npos) << error;
 }
 
 TEST(RescueMap, SavedWholeAndLoadedBack) {
@@ -86,7 +115,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadMap{"Empty", "", "empty"},
         BadMap{"SomethingElse", "c00h00x02MFM C00 H00 R01 N02\n", "line 1: not a rescue map"},
-        BadMap{"LaterVersion", "sectorix-rescue-map 2\n", "another version"},
+        BadMap{"LaterVersion", "sectorix-rescue-map 3\n", "another version"},
+        BadMap{"GoodWithoutASum", "sectorix-rescue-map 2\nformat 0x2:0\ngeometry 1/1/2x512\n"
+                                  "layout 0:0 type 0\n0/0 +1 ?\n", "0/0 has sectors read good but no sum"},
+        BadMap{"ASumOfNothing", "sectorix-rescue-map 2\nformat 0x2:0\ngeometry 1/1/2x512\n"
+                                "layout 0:0 type 0\n0/0 ? ?\nsum 0/0 0000000000000000\n", "which has no sector read good"},
+        BadMap{"BadSum", "sectorix-rescue-map 2\ngeometry 1/1/2x512\nsum 0/0 12\n", "line 3: bad sum 12"},
         BadMap{"NoGeometry", "sectorix-rescue-map 1\nformat 0x2:0\n", "ends before"},
         BadMap{"BadGeometry", "sectorix-rescue-map 1\ngeometry 80/3/18x512\n", "line 2: bad geometry"},
         BadMap{"MissingTrack", "sectorix-rescue-map 1\nformat 0x2:0\ngeometry 1/2/2x512\n"

@@ -130,8 +130,10 @@ TEST_F(RescueTest, ASecondPassRecoversTheMarginalSectorAndWritesOnlyIt) {
   Bytes image = ReadFileBytes(Path("disk.img"));
   ASSERT_TRUE(image == expected);
 
-  // Every byte spoilt on purpose: what the second run does not write stays so.
-  for (auto& b : image) b = static_cast<std::uint8_t>(b ^ 0x5A);
+  // The places of the sectors not read spoilt on purpose (the good ones the
+  // run checks): what the second run does not write stays so.
+  for (std::uint64_t at : unreadable)
+    for (std::uint64_t i = at; i < at + kSector; ++i) image[i] = static_cast<std::uint8_t>(i);
   support::WriteFileBytes(Path("disk.img"), image);
   support::RecordingIo io;
   RescueResult second;
@@ -147,8 +149,9 @@ TEST_F(RescueTest, ASecondPassRecoversTheMarginalSectorAndWritesOnlyIt) {
       << "one read and two retries more";
   EXPECT_EQ(map.Counts().unreadable, 3u);
 
-  // Nothing reread that was good, nothing written but the sector recovered.
-  // (The map is written whole under names of its own.)
+  // Nothing reread that was good but track 0, which tells the disk is the
+  // image's; nothing written but the sector recovered. (The map is written
+  // whole under names of its own.)
   HANDLE device = nullptr, file = nullptr;
   std::set<HANDLE> maps;
   for (const DeviceCall& c : io.Of(DeviceCall::Kind::Open)) {
@@ -160,7 +163,7 @@ TEST_F(RescueTest, ASecondPassRecoversTheMarginalSectorAndWritesOnlyIt) {
   for (const DeviceCall& c : io.calls) {
     if (c.kind == DeviceCall::Kind::Read && c.handle == device) {
       EXPECT_EQ(c.size, kSector);
-      EXPECT_TRUE(unreadable.count(c.offset)) << "read at " << c.offset;
+      EXPECT_TRUE(unreadable.count(c.offset) || c.offset < OffsetOf(1, 0)) << "read at " << c.offset;
     }
     if (c.kind == DeviceCall::Kind::Write && !maps.count(c.handle)) {
       ++imageWrites;
@@ -209,9 +212,14 @@ TEST_F(RescueTest, RetriesReseekFromTrackZeroWhenAsked) {
     platform::ScopedIo scoped(io);
     ASSERT_EQ(RunRescue(job).outcome, RescueOutcome::SomeRemain);
   }
+  HANDLE device = nullptr;
+  for (const DeviceCall& c : io.Of(DeviceCall::Kind::Open))
+    if (c.name == kPathA && c.access == GENERIC_READ) device = c.handle;
   std::vector<std::string> sequence;
   for (const DeviceCall& c : io.calls) {
-    if (c.kind == DeviceCall::Kind::Read && c.size == kSector)
+    // (Reads of track 0 check that the disk is the image's.)
+    if (c.kind == DeviceCall::Kind::Read && c.handle == device && c.size == kSector &&
+        c.offset >= OffsetOf(1, 0))
       sequence.push_back(c.offset == OffsetOf(81, 8) ? "read" : "read elsewhere");
     if (c.kind == DeviceCall::Kind::Control && c.code == platform::floppy::kIoctlReadSectorIds)
       sequence.push_back(c.in == Bytes{0, 0} ? "track 0" : "other IDs");

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "ui/safe_output.h"
+
 namespace sx::ui {
 namespace {
 
@@ -29,8 +33,31 @@ TEST(Printable, ControlSequencesAreShownEscapedAndTextAsItIs) {
       {"cut sequence", "ab\xe2\x82", "ab\\xE2\\x82"},
       {"overlong slash", "\xc0\xaf", "\\xC0\\xAF"},
       {"surrogate", "\xed\xa0\x80", "\\xED\\xA0\\x80"},
+      {"right-to-left override", "gpj.\xe2\x80\xae" "exe", "gpj.\\u202Eexe"},
+      {"isolates", "\xe2\x81\xa6" "a\xe2\x81\xa9", "\\u2066a\\u2069"},
+      {"arrow beside them", "\xe2\x86\x92", "\xe2\x86\x92"},
   };
   for (const PrintCase& c : cases) EXPECT_EQ(Printable(c.text), c.shown) << c.what;
+}
+
+// A message keeps its own layout and its Windows paths; on one line its
+// line feeds are escaped too.
+TEST(Printable, AMessageKeepsItsLinesTabsAndBackslashes) {
+  EXPECT_EQ(SafeText("\\\\.\\A:\tx\n\x1b[2J\r"), "\\\\.\\A:\tx\n\\x1B[2J\\r");
+  EXPECT_EQ(SafeLine("a\nb\tc\xe2\x80\xae"), "a\\nb\tc\\u202E");
+}
+
+// Written in pieces, a UTF-8 sequence cut between two writes is still one
+// character, and a control is escaped wherever it falls.
+TEST(SafeOutput, EscapesWhatPassesInAnyPiecesAndLetsAControlThrough) {
+  std::ostringstream raw;
+  {
+    SafeOutput safe(raw);
+    safe.Stream() << "\xe2\x82" << "\xac " << "\xe2\x80" << "\xae\x1b" << "[0m\n";
+    WriteControl(safe.Stream(), "\r");
+    safe.Stream() << "\r" << std::flush;
+  }
+  EXPECT_EQ(raw.str(), "\xe2\x82\xac \\u202E\\x1B[0m\n\r\\r");
 }
 
 }  // namespace

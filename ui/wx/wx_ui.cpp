@@ -17,6 +17,8 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include "ui/printable.h"
+
 #if defined(__WXMSW__)
 #include <wx/msw/wrapwin.h>
 #include <mmsystem.h>
@@ -29,6 +31,9 @@ namespace sx::ui {
 namespace {
 
 wxString W(const std::string& s) { return wxString::FromUTF8(s); }
+// A text shown to the user: a name in it may carry control characters and
+// bidirectional overrides, which are shown escaped.
+wxString Shown(const std::string& s) { return W(SafeText(s)); }
 
 // The buttons of a message box, for the native box and the fixed-width one.
 long ButtonFlags(Buttons buttons) {
@@ -49,7 +54,7 @@ class WxProgress final : public Progress {
     if (asked.canStop) style |= wxPD_CAN_ABORT;
     if (asked.appModal) style |= wxPD_APP_MODAL;
     if (asked.showTimes) style |= wxPD_ELAPSED_TIME | wxPD_ESTIMATED_TIME | wxPD_REMAINING_TIME;
-    dialog_ = new wxProgressDialog(W(asked.title), W(asked.message), maximum_,
+    dialog_ = new wxProgressDialog(Shown(asked.title), Shown(asked.message), maximum_,
                                    ParentWindow(asked.parent), style);
     if (asked.programIcon && icons.IsOk()) dialog_->SetIcons(icons);
   }
@@ -57,10 +62,10 @@ class WxProgress final : public Progress {
 
   bool Update(int value, const std::string& message) override {
     if (!dialog_) return false;
-    return dialog_->Update(std::clamp(value, 0, maximum_), W(message));
+    return dialog_->Update(std::clamp(value, 0, maximum_), Shown(message));
   }
   void SetTitle(const std::string& title) override {
-    if (dialog_) dialog_->SetTitle(W(title));
+    if (dialog_) dialog_->SetTitle(Shown(title));
   }
   bool StopPressed() const override { return dialog_ && dialog_->WasCancelled(); }
   void Resume() override {
@@ -168,13 +173,13 @@ wxArtID ArtFor(Icon icon) {
 }  // namespace
 
 FixedWidthMessageDialog::FixedWidthMessageDialog(wxWindow* parent, const MessageBox& box)
-    : wxDialog(parent, wxID_ANY, W(box.caption)), text_(box.text) {
+    : wxDialog(parent, wxID_ANY, Shown(box.caption)), text_(box.text) {
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   if (const wxArtID art = ArtFor(box.icon); !art.empty()) {
     row->Add(new wxStaticBitmap(this, wxID_ANY, wxArtProvider::GetBitmap(art, wxART_MESSAGE_BOX)),
              0, wxALL, 10);
   }
-  auto* text = new wxStaticText(this, wxID_ANY, W(box.text));
+  auto* text = new wxStaticText(this, wxID_ANY, Shown(box.text));
   text->SetFont(wxFont(wxFontInfo(text->GetFont().GetPointSize()).Family(wxFONTFAMILY_TELETYPE)));
   textWindow_ = text;
   row->Add(text, 1, wxALL | wxEXPAND, 10);
@@ -205,15 +210,17 @@ Answer WxUi::ShowMessage(const MessageBox& box) {
     FixedWidthMessageDialog dialog(ParentWindow(box.parent), box);
     return AnswerFor(dialog.ShowModal(), box.buttons);
   }
-  wxMessageDialog dialog(ParentWindow(box.parent), W(box.text), W(box.caption), MessageStyle(box));
+  wxMessageDialog dialog(ParentWindow(box.parent), Shown(box.text), Shown(box.caption),
+                         MessageStyle(box));
   return AnswerFor(dialog.ShowModal(), box.buttons);
 }
 
 int WxUi::ShowList(const ListDialog& list) {
   wxArrayString items;
-  for (const std::string& item : list.items) items.Add(W(item));
+  for (const std::string& item : list.items) items.Add(Shown(item));
   // OK only: the list is there to be read.
-  wxSingleChoiceDialog dialog(ParentWindow(list.parent), W(list.message), W(list.caption), items,
+  wxSingleChoiceDialog dialog(ParentWindow(list.parent), Shown(list.message), Shown(list.caption),
+                              items,
                               static_cast<void**>(nullptr),
                               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxOK);
   dialog.ShowModal();

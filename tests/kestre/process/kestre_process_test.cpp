@@ -27,7 +27,9 @@
 #include "emulator/testing.h"
 #include "formats/ids.h"
 #include "tests/kestre/ti_disk.h"
+#include "kestre/core/command_line.h"
 #include "tests/support/files.h"
+#include "tests/support/process.h"
 
 extern char** environ;
 
@@ -55,8 +57,12 @@ class Child {
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) != pid_) return true;
     pid_ = -1;
+    exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return false;
   }
+  pid_t Pid() const { return pid_; }
+  // The exit status once it ended; a signal's as 128 and its number.
+  int ExitCode() const { return exitCode_; }
   bool WaitEnd(std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (Running() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
@@ -70,6 +76,7 @@ class Child {
 
  private:
   pid_t pid_ = -1;
+  int exitCode_ = -1;
 };
 
 std::string Trimmed(std::string s) {
@@ -215,6 +222,70 @@ bool Shown(const std::string& title, const std::string& id) {
   return ::testing::AssertionSuccess();
 }
 
+// The program's message boxes now: its visible windows narrower than its
+// main window.
+std::vector<std::string> BoxesOf(pid_t pid) {
+  std::vector<std::string> boxes;
+  FILE* pipe = ::popen(("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null").c_str(), "r");
+  if (!pipe) return boxes;
+  char line[64];
+  std::vector<std::string> ids;
+  while (std::fgets(line, sizeof line, pipe)) ids.push_back(Trimmed(std::string(line, std::strcspn(line, "\n"))));
+  ::pclose(pipe);
+  for (const std::string& id : ids) {
+    FILE* g = ::popen(("xdotool getwindowgeometry --shell " + id + " 2>/dev/null").c_str(), "r");
+    if (!g) continue;
+    int width = 0;
+    while (std::fgets(line, sizeof line, g))
+      if (std::strncmp(line, "WIDTH=", 6) == 0) width = std::atoi(line + 6);
+    ::pclose(g);
+    if (width > 0 && width < 600) boxes.push_back(id);
+  }
+  return boxes;
+}
+
+std::string WindowName(const std::string& id) {
+  FILE* pipe = ::popen(("xdotool getwindowname " + id + " 2>/dev/null").c_str(), "r");
+  if (!pipe) return {};
+  char line[256] = {};
+  const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+  ::pclose(pipe);
+  return read ? Trimmed(std::string(line, std::strcspn(line, "\n"))) : "";
+}
+
+// A box's title and the keys that answer it.
+using Answers = std::vector<std::pair<std::string, std::string>>;
+
+// Answers each box the program shows until it ends: the boxes `answers`
+// names, in their order, with their keys; every other one with Return.
+::testing::AssertionResult AnswerUntilEnd(Child& kestre, const Answers& answers) {
+  const auto deadline = std::chrono::steady_clock::now() + 90s;
+  std::size_t answered = 0;
+  while (kestre.Running()) {
+    if (std::chrono::steady_clock::now() > deadline)
+      return ::testing::AssertionFailure() << "kestre did not end";
+    const pid_t pid = kestre.Pid();
+    const std::vector<std::string> boxes = BoxesOf(pid);
+    if (boxes.empty()) {
+      std::this_thread::sleep_for(50ms);
+      continue;
+    }
+    const std::string id = boxes.front();
+    const bool special = answered < answers.size() && WindowName(id) == answers[answered].first;
+    if (!Keys(id, special ? answers[answered].second : "Return", 20))
+      return ::testing::AssertionFailure() << "xdotool failed";
+    for (int wait = 0; wait < 40 && kestre.Running(); ++wait) {
+      const auto now = BoxesOf(pid);
+      if (std::find(now.begin(), now.end(), id) == now.end()) {
+        if (special) ++answered;
+        break;
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
 void SetProgramEnvironment(const support::TempDir& home) {
   ::setenv("HOME", home.Path().c_str(), 1);
   ::setenv("XDG_CONFIG_HOME", (home.Path() / ".config").c_str(), 1);
@@ -316,10 +387,80 @@ TEST(KestreProcess, WritesAnImageOntoANewFloppyAndReadsItBackToTheSameBytes) {
     ASSERT_TRUE(kestre.Start({gKestre, "A:", back.string(), "/READ"}));
     ASSERT_TRUE(AnswerBox("TI Read Disk", "Return", kestre));  // read: Done
     ASSERT_TRUE(kestre.WaitEnd(60s)) << "kestre did not end after /READ";
+    EXPECT_EQ(kestre.ExitCode(), kExitCompleted);
   }
   fs::current_path(folder);
   EXPECT_EQ(support::ReadFileBytes(back), image);
   EXPECT_TRUE(fs::exists(home.Path() / "FormatParms.ini"));
+}
+
+// "/READ" without the user tells its caller how the read ended: a failure
+// and a cancel each by a status of its own.
+struct EndCase {
+  const char* name;
+  char drive;
+  bool disk;                      // a TI disk in A:, else no disk
+  bool badSector;                 // with a sector that does not read
+  Answers answers;                // of the boxes not answered Return
+  int exitCode;
+};
+
+class KestreCommandLine : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(KestreCommandLine, ExitsWithHowTheReadEnded) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no display";
+  if (!X("getdisplaygeometry")) GTEST_SKIP() << "xdotool cannot reach the display";
+  const EndCase& c = GetParam();
+  emulator::TestDrives drives;
+  drives.SetDriveKind('A', emulator::DriveKind::k525DD40);
+  drives.SetDrivePresent('B', false);
+  if (c.disk) drives.InsertRaw('A', test::DriveOrder(test::StampedDisk(40, 2, 18, 2), 40, 2, 18), formats::kTiDsDd40);
+  if (c.badSector) drives.AddBadSector('A', 3, 0, 4);
+  support::TempDir home;
+  SetProgramEnvironment(home);
+  ::unsetenv("KESTRE_LIST_TRACE");
+  const fs::path out = home.Path() / "out.dsk";
+
+  Child kestre;
+  ASSERT_TRUE(kestre.Start({gKestre, std::string(1, c.drive) + ":", out.string(), "/READ"}));
+  ASSERT_TRUE(AnswerUntilEnd(kestre, c.answers));
+  EXPECT_EQ(kestre.ExitCode(), c.exitCode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, KestreCommandLine,
+    ::testing::Values(EndCase{"Completed", 'A', true, false, {}, kExitCompleted},
+                      EndCase{"NoDisk", 'A', false, false, {}, kExitFailed},
+                      EndCase{"NoDriveB", 'B', true, false, {}, kExitFailed},
+                      EndCase{"CancelledAtABadSector", 'A', true, true, {{"TI Read Disk", "Escape"}}, kExitCancelled}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// SIGTERM in the middle of a read stops it as Abort does: the program ends
+// cancelled, and no temporary file of the image is left.
+TEST(KestreProcess, SigtermStopsAReadAndLeavesNoTemporaryFile) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no display";
+  if (!X("getdisplaygeometry")) GTEST_SKIP() << "xdotool cannot reach the display";
+  emulator::TestDrives drives;
+  drives.SetDriveKind('A', emulator::DriveKind::k525DD40);
+  drives.InsertRaw('A', test::DriveOrder(test::StampedDisk(40, 2, 18, 2), 40, 2, 18), formats::kTiDsDd40);
+  support::TempDir home;
+  SetProgramEnvironment(home);
+  ::unsetenv("KESTRE_LIST_TRACE");
+  support::ProgramTrace trace((home.Path() / "trace.fifo").string());
+  ::setenv("SECTORIX_TRACE", (home.Path() / "trace.fifo").c_str(), 1);
+
+  Child kestre;
+  ASSERT_TRUE(kestre.Start({gKestre, "A:", (home.Path() / "out.dsk").string(), "/READ"}));
+  ::unsetenv("SECTORIX_TRACE");
+  ASSERT_TRUE(trace.WaitUntilHeld(kestre.Pid()));
+  ::kill(kestre.Pid(), SIGTERM);
+  trace.Release();
+  ASSERT_TRUE(AnswerUntilEnd(kestre, {}));
+  EXPECT_EQ(kestre.ExitCode(), kExitCancelled);
+  for (const auto& e : fs::directory_iterator(home.Path()))
+    EXPECT_NE(e.path().extension(), ".part") << e.path();
 }
 
 // Cancel in the box at the first bad sector: the image the user had is left

@@ -1,0 +1,91 @@
+// The order in which a program moves the sectors of a track so that the
+// drive loses no revolution it need not: from the sector under the head
+// rather than from the first, and an interleaved track in the order its
+// sectors pass the head, one request a sector with a sector between two
+// requests for the host's turnaround. The order round a track is learnt
+// from the track's IDs; where the head is, from the next ID under it. A
+// drive that falls behind (a request that takes a revolution longer than
+// its sectors) gets the whole-track order for the rest of the work.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/win32_types.h"
+
+namespace sx::driver {
+
+// One request: sectors [first, first + count) of the track, in number order.
+struct TrackPiece {
+  std::uint32_t first = 0;
+  std::uint32_t count = 0;
+  bool operator==(const TrackPiece&) const = default;
+};
+
+// The track's places round from the index, each the number-order index of
+// the sector there (-1: none the work moves).
+using TrackRound = std::vector<int>;
+
+// The requests that move every sector of `round` once, the first able to
+// start at place `next`: a run of places that are also consecutive in
+// number order is one request; after a request the next starts a place
+// later, or at the first place when it ended at the index, whose gap gives
+// the turnaround its time. `next` becomes the first place a request after
+// these could start at.
+std::vector<TrackPiece> PaceRound(const TrackRound& round, std::size_t& next);
+
+// The sectors not yet moved, as runs in number order: the whole-track order
+// for what is left of a track.
+std::vector<TrackPiece> Unmoved(const std::vector<bool>& moved);
+
+// Whether a request of `count` sectors of a track of `perTrack` took a
+// revolution more than it needs: more than half the slowest revolution
+// beyond its own sectors and one more.
+bool FellBehind(std::uint64_t micros, std::uint32_t count, std::uint32_t perTrack);
+
+// The place after the one whose ID the drive finds next under the head on
+// (cylinder, head), `records` holding the R at each place round the track
+// (-1: none); none when that ID is none of them or the drive reads none.
+std::optional<std::size_t> PlaceAfterNextId(const std::string& devicePath, HANDLE device,
+                                            std::uint32_t cylinder, std::uint32_t head,
+                                            std::uint8_t sizeCode, const std::vector<int>& records);
+
+class TrackPacer {
+ public:
+  TrackPacer(std::string devicePath, std::uint32_t heads, std::uint32_t sectorsPerTrack,
+             std::uint32_t bytesPerSector);
+
+  // The requests for track `track` through `device`; empty when the track
+  // is moved whole (behind, or its IDs do not give its order).
+  std::vector<TrackPiece> Plan(HANDLE device, std::uint32_t track);
+  // What a request of the plan took, by the clock programs time requests by.
+  void Took(const TrackPiece& piece, std::uint64_t micros);
+  bool Behind() const { return behind_; }
+
+ private:
+  // The round of `head` as the IDs of `cylinder` give it; false when they
+  // do not give every sector once.
+  bool Learn(HANDLE device, std::uint32_t cylinder, std::uint32_t head, TrackRound& round);
+  // The place after the one whose ID passes the head next; none when the
+  // ID is not one of the round's.
+  std::optional<std::size_t> NextPlace(HANDLE device, std::uint32_t cylinder, std::uint32_t head,
+                                       const TrackRound& round);
+
+  std::string devicePath_;
+  std::uint32_t heads_;
+  std::uint32_t sectors_;
+  std::uint8_t sizeCode_ = 0;
+  bool behind_ = false;
+  std::map<std::uint32_t, TrackRound> rounds_;  // by head
+  std::map<std::uint32_t, std::vector<int>> records_;  // R by place, by head
+  std::map<std::uint32_t, unsigned> failedLearns_;  // by head: tracks that gave no round
+  // Where the last plan left the head, for the next track of the cylinder.
+  std::optional<std::uint32_t> lastCylinder_;
+  std::size_t next_ = 0;
+  std::size_t places_ = 0;  // of the round last planned
+};
+
+}  // namespace sx::driver
