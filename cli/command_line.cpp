@@ -2,6 +2,7 @@
 #include "cli/command_line.h"
 
 #include <algorithm>
+#include <cctype>
 #include <ostream>
 
 #include "cli/common.h"
@@ -12,6 +13,7 @@ CommandLine::CommandLine(const std::string& program, const std::string& about,
                          const std::string& footer)
     : program_(program), app_(about, program) {
   app_.footer(footer);
+  app_.set_version_flag("--version", program + " " + SECTORIX_VERSION, "print the version and exit");
   app_.get_formatter()->column_width(30);
   app_.get_formatter()->label("REQUIRED", "(required)");
   app_.get_formatter()->label("SUBCOMMAND", "COMMAND");
@@ -36,6 +38,33 @@ bool CommandLine::Known(const std::string& command) const {
                      [&](const CLI::App* c) { return c->get_name() == command; });
 }
 
+std::vector<std::string> CommandLine::CommandNames() const {
+  std::vector<std::string> names;
+  for (const CLI::App* c : app_.get_subcommands([](const CLI::App*) { return true; }))
+    names.push_back(c->get_name());
+  return names;
+}
+
+std::optional<std::string> CommandLine::UnknownOption(const std::string& command,
+                                                      const std::vector<std::string>& args) const {
+  const CLI::App* sub = command.empty() ? &app_ : app_.get_subcommand(command);
+  std::vector<std::string> known;
+  for (const CLI::App* app : {&app_, sub})
+    for (const CLI::Option* o : app->get_options()) {
+      for (const std::string& n : o->get_lnames()) known.push_back("--" + n);
+      for (const std::string& n : o->get_snames()) known.push_back("-" + n);
+    }
+  for (std::size_t i = command.empty() ? 0 : 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--") break;
+    if (arg.size() < 2 || arg[0] != '-' || std::isdigit(static_cast<unsigned char>(arg[1]))) continue;
+    const std::string name = arg.substr(0, arg.find('='));
+    if (std::find(known.begin(), known.end(), name) != known.end()) continue;
+    return "unknown option '" + name + "'" + DidYouMean(name, known);
+  }
+  return std::nullopt;
+}
+
 int CommandLine::Usage(std::ostream& err, const std::string& what,
                        const std::string& command) const {
   err << program_ << ": " << what << "\nTry '" << program_ << " help"
@@ -57,14 +86,15 @@ std::optional<int> CommandLine::Parse(const std::vector<std::string>& args, std:
   const std::string& first = args[0];
   const bool option = !first.empty() && first[0] == '-';
   // CLI11 would only say that a command is missing.
-  if (!option && !Known(first)) return Usage(err, "unknown command '" + first + "'", "");
+  if (!option && !Known(first))
+    return Usage(err, "unknown command '" + first + "'" + DidYouMean(first, CommandNames()), "");
   const std::string command = option ? std::string() : first;
   if (command == "help") {
     if (args.size() > 2) return Usage(err, "help takes one command", "");
     std::string topic = args.size() == 2 ? args[1] : std::string();
     if (topic == "--help" || topic == "-h") topic = command;
     if (!topic.empty() && !Known(topic))
-      return Usage(err, "unknown command '" + topic + "'", "");
+      return Usage(err, "unknown command '" + topic + "'" + DidYouMean(topic, CommandNames()), "");
     chosen_ = command;
     out << Help(topic);
     return kExitOk;
@@ -76,9 +106,15 @@ std::optional<int> CommandLine::Parse(const std::vector<std::string>& args, std:
   } catch (const CLI::CallForHelp&) {
     out << Help(command);
     return kExitOk;
+  } catch (const CLI::CallForVersion& e) {
+    out << e.what() << "\n";
+    return kExitOk;
   } catch (const CLI::ParseError& e) {
     if (command.empty() && e.get_exit_code() == static_cast<int>(CLI::ExitCodes::RequiredError))
       return Usage(err, "no command given", "");
+    // CLI11 lists every word left over, values of the unknown option first.
+    if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::ExtrasError))
+      if (auto unknown = UnknownOption(command, args)) return Usage(err, *unknown, command);
     return Usage(err, e.what(), command);
   }
   // Options alone ("--", or one of a command's before it) name nothing to run.
@@ -132,5 +168,60 @@ std::string DriveName(const std::string& text) {
 }
 
 std::string DevicePath(const std::string& driveName) { return "\\\\.\\" + driveName; }
+
+}  // namespace sx::cli
+
+namespace sx::cli {
+namespace {
+
+std::string LowerCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Letters put in, left out, changed or swapped with their neighbour.
+std::size_t EditDistance(const std::string& a, const std::string& b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i)
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
+                          d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  return d[a.size()][b.size()];
+}
+
+}  // namespace
+
+std::vector<std::string> NearestNames(const std::string& word, const std::vector<std::string>& names) {
+  const std::string lower = LowerCase(word);
+  // A slip: one letter in a short name, two or more in a long one.
+  const std::size_t slip = lower.size() <= 4 ? 1 : std::max<std::size_t>(2, lower.size() / 4);
+  std::size_t best = slip + 1;
+  std::vector<std::string> nearest;
+  for (const std::string& name : names) {
+    const std::size_t d = EditDistance(lower, LowerCase(name));
+    if (d > slip || d > best) continue;
+    if (d < best) nearest.clear();
+    best = d;
+    if (std::find(nearest.begin(), nearest.end(), name) == nearest.end()) nearest.push_back(name);
+  }
+  if (nearest.size() > 3) nearest.resize(3);
+  return nearest;
+}
+
+std::string DidYouMean(const std::string& word, const std::vector<std::string>& names) {
+  const std::vector<std::string> nearest = NearestNames(word, names);
+  if (nearest.empty()) return {};
+  std::string text = " (did you mean ";
+  for (std::size_t i = 0; i < nearest.size(); ++i) {
+    if (i > 0) text += i + 1 == nearest.size() ? " or " : ", ";
+    text += "'" + nearest[i] + "'";
+  }
+  return text + "?)";
+}
 
 }  // namespace sx::cli

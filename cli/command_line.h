@@ -37,6 +37,11 @@ class CommandLine {
  private:
   int Usage(std::ostream& err, const std::string& what, const std::string& command) const;
   bool Known(const std::string& command) const;
+  std::vector<std::string> CommandNames() const;
+  // "unknown option '--fromat' (did you mean '--format'?)" for the first
+  // option of `args` that neither the program nor `command` has.
+  std::optional<std::string> UnknownOption(const std::string& command,
+                                           const std::vector<std::string>& args) const;
 
   std::string program_;
   CLI::App app_;
@@ -59,5 +64,16 @@ CLI::Option* AddDriveArg(CLI::App& app, std::string& drive, const std::string& h
 // "A:" for any spelling DriveLetter takes; the device path "\\.\A:".
 std::string DriveName(const std::string& text);
 std::string DevicePath(const std::string& driveName);
+
+}  // namespace sx::cli
+
+namespace sx::cli {
+
+// The names of `names` nearest to `word` by edit distance, without regard to
+// case (at most three, and only those near enough to be a slip); empty when
+// none is.
+std::vector<std::string> NearestNames(const std::string& word, const std::vector<std::string>& names);
+// " (did you mean 'a' or 'b'?)", or empty.
+std::string DidYouMean(const std::string& word, const std::vector<std::string>& names);
 
 }  // namespace sx::cli

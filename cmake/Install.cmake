@@ -97,5 +97,5 @@ function(sectorix_write_installer_include)
 endfunction()
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/architecture.md
-              ${PROJECT_SOURCE_DIR}/docs/performance.md
+              ${PROJECT_SOURCE_DIR}/docs/performance.md ${PROJECT_SOURCE_DIR}/docs/rescue.md
         DESTINATION ${SECTORIX_INSTALL_DOCDIR})

@@ -426,7 +426,14 @@ Answer ConsoleUi::ShowMessage(const MessageBox& box) {
   }
   err_ << box.caption << '\n' << box.text << '\n';
   const Answer answer = Decide(box);
-  err_ << "-> " << AnswerName(answer) << '\n' << std::flush;
+  // Declined because nobody could be asked (a stop asked for by signal is
+  // confirmed instead).
+  const bool unasked = options_.policy == AnswerPolicy::Ask && !options_.interactive &&
+                       (answer == Answer::Cancel || answer == Answer::No);
+  err_ << "-> " << AnswerName(answer);
+  if (unasked && !options_.unaskedHint.empty())
+    err_ << " (no terminal to ask: " << options_.unaskedHint << ")";
+  err_ << '\n' << std::flush;
   return answer;
 }
 

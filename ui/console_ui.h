@@ -33,6 +33,9 @@ struct ConsoleOptions {
   bool interactive = false;  // questions may be read from the input
   bool terminal = false;     // progress may redraw one line in place
   int repeatLimit = 3;
+  // What the user could have given to answer a question nobody was there
+  // to ask ("--yes answers yes"), said beside the answer taken instead.
+  std::string unaskedHint;
   int width = 80;            // columns of the progress line
   // The clock the progress line's elapsed and remaining times are taken from.
   std::function<std::chrono::steady_clock::time_point()> clock = std::chrono::steady_clock::now;

@@ -22,6 +22,7 @@ struct Args {
 int Blank(Context& c, const Args& a) {
   const char drive = DriveOf(a.drive);
   const std::string& file = a.file;
+  if (auto why = UnwritableKind(file)) return c.Usage(*why);
   std::error_code ec;
   if (fs::exists(platform::FsPath(file), ec) && !a.force) {
     return c.Fail(file + " exists; use --force to replace it with a blank medium");

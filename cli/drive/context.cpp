@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <ostream>
 
+#include "cli/names.h"
 #include "emulator/identify.h"
+#include "kinds/image_kind.h"
 #include "ui/printable.h"
 
 namespace sx::cli::drive {
@@ -83,8 +85,10 @@ bool Context::HoldDrivesOf(const std::string& file) {
 }
 
 int Context::FormatArg(const std::string& text, const PhysicalFormat*& f) {
-  auto id = ParseNumber(text);
-  if (!id) return Usage("'" + text + "' is not a format identifier");
+  std::string why;
+  const auto format = ParseFormatArg(text, why);
+  if (!format) return Usage(why);
+  const auto id = &format->id;
   f = FindPhysicalFormat(*id);
   if (f == nullptr) {
     return Fail("the driver knows no format " + HexText(*id) + " (see 'sectorix-drive formats')");
@@ -98,6 +102,17 @@ std::optional<bool> ParseYesNo(std::string_view s) {
   if (s == "yes" || s == "on") return true;
   if (s == "no" || s == "off") return false;
   return std::nullopt;
+}
+
+std::string FormatText(std::uint32_t id) { return FormatLabel(id); }
+
+std::optional<std::string> UnwritableKind(const std::string& file) {
+  const auto kind = kinds::ArchiveKindOfName(file);
+  if (!kind || kinds::InfoOf(*kind).written) return std::nullopt;
+  const kinds::KindInfo& info = kinds::InfoOf(*kind);
+  return std::string(info.name) + " files (." +
+         std::string(info.extension) + ") are not written here, as " + file +
+         " would be; media are ImageDisk files (.imd) and plain sector images";
 }
 
 std::string ShapeText(const PhysicalFormat& f) {

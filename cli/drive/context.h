@@ -66,6 +66,12 @@ class Context {
 // checked the text already.
 char DriveOf(const std::string& text);
 std::optional<bool> ParseYesNo(std::string_view s);
+// "ti-dsdd-40 (0x0F109946, TI-99/4A DS/DD 40T SngStep)": the name sectorix
+// takes first, or the number alone for a format the catalog does not name.
+std::string FormatText(std::uint32_t id);
+// Why a medium file cannot be made under the name `file`: its extension
+// names an archive kind the drives do not write. None otherwise.
+std::optional<std::string> UnwritableKind(const std::string& file);
 // "80/2/18x512, 1440 kB"
 std::string ShapeText(const PhysicalFormat& f);
 // "NEC98" or "standard".

@@ -1,6 +1,8 @@
 // sectorix-drive: the verb a command line names, parsed and run.
 #include "cli/drive/drive_tool.h"
 
+#include "cli/names.h"
+
 #include <ostream>
 #include <utility>
 #include <vector>
@@ -38,10 +40,9 @@ CLI::Option* AddYesNo(CLI::App& app, const std::string& name, std::string& value
 }
 
 CLI::Option* AddFormat(CLI::App& app, std::string& value, const std::string& help) {
-  return app.add_option("--format", value, help)
-      ->check(IsA("a format identifier",
-                  [](const std::string& text) { return ParseNumber(text).has_value(); }))
-      ->type_name("ID");
+  return app.add_option("--format", value, help + ": a name or identifier, as sectorix takes them")
+      ->check(FormatValue())
+      ->type_name("FORMAT");
 }
 
 }  // namespace drive

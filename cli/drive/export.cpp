@@ -52,7 +52,7 @@ int ExportRaw(Context& c, const Args& a, char drive, const DriveConfig& d, const
   std::string error;
   if (!WriteFileAtomically(a.file, raw.data(), raw.size(), &error)) return c.Fail(error);
   c.out << drive << ": " << raw.size() << " bytes written to " << ui::SafeLine(a.file) << " (format "
-        << HexText(f->id) << ", " << ShapeText(*f) << ")\n";
+        << FormatText(f->id) << ", " << ShapeText(*f) << ")\n";
   if (!FitsRaw(m, *f)) {
     c.out << "note: sectors missing or unreadable in this format were written as 0xE5 bytes\n";
   }
@@ -61,6 +61,7 @@ int ExportRaw(Context& c, const Args& a, char drive, const DriveConfig& d, const
 
 int Export(Context& c, const Args& a) {
   const char drive = DriveOf(a.drive);
+  if (auto why = UnwritableKind(a.file)) return c.Usage(*why);
   DrivesConfig config;
   if (!c.Load(config)) return kExitFailed;
   const DriveConfig& d = config.Drive(drive);
@@ -74,14 +75,16 @@ int Export(Context& c, const Args& a) {
   std::string error;
   auto m = LoadMediumFile(source, d.format, &error);
   if (!m) return c.Fail(error);
-  if (a.imd) return ExportImd(c, drive, *m, a.file);
+  if (a.imd || IsImdPath(a.file)) return ExportImd(c, drive, *m, a.file);
   return ExportRaw(c, a, drive, d, *m);
 }
 
 VerbRun Define(CLI::App& app) {
   auto args = std::make_shared<Args>();
   AddDriveArg(app, args->drive);
-  AddFileArg(app, "FILE", args->file, "the file to write");
+  AddFileArg(app, "FILE", args->file,
+             "the file to write: ImageDisk when it ends in .imd, else a raw image in the drive's "
+             "order");
   CLI::Option* format =
       AddFormat(app, args->format, "the format of the raw image (default: the medium's own)");
   app.add_flag("--imd", args->imd, "write the whole medium as an ImageDisk file")->excludes(format);

@@ -1,8 +1,10 @@
 // sectorix-drive formats: the formats the driver knows, or those a drive takes.
+#include <iomanip>
 #include <memory>
 #include <ostream>
 
 #include "cli/drive/verbs.h"
+#include "formats/catalog.h"
 
 namespace sx::cli::drive {
 
@@ -17,7 +19,9 @@ int Formats(Context& c, const std::string& driveText) {
   }
   for (const PhysicalFormat& f : PhysicalFormats()) {
     if (kind && !DriveCanHandle(*kind, f)) continue;
-    c.out << HexText(f.id) << "  " << ShapeText(f) << "\n";
+    const std::string_view name = formats::FormatKey(f.id);
+    c.out << std::left << std::setw(20) << (name.empty() ? "-" : std::string(name)) << "  "
+          << HexText(f.id) << "  " << ShapeText(f) << "\n";
   }
   return kExitOk;
 }

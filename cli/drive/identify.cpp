@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "cli/drive/verbs.h"
+#include "formats/catalog.h"
 #include "emulator/install.h"
 #include "emulator/requests.h"
 #include "platform/device_io.h"
@@ -91,7 +92,8 @@ void ShowAnswer(Context& c, char drive, const char* how, const Answer& a) {
     c.out << a.error << "\n";
     return;
   }
-  c.out << HexText(a.geometry.MediaType) << ", " << Shape(a.geometry) << "\n";
+  c.out << FormatText(static_cast<std::uint32_t>(a.geometry.MediaType)) << ", " << Shape(a.geometry)
+        << "\n";
   if (a.haveConstants)
     c.out << "    size code " << unsigned{a.constants.sizeCode} << ", rate code "
           << unsigned{a.constants.dataRate} << ", " << EncodingText(a.constants.encoding)
@@ -106,6 +108,7 @@ Json AnswerJson(const Answer& a) {
   const std::uint32_t heads = g.TracksPerCylinder, sectors = g.SectorsPerTrack,
                       bytes = g.BytesPerSector;
   Json j{{"format", HexText(g.MediaType)},
+         {"formatName", std::string(formats::FormatKey(static_cast<std::uint32_t>(g.MediaType)))},
          {"cylinders", cylinders},
          {"heads", heads},
          {"sectorsPerTrack", sectors},

@@ -24,18 +24,27 @@ int New(Context& c, const Args& a) {
   if (int r = c.FormatArg(a.format, f); r != kExitOk) return r;
   std::error_code ec;
   if (fs::exists(platform::FsPath(a.file), ec) && !a.force) return c.Fail(a.file + " exists; use --force to replace it");
-  const std::vector<std::uint8_t> raw = RawFromMedium(FormattedMedium(*f), *f);
+  if (auto why = UnwritableKind(a.file)) return c.Usage(*why);
   // A drive's medium is not replaced under a transfer that works on it.
   if (!c.HoldDrivesOf(a.file)) return kExitFailed;
   std::string error;
-  if (!WriteFileAtomically(a.file, raw.data(), raw.size(), &error)) return c.Fail(error);
-  c.out << ui::SafeLine(a.file) << ": formatted as " << HexText(f->id) << " (" << ShapeText(*f) << ")\n";
+  if (IsImdPath(a.file)) {
+    std::string written = a.file;
+    std::uint32_t format = f->id;
+    if (!SaveMediumFile(written, FormattedMedium(*f), format, &error)) return c.Fail(error);
+  } else {
+    const std::vector<std::uint8_t> raw = RawFromMedium(FormattedMedium(*f), *f);
+    if (!WriteFileAtomically(a.file, raw.data(), raw.size(), &error)) return c.Fail(error);
+  }
+  c.out << ui::SafeLine(a.file) << ": formatted as " << FormatText(f->id) << ", " << ShapeText(*f)
+        << (IsImdPath(a.file) ? ", ImageDisk" : "") << "\n";
   return kExitOk;
 }
 
 VerbRun Define(CLI::App& app) {
   auto args = std::make_shared<Args>();
-  AddFileArg(app, "FILE", args->file, "the raw image to write");
+  AddFileArg(app, "FILE", args->file,
+             "the image to write: ImageDisk when it ends in .imd, else a plain image");
   AddFormat(app, args->format, "the format to lay down")->required();
   app.add_flag("--force", args->force, "replace FILE when it exists");
   return [args](Context& c) { return New(c, *args); };
@@ -43,7 +52,7 @@ VerbRun Define(CLI::App& app) {
 
 }  // namespace
 
-const Verb kNew{"new", "write a freshly formatted raw image of a format",
-                "sectorix-drive new dos.img --format 2", Define};
+const Verb kNew{"new", "write a freshly formatted image of a format (plain, or ImageDisk for .imd)",
+                "sectorix-drive new dos.img --format dos-35-1440", Define};
 
 }  // namespace sx::cli::drive

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "cli/drive/verbs.h"
+#include "formats/catalog.h"
 #include "emulator/media_file.h"
 #include "ui/printable.h"
 
@@ -92,13 +93,12 @@ void ShowMedium(Context& c, const MediumView& v) {
     case K::Imd:
       c.out << "    ImageDisk, " << v.tracks << " tracks, " << v.cylinders << " cylinders, "
             << v.heads << " heads";
-      if (v.format) c.out << ", format " << HexText(v.format->id);
+      if (v.format) c.out << ", format " << FormatText(v.format->id);
       c.out << "\n";
       if (!v.comment.empty()) c.out << "    comment: " << ui::Printable(FirstLine(v.comment)) << "\n";
       break;
     case K::Raw:
-      c.out << "    raw image, format " << HexText(v.format->id) << " (" << ShapeText(*v.format)
-            << ")" << (v.driveCanRead ? "" : ", which this drive cannot read") << "\n";
+      c.out << "    raw image, format " << FormatText(v.format->id) << ", " << ShapeText(*v.format) << (v.driveCanRead ? "" : ", which this drive cannot read") << "\n";
       break;
     case K::None: break;
   }
@@ -136,7 +136,10 @@ Json MediumJson(const MediumView& v) {
     j["heads"] = v.heads;
     j["comment"] = v.comment;
   }
-  if (v.format) j["format"] = HexText(v.format->id);
+  if (v.format) {
+    j["format"] = HexText(v.format->id);
+    j["formatName"] = std::string(formats::FormatKey(v.format->id));
+  }
   if (v.kind == K::Raw) j["driveCanRead"] = v.driveCanRead;
   return j;
 }

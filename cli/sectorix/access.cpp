@@ -23,6 +23,19 @@ std::string Reason() { return driver::SystemErrorString(); }
 
 }  // namespace
 
+bool DriveIsEmpty(const std::string& devicePath) {
+  auto& io = platform::Io();
+  const HANDLE h = io.CreateFileA(devicePath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  OPEN_EXISTING, 0);
+  if (h == INVALID_HANDLE_VALUE || h == nullptr) return false;
+  DWORD returned = 0;
+  const BOOL ok =
+      io.DeviceIoControl(h, IOCTL_STORAGE_CHECK_VERIFY, nullptr, 0, nullptr, 0, &returned);
+  const DWORD error = io.GetLastError();
+  io.CloseHandle(h);
+  return !ok && error == ERROR_NOT_READY;
+}
+
 std::optional<DISK_GEOMETRY> DriveGeometry(const std::string& devicePath, std::uint32_t id) {
   for (const DISK_GEOMETRY& g : formats::QueryDriveFormats(devicePath, kClientTag))
     if (static_cast<std::uint32_t>(g.MediaType) == id) return g;

@@ -27,6 +27,10 @@ std::optional<DISK_GEOMETRY> FormatGeometry(std::uint32_t id,
 std::optional<DISK_GEOMETRY> DetectOnDrive(const std::string& devicePath, bool allowDeduction,
                                            bool slowStep);
 
+// Whether the drive at `devicePath` reports that it holds no disk (the
+// system's "not ready"): said as such instead of as a failed detection.
+bool DriveIsEmpty(const std::string& devicePath);
+
 // Why a file cannot be made at `path` ("cannot create 'x': <the system's
 // reason>"); none when it can. Checked without leaving anything behind: a
 // file there is kept as it is, a new one removed again.

@@ -5,6 +5,7 @@
 
 #include "cli/command_line.h"
 #include "cli/common.h"
+#include "cli/sectorix/access.h"
 #include "cli/sectorix/command.h"
 #include "cli/sectorix/format_rows.h"
 #include "cli/sectorix/names.h"
@@ -43,6 +44,11 @@ void PrintText(std::ostream& out, const diagnostics::DeductionReport& r, const s
   if (!d.CustomFormat()) {
     out << "This format is recognised: read, write or format the disk with --format " << key
         << ".\n" << Usable(key, driveName);
+    // A disk formatted as another format of the same shape reads as this one.
+    std::vector<std::uint32_t> group{id};
+    for (const std::uint32_t other : SameShape(id)) group.push_back(other);
+    if (const std::string note = SameDiskNote(group); !note.empty())
+      out << "\nThe disk cannot tell these apart: " << note << "\n";
     return;
   }
   out << "This format is unknown - but still readable: read or write the disk with --format "
@@ -63,10 +69,19 @@ void PrintText(std::ostream& out, const diagnostics::DeductionReport& r, const s
 int Run(Env& env, const Args& a) {
   const std::string driveName = DriveName(a.drive);
   if (const auto code = NoDrive(env, driveName)) return *code;
+  // Nothing to deduce: not a failure of detection, and no advice about it.
+  if (DriveIsEmpty(DevicePath(driveName))) {
+    if (a.json) {
+      PrintJson(env.out, Json{{"drive", driveName}, {"detected", false}, {"reason", "no disk"}});
+      return kExitFailed;
+    }
+    return Fail(env, "drive " + driveName + " has no disk, or is not ready");
+  }
   const diagnostics::DeductionReport r = diagnostics::DeduceFormat(DevicePath(driveName), kClientTag, a.slowStep);
   const bool found = r.kind != diagnostics::DeductionReport::Kind::NotDetected;
   if (a.json) {
     Json doc{{"drive", driveName}, {"detected", found}};
+    if (!found) doc["reason"] = "no format found";
     if (found) {
       doc["format"] = FormatJson(r.detection.geometry.MediaType, r.detection.geometry);
       doc["newFormat"] = r.kind == diagnostics::DeductionReport::Kind::NewFormat;

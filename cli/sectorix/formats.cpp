@@ -60,6 +60,25 @@ std::vector<Listed> OfDrive(Env& env, const std::string& driveName) {
   return rows;
 }
 
+// What to use for what among the rows listed that make the same disk.
+std::vector<std::string> SameDiskNotes(const std::vector<Listed>& rows) {
+  std::vector<std::string> notes;
+  std::vector<bool> done(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (done[i] || !rows[i].geometry) continue;
+    std::vector<std::uint32_t> group{rows[i].id};
+    const std::vector<std::uint32_t> same = SameShape(rows[i].id);
+    for (std::size_t j = i + 1; j < rows.size(); ++j)
+      if (std::find(same.begin(), same.end(), rows[j].id) != same.end()) {
+        group.push_back(rows[j].id);
+        done[j] = true;
+      }
+    if (std::string note = SameDiskNote(group); group.size() > 1 && !note.empty())
+      notes.push_back(std::move(note));
+  }
+  return notes;
+}
+
 int Run(Env& env, const Args& a) {
   const std::string driveName = a.drive.empty() ? std::string() : DriveName(a.drive);
   if (!driveName.empty()) {
@@ -67,17 +86,21 @@ int Run(Env& env, const Args& a) {
   }
   std::vector<std::vector<std::string>> table{FormatColumns()};
   Json list = Json::array();
+  std::vector<Listed> listed;
   for (const Listed& row : driveName.empty() ? Catalog() : OfDrive(env, driveName)) {
     std::vector<std::string> cells = FormatRow(row.id, row.geometry);
     if (!Matches(cells, a.search)) continue;
     table.push_back(std::move(cells));
     list.push_back(FormatJson(row.id, row.geometry));
+    listed.push_back(row);
   }
   if (a.json) {
     PrintJson(env.out, Json{{"drive", driveName.empty() ? Json(nullptr) : Json(driveName)},
                             {"formats", list}});
   } else if (table.size() > 1) {
     PrintColumns(env.out, table);
+    // Beside the table, which stays one row a format.
+    for (const std::string& note : SameDiskNotes(listed)) env.err << note << "\n";
   }
   if (table.size() > 1) return kExitOk;
   return Fail(env, "no format matches '" + a.search + "'");

@@ -96,6 +96,7 @@ int Main(const std::vector<std::string>& args, std::ostream& rawOut, std::ostrea
   Program program;
   if (const auto stop = program.line.Parse(args, out, err)) return *stop;
   console.policy = program.setup.policy;
+  console.unaskedHint = "--yes answers yes, --no no";
   for (auto& [command, run] : program.runners) {
     if (command->name != program.line.Chosen()) continue;
     ui::ConsoleUi consoleUi(command->listing ? err : out, err, in, console);

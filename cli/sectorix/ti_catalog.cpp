@@ -1,5 +1,6 @@
 #include "cli/sectorix/ti_catalog.h"
 
+
 #include <memory>
 #include <optional>
 #include <nlohmann/json.hpp>
@@ -10,6 +11,7 @@
 
 #include "cli/command_line.h"
 #include "cli/common.h"
+#include "cli/sectorix/access.h"
 #include "cli/sectorix/command.h"
 #include "cli/sectorix/table.h"
 #include "driver/requests.h"
@@ -206,6 +208,10 @@ int Finish(const TiCatalogArgs& cmd, kc::CatalogResult result, kc::Catalog& cata
 int RunTiCatalog(const TiCatalogArgs& cmd, std::ostream& out, std::ostream& err) {
   kc::CatalogListing listing;
   if (!cmd.driveName.empty()) {
+    if (DriveIsEmpty(DevicePath(cmd.driveName))) {
+      err << "sectorix: drive " << cmd.driveName << " has no disk, or is not ready\n";
+      return kExitFailed;
+    }
     kc::DriveLayer layer(listing);
     kc::CachedDiskSectors sectors(layer);
     kc::Catalog catalog(sectors, listing);
@@ -214,6 +220,11 @@ int RunTiCatalog(const TiCatalogArgs& cmd, std::ostream& out, std::ostream& err)
     // The drive as it was found: no handle, no lock, no extended mode.
     layer.Shutdown();
     return code;
+  }
+  // Said with the file's name and the system's reason, in the command line's voice.
+  if (auto why = CannotRead(cmd.file)) {
+    err << "sectorix: " << *why << "\n";
+    return kExitFailed;
   }
   kc::ImageFileSectors image(cmd.file);
   kc::Catalog catalog(image, listing);

@@ -11,13 +11,14 @@
 #include "cli/common.h"
 #include "cli/sectorix/access.h"
 #include "cli/sectorix/console_texts.h"
+#include "cli/sectorix/image_files.h"
 #include "cli/sectorix/names.h"
 #include "formats/catalog.h"
 #include "driver/requests.h"
 #include "formats/layouts.h"
 #include "platform/device_io.h"
 #include "platform/floppy_driver.h"
-#include "imd/imd_file.h"
+#include "kinds/image_kind.h"
 #include "rescue/imd_drive.h"
 
 namespace sx::cli {
@@ -48,6 +49,7 @@ int NamedFormat(Env& env, const TransferArgs& a, formats::TransferJob& job) {
 // The format of the disk in the drive, as the wizard's format page finds it.
 int FoundFormat(Env& env, const TransferArgs& a, formats::TransferJob& job) {
   const auto g = DetectOnDrive(job.devicePath, false, a.slowStep);
+  if (!g && DriveIsEmpty(job.devicePath)) return Fail(env, "drive " + job.driveName + " has no disk, or is not ready");
   if (!g) {
     const std::string what = job.Writing() ? "the disk in drive " + job.driveName +
                                                  " has no format the driver knows: format it "
@@ -75,6 +77,12 @@ int ChooseLayout(Env& env, const TransferArgs& a, formats::TransferJob& job) {
     return kExitOk;
   }
   const formats::LayoutFromName chosen = formats::LayoutForFile(group, job.FormatId(), a.file);
+  // A file made under a name that says nothing of its kind would be a raw
+  // image that its name misdescribes.
+  if (!chosen.byExtension && !job.Writing())
+    return BadUsage(env, "the extension of '" + a.file + "' names nothing sectorix writes for " +
+                             FormatLabel(job.FormatId()) + "; name it " +
+                             WritableExtensions(group) + ", or give --layout");
   job.layout = formats::LayoutChoice(group, chosen.index);
   env.err << "Layout: " << LayoutLabel(group, chosen.index)
           << (chosen.byExtension ? ", from the file's extension"
@@ -88,8 +96,30 @@ int SettleFormat(Env& env, const TransferArgs& a, formats::TransferJob& job) {
   return a.format.empty() ? FoundFormat(env, a, job) : NamedFormat(env, a, job);
 }
 
-bool IsImageDisk(const TransferArgs& a) {
-  return a.layout == kImdLayout || (a.layout.empty() && imd::IsImdPath(a.file));
+bool NamedImageDisk(const TransferArgs& a) {
+  return IsImdLayout(a.layout) || (a.layout.empty() && kinds::ExtensionOf(a.file) == "imd");
+}
+
+// Whether the file is taken as an ImageDisk image: by its name (or --layout)
+// when it is made, by what it holds when it is read; kExitOk, else the code
+// of the refusal said.
+int TakeKind(Env& env, const TransferArgs& a, bool reading, bool& imageDisk) {
+  if (reading) {
+    if (a.layout.empty())
+      if (auto why = UnwritableKind(a.file)) return BadUsage(env, *why);
+    imageDisk = NamedImageDisk(a);
+    return kExitOk;
+  }
+  const auto kind = kinds::KindOfFile(a.file);
+  if (!kind) return Fail(env, CannotRead(a.file).value_or("cannot read '" + a.file + "'"));
+  if (auto why = UnreadableKind(a.file, *kind)) return BadUsage(env, *why);
+  imageDisk = *kind == kinds::ImageKind::ImageDisk;
+  if (imageDisk && !a.layout.empty() && !IsImdLayout(a.layout))
+    return BadUsage(env, "'" + a.file +
+                             "' is an ImageDisk file, which keeps the disk's own tracks: drop "
+                             "--layout");
+  if (!imageDisk && NamedImageDisk(a)) return BadUsage(env, NotImageDisk(a.file));
+  return kExitOk;
 }
 
 // The ImageDisk image of the disk, or one written back onto it.
@@ -166,7 +196,7 @@ int RunTransfer(Env& env, const TransferArgs& a, formats::Operation operation) {
   const std::string driveName = DriveName(a.drive);
   if (const auto code = NoDrive(env, driveName)) return *code;
   // The image records an unreadable sector as unavailable, never as bytes.
-  if (a.markBad && IsImageDisk(a))
+  if (a.markBad && NamedImageDisk(a))
     return BadUsage(env, "an ImageDisk image records unreadable sectors as unavailable: drop "
                          "--mark-bad");
   // Reading a disk into the file its drive keeps it in would destroy it, and
@@ -183,6 +213,8 @@ int RunTransfer(Env& env, const TransferArgs& a, formats::Operation operation) {
     return Fail(env, "'" + a.file + "' exists, and --no-clobber keeps it: name another file");
   // Said with the file's name and the system's reason before the drive is touched.
   if (auto why = reading ? CannotCreate(a.file) : CannotRead(a.file)) return Fail(env, *why);
+  bool imageDisk = false;
+  if (const int code = TakeKind(env, a, reading, imageDisk); code != kExitOk) return code;
 
   static const ConsoleTexts texts;
   formats::TransferJob job;
@@ -198,7 +230,7 @@ int RunTransfer(Env& env, const TransferArgs& a, formats::Operation operation) {
   job.texts = &texts;
   job.unattended = env.unattended;
 
-  if (IsImageDisk(a)) {
+  if (imageDisk) {
     const int code = SettleFormat(env, a, job);
     return code != kExitOk ? code : RunImageDisk(job);
   }

@@ -22,7 +22,7 @@ TEST(FormatArgTest, TakesNamesAndIdentifiersWithTheirNameIndex) {
       {"4th-dimension", 0x0F104D80, 0},
       // The driver may know formats the catalog does not name.
       {"0x0F10FF01", 0x0F10FF01, 0},
-      {"TI-DSDD-40", 0, 0}, {"ti", 0, 0}, {"", 0, 0}, {"0", 0, 0}, {"2:6", 0, 0}, {"2:", 0, 0},
+      {"TI-DSDD-40", 0x0F109946, 0}, {"Dos-35-1440:1", 2, 1}, {"ti", 0, 0}, {"", 0, 0}, {"0", 0, 0}, {"2:6", 0, 0}, {"2:", 0, 0},
       {"-2", 0, 0}, {"0x1F10FFFF0", 0, 0}, {"ti-dsdd-40:1", 0, 0},
   };
   for (const FormatCase& c : cases) {

@@ -402,8 +402,9 @@ Expect ExpectChange(Fault f, bool format) {
 }
 
 Expect ExpectDetect(Fault f) {
-  if (NoMedium(f) || Driverless(f))
-    return {kExitFailed, "Unable to deduce the format of the disk in drive A:."};
+  // No disk is said as such, not as a detection that failed.
+  if (NoMedium(f)) return {kExitFailed, "sectorix: drive A: has no disk, or is not ready"};
+  if (Driverless(f)) return {kExitFailed, "Unable to deduce the format of the disk in drive A:."};
   // Nobody reads the report: the work is as without the fault, the exit not.
   if (f == Fault::Sigpipe) return {kExitFailed, ""};
   // Detection has no stop; a signal waits for its short work to end.

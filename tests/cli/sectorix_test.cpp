@@ -20,6 +20,7 @@
 #include "formats/catalog.h"
 #include "formats/ids.h"
 #include "formats/layouts.h"
+#include "kinds/image_kind.h"
 #include "platform/scoped_io.h"
 #include "tests/cli/sectorix_run.h"
 #include "tests/support/files.h"
@@ -400,7 +401,8 @@ TEST_F(SectorixTest, AnImageThatCannotBeReadFailsTheWriteInsteadOfWarning) {
   WriteFileBytes(file, Bytes(image.size(), 0x3C));
   FailingFiles io;
   io.readName = file;
-  io.readsBefore = 30 * 18 * 256;  // a third of the disk
+  // The look at its first bytes that tells its kind, then a third of the disk.
+  io.readsBefore = kinds::kHeadBytes + 30 * 18 * 256;
   platform::ScopedIo scoped(io);
   const Outcome r = Sectorix({"write", "A:", file, "--format", "ti-dsdd-40", "--layout", "img"});
   EXPECT_EQ(r.code, kExitFailed) << r.err;
@@ -580,6 +582,18 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"OptionOfOtherCommand", {"write", "A:", "FILE", "--skip-bad"}, "--skip-bad"},
         UsageCase{"FormatNotAName", {"read", "A:", "FILE", "--format", "dos"},
                   "'dos' is no format name or identifier (see 'sectorix formats --search dos')"},
+        UsageCase{"FormatASlipAway", {"read", "A:", "FILE", "--format", "dos-35-1400"},
+                  "'dos-35-1400' is no format name or identifier (did you mean 'dos-35-1440' or "
+                  "'dos-35-1200'?)"},
+        UsageCase{"FormatOfAnotherMaker", {"read", "A:", "FILE", "--format", "ibm1440"},
+                  "(see 'sectorix formats --search 1440')"},
+        UsageCase{"CommandASlipAway", {"raed", "A:", "FILE"},
+                  "unknown command 'raed' (did you mean 'read'?)"},
+        UsageCase{"OptionASlipAway", {"read", "A:", "FILE", "--fromat", "ti-dsdd-40"},
+                  "unknown option '--fromat' (did you mean '--format'?)"},
+        UsageCase{"LayoutASlipAway",
+                  {"read", "A:", "FILE", "--format", "ti-dsdd-40", "--layout", "v9t8"},
+                  "'v9t8' is not a layout of this format (did you mean 'v9t9'?)"},
         UsageCase{"FormatZero", {"read", "A:", "FILE", "--format", "0"}, "0 is no format"},
         UsageCase{"NameIndexBeyondNames", {"read", "A:", "FILE", "--format", "2:6"},
                   "format 2 has 6 names; '6' is not one of them (0 to 5)"},
@@ -591,7 +605,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "'adl' is not a layout of this format; its layouts are img, akai, st, d81"},
         UsageCase{"LayoutIndexOutOfGroup",
                   {"read", "A:", "FILE", "--format", "ti-dsdd-40", "--layout", "24"},
-                  "(or their indexes 0 to 23)"},
+                  "'24' is not a layout of this format"},
         UsageCase{"MarkWithoutSkip", {"read", "A:", "FILE", "--mark-bad"}, "--mark-bad requires --skip-bad"},
         UsageCase{"YesAndNo", {"format", "A:", "--format", "2", "--yes", "--no"}, "--yes excludes --no"},
         UsageCase{"FormatCustom", {"format", "A:", "--format", "custom", "--yes"},

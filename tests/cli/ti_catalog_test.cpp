@@ -207,15 +207,16 @@ TEST_F(TiCatalogFailures, ADosDiskShowsTheDriveRowAndTheCatalogsMessage) {
   EXPECT_TRUE(parsed["directories"].empty());
 }
 
-TEST_F(TiCatalogFailures, AnEmptyDriveOrAMissingFileGetTheSystemsText) {
+TEST_F(TiCatalogFailures, AnEmptyDriveOrAMissingFileIsSaidWithTheDriveOrTheFile) {
   TestDrives drives;
   const Outcome empty = Sectorix({"ti-catalog", "B:"});
   EXPECT_EQ(empty.code, kExitFailed);
-  EXPECT_EQ(empty.err, "Kestre Win: The device is not ready.\n");
+  EXPECT_EQ(empty.err, "sectorix: drive B: has no disk, or is not ready\n");
   EXPECT_TRUE(empty.out.empty());
   const Outcome missing = Sectorix({"ti-catalog", dir_.File("none.dsk")});
   EXPECT_EQ(missing.code, kExitFailed);
-  EXPECT_EQ(missing.err, "Kestre Win: The system cannot find the file specified.\n");
+  EXPECT_EQ(missing.err, "sectorix: cannot read '" + dir_.File("none.dsk") +
+                             "': The system cannot find the file specified.\n");
 }
 
 TEST_F(TiCatalogFailures, AFileThatIsNoTiDiskOrIsDamagedIsSaidSo) {

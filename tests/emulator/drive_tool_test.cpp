@@ -70,10 +70,13 @@ TEST_F(DriveTool, InsertedRawImageIsWhatAProgramReads) {
   ASSERT_TRUE(disk.ReadAt(f.BytesPerTrack() * 5, track, f.BytesPerTrack(), done));
   EXPECT_TRUE(std::equal(track.begin(), track.end(), image.begin() + f.BytesPerTrack() * 5));
 
+  // The drive holds a copy: what programs write to the disk stays off the file.
   r = Run({"status"});
   EXPECT_EQ(r.code, 0);
-  EXPECT_NE(r.out.find(file), std::string::npos);
-  EXPECT_NE(r.out.find("0x0F101440"), std::string::npos);
+  EXPECT_NE(r.out.find("medium: " + drives.Folder() + "/media/dos.img\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("dos-1440 (0x0F101440"), std::string::npos) << r.out;
+  drives.InsertFormatted('B', formats::kDos144Ext);
+  EXPECT_TRUE(support::ReadFileBytes(file) == image);
 
   const std::string out = File("out.img");
   r = Run({"export", "a:", out});
@@ -89,7 +92,8 @@ TEST_F(DriveTool, ImageDiskFilesGoInAndOutWhole) {
   const PhysicalFormat& f = TestDrives::Format(formats::kTiDsDd40);
   drives.SetDriveKind('B', DriveKind::k525DD40);
   const auto image = TestDrives::PatternImage(f, 1);
-  const std::string raw = Write("ti.img", image);
+  // Plain images in the drive's own order: .raw names no layout.
+  const std::string raw = Write("ti.raw", image);
   ASSERT_EQ(Run({"insert", "B:", raw, "--format", "0x0F109946"}).code, 0);
   const std::string imd = File("ti.imd");
   Result r = Run({"export", "B:", imd, "--imd"});
@@ -101,7 +105,7 @@ TEST_F(DriveTool, ImageDiskFilesGoInAndOutWhole) {
   DISK_GEOMETRY g;
   ASSERT_TRUE(d.Geometry(g)) << d.error;
   EXPECT_EQ(g.MediaType, f.id) << "identified from its tracks";
-  const std::string back = File("back.img");
+  const std::string back = File("back.raw");
   ASSERT_EQ(Run({"export", "A:", back}).code, 0);
   EXPECT_TRUE(support::ReadFileString(back) == std::string(image.begin(), image.end()));
 }
@@ -178,7 +182,8 @@ TEST_F(DriveTool, IdentifyTellsWhatTheDriverReports) {
   Result r = Run({"identify", "A:"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("A: standard driver view: error 1785"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("A: in extended access: 0x0F10995F, 80/2/18x256"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("A: in extended access: ti-dsdd-80 (0x0F10995F, "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("), 80/2/18x256"), std::string::npos) << r.out;
   drives.SetDriverInstalled(false);
   r = Run({"identify", "A:"});
   EXPECT_NE(r.out.find("not installed"), std::string::npos) << r.out;
@@ -262,14 +267,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"BadDrive", {"eject", "C:"}, 2, "not a drive"},
         BadCase{"MissingFile", {"insert", "A:", "@/none.img", "--format", "2"}, 1, "no such file"},
         BadCase{"NoFormat", {"insert", "A:", "@/dos.img"}, 2, "--format"},
-        BadCase{"NotANumber", {"insert", "A:", "@/dos.img", "--format", "dos"}, 2, "not a format"},
+        BadCase{"NotANumber", {"insert", "A:", "@/dos.img", "--format", "dos"}, 2, "'dos' is no format name"},
         BadCase{"UnknownFormat", {"insert", "A:", "@/dos.img", "--format", "0x0F10FFFE"}, 1,
                 "knows no format"},
         BadCase{"WrongSize", {"insert", "A:", "@/short.img", "--format", "2"}, 1, "1000 bytes"},
         BadCase{"BrokenImageDisk", {"insert", "B:", "@/bad.imd"}, 1, "bad.imd"},
         BadCase{"FormatWithImageDisk", {"insert", "B:", "@/bad.imd", "--format", "2"}, 2, "drop --format"},
         BadCase{"OptionWithoutValue", {"insert", "A:", "@/dos.img", "--format"}, 2, "--format"},
-        BadCase{"UnknownOption", {"eject", "A:", "--now"}, 2, "not expected: --now"},
+        BadCase{"UnknownOption", {"eject", "A:", "--now"}, 2, "unknown option '--now'"},
         BadCase{"BlankOverExisting", {"blank", "B:", "@/existing.img"}, 1, "--force"},
         BadCase{"ExportOntoItself", {"export", "A:", "@/A.img"}, 1, "medium itself"},
         BadCase{"ExportEmptyDrive", {"export", "B:", "@/out.img"}, 1, "no medium"},

@@ -99,7 +99,7 @@ TEST_F(HostileInput, ImagesClaimingMoreThanADiskAreRefusedOnInsert) {
 // why it cannot be read, and the drive reports no disk.
 TEST_F(HostileInput, ImagesClaimingMoreThanADiskLeaveTheDriveNotReady) {
   const std::string path = Write("disk.imd", SmallImd());
-  ASSERT_EQ(Tool({"insert", "A:", path}).exitCode, 0);
+  ASSERT_EQ(Tool({"insert", "A:", path, "--in-place"}).exitCode, 0);
   for (const HostileImage& image : HostileImages()) {
     SCOPED_TRACE(image.what);
     Place(image, "disk.imd");
@@ -126,7 +126,7 @@ TEST_F(HostileInput, AnyFileNameRoundTripsThroughTheConfiguration) {
     SCOPED_TRACE(name);
     const auto image = TestDrives::PatternImage(TestDrives::Format(format), seed++);
     const std::string path = Write(name, image);
-    const ProcessResult in = Tool({"insert", "A:", path, "--format", "0x0F109940"});
+    const ProcessResult in = Tool({"insert", "A:", path, "--format", "0x0F109940", "--in-place"});
     ASSERT_EQ(in.exitCode, 0) << in.out;
     DrivesConfig c;
     std::string error;

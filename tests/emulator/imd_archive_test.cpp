@@ -124,7 +124,8 @@ TEST_P(ImdArchive, IsIdentifiedReadBackAndSavedWithEveryRecordType) {
   const std::string imd = File("archive.imd");
   ASSERT_TRUE(WriteFileAtomically(imd, archive.file.data(), archive.file.size()));
   ASSERT_EQ(Tool({"drive", "A:", "--kind", s.driveKind}), 0);
-  ASSERT_EQ(Tool({"insert", "A:", imd}), 0);
+  // In place: the drive saves its changes into this very file.
+  ASSERT_EQ(Tool({"insert", "A:", imd, "--in-place"}), 0);
 
   // Read whole through a session, unreadable sectors marked.
   const std::string copy = File("copy.img");

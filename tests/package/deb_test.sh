@@ -32,9 +32,16 @@ dpkg -x "$deb" "$root"
 for program in sectorix sectorix-drive; do
   [ -x "$root/usr/bin/$program" ] || fail "usr/bin/$program is missing"
 done
-for doc in README.md architecture.md performance.md; do
+for doc in README.md architecture.md performance.md rescue.md copyright changelog.gz; do
   [ -s "$root/usr/share/doc/sectorix/$doc" ] || fail "usr/share/doc/sectorix/$doc is missing"
 done
+for program in "$root"/usr/bin/*; do
+  page="$root/usr/share/man/man1/$(basename "$program").1.gz"
+  [ -s "$page" ] || fail "$(basename "$program") has no manual page"
+done
+
+# Debian's own checks: no error and no warning.
+lintian --fail-on error,warning "$deb" 2>/dev/null || fail "lintian finds errors or warnings in the package"
 
 # Every menu entry names a program of the package and an icon it carries.
 for entry in "$root"/usr/share/applications/*.desktop; do
@@ -59,4 +66,24 @@ help=$("$root/usr/bin/sectorix" help) || fail "sectorix help failed"
 grep -q '^  read  ' <<<"$help" || fail "sectorix help does not list its commands: $help"
 status=$("$root/usr/bin/sectorix-drive" status) || fail "sectorix-drive status failed"
 grep -q 'A:' <<<"$status" || fail "sectorix-drive status does not show drive A: $status"
+for program in sectorix sectorix-drive; do
+  version=$("$root/usr/bin/$program" --version) || fail "$program --version failed"
+  [ "$version" = "$program $(dpkg-deb --field "$deb" Version)" ] || fail "$program --version says $version"
+done
+
+# The completion, as bash uses it: commands, options and format names.
+complete_words() {
+  PATH="$root/usr/bin:$PATH" bash -c '
+    source "$1"; shift
+    COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    _sectorix "$1"; printf "%s\n" "${COMPREPLY[@]}"' _ \
+    "$root/usr/share/bash-completion/completions/sectorix" "$@"
+}
+grep -qx read <<<"$(complete_words sectorix re)" || fail "completion does not offer read"
+grep -qx -- --not-ready <<<"$(complete_words sectorix-drive fault A: --no)" ||
+  fail "completion does not offer the options of sectorix-drive fault"
+grep -qx ti-dsdd-40 <<<"$(complete_words sectorix read A: x.dsk --format ti-dsdd-4)" ||
+  fail "completion does not offer the format names"
+grep -qx v9t9 <<<"$(complete_words sectorix read A: x.dsk --format ti-dsdd-40 --layout v9)" ||
+  fail "completion does not offer the layouts of the format"
 echo "deb_test: $(basename "$deb") unpacks and runs"

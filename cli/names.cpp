@@ -1,7 +1,9 @@
 // Format, layout and geometry arguments of `sectorix`.
-#include "cli/sectorix/names.h"
+#include "cli/names.h"
 
+#include <cctype>
 #include <charconv>
+#include <vector>
 
 #include "cli/command_line.h"
 #include "formats/catalog.h"
@@ -30,20 +32,56 @@ std::optional<T> ParseUnsigned(const std::string& text) {
 
 bool StartsWithDigit(const std::string& text) { return !text.empty() && text[0] >= '0' && text[0] <= '9'; }
 
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::vector<std::string> FormatKeys() {
+  std::vector<std::string> keys;
+  for (const std::uint32_t id : formats::CatalogIdentifiers())
+    if (const std::string_view key = formats::FormatKey(id); !key.empty()) keys.emplace_back(key);
+  return keys;
+}
+
+// The longest run of digits in `text` ("1440" of "ibm1440"), which a search
+// of the catalog finds where the rest of a misremembered name does not.
+std::string DigitsOf(const std::string& text) {
+  std::string best, run;
+  for (const char c : text + ' ') {
+    if (c >= '0' && c <= '9') {
+      run += c;
+      continue;
+    }
+    if (run.size() > best.size()) best = run;
+    run.clear();
+  }
+  return best;
+}
+
+// What to say of a format name the catalog does not have: the names a slip
+// away from it, else where a search would find it.
+std::string UnknownFormat(const std::string& head) {
+  const std::string suggestion = DidYouMean(head, FormatKeys());
+  const std::string digits = DigitsOf(head);
+  const std::string search = digits.size() >= 2 ? digits : head;
+  return "'" + head + "' is no format name or identifier" +
+         (suggestion.empty() ? " (see 'sectorix formats --search " + search + "')" : suggestion);
+}
+
 }  // namespace
 
 std::optional<FormatArg> ParseFormatArg(const std::string& text, std::string& why) {
   const auto colon = text.find(':');
   const std::string head = text.substr(0, colon);
   FormatArg arg;
-  if (const auto id = formats::FormatWithKey(head)) {
+  if (const auto id = formats::FormatWithKey(Lower(head))) {
     arg.id = *id;
   } else if (const auto number = StartsWithDigit(head) ? ParseUnsigned<std::uint32_t>(head)
                                                        : std::nullopt) {
     arg.id = *number;
   } else {
-    why = "'" + head + "' is no format name or identifier (see 'sectorix formats --search " +
-          head + "')";
+    why = UnknownFormat(head);
     return std::nullopt;
   }
   if (arg.id == 0) {
@@ -100,13 +138,23 @@ std::string FormatLabel(std::uint32_t id, std::uint32_t nameIndex) {
 
 std::optional<std::size_t> ParseLayoutArg(int group, const std::string& text, std::string& why) {
   const formats::LayoutGroup layouts = formats::LayoutGroupAt(group);
-  if (const auto found = formats::FindLayout(group, text)) return found;
+  std::vector<std::string> keys;
+  for (std::size_t i = 0; i < layouts.size(); ++i) {
+    keys.emplace_back(layouts[i].key);
+    if (Lower(keys.back()) == Lower(text)) return i;
+  }
   if (const auto index = ParseUnsigned<std::size_t>(text); index && *index < layouts.size())
     return index;
-  why = "'" + text + "' is not a layout of this format; its layouts are " + LayoutNames(group) +
-        " (or their indexes 0 to " + std::to_string(layouts.size() - 1) + ")";
+  // A number is an index, not a name misspelt.
+  const std::string suggestion = StartsWithDigit(text) ? std::string() : DidYouMean(text, keys);
+  why = "'" + text + "' is not a layout of this format" +
+        (suggestion.empty() ? "; its layouts are " + LayoutNames(group) + " (or their indexes 0 to " +
+                            std::to_string(layouts.size() - 1) + ")"
+                      : suggestion);
   return std::nullopt;
 }
+
+bool IsImdLayout(const std::string& text) { return Lower(text) == "imd"; }
 
 std::string LayoutLabel(int group, std::size_t index) {
   const formats::ImageLayout& layout = formats::LayoutGroupAt(group)[index];
