@@ -109,13 +109,13 @@ class EmulatedPrograms : public ::testing::Test {
     WriteFileBytes(work_ / "win" / "disk.raw", raw);
     auto ok = Host("drive/sectorix-drive", {"drive", "A:", "--kind", "5.25dd"});
     if (ok)
-      ok = Host("drive/sectorix-drive",
-                {"insert", "A:", (work_ / "host" / "disk.raw").string(), "--format", id});
+      ok = Host("drive/sectorix-drive", {"insert", "A:", (work_ / "host" / "disk.raw").string(),
+                                         "--format", id, "--in-place"});
     if (ok) ok = Win("drive/sectorix-drive.exe", {"drive", "A:", "--kind", "5.25dd"});
     if (ok)
-      ok = Win(
-          "drive/sectorix-drive.exe",
-          {"insert", "A:", WinePrefix::WindowsPath(work_ / "win" / "disk.raw"), "--format", id});
+      ok = Win("drive/sectorix-drive.exe",
+               {"insert", "A:", WinePrefix::WindowsPath(work_ / "win" / "disk.raw"), "--format", id,
+                "--in-place"});
     return ok;
   }
   // Puts the disk back in both drives as it was inserted: the drives load
@@ -187,7 +187,7 @@ TEST_F(EmulatedPrograms, SectorixReadsConvertsAndWritesImagesNamedInAnyScript) {
   ASSERT_TRUE(
       Host("sectorix/sectorix", {"write", "A:", alteredFile.string(), "--format", kFormat}));
   const Bytes written = HostDisk();
-  ASSERT_NE(written, Pattern(diskBytes, 1));
+  ASSERT_TRUE(written != Pattern(diskBytes, 1)) << "the Linux build's write changed nothing";
 
   for (const std::string& name : kNames) {
     SCOPED_TRACE(name);
