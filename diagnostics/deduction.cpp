@@ -6,6 +6,7 @@
 #include "app/contact.h"
 #include "diagnostics/drive_reports.h"
 #include "driver/session.h"
+#include "platform/device_io.h"
 #include "formats/catalog.h"
 
 namespace sx::diagnostics {
@@ -42,6 +43,9 @@ Detection DetectFormat(const std::string& devicePath, std::uint32_t clientTag, b
     if (session.QueryGeometry()) {
       d.geometry = session.Geometry();
       d.detected = formats::TrackCount(d.geometry) != 0;
+    } else if (session.GeometryError() == ERROR_SX_NO_RAW_COMMANDS) {
+      platform::Io().SetLastError(session.GeometryError());
+      d.driverReason = driver::SystemErrorString();
     }
     if (d.detected) {
       d.description = formats::FormatDescriptionAt(d.geometry, 0);
@@ -147,7 +151,8 @@ DeductionReport ReportFor(const Detection& d, unsigned controllerKind, unsigned 
   } else {
     r.kind = DeductionReport::Kind::NotDetected;
     r.box.caption = kCompleteCaption;
-    r.box.text = "Unable to deduce format.\n\n" + AdviceLines();
+    r.box.text = "Unable to deduce format.\n\n" +
+                 (d.driverReason.empty() ? "" : d.driverReason + "\n\n") + AdviceLines();
   }
   return r;
 }

@@ -26,6 +26,9 @@ struct Detection {
   std::string shortGeometry;
   bool haveParameters = false;
   driver::MediaConstants constants = driver::DefaultMediaConstants();
+  // Nothing detected: why, when the driver said so in words of its own
+  // (a kernel floppy driver that reads no sector IDs); else empty.
+  std::string driverReason;
 
   bool CustomFormat() const { return detected && geometry.MediaType == driver::kCustomFormat; }
   // Case A: a new format, reported with its parameters and a mail.

@@ -196,8 +196,11 @@ DiskMapOutcome WriteDiskMap(const DiskMapOptions& options) {
 
   bool goOn = true;
   bool anyFound = false;
+  // A driver that cannot read sector IDs at all (a kernel floppy driver
+  // without raw commands) says so once: no track would tell more.
+  DWORD noIdsError = 0;
   driver::SectorId ids[kMapIdRoom];
-  for (unsigned cylinder = 0; goOn && cylinder <= lastCylinder; ++cylinder) {
+  for (unsigned cylinder = 0; goOn && noIdsError == 0 && cylinder <= lastCylinder; ++cylinder) {
     // The one point where the user can stop: between cylinders.
     progress->ProcessEvents();
     if (!progress->Update(static_cast<int>(cylinder), message(cylinder)) ||
@@ -215,13 +218,15 @@ DiskMapOutcome WriteDiskMap(const DiskMapOptions& options) {
       unsigned rate = 0;
       driver::Encoding encoding = driver::Encoding::MFM;
       bool found = false;
-      while (goOn && rate <= 3) {
+      while (goOn && noIdsError == 0 && rate <= 3) {
         constants.dataRate = static_cast<std::uint8_t>(rate);
         constants.encoding = static_cast<std::uint32_t>(encoding);
         goOn = driver::SetMediaConstants(path, constants) && goOn;
         DWORD count = kMapIdRoom;
-        driver::ReadSectorIds(path, static_cast<std::uint8_t>(cylinder),
-                              static_cast<std::uint8_t>(head), ids, count);
+        if (!driver::ReadSectorIds(path, static_cast<std::uint8_t>(cylinder),
+                                   static_cast<std::uint8_t>(head), ids, count) &&
+            platform::Io().GetLastError() == ERROR_SX_NO_RAW_COMMANDS)
+          noIdsError = ERROR_SX_NO_RAW_COMMANDS;
         count = std::min<DWORD>(count, kMapIdRoom);
         if (count > 0) {
           file.Line(TrackLinePrefix(cylinder, head, rate, encoding) +
@@ -241,7 +246,7 @@ DiskMapOutcome WriteDiskMap(const DiskMapOptions& options) {
       }
       anyFound = anyFound || found;
       ++head;
-    } while (goOn && head < heads);
+    } while (goOn && noIdsError == 0 && head < heads);
     // A map that cannot be written is no use: scanning on would only take
     // the time.
     if (file.Failed()) goOn = false;
@@ -262,10 +267,15 @@ DiskMapOutcome WriteDiskMap(const DiskMapOptions& options) {
   } else if (goOn && !anyFound) {
     failure = kMapNothingFound;
   }
+  const bool nothingFound = failure == kMapNothingFound;
+  if (nothingFound && noIdsError != 0) {
+    platform::Io().SetLastError(noIdsError);
+    failure += "\n\n" + driver::SystemErrorString();
+  }
   const bool succeeded = goOn && released && customModeBack && failure == kMapFailed;
   ShowOutcome(succeeded, failure);
   if (succeeded) return DiskMapOutcome::Succeeded;
-  return failure == kMapNothingFound ? DiskMapOutcome::NothingFound : DiskMapOutcome::Errors;
+  return nothingFound ? DiskMapOutcome::NothingFound : DiskMapOutcome::Errors;
 }
 
 void GetDiskMap(DiskMapOptions options, std::string& mapFile) {

@@ -13,13 +13,6 @@
 namespace sx::formats {
 namespace {
 
-constexpr std::array<std::uint32_t, 24> kTiFormats = {
-    kTiSsSd40, kTiSsSd40Dbl, kTiDsSd40, kTiDsSd40Dbl, kTiSsDd40, kTiSsDd40Dbl,
-    kTiDsDd40, kTiDsDd40Dbl, kTiSsHd40, kTiSsHd40Dbl, kTiDsHd40, kTiDsHd40Dbl,
-    kTiSsSd80, kTiDsSd80, kTiSsDd80, kTiSsHd80, kTiDsHd80, kTiSsDd40x16,
-    kTiSsDd40x16Dbl, kTiDsDd40x16, kTiDsDd40x16Dbl, kTiSsDd80x16, kTiDsDd80x16, kTiDsDd80,
-};
-
 // The TI-99/4A high-density formats need deleted data marks that only the
 // Corvane controller driver writes.
 constexpr std::array<std::uint32_t, 6> kTiHighDensity = {
@@ -114,7 +107,6 @@ std::vector<DISK_GEOMETRY> AskMediaTypes(platform::DeviceIo& io, HANDLE h) {
 
 bool HasExplicitSectorOrder(std::uint32_t identifier) { return identifier == driver::kSectorListFormat; }
 
-bool IsTiFormat(std::uint32_t identifier) { return Contains(kTiFormats, identifier); }
 
 const FormatNotice* FormatNoticeFor(std::uint32_t identifier) {
   if (identifier == kTrsdos23) return &kTrsdosNotice;

@@ -47,10 +47,6 @@ std::optional<DISK_GEOMETRY> CatalogGeometry(std::uint32_t identifier);
 // True only for driver::kSectorListFormat, formatted with its own sector
 // order instead of the driver's.
 bool HasExplicitSectorOrder(std::uint32_t identifier);
-// The TI-99/4A formats of the catalog (whole identifiers, not a range: the
-// gap at 0x0F10994F is not one of them).
-bool IsTiFormat(std::uint32_t identifier);
-
 // Shown before a format that needs the Corvane controller driver is used.
 struct FormatNotice {
   std::string_view title;

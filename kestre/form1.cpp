@@ -8,6 +8,7 @@
 #include "app/wx/program_icon.h"
 #include "kestre/about_window.h"
 #include "kestre/model_list.h"
+#include "kestre/on_screen.h"
 #include "kestre/options_window.h"
 #include "kestre/pictures.h"
 #include "kestre/proportional_layout.h"
@@ -15,6 +16,7 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dcbuffer.h>
+#include <wx/dnd.h>
 #include <wx/fontenum.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
@@ -34,8 +36,9 @@ constexpr int kCatalogTop = 36;
 constexpr int kFilesTop = 148;
 constexpr int kProgressTop = 304;
 
-constexpr int kDriveWidths[] = {80, 70, 55, 45, 70, 60, 390};
-constexpr int kVolumeWidths[] = {100, 70, 55, 45, 70, 65, 80, 60, 50, 50, 45};
+constexpr int kDriveWidths[] = {60, 55, 45, 40, 60, 50, 300};
+// The least widths; each column takes what its texts need beyond them.
+constexpr int kVolumeWidths[] = {90, 55, 45, 40, 60, 55, 70, 50, 40, 40, 40};
 constexpr int kFileWidths[] = {104, 100, 45, 100, 90, 100, 120};
 
 const char* const kToolPictures[] = {"format.png",  "read.png",     "write.png",
@@ -64,6 +67,21 @@ std::string Tsv(const std::string& kind, const ModelList& list, long row) {
 }
 
 }  // namespace
+
+// A file dropped on the window is listed as an image.
+class ImageDropTarget final : public wxFileDropTarget {
+ public:
+  explicit ImageDropTarget(MainLogic& logic) : logic_(logic) {}
+  bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& names) override {
+    if (names.empty()) return false;
+    const std::string path = names[0].utf8_string();
+    wxTheApp->CallAfter([this, path] { logic_.GetImageCatalog(path); });
+    return true;
+  }
+
+ private:
+  MainLogic& logic_;
+};
 
 int ToolId(MainCommand command) { return kIdToolFirst + static_cast<int>(command); }
 int MenuId(MainCommand command) { return kIdMenuFirst + static_cast<int>(command); }
@@ -106,6 +124,7 @@ Form1::Form1(std::filesystem::path settingsFile, MainActions actions)
     e.Skip();
   });
   Bind(wxEVT_CLOSE_WINDOW, &Form1::OnClose, this);
+  SetDropTarget(new ImageDropTarget(logic_));
   logic_.SetView(this);
   PlaceControls();
   ShowAreas();
@@ -184,6 +203,24 @@ void Form1::BuildControls() {
   fileList_->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& e) {
     CallAfter([this, row = e.GetIndex()] { logic_.ActivateFileRow(static_cast<std::size_t>(row)); });
   });
+  // The TI menu's file work on the row clicked.
+  fileList_->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, [this](wxListEvent& e) {
+    const auto row = static_cast<std::size_t>(e.GetIndex());
+    if (row >= logic_.FileRows().size() || !logic_.FileRows()[row].file) return;
+    wxMenu menu;
+    static constexpr std::pair<MainCommand, const char*> kItems[] = {
+        {MainCommand::ViewFile, "&View File"},
+        {MainCommand::GetFile, "&Get File (TIFILES)..."},
+        {MainCommand::RenameFile, "&Rename File..."},
+        {MainCommand::ProtectFile, "Protect / &Unprotect File"},
+        {MainCommand::DeleteFile, "&Delete File"}};
+    for (const auto& [command, caption] : kItems) menu.Append(MenuId(command), caption);
+    menu.Bind(wxEVT_MENU, [this, row](wxCommandEvent& m) {
+      const auto command = static_cast<MainCommand>(m.GetId() - MenuId(MainCommand::Format));
+      CallAfter([this, command, row] { logic_.FileCommand(command, row); });
+    });
+    fileList_->PopupMenu(&menu);
+  });
   fileList_->Bind(wxEVT_LIST_ITEM_CHECKED, [this](wxListEvent& e) {
     logic_.SetChecked(static_cast<std::size_t>(e.GetIndex()), true);
   });
@@ -256,6 +293,8 @@ void Form1::PlaceControls() {
 // (Windows), no later size event places their controls.
 void Form1::ApplyLayouts() {
   layout_->Apply();
+  const double scale = layout_->FontScale(client_->GetClientSize());
+  for (ModelList* list : {driveList_, volumeList_, fileList_}) list->ScaleColumns(scale);
   progressLayout_->Apply();
   splashLayout_->Apply();
 }
@@ -328,6 +367,7 @@ void Form1::ProcessEvents() {
 
 void Form1::ShowWindow() {
   Show();
+  KeepOnScreen(*this);
   Update();
 }
 
@@ -336,12 +376,14 @@ void Form1::CloseWindow() { Close(); }
 void Form1::ShowOptions() {
   if (!options_) options_ = new OptionsWindow(this);
   options_->Show();
+  KeepOnScreen(*options_);
   options_->Raise();
 }
 
 void Form1::ShowAbout() {
   if (!about_) about_ = new AboutWindow(this);
   about_->Show();
+  KeepOnScreen(*about_);
   about_->Raise();
 }
 

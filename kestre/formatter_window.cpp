@@ -1,5 +1,6 @@
 #include "kestre/formatter_window.h"
 
+#include "kestre/on_screen.h"
 #include <filesystem>
 
 #include "kestre/core/settings.h"
@@ -166,6 +167,7 @@ wxChoice* frmFormatter::AddList(wxWindow* box, FormatterList list) {
 
 void frmFormatter::ShowWindow() {
   Show();
+  KeepOnScreen(*this);
   Raise();
 }
 

@@ -1,6 +1,7 @@
 #include "kestre/geometry_window.h"
 
 #include "app/wx/program_icon.h"
+#include "kestre/on_screen.h"
 #include "kestre/mender_look.h"
 
 #include <algorithm>
@@ -48,10 +49,20 @@ void frmChangeGeometry::Build() {
   whole->Add(panel, 1, wxEXPAND);
   SetSizer(whole);
   // At least the window's own size; taller when a fourth option needs it.
-  const wxSize asked = TwipsToPixels(*this, 6195, 3930);
-  SetClientSize(asked);
-  const wxSize needed = GetBestSize();
+  SetClientSize(TwipsToPixels(*this, 6195, 3930));
+  FitToOptions();
+}
+
+// Controls measure their texts for good only once the window is realized
+// (the first dialog of a run was too short for its second option): the
+// size is worked out again when it shows.
+void frmChangeGeometry::FitToOptions() {
+  InvalidateBestSize();
+  for (wxWindow* w : GetChildren()) w->InvalidateBestSize();
+  GetSizer()->Layout();
+  const wxSize needed = GetSizer()->GetMinSize() + (GetSize() - GetClientSize());
   SetSize(wxSize(std::max(GetSize().x, needed.x), std::max(GetSize().y, needed.y)));
+  Layout();
 }
 
 wxSizer* frmChangeGeometry::BuildTop(wxWindow* parent) {
@@ -121,6 +132,8 @@ void frmChangeGeometry::OnShow(wxShowEvent& event) {
   event.Skip();
   if (!event.IsShown() || opened_) return;
   opened_ = true;
+  FitToOptions();
+  KeepOnScreen(*this);
   CallAfter([this] { change_.Opened(); });
 }
 

@@ -35,6 +35,7 @@ class frmChangeGeometry : public wxDialog {
   wxSizer* BuildTop(wxWindow* parent);
   wxSizer* BuildLower(wxWindow* parent);
   void OnShow(wxShowEvent& event);
+  void FitToOptions();
   void OnOption(std::size_t index);
   void OnExecute();
   // Closes the dialog once the change is done.

@@ -1,6 +1,7 @@
 #include "kestre/mender_window.h"
 
 #include "app/wx/program_icon.h"
+#include "kestre/on_screen.h"
 #include "kestre/geometry_window.h"
 #include "kestre/mender_look.h"
 
@@ -166,6 +167,7 @@ void frmListFiles::ListViewDisplay() {
   labels_[5]->SetLabel(wxControl::EscapeMnemonics(W(report_.Folder())));
   Refill();
   Show();
+  KeepOnScreen(*this);
   if (mainWindow_) mainWindow_->Hide();
   LayOut();
 }
@@ -198,8 +200,25 @@ void frmListFiles::LayOut() {
 
 void frmListFiles::Refill() {
   list_->SetItemCount(static_cast<long>(report_.Rows()));
+  FitColumns();
   ShowSelection();
   list_->Refresh();
+}
+
+// A column is at least as wide as its texts ("-- not a V9T9 Disk" was cut).
+void frmListFiles::FitColumns() {
+  const auto& columns = ReportColumns();
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    if (columns[c].column == Column::Tick) continue;
+    int width = list_->GetTextExtent(wxString(columns[c].text)).x;
+    for (std::size_t r = 0; r < report_.Rows(); ++r)
+      width = std::max(width, list_->GetTextExtent(W(report_.Cell(r, columns[c].column))).x);
+    // The design's width unless the texts need more, or the columns would
+    // not all fit: then what the texts need.
+    const int design = TwipsToPixels(*this, columns[c].widthTwips);
+    width = std::max(width + FromDIP(12), std::min(design, width + FromDIP(24)));
+    if (list_->GetColumnWidth(static_cast<int>(c)) != width) list_->SetColumnWidth(static_cast<int>(c), width);
+  }
 }
 
 // The report's selection onto the list, without taking the list's events

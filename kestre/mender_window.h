@@ -65,6 +65,7 @@ class frmListFiles : public wxFrame {
   void BuildMenus();
   void LayOut();
   void Refill();
+  void FitColumns();
   void ShowSelection();
   void OnCheck(wxListEvent& event, bool tick);
   void OnSelect(wxListEvent& event, bool selected);

@@ -1,5 +1,7 @@
 // A report list that shows rows it does not keep: it asks its model for
 // the row count, each cell's text and each row's check mark when it paints.
+// Its columns grow with the window as its font does, and each is at least
+// as wide as its heading and its cells, so that no text is cut.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <wx/listctrl.h>
 
@@ -25,6 +28,9 @@ class ModelList : public wxListCtrl {
 
   // The model changed: rows are counted again and repainted.
   void Reload();
+  // The columns' design widths times `scale` (the font's), widened to
+  // their texts.
+  void ScaleColumns(double scale);
   // What the list shows in a cell.
   wxString Cell(long row, long column) const { return OnGetItemText(row, column); }
 
@@ -33,7 +39,12 @@ class ModelList : public wxListCtrl {
   bool OnGetItemIsChecked(long item) const override;
 
  private:
+  void FitColumns();
+
   Model model_;
+  std::vector<int> widths_;
+  double scale_ = 1.0;
+  double designPoints_ = 0;
 };
 
 // A disk's bytes as the lists show them: control bytes as dots, the others

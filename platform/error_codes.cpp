@@ -7,7 +7,7 @@ namespace sx::platform {
 namespace {
 
 #define SX_ERROR_ENTRY(name, value, text) ErrorCodeInfo{value, #name, text},
-constexpr std::array kTable{SX_ERROR_CODES(SX_ERROR_ENTRY)};
+constexpr std::array kTable{SX_ERROR_CODES(SX_ERROR_ENTRY) SX_OWN_ERROR_CODES(SX_ERROR_ENTRY)};
 #undef SX_ERROR_ENTRY
 
 static_assert(std::is_sorted(kTable.begin(), kTable.end(),

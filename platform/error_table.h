@@ -66,4 +66,15 @@
   X(ERROR_NOT_FOUND, 1168, "Element not found.\r\n") \
   X(ERROR_UNRECOGNIZED_MEDIA, 1785, "The disk media is not recognized. It may not be formatted.\r\n") \
   X(ERROR_CANT_RESOLVE_FILENAME, 1921, "The name of the file cannot be resolved by the system.\r\n")
+
+// The kernel-floppy drives' own codes, in the range Windows leaves to
+// applications (bit 29 set), after the system's.
+#define SX_OWN_ERROR_CODES(X) \
+  X(ERROR_SX_FLOPPY_PERMISSION, 0x20000101, "You may not use this floppy drive: its device belongs to the group floppy. Join the group (sudo adduser $USER floppy), then log in again.\r\n") \
+  X(ERROR_SX_NO_FLOPPY_MODULE, 0x20000102, "The kernel's floppy driver is not loaded: load it with sudo modprobe floppy.\r\n") \
+  X(ERROR_SX_NO_FLOPPY_CONTROLLER, 0x20000103, "The kernel's floppy driver found no floppy disk controller in this machine.\r\n") \
+  X(ERROR_SX_NO_FLOPPY_DRIVE, 0x20000104, "The kernel's floppy driver has no such drive: check the drive's cable and its type in the BIOS set-up.\r\n") \
+  X(ERROR_SX_NO_RAW_COMMANDS, 0x20000105, "This kernel's floppy driver cannot read sector IDs: that needs a kernel built with CONFIG_BLK_DEV_FD_RAWCMD.\r\n") \
+  X(ERROR_SX_KERNEL_TRACK_SIZE, 0x20000106, "The kernel's floppy driver moves a disk in 512-byte blocks, and the tracks of this format are not a whole number of them.\r\n") \
+  X(ERROR_SX_KERNEL_TRACK_LAYOUT, 0x20000107, "The kernel's floppy driver lays every track out alike, and this format's tracks differ (a system track of their own, a last sector of another size, or side numbers of their own).\r\n")
 // clang-format on

@@ -201,6 +201,11 @@ struct FORMAT_EX_PARAMETERS {
 
 #endif  // _WIN32
 
+// The codes of our own, on every platform.
+#define SX_DECLARE_OWN_ERROR_CODE(name, value, text) inline constexpr DWORD name = value;
+SX_OWN_ERROR_CODES(SX_DECLARE_OWN_ERROR_CODE)
+#undef SX_DECLARE_OWN_ERROR_CODE
+
 static_assert(sizeof(DISK_GEOMETRY) == 24, "DISK_GEOMETRY is 24 bytes");
 static_assert(sizeof(FORMAT_PARAMETERS) == 20, "FORMAT_PARAMETERS is 20 bytes");
 static_assert(offsetof(FORMAT_EX_PARAMETERS, SectorNumber) == 24, "sector list follows the two gap/count words");

@@ -8,7 +8,9 @@
 #include "probe/probe.h"
 #include "ui/last_resort.h"
 
-#ifdef SECTORIX_EMULATED_DRIVES
+#if defined(SECTORIX_KERNEL_DRIVES)
+#include "kernelfd/install.h"
+#elif defined(SECTORIX_EMULATED_DRIVES)
 #include "emulator/install.h"
 #endif
 
@@ -17,7 +19,9 @@ namespace {
 class ProbeApp final : public wxApp {
  public:
   bool OnInit() override {
-#ifdef SECTORIX_EMULATED_DRIVES
+#if defined(SECTORIX_KERNEL_DRIVES)
+    sx::kernelfd::InstallDrives();
+#elif defined(SECTORIX_EMULATED_DRIVES)
     sx::emulator::InstallEmulatedDrives();
 #endif
     sx::platform::QuietDriveErrors();

@@ -117,8 +117,10 @@ DeviceResult HeldDrive::WriteAt(std::uint64_t offset, const std::uint8_t* buffer
 std::vector<SectorId> HeldDrive::SectorIds(std::uint8_t cylinder, std::uint8_t head) {
   std::vector<SectorId> ids(kIdRoom);
   DWORD room = kIdRoom;
-  if (!driver::ReadSectorIds(target_.devicePath, cylinder, head, ids.data(), room, device_))
+  if (!driver::ReadSectorIds(target_.devicePath, cylinder, head, ids.data(), room, device_)) {
     room = 0;
+    if (platform::Io().GetLastError() == ERROR_SX_NO_RAW_COMMANDS) noIdsError_ = ERROR_SX_NO_RAW_COMMANDS;
+  }
   ids.resize(room);
   return ids;
 }

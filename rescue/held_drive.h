@@ -74,6 +74,9 @@ class HeldDrive {
   // The IDs the driver finds on the track, in the order it reports them;
   // empty when it finds none.
   std::vector<SectorId> SectorIds(std::uint8_t cylinder, std::uint8_t head);
+  // The error of a driver that reads no sector IDs at all (a kernel
+  // floppy driver without raw commands), once a request met it; else 0.
+  DWORD NoSectorIdsError() const { return noIdsError_; }
   std::optional<MediaConstants> Constants();
   bool SetConstants(const MediaConstants& constants);
 
@@ -112,6 +115,7 @@ class HeldDrive {
   bool behind_ = false;
   HANDLE device_ = nullptr;
   std::string statusText_;
+  DWORD noIdsError_ = 0;
   platform::DeviceBuffer aligned_;
 };
 

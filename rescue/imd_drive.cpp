@@ -340,6 +340,9 @@ std::optional<Ending> ReadAllIds(Work& w, std::vector<std::vector<SectorId>>& id
     if (!w.steps.Next("Sector IDs of " + Place(c, h))) return Ending{Outcome::Cancelled, {}};
     shapes[t].head = static_cast<std::uint8_t>(h);
     ids[t] = w.reader.Find(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(h), shapes[t].mode);
+    // A driver that reads no IDs would give an image without a track.
+    if (const DWORD error = w.drive.NoSectorIdsError())
+      return Ending{Outcome::Failed, formats::SystemErrorText(error)};
     for (const SectorId& id : ids[t]) {
       shapes[t].records.push_back(id.sector);
       shapes[t].sizeCodes.push_back(id.sizeCode);

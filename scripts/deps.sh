@@ -15,6 +15,7 @@ packages=(
   g++-mingw-w64-x86-64
   libdsk-utils mame-tools
   dpkg-dev file desktop-file-utils  # cpack -G DEB and its test
+  qemu-system-x86 busybox-static cpio  # the real-drive tests (scripts/qemu-floppy.sh)
   lintian help2man bash-completion  # the package's checks, manual pages and completion
 )
 if [ "${1:-}" = "fuzz" ]; then

@@ -34,6 +34,7 @@ const char* CallKindName(CallKind kind) {
     case CallKind::Sound: return "Sound";
     case CallKind::StopSound: return "StopSound";
     case CallKind::OpenUrl: return "OpenUrl";
+    case CallKind::Text: return "Text";
   }
   return "?";
 }
@@ -118,7 +119,8 @@ std::vector<std::string> ScriptedUi::MessageTexts() const {
 }
 
 bool ScriptedUi::ScriptEmpty() const {
-  return answers_.empty() && files_.empty() && listChoices_.empty() && stops_.empty();
+  return answers_.empty() && files_.empty() && listChoices_.empty() && stops_.empty() &&
+         texts_.empty();
 }
 
 Answer ScriptedUi::ShowMessage(const MessageBox& box) {
@@ -199,6 +201,20 @@ bool ScriptedUi::OpenUrl(const std::string& url) {
   c.text = url;
   calls_.push_back(std::move(c));
   return urlResult_;
+}
+
+void ScriptedUi::QueueText(std::optional<std::string> text) { texts_.push_back(std::move(text)); }
+
+// Unscripted, the offered value is taken.
+std::optional<std::string> ScriptedUi::AskText(const TextQuestion& question) {
+  const std::optional<std::string> text = Next(texts_, std::optional<std::string>(question.value));
+  Call c{CallKind::Text};
+  c.caption = question.caption;
+  c.text = question.message;
+  c.parent = question.parent;
+  if (text) c.items = {*text};
+  calls_.push_back(std::move(c));
+  return text;
 }
 
 }  // namespace sx::ui

@@ -34,6 +34,7 @@ enum class CallKind {
   Sound,
   StopSound,
   OpenUrl,
+  Text,
 };
 
 const char* CallKindName(CallKind kind);
@@ -72,6 +73,8 @@ class ScriptedUi : public Ui {
   void QueueFiles(const std::vector<std::string>& paths, int filterIndex = 0);
   void QueueFileCancel();
   void QueueListChoice(int index);
+  // What the next text question gets; nothing: cancelled.
+  void QueueText(std::optional<std::string> text);
   // Stop is pressed at the first update with this value (or beyond) after
   // the call; each call presses it once.
   void StopAtProgress(int value);
@@ -99,6 +102,7 @@ class ScriptedUi : public Ui {
   void PlaySound(const std::string& name, SoundKind kind) override;
   void StopSound() override;
   bool OpenUrl(const std::string& url) override;
+  std::optional<std::string> AskText(const TextQuestion& question) override;
 
  private:
   class ScriptedProgress;
@@ -108,6 +112,7 @@ class ScriptedUi : public Ui {
   std::deque<Answer> answers_;
   std::deque<std::optional<FileChoice>> files_;
   std::deque<int> listChoices_;
+  std::deque<std::optional<std::string>> texts_;
   std::deque<int> stops_;
   bool urlResult_ = true;
   int busy_ = 0;

@@ -56,6 +56,14 @@ struct ListDialog {
   Parent parent;
 };
 
+// A line of text asked of the user, `value` offered first.
+struct TextQuestion {
+  std::string caption;
+  std::string message;
+  std::string value;
+  Parent parent;
+};
+
 struct ProgressOptions {
   std::string title;
   std::string message;
@@ -140,6 +148,8 @@ class Ui {
   // Hands a URL ("mailto:...", "https://...") to the platform's default
   // handler, never through a shell. False when nothing took it.
   virtual bool OpenUrl(const std::string& url) = 0;
+  // The text entered; nothing when cancelled, or where nobody can answer.
+  virtual std::optional<std::string> AskText(const TextQuestion&) { return std::nullopt; }
 };
 
 // The process-wide instance; never null. Until one is installed it is a

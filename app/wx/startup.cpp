@@ -6,7 +6,9 @@
 #include "platform/device_io.h"
 #include "ui/safe_output.h"
 
-#ifdef SECTORIX_EMULATED_DRIVES
+#if defined(SECTORIX_KERNEL_DRIVES)
+#include "kernelfd/install.h"
+#elif defined(SECTORIX_EMULATED_DRIVES)
 #include "emulator/install.h"
 #endif
 
@@ -28,7 +30,10 @@ std::unique_ptr<ui::SafeStandardStreams>& SafeStreams() {
 
 void StartDesktopProgram(wxApp& app, ui::WxUi& ui, const std::string& displayName) {
   if (!SafeStreams()) SafeStreams() = std::make_unique<ui::SafeStandardStreams>();
-#ifdef SECTORIX_EMULATED_DRIVES
+#if defined(SECTORIX_KERNEL_DRIVES)
+  // The emulated drives, or the real ones through the kernel's floppy driver.
+  kernelfd::InstallDrives();
+#elif defined(SECTORIX_EMULATED_DRIVES)
   // A build without the floppy driver: the device paths reach the emulated drives.
   emulator::InstallEmulatedDrives();
 #endif

@@ -13,7 +13,8 @@
 
 namespace sx::app {
 
-// Away from Windows the device paths reach the emulated drives; then `app`
+// Away from Windows the device paths reach the emulated drives (on Linux the
+// real ones when SECTORIX_REAL_DRIVES chooses them); then `app`
 // gets its display name and `ui` the program icons and sound folders, and
 // becomes ui::Current().
 void StartDesktopProgram(wxApp& app, ui::WxUi& ui, const std::string& displayName);

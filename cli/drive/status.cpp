@@ -1,14 +1,22 @@
 // sectorix-drive status: the driver, the drives, their media and faults, as
 // text or as JSON.
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <ostream>
 
 #include "cli/drive/verbs.h"
 #include "formats/catalog.h"
 #include "emulator/media_file.h"
 #include "ui/printable.h"
+
+#ifdef SECTORIX_KERNEL_DRIVES
+#include <cstdlib>
+
+#include "kernelfd/drives.h"
+#endif
 
 namespace sx::cli::drive {
 
@@ -104,7 +112,31 @@ void ShowMedium(Context& c, const MediumView& v) {
   }
 }
 
+// The real drives the programs use instead of the emulated ones, when
+// SECTORIX_REAL_DRIVES chooses them.
+std::optional<std::array<std::string, 2>> RealDrives() {
+#ifdef SECTORIX_KERNEL_DRIVES
+  const char* value = std::getenv("SECTORIX_REAL_DRIVES");
+  std::string error;
+  auto paths = kernelfd::ParseRealDrives(value ? value : "", error);
+  if (!paths && !error.empty()) paths = kernelfd::DrivePaths{};
+  return paths;
+#else
+  return std::nullopt;
+#endif
+}
+
+std::string RealDriveText(const std::string& path) {
+  return path.empty() ? "absent" : "real drive " + path + " (the kernel's floppy driver)";
+}
+
 void PrintText(Context& c, const DrivesConfig& config) {
+  if (const auto real = RealDrives()) {
+    c.out << "Drives in use: the real ones (SECTORIX_REAL_DRIVES), not the emulated ones below\n";
+    for (int i = 0; i < 2; ++i)
+      c.out << static_cast<char>('A' + i) << ": " << ui::Printable(RealDriveText((*real)[i]))
+            << "\n";
+  }
   c.out << "Configuration: " << ui::Printable(c.ConfigPath())
         << (fs::exists(c.ConfigPath()) ? "" : " (not written yet: defaults)") << "\n";
   c.out << "Driver: " << DriverText(config) << "\n";
@@ -157,7 +189,11 @@ void PrintJson(Context& c, const DrivesConfig& config) {
     }
     drives.push_back(j);
   }
-  const Json doc{{"configuration", c.ConfigPath()},
+  Json inUse{{"kind", "emulated"}};
+  if (const auto real = RealDrives())
+    inUse = Json{{"kind", "real"}, {"A:", (*real)[0]}, {"B:", (*real)[1]}};
+  const Json doc{{"inUse", inUse},
+                 {"configuration", c.ConfigPath()},
                  {"written", fs::exists(c.ConfigPath())},
                  {"driver",
                   {{"installed", config.driverInstalled},

@@ -62,6 +62,13 @@ extern const Command kDetectCommand;
 extern const Command kMapCommand;
 extern const Command kPictureCommand;
 extern const Command kTiCatalogCommand;
+extern const Command kTiGetCommand;
+extern const Command kTiPutCommand;
+extern const Command kTiRmCommand;
+extern const Command kTiRenameCommand;
+extern const Command kTiProtectCommand;
+extern const Command kTiNewCommand;
+extern const Command kTiCheckCommand;
 // Every command, in the order the help lists them.
 std::span<const Command* const> Commands();
 
@@ -72,6 +79,13 @@ int Fail(Env& env, const std::string& why);
 int BadUsage(Env& env, const std::string& why);
 // The failure of a command on a drive that is not there; none when it is.
 std::optional<int> NoDrive(Env& env, const std::string& driveName);
+// Why the drive cannot be opened at all, when the device says so in words
+// of its own (the real drives on Linux: the floppy group, the kernel's
+// module, controller or drive); none otherwise. Asked after a failure, so
+// that the user learns the cause rather than its consequence.
+std::optional<std::string> DriveUnreachable(const std::string& driveName);
+// Fail with that cause when there is one.
+std::optional<int> FailUnreachable(Env& env, const std::string& driveName);
 
 // --yes and --no, which answer the questions a command asks.
 void AddAnswerOptions(CLI::App& app, Setup& setup);

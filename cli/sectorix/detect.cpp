@@ -90,9 +90,12 @@ int Run(Env& env, const Args& a) {
     PrintJson(env.out, doc);
   } else if (found) {
     PrintText(env.out, r, driveName);
+  } else if (const auto code = FailUnreachable(env, driveName)) {
+    return *code;
   } else {
-    env.err << "Unable to deduce the format of the disk in drive " << driveName << ".\n\n"
-            << diagnostics::AdviceLines(ConsoleTools(driveName)) << "\n";
+    env.err << "Unable to deduce the format of the disk in drive " << driveName << ".\n\n";
+    if (!r.detection.driverReason.empty()) env.err << r.detection.driverReason << "\n\n";
+    env.err << diagnostics::AdviceLines(ConsoleTools(driveName)) << "\n";
   }
   return found ? kExitOk : kExitFailed;
 }

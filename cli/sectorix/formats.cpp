@@ -51,7 +51,9 @@ std::vector<Listed> Catalog() {
 // As the wizard's format page offers them: the drive's, then the custom format.
 std::vector<Listed> OfDrive(Env& env, const std::string& driveName) {
   const auto geometries = formats::QueryDriveFormats(DevicePath(driveName), kClientTag);
-  if (geometries.empty())
+  if (geometries.empty() && DriveUnreachable(driveName))
+    env.err << "sectorix: " << *DriveUnreachable(driveName) << "\n";
+  else if (geometries.empty())
     env.err << "sectorix: drive " << driveName
             << " reports no formats (is the driver installed and the drive present?)\n";
   std::vector<Listed> rows;

@@ -9,12 +9,17 @@
 #include "ui/last_resort.h"
 #include "ui/safe_output.h"
 
-#ifdef SECTORIX_EMULATED_DRIVES
+#if defined(SECTORIX_KERNEL_DRIVES)
+#include "kernelfd/install.h"
+#elif defined(SECTORIX_EMULATED_DRIVES)
 #include "emulator/install.h"
 #endif
 
 int main(int argc, char** argv) {
-#ifdef SECTORIX_EMULATED_DRIVES
+#if defined(SECTORIX_KERNEL_DRIVES)
+  // The emulated drives, or the real ones through the kernel's floppy driver.
+  sx::kernelfd::InstallDrives();
+#elif defined(SECTORIX_EMULATED_DRIVES)
   // A build without the floppy driver: the device paths go to the emulated drives.
   sx::emulator::InstallEmulatedDrives();
 #endif

@@ -9,6 +9,8 @@
 #include "cli/common.h"
 #include "cli/sectorix/command.h"
 #include "driver/session.h"
+#include "formats/transfer.h"
+#include "platform/device_io.h"
 #include "ui/printable.h"
 #include "ui/safe_output.h"
 
@@ -19,7 +21,8 @@ namespace {
 constexpr const Command* kCommands[] = {
     &kFormatsCommand, &kLayoutsCommand, &kDetectCommand, &kReadCommand,     &kWriteCommand,
     &kRescueCommand,  &kFormatCommand,  &kConvertCommand, &kMapCommand,     &kPictureCommand,
-    &kTiCatalogCommand,
+    &kTiCatalogCommand, &kTiGetCommand, &kTiPutCommand,   &kTiRmCommand,    &kTiRenameCommand,
+    &kTiProtectCommand, &kTiNewCommand, &kTiCheckCommand,
 };
 
 constexpr const char* kAbout =
@@ -71,6 +74,25 @@ std::optional<int> NoDrive(Env& env, const std::string& driveName) {
   // command line.
   if (driver::DriveTypeOf(DevicePath(driveName)) != DRIVE_NO_ROOT_DIR) return std::nullopt;
   return Fail(env, "there is no drive " + driveName);
+}
+
+std::optional<std::string> DriveUnreachable(const std::string& driveName) {
+  platform::DeviceIo& io = platform::Io();
+  const std::string path = DevicePath(driveName);
+  const HANDLE h = io.CreateFileA(path.c_str(), 0, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+  if (h != INVALID_HANDLE_VALUE) {
+    io.CloseHandle(h);
+    return std::nullopt;
+  }
+  // Bit 29: a code of the device's own, not one of the system's.
+  const DWORD error = io.GetLastError();
+  if ((error & 0x20000000u) == 0) return std::nullopt;
+  return "drive " + driveName + " cannot be used: " + formats::SystemErrorText(error);
+}
+
+std::optional<int> FailUnreachable(Env& env, const std::string& driveName) {
+  if (auto why = DriveUnreachable(driveName)) return Fail(env, *why);
+  return std::nullopt;
 }
 
 void AddAnswerOptions(CLI::App& app, Setup& setup) {

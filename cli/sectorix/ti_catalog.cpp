@@ -15,14 +15,15 @@
 #include "cli/sectorix/command.h"
 #include "cli/sectorix/table.h"
 #include "driver/requests.h"
-#include "kestre/core/catalog.h"
-#include "kestre/core/ti_formats.h"
+#include "kestre/core/disk_catalog.h"
 #include "platform/floppy_driver.h"
+#include "ti99/ti_formats.h"
 
 namespace sx::cli {
 namespace {
 
-namespace kc = sx::kestre;
+namespace kc = sx::kestre;  // the drive layer and the catalog of a source
+namespace ti = sx::ti99;
 using Json = nlohmann::ordered_json;
 
 // One file list as the window shows it with one directory open.
@@ -149,7 +150,7 @@ void PrintJson(std::ostream& out, const TiCatalogArgs& cmd, const kc::CatalogLis
   for (const DirectoryView& v : views) {
     Json files = Json::array();
     for (const kc::FileRow& r : v.rows)
-      if (!r.directory) files.push_back(FileJson(r));
+      if (r.file) files.push_back(FileJson(r));
     directories.push_back(Json{{"name", Printable(v.name)},
                                {"indexSector", v.indexSector},
                                {"complete", v.complete},
@@ -175,12 +176,18 @@ std::vector<DirectoryView> AllDirectories(kc::Catalog& catalog, kc::CatalogListi
   return views;
 }
 
-int Report(const TiCatalogArgs& cmd, kc::CatalogResult result, const std::vector<DirectoryView>& views,
-           std::ostream& err) {
+// Whether the catalog's note says the header is blank.
+bool BlankHeaderNoted(const kc::CatalogListing& listing) {
+  return !listing.Files().empty() && listing.Files()[0].cells[ti::kCommentsColumn] == ti::kBlankHeaderText;
+}
+
+int Report(const TiCatalogArgs& cmd, kc::CatalogResult result, const kc::CatalogListing& listing,
+           const std::vector<DirectoryView>& views, std::ostream& err) {
   const std::string what =
       cmd.driveName.empty() ? "'" + cmd.file + "'" : "the disk in " + cmd.driveName;
   if (result == kc::CatalogResult::DamagedHeader)
-    err << "sectorix: the volume header of " << what << " is damaged; it lists no files\n";
+    err << "sectorix: the volume header of " << what
+        << (BlankHeaderNoted(listing) ? " is blank" : " is damaged") << "; it lists no files\n";
   bool complete = result == kc::CatalogResult::Listed;
   for (const DirectoryView& v : views) {
     if (v.complete) continue;
@@ -200,7 +207,7 @@ int Finish(const TiCatalogArgs& cmd, kc::CatalogResult result, kc::Catalog& cata
     PrintJson(out, cmd, listing, views);
   else
     PrintText(out, listing, views);
-  return Report(cmd, result, views, err);
+  return Report(cmd, result, listing, views, err);
 }
 
 }  // namespace

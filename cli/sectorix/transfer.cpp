@@ -51,6 +51,7 @@ int FoundFormat(Env& env, const TransferArgs& a, formats::TransferJob& job) {
   const auto g = DetectOnDrive(job.devicePath, false, a.slowStep);
   if (!g && DriveIsEmpty(job.devicePath)) return Fail(env, "drive " + job.driveName + " has no disk, or is not ready");
   if (!g) {
+    if (const auto code = FailUnreachable(env, job.driveName)) return *code;
     const std::string what = job.Writing() ? "the disk in drive " + job.driveName +
                                                  " has no format the driver knows: format it "
                                                  "first ('sectorix format " +
@@ -151,6 +152,7 @@ void AddTransferOptions(CLI::App& app, TransferArgs& args, Setup& setup, const c
 }
 
 int FormatNotOffered(Env& env, const std::string& driveName, std::uint32_t id) {
+  if (const auto code = FailUnreachable(env, driveName)) return *code;
   const auto version = driver::GetDriverVersion(DevicePath(driveName));
   if (!version)
     return Fail(env, "the Sectorix driver is not installed; without it drive " + driveName +

@@ -3,9 +3,10 @@
 #include <vector>
 
 #include "kestre/core/messages.h"
-#include "kestre/core/ti_formats.h"
+#include "kestre/core/ti99_names.h"
+#include "ti99/ti_formats.h"
 #include "kestre/core/transfers.h"
-#include "kestre/core/volume.h"
+#include "ti99/volume.h"
 #include "platform/device_buffer.h"
 #include "platform/device_io.h"
 

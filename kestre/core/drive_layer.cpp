@@ -32,9 +32,7 @@ std::string MakeDevicePath(std::string_view drive) {
   return path;
 }
 
-bool IsTiIdentifier(std::uint32_t identifier) {
-  return identifier >= formats::kTiSsSd40 && identifier <= formats::kTiDsDd80;
-}
+bool IsTiIdentifier(std::uint32_t identifier) { return formats::IsTiFormat(identifier); }
 
 std::optional<std::uint64_t> SectorOffset(std::uint32_t n, const SectorLayout& l) {
   const std::uint64_t perSide = std::uint64_t{l.tracks} * l.sectorsPerTrack;
@@ -172,7 +170,7 @@ bool DriveLayer::CheckDestinationDisk(const std::string& path) {
     return false;
   }
   headerRead_ = true;
-  if (TakeVolume(OpenMode::Read)) return true;
+  if (TakeVolume(OpenMode::Read, true)) return true;
   status_ = kestre::DiskStatus::BadHeader;
   return false;
 }
@@ -275,12 +273,12 @@ bool DriveLayer::OpenAndShowDrive(const std::string& path) {
   return true;
 }
 
-bool DriveLayer::TakeVolume(OpenMode mode) {
+bool DriveLayer::TakeVolume(OpenMode mode, bool showIndexError) {
   const auto volume = ParseVolumeHeader(header_, static_cast<std::int32_t>(geometry_.BytesPerSector));
   if (!volume) return false;
   diskVolume_ = *volume;
   volumeParsed_ = true;
-  ReadRootIndex(mode);
+  ReadRootIndex(mode, showIndexError);
   diskVolume_.files = CountDirectoryEntries(index_);
   rows_.ShowVolumeInfo(diskVolume_);
   return true;
@@ -303,8 +301,8 @@ bool DriveLayer::ReadHeaderSector(OpenMode mode) {
   return LoadTrack(0, 1) && GetCachedSector(0, header_);
 }
 
-void DriveLayer::ReadRootIndex(OpenMode mode) {
-  const bool read = mode == OpenMode::Read ? ReadSector(1, DiskLayout(), false, index_)
+void DriveLayer::ReadRootIndex(OpenMode mode, bool showError) {
+  const bool read = mode == OpenMode::Read ? ReadSector(1, DiskLayout(), showError, index_)
                                            : GetCachedSector(1, index_);
   // An unreadable index lists no files; reading the disk meets it again.
   if (!read) index_.fill(0);

@@ -12,11 +12,13 @@
 #include <string_view>
 
 #include "kestre/core/messages.h"
-#include "kestre/core/sector.h"
+#include "kestre/core/ti99_names.h"
 #include "kestre/core/track_cache.h"
-#include "kestre/core/volume.h"
 #include "platform/floppy_driver.h"
 #include "platform/win32_types.h"
+#include "ti99/catalog.h"
+#include "ti99/sector.h"
+#include "ti99/volume.h"
 
 namespace sx::kestre {
 
@@ -40,18 +42,6 @@ enum class DiskStatus {
 enum class OpenMode {
   Catalog = 0,  // sectors through the track cache
   Read = 1,     // sector by sector, for reading the disk into an image
-};
-
-// The lists that show what the drive layer reads. The windows add rows to
-// their list views; sectorix keeps them for printing.
-class CatalogRows {
- public:
-  virtual ~CatalogRows() = default;
-  // Empties the drive, volume and file lists.
-  virtual void ClearLists() = 0;
-  // The drive row: `drive` is the text after "Drive ", such as "A:".
-  virtual void ShowDriveGeometry(const std::string& drive, const DISK_GEOMETRY& geometry) = 0;
-  virtual void ShowVolumeInfo(const VolumeInfo& volume) = 0;
 };
 
 // Where a TI disk's logical sectors lie on the device: its header's tracks
@@ -161,10 +151,12 @@ class DriveLayer {
   bool OpenAndShowDrive(const std::string& path);
   // The header parsed; when it holds, the root index read and the volume
   // row shown.
-  bool TakeVolume(OpenMode mode);
+  // The destination of a write shows why its index cannot be read; a disk
+  // being read meets the sector again and says so there.
+  bool TakeVolume(OpenMode mode, bool showIndexError = false);
   void KeepSizes();
   bool ReadHeaderSector(OpenMode mode);
-  void ReadRootIndex(OpenMode mode);
+  void ReadRootIndex(OpenMode mode, bool showError);
   std::uint32_t MappingTracks() const;
   bool LoadLogicalTrack(std::uint32_t c);
   bool ReadBytes(HANDLE handle, std::uint8_t* buffer, DWORD size);

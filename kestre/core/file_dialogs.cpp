@@ -5,7 +5,8 @@
 #include <ctime>
 #include <system_error>
 
-#include "kestre/core/image_file.h"
+#include "kestre/core/ti99_names.h"
+#include "ti99/image_file.h"
 #include "platform/file_names.h"
 
 namespace sx::kestre {

@@ -6,7 +6,8 @@
 
 #include "driver/requests.h"
 #include "kestre/core/messages.h"
-#include "kestre/core/volume.h"
+#include "kestre/core/ti99_names.h"
+#include "ti99/volume.h"
 #include "platform/device_buffer.h"
 #include "platform/device_io.h"
 

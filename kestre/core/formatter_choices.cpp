@@ -7,10 +7,11 @@
 #include <optional>
 #include <vector>
 
-#include "kestre/core/geometry.h"
+#include "kestre/core/ti99_names.h"
+#include "ti99/geometry.h"
 #include "kestre/core/messages.h"
 #include "kestre/core/settings.h"
-#include "kestre/core/ti_formats.h"
+#include "ti99/ti_formats.h"
 #include "platform/file_names.h"
 
 namespace sx::kestre {

@@ -2,7 +2,8 @@
 
 #include <ctime>
 
-#include "kestre/core/geometry.h"
+#include "kestre/core/ti99_names.h"
+#include "ti99/geometry.h"
 #include "platform/file_names.h"
 
 namespace sx::kestre {

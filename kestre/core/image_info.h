@@ -8,7 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "kestre/core/image_file.h"
+#include "kestre/core/ti99_names.h"
+#include "ti99/image_file.h"
 
 namespace sx::kestre {
 

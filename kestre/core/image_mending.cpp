@@ -3,9 +3,10 @@
 #include <optional>
 
 #include "driver/requests.h"
-#include "kestre/core/geometry.h"
-#include "kestre/core/sector.h"
-#include "kestre/core/volume.h"
+#include "kestre/core/ti99_names.h"
+#include "ti99/geometry.h"
+#include "ti99/sector.h"
+#include "ti99/volume.h"
 #include "platform/device_io.h"
 
 namespace sx::kestre {

@@ -26,6 +26,19 @@ const std::vector<MenuDefinition>& MainMenus() {
         {nullptr, "", MainCommand::Help},
         {"&Program Exit", "Ctrl+E", MainCommand::Exit},
         {nullptr, "", MainCommand::Help}}},
+      {"&TI Files",
+       {{"&Open TI Disk Image...", "Ctrl+O", MainCommand::OpenImage},
+        {"&New TI Disk Image...", "Ctrl+N", MainCommand::NewImage},
+        {nullptr, "", MainCommand::Help},
+        {"&Get File (TIFILES)...", "Ctrl+G", MainCommand::GetFile},
+        {"&Put File (TIFILES)...", "Ctrl+P", MainCommand::PutFile},
+        {"&View File", "", MainCommand::ViewFile},
+        {"&Rename File...", "", MainCommand::RenameFile},
+        {"Protect / &Unprotect File", "", MainCommand::ProtectFile},
+        {"&Delete File", "", MainCommand::DeleteFile},
+        {nullptr, "", MainCommand::Help},
+        {"Rename the Dis&k...", "", MainCommand::RenameDisk},
+        {"&Check Disk Bitmap", "", MainCommand::CheckDisk}}},
       {"&Advanced", {{"&Options", "", MainCommand::Options}}},
       {"&Help",
        {{"&Help", "Ctrl+H", MainCommand::Help}, {"&About", "Ctrl+A", MainCommand::About}}},
@@ -45,7 +58,7 @@ std::string SystemGroupSeparator() {
 MainLogic::MainLogic(fs::path settingsFile, MainActions actions, std::string groupSeparator)
     : layer_(*this),
       sectors_(layer_),
-      catalog_(sectors_, listing_),
+      catalog_(listed_, listing_),
       settingsFile_(std::move(settingsFile)),
       dialogs_(settings_, settingsFile_),
       actions_(std::move(actions)),
@@ -83,6 +96,10 @@ int MainLogic::Start(std::string_view commandLine) {
       return code;
     }
     case StartSwitch::Dir:
+      // "IMAGE /DIR" lists the image; "/DIR" or "B: /DIR" a floppy.
+      if (words.Word(1) == "A:" || words.Word(1) == "B:") SelectDrive(words.Word(1));
+      if (!words.Word(1).empty() && words.Word(1) != "A:" && words.Word(1) != "B:")
+        return GetImageCatalog(LongPathOf(words.Word(1))) ? kExitCompleted : kExitFailed;
       return GetCatalog() ? kExitCompleted : kExitFailed;
     case StartSwitch::Menu:
       LoadSettingsAndSplash();
@@ -125,6 +142,18 @@ void MainLogic::Run(MainCommand command) {
     case MainCommand::About:
       if (view_) view_->ShowAbout();
       break;
+    case MainCommand::OpenImage:
+      if (dialogs_.ChooseImages(Window()) > 0) GetImageCatalog(dialogs_.FirstImagePath());
+      break;
+    case MainCommand::PutFile: PutFile(); break;
+    case MainCommand::CheckDisk: CheckDisk(); break;
+    case MainCommand::NewImage: NewImage(); break;
+    case MainCommand::RenameDisk: RenameDisk(); break;
+    case MainCommand::RenameFile:
+    case MainCommand::GetFile:
+    case MainCommand::DeleteFile:
+    case MainCommand::ProtectFile:
+    case MainCommand::ViewFile: FileCommand(command); break;
   }
 }
 
@@ -147,6 +176,9 @@ bool MainLogic::GetCatalog() {
   BringCatalogToFront();
   ClearLists();
   ClearHexBox();
+  listed_.source = &sectors_;
+  listedImage_.clear();
+  image_.reset();
   const CatalogResult result = CatalogDrive(layer_, drive_, catalog_);
   Notify(MainPart::Lists);
   if (result == CatalogResult::Listed || result == CatalogResult::Cut) FocusList(MainList::Files);
@@ -177,6 +209,7 @@ void MainLogic::ActivateFileRow(std::size_t row) {
   if (row >= rows.size()) return;
   rows[row].checked = !rows[row].checked;
   Notify(MainPart::Lists);
+  if (rows[row].file) return FileCommand(MainCommand::ViewFile, row);
   if (!rows[row].directory || rows[row].cells[kSectorsColumn] == kActiveDirText) return;
   ui::BusyCursor busy;
   catalog_.OpenDirectory(row);

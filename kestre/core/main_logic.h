@@ -9,14 +9,16 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "kestre/core/catalog.h"
 #include "kestre/core/command_line.h"
+#include "kestre/core/disk_catalog.h"
+#include "kestre/core/disk_files.h"
 #include "kestre/core/drive_layer.h"
 #include "kestre/core/file_dialogs.h"
 #include "kestre/core/settings.h"
@@ -26,7 +28,11 @@
 namespace sx::kestre {
 
 enum class MainCommand {
-  Format, Read, Write, Catalog, Geometry, Help, SplashScreen, Exit, Options, About
+  Format, Read, Write, Catalog, Geometry, Help, SplashScreen, Exit, Options, About,
+  // The TI menu: an image listed as a floppy is, and the work on the files
+  // of what is listed.
+  OpenImage, GetFile, PutFile, DeleteFile, ProtectFile, ViewFile, CheckDisk, NewImage,
+  RenameFile, RenameDisk
 };
 
 struct ToolbarButton {
@@ -126,13 +132,22 @@ class MainLogic final : public CatalogRows {
   void Menu(MainCommand command);
 
   bool GetCatalog();
+  // The catalog of a V9T9 image file, as of a floppy: opened from the menu,
+  // a dropped file or the command line ("IMAGE /DIR").
+  bool GetImageCatalog(const std::string& path);
+  // The TI menu's file work on file row `row` (the context menu's), or with
+  // no row on the ticked file rows, else the only file row.
+  void FileCommand(MainCommand command, std::optional<std::size_t> row = std::nullopt);
+  // The image listed; empty when the list shows the floppy.
+  const std::string& ListedImage() const { return listedImage_; }
   bool DiskFormat();
   bool DiskRead(const std::string& drive, const std::string& imagePath);
   bool DiskWrite(const std::string& imagePath, const std::string& drive);
   // Clicking a drive option: "A:" or "B:".
   void SelectDrive(const std::string& drive);
-  // Double-clicking file row `row`: its check mark toggles, and a directory
-  // row that is not the open one is opened.
+  // Double-clicking file row `row`: its check mark toggles, a directory
+  // row that is not the open one is opened, and a file's contents show in
+  // the hex box.
   void ActivateFileRow(std::size_t row);
   void SetChecked(std::size_t row, bool checked);
   // The Abort button.
@@ -183,10 +198,32 @@ class MainLogic final : public CatalogRows {
   void LoadSettingsAndSplash();
   void Notify(MainPart part);
   void FocusList(MainList list);
+  std::vector<std::size_t> TargetRows(std::optional<std::size_t> row) const;
+  bool OnFile(MainCommand command, DiskFiles& disk, const ti99::FileEntry& file);
+  void PutFile();
+  void CheckDisk();
+  void NewImage();
+  void RenameDisk();
+  std::string OpenListed(DiskFiles& disk);
+  std::string ActiveDirectory() const;
+  void Relist();
+  // The changes written back, the list made afresh; a failure said.
+  void CommitListed(DiskFiles& disk);
+  void ShowText(const std::vector<std::string>& lines);
+
+  // The sectors the catalog reads: the floppy's, or the listed image's.
+  class ListedSectors final : public SectorSource {
+   public:
+    bool ReadSector(std::uint32_t n, Sector& out) override { return source->ReadSector(n, out); }
+    SectorSource* source = nullptr;
+  };
 
   CatalogListing listing_;
   DriveLayer layer_;
   CachedDiskSectors sectors_;
+  ListedSectors listed_;
+  std::unique_ptr<ImageFileSectors> image_;
+  std::string listedImage_;
   kestre::Catalog catalog_;
   std::filesystem::path settingsFile_;
   KestreSettings settings_;

@@ -12,7 +12,8 @@
 
 #include "kestre/core/file_dialogs.h"
 #include "kestre/core/geometry_change.h"
-#include "kestre/core/image_file.h"
+#include "kestre/core/ti99_names.h"
+#include "ti99/image_file.h"
 #include "ui/ui.h"
 
 namespace sx::kestre {

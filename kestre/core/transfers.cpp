@@ -5,7 +5,8 @@
 #include <span>
 #include <system_error>
 
-#include "kestre/core/bad_sectors.h"
+#include "kestre/core/ti99_names.h"
+#include "ti99/bad_sectors.h"
 #include "kestre/core/messages.h"
 #include "platform/device_io.h"
 #include "platform/replacing_file.h"

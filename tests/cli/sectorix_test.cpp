@@ -626,7 +626,8 @@ TEST_F(SectorixTest, EveryCommandHasItsHelpWithAnExampleBothWays) {
   EXPECT_TRUE(all.out.starts_with("sectorix reads the disk")) << all.out;
   EXPECT_EQ(all.out, Sectorix({"--help"}).out);
   for (const char* command : {"formats", "layouts", "detect", "read", "write", "format", "convert",
-                              "map", "ti-catalog", "help"}) {
+                              "map", "ti-catalog", "ti-get", "ti-put", "ti-rm", "ti-rename",
+                              "ti-protect", "ti-new", "ti-check", "help"}) {
     SCOPED_TRACE(command);
     EXPECT_TRUE(Has(all.out, std::string("\n  ") + command + " ")) << "listed";
     const Outcome help = Sectorix({"help", command});

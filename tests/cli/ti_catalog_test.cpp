@@ -107,12 +107,12 @@ TEST(TiCatalog, PrintsTheListsOfAnImageColumnByColumn) {
             "<Root>  <DIR>            <Active Dir>\n"
             "GAMES   <DIR>\n"
             "DOCS    <DIR>\n"
-            "1       CATALOG   _      3             256          Dis/Fix 80\n"
+            "1       CATALOG   _      3             512          Dis/Fix 80\n"
             "2       LOCKED    P      4             768          Dis/Var 80\n"
             "3       NOTES     _      2             256          Dis/Var 80\n"
             "4       ODD       _      2             256          unknown\n"
             "5       RECORDS   _      3             512          Int/Var 254\n"
-            "6       SCORES    _      2             0            Int/Fix 64\n"
+            "6       SCORES    _      2             256          Int/Fix 64\n"
             "7       SECRET    P      3             384          Program\n"
             "8       START     _      6             1030         Program\n"
             "\n"
@@ -122,7 +122,7 @@ TEST(TiCatalog, PrintsTheListsOfAnImageColumnByColumn) {
             "GAMES   <DIR>             <Active Dir>\n"
             "DOCS    <DIR>\n"
             "1       CHESS      _      9             1808         Program\n"
-            "2       CHESSDATA  _      3             256          Int/Fix 128\n"
+            "2       CHESSDATA  _      3             512          Int/Fix 128\n"
             "3       EMPTY      _      1             0            Dis/Var 80\n"
             "\n"
             "Files of DOCS\n"
@@ -130,7 +130,7 @@ TEST(TiCatalog, PrintsTheListsOfAnImageColumnByColumn) {
             "<Root>  <DIR>\n"
             "GAMES   <DIR>\n"
             "DOCS    <DIR>            <Active Dir>\n"
-            "1       INDEX     _      2             0            Dis/Fix 20\n"
+            "1       INDEX     _      2             256          Dis/Fix 20\n"
             "2       MANUAL    _      7             1536         Dis/Var 80\n");
 }
 
@@ -222,12 +222,17 @@ TEST_F(TiCatalogFailures, AnEmptyDriveOrAMissingFileIsSaidWithTheDriveOrTheFile)
 TEST_F(TiCatalogFailures, AFileThatIsNoTiDiskOrIsDamagedIsSaidSo) {
   const Outcome foreign = Sectorix({"ti-catalog", Patched("plain.dsk", 0, {{14, 'X'}})});
   EXPECT_EQ(foreign.code, kExitFailed);
-  EXPECT_EQ(foreign.err, "Kestre Win: Invalid disk: not a TI floppy.\n");
+  EXPECT_EQ(foreign.err, "Kestre Win: Invalid image file: not a V9T9 TI disk image.\n");
   const std::string damaged = Patched("plain.dsk", 0, {{12, 41}});
   const Outcome r = Sectorix({"ti-catalog", damaged});
   EXPECT_EQ(r.code, kExitFailed);
   EXPECT_EQ(r.err, "sectorix: the volume header of '" + damaged + "' is damaged; it lists no files\n");
-  EXPECT_TRUE(r.out.empty());
+  EXPECT_TRUE(r.out.empty());  std::vector<std::pair<std::size_t, std::uint8_t>> zeros;
+  for (std::size_t at = 0; at < 256; ++at) zeros.push_back({at, 0});
+  const std::string blank = Patched("plain.dsk", 0, zeros);
+  const Outcome b = Sectorix({"ti-catalog", blank});
+  EXPECT_EQ(b.code, kExitFailed);
+  EXPECT_EQ(b.err, "Kestre Win: Invalid image file: not a V9T9 TI disk image.\n");
 }
 
 TEST_F(TiCatalogFailures, AnUnreadableDescriptorListsWhatComesBeforeIt) {

@@ -2,7 +2,7 @@
 // image file alike: rows, texts, subdirectories and what a damaged or
 // foreign disk gets.
 #include "formats/ids.h"
-#include "kestre/core/catalog.h"
+#include "kestre/core/disk_catalog.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +125,7 @@ TEST(ImageCatalog, ListsADiskWithoutSubdirectoriesFromOne) {
   EXPECT_EQ(CellsOf(l->listing), (std::vector<Cells>{
                                      File("1", "LOADER", "_", "5", "800", "Program"),
                                      File("2", "README", "_", "3", "512", "Dis/Var 80"),
-                                     File("3", "TABLE", "_", "4", "512", "Int/Fix 128"),
+                                     File("3", "TABLE", "_", "4", "768", "Int/Fix 128"),
                                  }));
   EXPECT_TRUE(l->catalog->Directories().empty());
 }
@@ -146,7 +146,7 @@ TEST(ImageCatalog, ShowsTheSubdirectoriesOfHeaderEntriesOneAndThreeAndOpensThem)
                                      Dir("<Root>", false),
                                      Dir("GAMES", false),
                                      Dir("DOCS", true),
-                                     File("1", "INDEX", "_", "2", "0", "Dis/Fix 20"),
+                                     File("1", "INDEX", "_", "2", "256", "Dis/Fix 20"),
                                      File("2", "MANUAL", "_", "7", "1536", "Dis/Var 80"),
                                  }));
   ASSERT_TRUE(l->catalog->OpenDirectory(1));
@@ -155,7 +155,7 @@ TEST(ImageCatalog, ShowsTheSubdirectoriesOfHeaderEntriesOneAndThreeAndOpensThem)
                                      Dir("GAMES", true),
                                      Dir("DOCS", false),
                                      File("1", "CHESS", "_", "9", "1808", "Program"),
-                                     File("2", "CHESSDATA", "_", "3", "256", "Int/Fix 128"),
+                                     File("2", "CHESSDATA", "_", "3", "512", "Int/Fix 128"),
                                      File("3", "EMPTY", "_", "1", "0", "Dis/Var 80"),
                                  }));
   EXPECT_EQ(l->catalog->FileCount(), 3);
@@ -213,7 +213,9 @@ TEST_F(BrokenDisks, AnUnreadableDescriptorEndsTheListAtItsRow) {
   // The image ends before sector 719, ODD's descriptor.
   const auto image = ListImage(Copy("subdirs.dsk", 719 * 256));
   EXPECT_EQ(image->result, CatalogResult::Cut);
-  const std::vector<Cells> shown(kSubdirsRoot.begin(), kSubdirsRoot.begin() + 6);
+  std::vector<Cells> shown(kSubdirsRoot.begin(), kSubdirsRoot.begin() + 6);
+  // The list says where it ends.
+  shown.push_back(test::Cut(719));
   EXPECT_EQ(CellsOf(image->listing), shown);
   EXPECT_EQ(image->catalog->FileCount(), 3);
 
@@ -229,12 +231,22 @@ TEST_F(BrokenDisks, AnUnreadableDescriptorEndsTheListAtItsRow) {
   EXPECT_EQ(drive->Messages(), std::vector<std::string>{"Data error (cyclic redundancy check)."});
 }
 
-TEST_F(BrokenDisks, ADamagedHeaderIsListedSilentlyAsSuch) {
+// The file list says what became of the header: one note row, no files.
+std::vector<std::string> Notes(const CatalogListing& listing) {
+  std::vector<std::string> out;
+  for (const FileRow& r : listing.Files()) {
+    EXPECT_FALSE(r.file || r.directory);
+    out.push_back(r.cells[kCommentsColumn]);
+  }
+  return out;
+}
+
+TEST_F(BrokenDisks, ADamagedOrBlankHeaderIsSaidSoInTheFileList) {
   const auto image = ListImage(Copy("plain.dsk", 0, {{17, 82}}));
   EXPECT_EQ(image->result, CatalogResult::DamagedHeader);
   EXPECT_TRUE(image->Messages().empty());
   EXPECT_FALSE(image->listing.Volume());
-  EXPECT_TRUE(image->listing.Files().empty());
+  EXPECT_EQ(Notes(image->listing), std::vector<std::string>{kDamagedHeaderText});
 
   TestDrives drives;
   drives.SetDriveKind('A', DriveKind::k525DD40);
@@ -246,12 +258,21 @@ TEST_F(BrokenDisks, ADamagedHeaderIsListedSilentlyAsSuch) {
   EXPECT_TRUE(drive->Messages().empty());
   EXPECT_TRUE(drive->listing.Drive());
   EXPECT_FALSE(drive->listing.Volume());
+  EXPECT_EQ(Notes(drive->listing), std::vector<std::string>{kDamagedHeaderText});
+
+  // A TI format whose sector 0 was never written.
+  std::fill(raw.begin(), raw.begin() + 256, 0xE5);
+  drives.InsertRaw('A', raw, formats::kTiSsSd40);
+  const auto blank = ListDrive();
+  EXPECT_EQ(blank->result, CatalogResult::DamagedHeader);
+  ASSERT_TRUE(blank->listing.Drive());
+  EXPECT_EQ(Notes(blank->listing), std::vector<std::string>{kBlankHeaderText});
 }
 
-TEST_F(BrokenDisks, AFileWithoutTheMarkIsNotATiDisk) {
+TEST_F(BrokenDisks, AFileWithoutTheMarkIsNotAV9T9Image) {
   const auto l = ListImage(Copy("plain.dsk", 0, {{13, 'X'}}));
   EXPECT_EQ(l->result, CatalogResult::Refused);
-  EXPECT_EQ(l->Messages(), std::vector<std::string>{"Invalid disk: not a TI floppy."});
+  EXPECT_EQ(l->Messages(), std::vector<std::string>{"Invalid image file: not a V9T9 TI disk image."});
   EXPECT_EQ(l->ui.Messages()[0].caption, "Kestre Win");
 }
 

@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "emulator/testing.h"
-#include "kestre/core/catalog.h"
+#include "kestre/core/ti99_names.h"
+#include "ti99/catalog.h"
 #include "platform/scoped_io.h"
 #include "tests/kestre/rows.h"
 #include "tests/kestre/ti_disk.h"

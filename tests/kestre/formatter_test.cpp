@@ -10,7 +10,8 @@
 
 #include "emulator/testing.h"
 #include "formats/ids.h"
-#include "kestre/core/catalog.h"
+#include "kestre/core/ti99_names.h"
+#include "ti99/catalog.h"
 #include "tests/kestre/views.h"
 #include "tests/support/files.h"
 #include "ui/scripted_ui.h"

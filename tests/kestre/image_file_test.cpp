@@ -1,13 +1,14 @@
 // Image files: what AnalyseImageFile tells of them, and reading their
 // sectors.
-#include "kestre/core/image_file.h"
+#include "kestre/core/ti99_names.h"
+#include "ti99/image_file.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "kestre/core/bad_sectors.h"
-#include "kestre/core/volume.h"
+#include "ti99/bad_sectors.h"
+#include "ti99/volume.h"
 #include "tests/kestre/ti_disk.h"
 #include "tests/support/files.h"
 

@@ -117,7 +117,7 @@ TEST_F(MainWindowTest, TheCatalogButtonListsADiskWithoutSubdirectoriesFromOne) {
             (Cells{"PLAIN     ", "90 KB", "40", "1", "9", "1 = SD", "1", "360", "346", "14", "3"}));
   EXPECT_EQ(FileCells(), (std::vector<Cells>{File("1", "LOADER", "_", "5", "800", "Program"),
                                              File("2", "README", "_", "3", "512", "Dis/Var 80"),
-                                             File("3", "TABLE", "_", "4", "512", "Int/Fix 128")}));
+                                             File("3", "TABLE", "_", "4", "768", "Int/Fix 128")}));
   // The busy cursor while it reads; the file list has the focus after.
   const auto busy = ui_.CallsOf(ui::CallKind::BusyBegin);
   EXPECT_EQ(busy.size(), 1u);
@@ -137,7 +137,7 @@ TEST_F(MainWindowTest, SubdirectoriesOfHeaderEntriesOneAndThreeOpenByDoubleClick
   logic_.ActivateFileRow(2);
   EXPECT_EQ(FileCells(), (std::vector<Cells>{Dir("<Root>", false), Dir("GAMES", false),
                                              Dir("DOCS", true),
-                                             File("1", "INDEX", "_", "2", "0", "Dis/Fix 20"),
+                                             File("1", "INDEX", "_", "2", "256", "Dis/Fix 20"),
                                              File("2", "MANUAL", "_", "7", "1536", "Dis/Var 80")}));
   EXPECT_TRUE(logic_.FileRows()[2].checked);
   EXPECT_EQ(Reads(), std::vector<std::string>{std::to_string(6 * 2 * 9 * 256) + "/2304"});
@@ -151,10 +151,13 @@ TEST_F(MainWindowTest, SubdirectoriesOfHeaderEntriesOneAndThreeOpenByDoubleClick
   EXPECT_TRUE(Messages().empty());
 }
 
-TEST_F(MainWindowTest, DoubleClickingTheOpenDirectoryOrAFileOnlyTogglesItsMark) {
+TEST_F(MainWindowTest, DoubleClickingTheOpenDirectoryOrAFileTogglesItsMarkAndAFileShowsItself) {
   Insert("subdirs", formats::kTiDsSd40);
   ASSERT_TRUE(logic_.GetCatalog());
   drives_.ClearTrace();
+  logic_.ActivateFileRow(0);
+  logic_.ActivateFileRow(0);
+  EXPECT_TRUE(Reads().empty());
   for (std::size_t row : {0u, 5u}) {
     logic_.ActivateFileRow(row);
     EXPECT_TRUE(logic_.FileRows()[row].checked) << row;
@@ -164,18 +167,22 @@ TEST_F(MainWindowTest, DoubleClickingTheOpenDirectoryOrAFileOnlyTogglesItsMark) 
   }
   logic_.ActivateFileRow(99);
   EXPECT_EQ(FileCells(), kSubdirsRoot);
-  EXPECT_TRUE(Reads().empty());
+  // LOCKED, a Dis/Var 80 file, shows in the hex box as text.
+  EXPECT_TRUE(logic_.HexShown());
+  EXPECT_TRUE(Messages().empty()) << testing::PrintToString(Messages());
 }
 
 TEST_F(MainWindowTest, AnUnreadableDescriptorEndsTheFileListAtItsRow) {
   Insert("subdirs", formats::kTiDsSd40);
   drives_.AddBadSector('A', 0, 1, 8);  // sector 719, ODD's descriptor
   EXPECT_FALSE(logic_.GetCatalog());
-  EXPECT_EQ(FileCells(), std::vector<Cells>(kSubdirsRoot.begin(), kSubdirsRoot.begin() + 6));
+  std::vector<Cells> shown(kSubdirsRoot.begin(), kSubdirsRoot.begin() + 6);
+  shown.push_back(test::Cut(719));
+  EXPECT_EQ(FileCells(), shown);
   EXPECT_EQ(Messages(), std::vector<std::string>{"Data error (cyclic redundancy check)."});
 }
 
-TEST_F(MainWindowTest, ADamagedHeaderShowsOnlyTheDriveRowWithoutAWord) {
+TEST_F(MainWindowTest, ADamagedHeaderShowsTheDriveRowAndANoteWithoutABox) {
   std::vector<std::uint8_t> raw = support::ReadFileBytes(test::Fixture("subdirs.raw"));
   raw[10] = 0x30;  // 12288 sectors: more than any disk
   drives_.SetDriveKind('A', DriveKind::k525DD40);
@@ -184,7 +191,8 @@ TEST_F(MainWindowTest, ADamagedHeaderShowsOnlyTheDriveRowWithoutAWord) {
   EXPECT_TRUE(Messages().empty());
   EXPECT_TRUE(logic_.DriveCells());
   EXPECT_FALSE(logic_.VolumeCells());
-  EXPECT_TRUE(logic_.FileRows().empty());
+  ASSERT_EQ(logic_.FileRows().size(), 1u);
+  EXPECT_EQ(logic_.FileRows()[0].cells[kCommentsColumn], kDamagedHeaderText);
 }
 
 TEST_F(MainWindowTest, ANonTiDiskIsRefusedAfterTheDriveRow) {
@@ -533,6 +541,160 @@ TEST_F(MainWindowTest, WriteFromTheCommandLineTakesAQuotedPathWithSpaces) {
   missing.Start(dir_.File("none.dsk") + " A: /WRITE");
   EXPECT_EQ(missing.PathBox(), "");
   EXPECT_EQ(log_.calls.back(), "write  A:");
+}
+
+// ---- images and the TI Files menu ------------------------------------------
+
+class ImageFilesTest : public MainWindowTest {
+ protected:
+  // A copy of a fixture image in the test's folder.
+  std::string Image(const char* fixture) {
+    const std::string path = dir_.File(std::string(fixture) + ".dsk");
+    support::WriteFileBytes(path, support::ReadFileBytes(test::Fixture(std::string(fixture) + ".dsk")));
+    return path;
+  }
+  // A TIFILES file of a DIS/VAR 80 text: one record a line, 0xFF after them.
+  std::string TextFile(const std::string& name, const std::vector<std::string>& lines) {
+    std::vector<std::uint8_t> bytes(128 + 256, 0);
+    std::copy_n("\x07TIFILES", 8, bytes.begin());
+    bytes[9] = 1;
+    bytes[10] = kFlagVariable;
+    bytes[11] = 3;
+    bytes[13] = 80;
+    bytes[15] = 1;
+    std::size_t at = 128;
+    for (const std::string& l : lines) {
+      bytes[at++] = static_cast<std::uint8_t>(l.size());
+      for (char c : l) bytes[at++] = static_cast<std::uint8_t>(c);
+    }
+    bytes[at] = 0xFF;
+    bytes[12] = static_cast<std::uint8_t>(at - 128);
+    const std::string path = dir_.File(name + ".tfi");
+    support::WriteFileBytes(path, bytes);
+    return path;
+  }
+  std::optional<std::size_t> RowOf(const std::string& name) const {
+    for (std::size_t r = 0; r < logic_.FileRows().size(); ++r)
+      if (logic_.FileRows()[r].file && ti99::ShownName(logic_.FileRows()[r].cells[kNameColumn]) == name) return r;
+    return std::nullopt;
+  }
+};
+
+TEST_F(ImageFilesTest, AnImageIsListedAsItsFloppyIsFromTheMenuAndTheCommandLine) {
+  Insert("subdirs", formats::kTiDsSd40);
+  ASSERT_TRUE(logic_.GetCatalog());
+  const auto volume = logic_.VolumeCells();
+  logic_.ActivateFileRow(1);  // GAMES
+  const std::vector<Cells> games = FileCells();
+
+  const std::string image = Image("subdirs");
+  ui_.QueueFile(image);
+  logic_.Menu(MainCommand::OpenImage);
+  EXPECT_EQ(logic_.ListedImage(), image);
+  EXPECT_FALSE(logic_.DriveCells());
+  EXPECT_EQ(logic_.VolumeCells(), volume);
+  EXPECT_EQ(FileCells(), kSubdirsRoot);
+  logic_.ActivateFileRow(1);
+  EXPECT_EQ(FileCells(), games);
+  EXPECT_TRUE(Messages().empty()) << testing::PrintToString(Messages());
+
+  MainLogic started(dir_.Path() / kSettingsFileName, {}, ",");
+  started.Start("\"" + image + "\" /DIR");
+  EXPECT_EQ(started.VolumeCells(), volume);
+  ASSERT_EQ(started.FileRows().size(), kSubdirsRoot.size());
+}
+
+TEST_F(ImageFilesTest, AFileGoesInAndOutOfAnImageAndShowsAsText) {
+  const std::string image = Image("subdirs");
+  ASSERT_TRUE(logic_.GetImageCatalog(image));
+  // Put into the directory that is open.
+  logic_.ActivateFileRow(2);  // DOCS
+  ui_.QueueFile(TextFile("readme", {"A TEXT FOR THE TI", "ITS SECOND LINE"}));
+  logic_.Menu(MainCommand::PutFile);
+  ASSERT_TRUE(RowOf("README")) << testing::PrintToString(Messages()) << testing::PrintToString(FileCells());
+  EXPECT_EQ(logic_.FileRows()[2].cells[kSectorsColumn], kActiveDirText);
+
+  logic_.ActivateFileRow(*RowOf("README"));
+  EXPECT_EQ(logic_.HexText(), "A TEXT FOR THE TI\r\nITS SECOND LINE\r\n");
+
+  const std::string out = dir_.File("out.tfi");
+  ui_.QueueFile(out);
+  logic_.FileCommand(MainCommand::GetFile, *RowOf("README"));
+  EXPECT_EQ(support::ReadFileBytes(out), support::ReadFileBytes(dir_.File("readme.tfi")));
+
+  logic_.FileCommand(MainCommand::ProtectFile, *RowOf("README"));
+  EXPECT_EQ(logic_.FileRows()[*RowOf("README")].cells[kProtectionColumn], "P");
+  ui_.QueueAnswer(ui::Answer::Yes);
+  logic_.FileCommand(MainCommand::DeleteFile, *RowOf("README"));
+  EXPECT_TRUE(RowOf("README"));
+  EXPECT_EQ(Messages().back(), "'DOCS.README' is protected; unprotect it first");
+  logic_.FileCommand(MainCommand::ProtectFile, *RowOf("README"));
+  ui_.QueueAnswer(ui::Answer::Yes);
+  logic_.FileCommand(MainCommand::DeleteFile, *RowOf("README"));
+  EXPECT_FALSE(RowOf("README"));
+  // The image is as the fixture was, but for the bytes of a file deleted.
+  ui_.QueueAnswer(ui::Answer::No);
+  logic_.Menu(MainCommand::CheckDisk);
+  EXPECT_EQ(Messages().back(), "The bitmap agrees with the files.");
+}
+
+TEST_F(ImageFilesTest, ARefusedPutChangesNothingAndSaysWhy) {
+  const std::string image = Image("subdirs");
+  const std::vector<std::uint8_t> before = support::ReadFileBytes(image);
+  ASSERT_TRUE(logic_.GetImageCatalog(image));
+  ui_.QueueFile(TextFile("start", {"A SECOND START"}));
+  logic_.Menu(MainCommand::PutFile);
+  EXPECT_EQ(Messages().back(), "Nothing was changed: the disk already has a file 'START'.");
+  EXPECT_EQ(ui_.Messages().back().caption, "TI Files");
+  EXPECT_EQ(support::ReadFileBytes(image), before);
+}
+
+TEST_F(ImageFilesTest, AFileGoesOntoTheFloppyThroughTheDrive) {
+  drives_.SetDriveKind('A', DriveKind::k525DD40);
+  drives_.InsertRaw('A', support::ReadFileBytes(test::Fixture("subdirs.raw")), formats::kTiDsSd40);
+  ASSERT_TRUE(logic_.GetCatalog());
+  ui_.QueueFile(TextFile("onfloppy", {"WRITTEN THROUGH THE DRIVE"}));
+  logic_.Menu(MainCommand::PutFile);
+  ASSERT_TRUE(RowOf("ONFLOPPY")) << testing::PrintToString(Messages());
+  EXPECT_TRUE(logic_.DriveCells());
+  // Read back from the drive in a fresh catalog.
+  ASSERT_TRUE(logic_.GetCatalog());
+  logic_.ActivateFileRow(*RowOf("ONFLOPPY"));
+  EXPECT_EQ(logic_.HexText(), "WRITTEN THROUGH THE DRIVE\r\n");
+  EXPECT_TRUE(logic_.DriveCells());
+}
+
+TEST_F(ImageFilesTest, ANewImageIsMadeWithoutAFloppyAndListed) {
+  const std::string image = dir_.File("work.dsk");
+  ui_.QueueListChoice(3);  // 40/2/18x256
+  ui_.QueueFile(image);
+  logic_.Menu(MainCommand::NewImage);
+  EXPECT_EQ(logic_.ListedImage(), image);
+  EXPECT_EQ(logic_.VolumeCells(),
+            (std::vector<std::string>{"WORK      ", "360 KB", "40", "2", "18", "2 = DD", "1", "1440",
+                                      "1438", "2", "0"}));
+  EXPECT_TRUE(logic_.FileRows().empty());
+  EXPECT_EQ(support::ReadFileBytes(image).size(), 1440u * 256);
+}
+
+TEST_F(ImageFilesTest, FilesAndTheDiskAreRenamedAndABadNameChangesNothing) {
+  const std::string image = Image("subdirs");
+  ASSERT_TRUE(logic_.GetImageCatalog(image));
+  ui_.QueueText("BEGIN");
+  logic_.FileCommand(MainCommand::RenameFile, *RowOf("START"));
+  EXPECT_FALSE(RowOf("START"));
+  ASSERT_TRUE(RowOf("BEGIN")) << testing::PrintToString(Messages());
+  const std::vector<std::uint8_t> before = support::ReadFileBytes(image);
+  ui_.QueueText("TWO WORDS");
+  logic_.FileCommand(MainCommand::RenameFile, *RowOf("BEGIN"));
+  EXPECT_EQ(Messages().back(), "Nothing was changed: 'TWO WORDS' holds a blank or a character TI cannot hold.");
+  EXPECT_EQ(support::ReadFileBytes(image), before);
+  ui_.QueueText("GAMESDISK");
+  logic_.Menu(MainCommand::RenameDisk);
+  EXPECT_EQ((*logic_.VolumeCells())[0], "GAMESDISK ");
+  ui_.QueueText(std::nullopt);  // cancelled
+  logic_.Menu(MainCommand::RenameDisk);
+  EXPECT_EQ((*logic_.VolumeCells())[0], "GAMESDISK ");
 }
 
 }  // namespace

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "kestre/core/bad_sectors.h"
-#include "kestre/core/geometry.h"
+#include "kestre/core/ti99_names.h"
+#include "ti99/bad_sectors.h"
+#include "ti99/geometry.h"
 #include "kestre/core/messages.h"
 #include "platform/device_io.h"
 #include "tests/kestre/chosen_images.h"

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "kestre/core/catalog.h"
+#include "kestre/core/ti99_names.h"
+#include "ti99/catalog.h"
 #include "ui/scripted_ui.h"
 
 namespace sx::kestre::test {
@@ -27,17 +28,20 @@ inline Cells Dir(const char* name, bool active) {
   return {padded, "<DIR>", "", active ? "<Active Dir>" : "", "", "", ""};
 }
 
+// The row that ends a list cut at an unreadable sector.
+inline Cells Cut(std::uint32_t sector) { return {"", "--", "", "", "", "", UnreadableSectorText(sector)}; }
+
 // The "subdirs" fixture as listed first: its directories, then the root.
 inline const std::vector<Cells> kSubdirsRoot = {
     Dir("<Root>", true),
     Dir("GAMES", false),
     Dir("DOCS", false),
-    File("1", "CATALOG", "_", "3", "256", "Dis/Fix 80"),
+    File("1", "CATALOG", "_", "3", "512", "Dis/Fix 80"),
     File("2", "LOCKED", "P", "4", "768", "Dis/Var 80"),
     File("3", "NOTES", "_", "2", "256", "Dis/Var 80"),
     File("4", "ODD", "_", "2", "256", "unknown"),
     File("5", "RECORDS", "_", "3", "512", "Int/Var 254"),
-    File("6", "SCORES", "_", "2", "0", "Int/Fix 64"),
+    File("6", "SCORES", "_", "2", "256", "Int/Fix 64"),
     File("7", "SECRET", "P", "3", "384", "Program"),
     File("8", "START", "_", "6", "1030", "Program"),
 };

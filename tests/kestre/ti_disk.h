@@ -7,7 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "kestre/core/volume.h"
+#include "kestre/core/ti99_names.h"
+#include "ti99/volume.h"
 #include "tests/support/files.h"
 
 namespace sx::kestre::test {

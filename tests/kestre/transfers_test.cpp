@@ -9,9 +9,10 @@
 
 #include "emulator/testing.h"
 #include "formats/ids.h"
-#include "kestre/core/catalog.h"
-#include "kestre/core/volume.h"
+#include "kestre/core/ti99_names.h"
 #include "platform/replacing_file.h"
+#include "ti99/catalog.h"
+#include "ti99/volume.h"
 #include "tests/kestre/ti_disk.h"
 #include "tests/kestre/views.h"
 #include "tests/support/files.h"
@@ -492,6 +493,17 @@ TEST_F(TransfersTest, NoAtTheOverwriteQuestionWritesNothing) {
   EXPECT_FALSE(transfers_.Disk_Write(SourceImage(test::StampedDisk(40, 1, 9, 1)), "A:"));
   EXPECT_EQ(drives_.MediumBytes('A'), test::DriveOrder(before, 40, 2, 9));
   EXPECT_EQ(Texts().back(), "Done");
+}
+
+TEST_F(TransfersTest, AnUnreadableRootIndexOnTheDestinationIsSaidBeforeTheQuestion) {
+  const auto before = InsertStamped(formats::kTiDsSd40, DriveKind::k525DD40, 40, 2, 9, 1);
+  drives_.AddBadSector('A', 0, 0, 1);  // logical sector 1
+  ui_.QueueAnswer(Answer::No);
+  EXPECT_FALSE(transfers_.Disk_Write(SourceImage(test::StampedDisk(40, 2, 9, 1)), "A:"));
+  EXPECT_EQ(Texts(), (std::vector<std::string>{
+                         "Data error (cyclic redundancy check).",
+                         "Are you sure you want to overwrite the destination disk?", "Done"}));
+  EXPECT_EQ(drives_.MediumBytes('A'), test::DriveOrder(before, 40, 2, 9));
 }
 
 struct BadSource {

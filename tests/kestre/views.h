@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "kestre/core/catalog.h"
+#include "kestre/core/ti99_names.h"
+#include "ti99/catalog.h"
 #include "kestre/core/formatter.h"
 #include "kestre/core/transfers.h"
 #include "tests/kestre/rows.h"

@@ -10,6 +10,7 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
+#include <wx/textdlg.h>
 #include <wx/progdlg.h>
 #include <wx/sizer.h>
 #include <wx/sound.h>
@@ -225,6 +226,13 @@ int WxUi::ShowList(const ListDialog& list) {
                               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxOK);
   dialog.ShowModal();
   return dialog.GetSelection();
+}
+
+std::optional<std::string> WxUi::AskText(const TextQuestion& question) {
+  wxTextEntryDialog dialog(ParentWindow(question.parent), W(question.message), W(question.caption),
+                           W(question.value));
+  if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+  return dialog.GetValue().utf8_string();
 }
 
 std::unique_ptr<Progress> WxUi::OpenProgress(const ProgressOptions& asked) {

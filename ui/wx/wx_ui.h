@@ -65,6 +65,7 @@ class WxUi final : public Ui {
   void PlaySound(const std::string& name, SoundKind kind) override;
   void StopSound() override;
   bool OpenUrl(const std::string& url) override;
+  std::optional<std::string> AskText(const TextQuestion& question) override;
 
  private:
   // Whether a save dialog's choice with its default extension added may be

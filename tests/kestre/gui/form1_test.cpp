@@ -90,19 +90,30 @@ TEST_F(Form1Test, CarriesTheProgramIconInBothSizes) {
 
 TEST_F(Form1Test, HasTheMenusOfItsFunctionsWithTheirShortcuts) {
   wxMenuBar* bar = form_->GetMenuBar();
-  ASSERT_EQ(bar->GetMenuCount(), 3u);
+  ASSERT_EQ(bar->GetMenuCount(), 4u);
   EXPECT_EQ(bar->GetMenuLabel(0), "&Menu");
-  EXPECT_EQ(bar->GetMenuLabel(1), "&Advanced");
-  EXPECT_EQ(bar->GetMenuLabel(2), "&Help");
+  EXPECT_EQ(bar->GetMenuLabel(1), "&TI Files");
+  EXPECT_EQ(bar->GetMenuLabel(2), "&Advanced");
+  EXPECT_EQ(bar->GetMenuLabel(3), "&Help");
   std::vector<std::string> items;
   for (wxMenuItem* item : bar->GetMenu(0)->GetMenuItems())
     items.push_back(item->IsSeparator() ? "-" : item->GetItemLabel().utf8_string());
   EXPECT_EQ(items, (std::vector<std::string>{"&TI Disk Format\tCtrl+F", "&Read  TI Disk\tCtrl+R",
                                              "&Write TI Disk\tCtrl+W", "&TI Disk Catalog\tCtrl+D",
                                              "Splash Screen", "-", "&Program Exit\tCtrl+E", "-"}));
-  EXPECT_EQ(bar->GetMenu(1)->FindItemByPosition(0)->GetItemLabel(), "&Options");
-  EXPECT_EQ(bar->GetMenu(2)->FindItemByPosition(0)->GetItemLabel(), "&Help\tCtrl+H");
-  EXPECT_EQ(bar->GetMenu(2)->FindItemByPosition(1)->GetItemLabel(), "&About\tCtrl+A");
+  items.clear();
+  for (wxMenuItem* item : bar->GetMenu(1)->GetMenuItems())
+    items.push_back(item->IsSeparator() ? "-" : item->GetItemLabel().utf8_string());
+  EXPECT_EQ(items, (std::vector<std::string>{"&Open TI Disk Image...\tCtrl+O",
+                                             "&New TI Disk Image...\tCtrl+N", "-",
+                                             "&Get File (TIFILES)...\tCtrl+G",
+                                             "&Put File (TIFILES)...\tCtrl+P", "&View File",
+                                             "&Rename File...", "Protect / &Unprotect File",
+                                             "&Delete File", "-", "Rename the Dis&k...",
+                                             "&Check Disk Bitmap"}));
+  EXPECT_EQ(bar->GetMenu(2)->FindItemByPosition(0)->GetItemLabel(), "&Options");
+  EXPECT_EQ(bar->GetMenu(3)->FindItemByPosition(0)->GetItemLabel(), "&Help\tCtrl+H");
+  EXPECT_EQ(bar->GetMenu(3)->FindItemByPosition(1)->GetItemLabel(), "&About\tCtrl+A");
 }
 
 TEST_F(Form1Test, HasTheSixToolbarButtonsWithCaptionsAndToolTips) {
@@ -187,6 +198,40 @@ TEST_F(Form1Test, ControlsKeepTheirFractionsOfTheWindowAndFontsScaleWithItsWidth
   EXPECT_NEAR(grown.width, list.width * wide, 3.0);
   EXPECT_GT(grown.height, list.height * 3 / 2);
   EXPECT_NEAR(form_->FileList()->GetFont().GetFractionalPointSize(), points * wide, 0.6);
+}
+
+// Every heading and cell fits its column at the normal size, and the
+// columns grow with the window as the fonts do.
+TEST_F(Form1Test, ColumnsHoldTheirTextsAndGrowWithTheWindow) {
+  drives_.SetDriveKind('A', DriveKind::k525DD40);
+  drives_.InsertRaw('A', support::ReadFileBytes(test::Fixture("subdirs.raw")), formats::kTiDsSd40);
+  Tool(MainCommand::Catalog);
+  Activate(1);  // GAMES, with the longest names
+  const auto fits = [&](ModelList& list) {
+    const std::vector<std::string> heads = Headers(list);
+    for (int c = 0; c < list.GetColumnCount(); ++c) {
+      int widest = list.GetTextExtent(wxString::FromUTF8(heads[static_cast<std::size_t>(c)])).x;
+      for (long r = 0; r < list.GetItemCount(); ++r) widest = std::max(widest, list.GetTextExtent(list.Cell(r, c)).x);
+      EXPECT_GT(list.GetColumnWidth(c), widest) << heads[static_cast<std::size_t>(c)];
+    }
+  };
+  std::vector<ModelList*> lists{form_->DriveList(), form_->VolumeList(), form_->FileList()};
+  std::vector<std::vector<int>> widths;
+  for (ModelList* list : lists) {
+    fits(*list);
+    widths.emplace_back();
+    for (int c = 0; c < list->GetColumnCount(); ++c) widths.back().push_back(list->GetColumnWidth(c));
+  }
+  const wxSize before = form_->GetClientSize();
+  form_->SetClientSize(before.x * 2, before.y * 2);
+  Idle();
+  const double wide = static_cast<double>(form_->GetClientSize().x) / before.x;
+  if (wide < 1.5) GTEST_SKIP() << "the screen has no room to grow the window";
+  for (std::size_t l = 0; l < lists.size(); ++l) {
+    fits(*lists[l]);
+    for (int c = 0; c < lists[l]->GetColumnCount(); ++c)
+      EXPECT_GE(lists[l]->GetColumnWidth(c), widths[l][static_cast<std::size_t>(c)] * wide * 0.9) << l << " " << c;
+  }
 }
 
 TEST_F(Form1Test, TheHexBoxAndTheProgressAreaTakeTheirPlaceBelowTheFileList) {

@@ -8,7 +8,8 @@
 
 #include "emulator/testing.h"
 #include "formats/ids.h"
-#include "kestre/core/catalog.h"
+#include "kestre/core/ti99_names.h"
+#include "ti99/catalog.h"
 #include "kestre/core/transfers.h"
 #include "tests/kestre/ti_disk.h"
 #include "tests/kestre/views.h"

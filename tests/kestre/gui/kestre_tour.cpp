@@ -83,6 +83,13 @@ int main(int argc, char** argv) {
     shoot(*form, "catalog");
     logic.ActivateFileRow(1);
     shoot(*form, "directory");
+    // The fixture as an image, a text file shown in the hex box.
+    // Named from the tour's folder, so that no folder of this machine shows.
+    std::filesystem::current_path(home.Path());
+    std::filesystem::copy_file(sx::kestre::test::Fixture("subdirs.dsk"), "subdirs.dsk");
+    logic.GetImageCatalog("subdirs.dsk");
+    logic.ActivateFileRow(5);  // NOTES, Dis/Var 80
+    shoot(*form, "image");
     logic.Menu(sx::kestre::MainCommand::About);
     shoot(*form->AboutDialog(), "about");
     form->AboutDialog()->Hide();

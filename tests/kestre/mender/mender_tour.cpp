@@ -7,7 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "kestre/core/bad_sectors.h"
+#include "kestre/core/ti99_names.h"
+#include "ti99/bad_sectors.h"
 #include "tests/kestre/mender/dialog_player.h"
 #include "tests/kestre/chosen_images.h"
 #include "tests/kestre/ti_disk.h"

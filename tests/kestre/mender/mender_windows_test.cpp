@@ -7,8 +7,9 @@
 
 #include <filesystem>
 
-#include "kestre/core/bad_sectors.h"
-#include "kestre/core/geometry.h"
+#include "kestre/core/ti99_names.h"
+#include "ti99/bad_sectors.h"
+#include "ti99/geometry.h"
 #include "kestre/core/messages.h"
 #include "kestre/core/settings.h"
 #include "kestre/form1.h"
@@ -20,6 +21,7 @@
 #include "tests/support/files.h"
 #include "ui/scripted_ui.h"
 
+#include <wx/display.h>
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/menu.h>
@@ -172,6 +174,8 @@ TEST_F(MenderWindowsTest, TheReportShowsItsControlsAndOneRowPerFile) {
   EXPECT_EQ(Utf8(r.GetTitle()), "Kestre_Image_Mender - Selected Files Analysis Report");
   EXPECT_FALSE(main_->IsShown());
   EXPECT_EQ(r.GetSize(), TwipsToPixels(r, 10875, 6045));
+  // The whole report on the screen.
+  EXPECT_TRUE(wxDisplay(0u).GetClientArea().Contains(r.GetScreenRect())) << r.GetScreenRect().x << "," << r.GetScreenRect().y;
   EXPECT_EQ(LabelOf(r, "Frame1"), "TI-99/4A Disk Geometry - Right click to menu");
   for (const auto& [name, text] : std::vector<std::pair<const char*, std::string>>{
            {"Label6", "Total Files: "},
@@ -206,7 +210,15 @@ TEST_F(MenderWindowsTest, TheReportShowsItsControlsAndOneRowPerFile) {
     heading.SetMask(wxLIST_MASK_TEXT);
     List().GetColumn(c, heading);
     EXPECT_EQ(Utf8(heading.GetText()), columns[static_cast<std::size_t>(c)].first);
-    EXPECT_EQ(List().GetColumnWidth(c), TwipsToPixels(r, columns[static_cast<std::size_t>(c)].second));
+    // The design's width at most, but never narrower than the texts.
+    EXPECT_LE(List().GetColumnWidth(c),
+              std::max(TwipsToPixels(r, columns[static_cast<std::size_t>(c)].second),
+                       List().GetTextExtent(heading.GetText()).x + 40));
+    if (c == 0) continue;
+    EXPECT_GT(List().GetColumnWidth(c), List().GetTextExtent(heading.GetText()).x) << c;
+    for (long row = 0; row < List().GetItemCount(); ++row) {
+      EXPECT_GT(List().GetColumnWidth(c), List().GetTextExtent(List().GetItemText(row, c)).x) << c;
+    }
   }
   const std::vector<std::vector<std::string>> rows{
       {"1", "bad.dsk", "40/2/9x256", "(DS/SD 40T) 180kB", "184320", "185088", "Oversized!"},
@@ -357,8 +369,12 @@ TEST_F(MenderWindowsTest, TheGeometryDialogShowsTheFileAndItsOptions) {
       EXPECT_FALSE(d.Option1(i)->GetValue()) << "none selected at first";
       if (i < 2) {
         EXPECT_EQ(Utf8(d.Option1(i)->GetLabel()), captions[i]);
+        // Sized to its options, the first dialog too, and inside the screen.
+        EXPECT_TRUE(d.GetScreenRect().Contains(d.Option1(i)->GetScreenRect())) << i;
       }
     }
+    const wxRect screen = wxDisplay(0u).GetClientArea();
+    EXPECT_TRUE(screen.Contains(d.GetScreenRect()));
     EXPECT_EQ(d.SelectedOptionIndex(), -1);
   });  // then the close box
   Press("Command3");
