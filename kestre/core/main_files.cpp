@@ -5,6 +5,7 @@
 
 #include "kestre/core/main_logic.h"
 #include "kestre/core/messages.h"
+#include "platform/file_names.h"
 #include "ti99/geometry.h"
 
 namespace sx::kestre {
