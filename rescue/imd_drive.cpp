@@ -428,11 +428,14 @@ std::optional<Ending> ReadTrackData(Work& w, std::uint32_t t, int first,
   return std::nullopt;
 }
 
-std::optional<Ending> SaveImage(const imd::ImdFile& file, const std::string& path) {
+std::optional<Ending> SaveImage(const ImdJob& job, const imd::ImdFile& file) {
+  const std::string& path = job.fileName;
   std::string error;
   try {
-    if (ReplaceFileWith(path, imd::SerializeImd(file, path), error)) return std::nullopt;
-  } catch (const imd::ImdError& e) {
+    const std::vector<std::uint8_t> bytes =
+        job.encode ? job.encode(file) : imd::SerializeImd(file, path);
+    if (ReplaceFileWith(path, bytes, error)) return std::nullopt;
+  } catch (const std::runtime_error& e) {
     return Ending{Outcome::Failed, e.what()};
   }
   return Ending{Outcome::Failed,
@@ -485,7 +488,7 @@ Ending ReadInto(const ImdJob& job, ImdResult& r) {
     ++r.tracks;
     file.tracks.push_back(std::move(track));
   }
-  if (auto end = SaveImage(file, job.fileName)) return *end;
+  if (auto end = SaveImage(job, file)) return *end;
   return ReadEnding(r);
 }
 
@@ -586,7 +589,7 @@ Ending WriteEnding(const ImdResult& r, std::uint32_t failed, std::uint32_t marke
 
 Ending WriteFrom(const ImdJob& job, ImdResult& r) {
   std::string why;
-  const auto file = LoadImage(job.fileName, why);
+  const auto file = job.image ? std::optional<imd::ImdFile>(*job.image) : LoadImage(job.fileName, why);
   if (!file) return Ending{Outcome::Failed, why};
   auto opened = Open(job, true, why);
   if (!opened) return Ending{Outcome::Failed, why};

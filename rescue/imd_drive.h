@@ -7,11 +7,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "formats/transfer.h"
+#include "imd/imd_file.h"
 #include "rescue/held_drive.h"
 #include "ui/ui.h"
 
@@ -20,6 +22,12 @@ namespace sx::rescue {
 struct ImdJob {
   DriveTarget drive;
   std::string fileName;
+  // Writing: the image itself, when it was not read from `fileName` but made
+  // of another kind of file (an archive of the field); `fileName` names it.
+  const imd::ImdFile* image = nullptr;
+  // Reading: the bytes the image is saved as, when not ImageDisk's (an
+  // archive of the field); a failure throws std::runtime_error with its words.
+  std::function<std::vector<std::uint8_t>(const imd::ImdFile&)> encode;
   // The program that makes the image, named in its comment ("Sectorix 2.2.0").
   std::string program;
   // The caption of the final box when the work succeeded or was cancelled.

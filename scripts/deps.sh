@@ -13,6 +13,7 @@ packages=(
   libwxgtk3.2-dev
   xvfb xauth xdotool imagemagick
   g++-mingw-w64-x86-64
+  libdsk4-dev  # the field's archives (archives/)
   libdsk-utils mame-tools
   dpkg-dev file desktop-file-utils  # cpack -G DEB and its test
   qemu-system-x86 busybox-static cpio  # the real-drive tests (scripts/qemu-floppy.sh)

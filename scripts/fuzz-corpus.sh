@@ -4,19 +4,22 @@
 # sectors overlaid with the project's sound and icon files, so that not every
 # sector is alike), exported as ImageDisk files, the drives configurations
 # sectorix-drive writes for them, kestre's TI test disks and formatter
-# choices, and the command lines of the README.
+# choices, the archives sectorix makes of the disks, and the command lines of
+# the README.
 #   scripts/fuzz-corpus.sh TOOL_FOLDER OUT
-# TOOL_FOLDER holds cli/drive/sectorix-drive; OUT gets one folder per harness.
+# TOOL_FOLDER holds cli/drive/sectorix-drive and cli/sectorix/sectorix; OUT gets
+# one folder per harness.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools=$1
 out=$2
 tool="$tools/cli/drive/sectorix-drive"
+sectorix="$tools/cli/sectorix/sectorix"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export SECTORIX_DRIVES="$work/drives.conf"
-for h in imd raw_media drive_media layouts drives_config settings sectorix_command_line \
+for h in archive imd raw_media drive_media layouts drives_config settings sectorix_command_line \
          drive_tool wizard_command_line ti_disk format_parms rescue_map picture_sources; do
   mkdir -p "$out/$h"
 done
@@ -48,6 +51,11 @@ for entry in "${formats[@]}"; do
   "$tool" export A: "$work/$id.imd" --imd >/dev/null
   cp "$work/$id.imd" "$out/imd/$id.imd"
   cp "$work/$id.imd" "$out/picture_sources/$id.imd"
+  # The same disk in the archives the suite writes (where they hold it).
+  for t in edsk teledisk copyqm cpcdsk; do
+    "$sectorix" convert "$work/$id.imd" "$out/archive/$id.$t" --to "$t" >/dev/null 2>&1 ||
+      rm -f "$out/archive/$id.$t"
+  done
   { printf "\\x$(printf %02x $((n * 37 & 255)))"; cat "$work/$id.imd"; } >"$out/drive_media/$id"
   cp "$SECTORIX_DRIVES" "$out/drives_config/$id.conf"
   { index_bytes "$id"; printf '\x00\x00'; head -c 1024 "$img"; } >"$out/raw_media/$id"

@@ -21,7 +21,7 @@ CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelW
   -DSECTORIX_FUZZ=ON -DSECTORIX_WERROR=ON -DSECTORIX_BENCH=OFF >/dev/null
 quiet=()
 if [ -n "${CI:-}" ]; then quiet=(-- --quiet); fi
-cmake --build "$dir" --target fuzzers sectorix-drive -j "${JOBS:-$(nproc)}" "${quiet[@]}"
+cmake --build "$dir" --target fuzzers sectorix-drive sectorix -j "${JOBS:-$(nproc)}" "${quiet[@]}"
 
 harnesses=("$@")
 if [ ${#harnesses[@]} -eq 0 ]; then

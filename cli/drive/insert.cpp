@@ -10,6 +10,8 @@
 #include <ostream>
 
 #include "cli/drive/verbs.h"
+#include "archives/archives.h"
+#include "cli/archives/disks.h"
 #include "cli/names.h"
 #include "emulator/imd.h"
 #include "emulator/media_file.h"
@@ -249,11 +251,46 @@ int TakePlain(Context& c, const Args& a, DriveKind kind, Taken& t) {
   return kExitOk;
 }
 
+// An archive of the field goes in as an ImageDisk copy in the drives' media
+// folder (the drives read and write ImageDisk media); the archive itself is
+// kept as it is.
+int InsertArchive(Context& c, char drive, const std::string& file, archives::ArchiveKind kind,
+                  const Args& a) {
+  if (!a.format.empty()) return c.Usage("an archive says its own format; drop --format");
+  Medium medium;
+  try {
+    medium = MediumFromImd(archive::ReadArchiveDisk(file, kind));
+  } catch (const archives::ArchiveError& e) {
+    return c.Fail(e.what());
+  }
+  DrivesConfig config;
+  if (!c.HoldDrive(drive) || !c.Load(config)) return kExitFailed;
+  DriveConfig& d = config.Drive(drive);
+  if (!d.present) return c.Fail(std::string(1, drive) + ": there is no such drive");
+  const std::string copy = FreeMediaPath(c, fs::path(file).stem().string(), ".imd");
+  try {
+    SaveImd(medium, copy);
+  } catch (const ImdError& e) {
+    return c.Fail(e.what());
+  }
+  d.medium = copy;
+  d.format = 0;
+  if (int r = c.Save(config); r != kExitOk) return r;
+  c.out << drive << ": " << ui::SafeLine(file + " inserted as " + copy) << ", ImageDisk, "
+        << TrackCount(medium) << " tracks, read from the " << archives::FormatOf(kind).title
+        << " archive\n";
+  return kExitOk;
+}
+
 int Insert(Context& c, const Args& a) {
   const char drive = DriveOf(a.drive);
   if (int r = CheckIsAFile(c, a.file); r != kExitOk) return r;
   const auto kind = kinds::KindOfFile(a.file);
   if (!kind) return c.Fail(a.file + ": cannot be read");
+  if (const auto archive = archive::ArchiveKindOf(a.file)) {
+    if (a.inPlace) return c.Usage("an archive goes in as an ImageDisk copy; drop --in-place");
+    return InsertArchive(c, drive, a.file, *archive, a);
+  }
   const kinds::KindInfo& info = kinds::InfoOf(*kind);
   if (!info.read)
     return c.Usage("the drives do not take " + std::string(info.name) + " files, and " + a.file +
@@ -282,8 +319,9 @@ VerbRun Define(CLI::App& app) {
   auto args = std::make_shared<Args>();
   AddDriveArg(app, args->drive);
   AddFileArg(app, "FILE", args->file,
-             "an ImageDisk file (told by its content) or a plain sector image in any layout of "
-             "its format; the drive gets a copy");
+             "an ImageDisk file (told by its content), an archive of the field (TeleDisk, "
+             "CopyQM, extended DSK, ...) or a plain sector image in any layout of its format; the "
+             "drive gets a copy");
   AddFormat(app, args->format, "the format of a plain image (default: told by its size)");
   app.add_option("--layout", args->layout,
                  "the layout of a plain image, a name or index (default: from FILE's extension)")
@@ -296,7 +334,7 @@ VerbRun Define(CLI::App& app) {
 
 }  // namespace
 
-const Verb kInsert{"insert", "put a copy of an image file (ImageDisk or plain) in a drive",
+const Verb kInsert{"insert", "put a copy of an image file (ImageDisk, an archive or plain) in a drive",
                    "sectorix-drive insert A: disk.dsk --format ti-dsdd-40", Define};
 
 }  // namespace sx::cli::drive

@@ -14,12 +14,15 @@
 #include "cli/common.h"
 #include "cli/sectorix/access.h"
 #include "cli/sectorix/command.h"
+#include "cli/archives/disks.h"
+#include "cli/sectorix/convert_disks.h"
 #include "cli/sectorix/image_files.h"
 #include "cli/sectorix/names.h"
 #include "cli/sectorix/transfer.h"
 #include "formats/catalog.h"
 #include "formats/layouts.h"
 #include "formats/transfer.h"
+#include "imd/imd_file.h"
 #include "platform/device_io.h"
 #include "platform/replacing_file.h"
 #include "platform/file_names.h"
@@ -168,9 +171,7 @@ std::optional<formats::LayoutChoice> ChooseLayout(Env& env, int group, std::uint
   } else {
     const formats::LayoutFromName chosen = formats::LayoutForFile(group, id, file);
     if (made && !chosen.byExtension) {
-      BadUsage(env, "the extension of '" + file + "' names nothing sectorix writes for " +
-                        FormatLabel(id) + "; name it " + WritableExtensions(group) +
-                        ", or give --to");
+      BadUsage(env, UnwritableExtension(group, id, file, "--to"));
       return std::nullopt;
     }
     index = chosen.index;
@@ -194,6 +195,34 @@ struct Kinds {
   bool inImd = false;
   bool outImd = false;
 };
+
+// An archive in or out goes through the disk's sectors, not a layout's bytes.
+std::optional<int> ThroughDisk(Env& env, const Args& a) {
+  std::error_code ec;
+  DiskConvertArgs d;
+  d.input = a.input;
+  d.output = a.output;
+  d.format = a.format;
+  d.from = a.from;
+  d.to = a.to;
+  d.geometry = a.geometry;
+  if (fs::is_regular_file(a.input, ec)) {
+    d.inputKind = archive::ArchiveKindOf(a.input);
+    d.inputImd = !d.inputKind && StartsAsImageDisk(a.input);
+  }
+  d.outputKind = OutputArchiveKind(a.to, a.output);
+  // ImageDisk files to and from plain images go the layouts' way.
+  if (!d.inputKind && !d.outputKind) return std::nullopt;
+  const bool diskIn = d.inputKind || d.inputImd;
+  d.outputImd = diskIn && (a.to.empty() ? imd::IsImdPath(a.output) : a.to == "imd");
+  if (fs::exists(a.output, ec) && fs::equivalent(a.input, a.output, ec))
+    return BadUsage(env, "the input and the output are the same file");
+  if (const char holder = platform::DriveHoldingFile(a.output); holder != 0)
+    return BadUsage(env, "'" + a.output + "' holds the disk in drive " + std::string(1, holder) +
+                             ": itself; converting onto it would destroy that disk");
+  return ConvertDisk(env, d);
+}
+
 
 // The input told by its content, the output by --to or its extension;
 // kExitOk, else the code of the refusal said.
@@ -300,6 +329,7 @@ void ShowSuccess() {
 }
 
 int Run(Env& env, const Args& a) {
+  if (const auto code = ThroughDisk(env, a)) return *code;
   std::error_code ec;
   if (!fs::is_regular_file(platform::FsPath(a.input), ec)) return BadUsage(env, "'" + a.input + "' is not a file");
   if (fs::exists(platform::FsPath(a.output), ec) && fs::equivalent(platform::FsPath(a.input), platform::FsPath(a.output), ec))
@@ -424,11 +454,13 @@ int Run(Env& env, const Args& a) {
 
 Runner Define(CLI::App& app, Setup&) {
   auto args = std::make_shared<Args>();
-  AddFileArg(app, "INPUT", args->input, "the image file to convert");
+  AddFileArg(app, "INPUT", args->input,
+             "the image file to convert: a plain image, or an ImageDisk file or an archive "
+             "(TeleDisk, CopyQM, extended DSK, ...), known by its content");
   AddFileArg(app, "OUTPUT", args->output, "the image file to make (an existing one is replaced)");
   app.add_option("--format", args->format,
                  "the format the images hold: a name or identifier (default for an ImageDisk "
-                 "INPUT: the one it holds)")
+                 "INPUT or an archive: the one it holds)")
       ->check(FormatValue())
       ->type_name("FORMAT");
   app.add_option("--from", args->from,
@@ -436,7 +468,8 @@ Runner Define(CLI::App& app, Setup&) {
                  "content)")
       ->type_name("LAYOUT");
   app.add_option("--to", args->to,
-                 "OUTPUT's layout, or imd for an ImageDisk file (default: from its extension)")
+                 "OUTPUT's layout, or imd for an ImageDisk file, or an archive: edsk, teledisk, "
+                 "copyqm, cpcdsk (default: from its extension)")
       ->type_name("LAYOUT");
   app.add_option("--geometry", args->geometry,
                  "the disk's shape, for a format that has none of its own")
@@ -449,7 +482,7 @@ Runner Define(CLI::App& app, Setup&) {
 
 }  // namespace
 
-const Command kConvertCommand{"convert", "convert an image file into another layout, or to or from ImageDisk",
+const Command kConvertCommand{"convert", "convert an image file into another layout, to or from ImageDisk, or from or to an archive",
                               "sectorix convert disk.dsk disk.img --format ti-dsdd-40", false, Define};
 
 }  // namespace sx::cli

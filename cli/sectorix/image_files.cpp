@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "archives/archives.h"
+#include "cli/archives/disks.h"
+#include "cli/sectorix/names.h"
 #include "formats/layouts.h"
 
 namespace sx::cli {
@@ -20,9 +23,25 @@ std::string WritableExtensions(int group) {
   return text;
 }
 
+std::string UnwritableExtension(int group, std::uint32_t id, const std::string& file,
+                                const char* option) {
+  const std::string extension = kinds::ExtensionOf(file);
+  std::string several;
+  for (const formats::ImageLayout& layout : formats::LayoutGroupAt(group))
+    if (!extension.empty() && kinds::ExtensionOf("x." + std::string(layout.extension)) == extension)
+      several += (several.empty() ? "" : ", ") + std::string(layout.name);
+  if (several.find(", ") != std::string::npos)
+    return "the extension of '" + file + "' names several layouts of " + FormatLabel(id) + " (" +
+           several + "): name one with " + option;
+  return "the extension of '" + file + "' names nothing sectorix writes for " + FormatLabel(id) +
+         "; name it " + WritableExtensions(group) + ", or give " + option;
+}
+
 std::optional<std::string> UnwritableKind(const std::string& file) {
   const auto kind = kinds::ArchiveKindOfName(file);
   if (!kind || kinds::InfoOf(*kind).written) return std::nullopt;
+  // The archives' own writers take it (or say why this build cannot).
+  if (archives::ArchiveKindForFile(file)) return std::nullopt;
   const kinds::KindInfo& info = kinds::InfoOf(*kind);
   return "sectorix does not write " + std::string(info.name) + " files (." +
          std::string(info.extension) + "), as '" + file +
@@ -33,8 +52,13 @@ std::optional<std::string> UnwritableKind(const std::string& file) {
 std::optional<std::string> UnreadableKind(const std::string& file, kinds::ImageKind kind) {
   const kinds::KindInfo& info = kinds::InfoOf(kind);
   if (info.read) return std::nullopt;
+  // An archive of the field goes to the archives' readers, which say it
+  // themselves where the build has none.
+  if (archive::ArchiveKindOf(file)) return std::nullopt;
   return "sectorix does not read " + std::string(info.name) + " files, and '" + file +
-         "' is one; it reads " + kinds::ReadableKindsText() + " files and plain sector images";
+         "' is one; it reads " + kinds::ReadableKindsText() +
+         " files, plain sector images and the archives of the field (TeleDisk, CopyQM, CPCEMU "
+         "and extended DSK, ...)";
 }
 
 std::string NotImageDisk(const std::string& file) {

@@ -4,6 +4,7 @@
 // with those it can.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,11 @@ namespace sx::cli {
 // ".imd (ImageDisk), .img, .dsk, ...": what a file of a format of layout
 // group `group` may be named to say what to write.
 std::string WritableExtensions(int group);
+// Why the extension of `file`, which names no one layout of `group`, is
+// refused for a file made: it names several (the layouts' names), or none.
+// `option` is the option that names one.
+std::string UnwritableExtension(int group, std::uint32_t id, const std::string& file,
+                                const char* option);
 
 // Why a file named `file` cannot be made: its extension names an archive
 // kind that sectorix does not write. None otherwise.

@@ -4,9 +4,12 @@
 // by its name or --layout imd.
 #include "cli/sectorix/transfer.h"
 
+#include <filesystem>
 #include <optional>
 #include <ostream>
 
+#include "archives/archives.h"
+#include "cli/archives/disks.h"
 #include "cli/command_line.h"
 #include "cli/common.h"
 #include "cli/sectorix/access.h"
@@ -81,9 +84,7 @@ int ChooseLayout(Env& env, const TransferArgs& a, formats::TransferJob& job) {
   // A file made under a name that says nothing of its kind would be a raw
   // image that its name misdescribes.
   if (!chosen.byExtension && !job.Writing())
-    return BadUsage(env, "the extension of '" + a.file + "' names nothing sectorix writes for " +
-                             FormatLabel(job.FormatId()) + "; name it " +
-                             WritableExtensions(group) + ", or give --layout");
+    return BadUsage(env, UnwritableExtension(group, job.FormatId(), a.file, "--layout"));
   job.layout = formats::LayoutChoice(group, chosen.index);
   env.err << "Layout: " << LayoutLabel(group, chosen.index)
           << (chosen.byExtension ? ", from the file's extension"
@@ -123,6 +124,81 @@ int TakeKind(Env& env, const TransferArgs& a, bool reading, bool& imageDisk) {
   return kExitOk;
 }
 
+// The archive a read makes: --layout names one, else the file's extension
+// where it names no layout (.td0, .cqm, .edsk).
+std::optional<archives::ArchiveKind> ArchiveToMake(const TransferArgs& a) {
+  return a.layout.empty() ? archives::ArchiveKindForFile(a.file)
+                          : archives::ArchiveKindNamed(a.layout);
+}
+
+// The first format the archive's tracks match that the drive offers, said;
+// kExitOk or the code of what was said.
+int ArchiveFormat(Env& env, const TransferArgs& a, formats::TransferJob& job,
+                  const imd::ImdFile& disk) {
+  if (!a.format.empty()) return NamedFormat(env, a, job);
+  const std::vector<std::uint32_t> fits = archive::MatchingFormats(disk);
+  for (const std::uint32_t id : fits) {
+    const auto g = DriveGeometry(job.devicePath, id);
+    if (!g) continue;
+    job.geometry = *g;
+    env.err << "Format: " << FormatLabel(id) << ", found in the archive\n";
+    return kExitOk;
+  }
+  std::string why = "'" + a.file + "' holds " + archive::DiskDescription(disk) + ", ";
+  why += fits.empty() ? "which no format of the catalog lays out so"
+                      : "laid out as " + FormatLabel(fits.front()) + ", which drive " +
+                            job.driveName + " does not offer";
+  return Fail(env, why + "; 'sectorix formats " + job.driveName + "' lists what it does");
+}
+
+// An archive of the field written onto the disk as the ImageDisk work writes
+// an image: every sector at its recorded ID, onto a disk formatted so.
+int WriteArchive(Env& env, const TransferArgs& a, formats::TransferJob& transfer,
+                 archives::ArchiveKind kind) {
+  if (!a.layout.empty() && a.layout != archives::FormatOf(kind).name)
+    return BadUsage(env, "'" + a.file + "' is a " + archives::FormatOf(kind).title +
+                             " archive, not an image in a layout: drop --layout");
+  imd::ImdFile disk;
+  try {
+    disk = archive::ReadArchiveDisk(a.file, kind);
+  } catch (const archives::ArchiveError& e) {
+    return Fail(env, e.what());
+  }
+  env.err << "Image: " << archives::FormatOf(kind).title << " archive, "
+          << archive::DiskDescription(disk) << "\n";
+  if (const int code = ArchiveFormat(env, a, transfer, disk); code != kExitOk) return code;
+  rescue::ImdJob job;
+  job.drive = TargetOf(transfer);
+  job.fileName = a.file;
+  job.image = &disk;
+  job.program = std::string(kMapProgramLine) + " (sectorix)";
+  return ExitCodeFor(rescue::WriteImdToDrive(job).outcome);
+}
+
+// The disk read as the ImageDisk work reads it (IDs, rates, unreadable
+// sectors as such), saved as an archive of the field.
+int ReadArchive(Env& env, const TransferArgs& a, formats::TransferJob& transfer,
+                archives::ArchiveKind kind) {
+  const archives::ArchiveFormat& f = archives::FormatOf(kind);
+  if (!f.writable)
+    return BadUsage(env, std::string("Sectorix does not write ") + f.title + " archives; it writes " +
+                             archives::WritableArchiveNames());
+  if (kind != archives::ArchiveKind::ExtendedDsk && !archives::LibDskAvailable())
+    return Fail(env, std::string("this build of Sectorix writes ") + f.title +
+                         " archives only where LibDsk is (not on Windows); extended DSK (edsk) it writes "
+                         "everywhere");
+  if (const int code = SettleFormat(env, a, transfer); code != kExitOk) return code;
+  env.err << "Layout: " << f.title << " archive\n";
+  rescue::ImdJob job;
+  job.drive = TargetOf(transfer);
+  job.fileName = a.file;
+  job.program = std::string(kMapProgramLine) + " (sectorix)";
+  job.encode = [kind](const imd::ImdFile& disk) {
+    return archives::ArchiveBytes(disk, kind, "Sectorix");
+  };
+  return ExitCodeFor(rescue::ReadImdFromDrive(job).outcome);
+}
+
 // The ImageDisk image of the disk, or one written back onto it.
 int RunImageDisk(const formats::TransferJob& transfer) {
   rescue::ImdJob job;
@@ -144,8 +220,8 @@ void AddTransferOptions(CLI::App& app, TransferArgs& args, Setup& setup, const c
       ->check(FormatValue())
       ->type_name("FORMAT");
   app.add_option("--layout", args.layout,
-                 "the image's layout, a name or index, or imd for an ImageDisk image (default: from "
-                 "FILE's extension)")
+                 "the image's layout, a name or index, imd for an ImageDisk image, or an archive "
+                 "(edsk, teledisk, copyqm, cpcdsk) (default: from FILE's extension)")
       ->type_name("LAYOUT");
   AddSlowStepOption(app, args.slowStep);
   AddAnswerOptions(app, setup);
@@ -235,6 +311,16 @@ int RunTransfer(Env& env, const TransferArgs& a, formats::Operation operation) {
   if (imageDisk) {
     const int code = SettleFormat(env, a, job);
     return code != kExitOk ? code : RunImageDisk(job);
+  }
+  std::error_code ec;
+  if (!reading) {
+    if (!std::filesystem::is_regular_file(a.file, ec)) {
+      // A device or a pipe is read as it is.
+    } else if (const auto kind = archive::ArchiveKindOf(a.file)) {
+      return WriteArchive(env, a, job, *kind);
+    }
+  } else if (const auto kind = ArchiveToMake(a)) {
+    return ReadArchive(env, a, job, *kind);
   }
   if (const int code = SettleFormatAndLayout(env, a, job); code != kExitOk) return code;
 

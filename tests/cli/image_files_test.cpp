@@ -66,7 +66,6 @@ TEST_F(ImageFilesTest, AReadIntoANameOfAKindItCannotWriteIsRefusedWithTheKindsIt
   } cases[] = {
       {"b.hfe", "sectorix does not write HFE (HxC floppy emulator) files (.hfe)"},
       {"b.SCP", "sectorix does not write SuperCard Pro flux files (.scp)"},
-      {"b.td0", "sectorix does not write TeleDisk files (.td0)"},
       {"b", "name it .imd (ImageDisk), .img,"},
       {"b.bin", "the extension of '"},
   };
@@ -84,16 +83,16 @@ TEST_F(ImageFilesTest, AReadIntoANameOfAKindItCannotWriteIsRefusedWithTheKindsIt
   EXPECT_EQ(kinds::KindOfFile(Path("b.IMD")), kinds::ImageKind::ImageDisk);
 }
 
-// A CPCEMU file of the disk's own format is an archive with a header, not a
-// layout: written raw, its header would land on track 0.
+// A file of another tool's kind has a header, not a layout: written raw,
+// its header would land on track 0. (The archives LibDsk reads are written
+// as the disks they hold: tests/cli/archives_test.cpp.)
 TEST_F(ImageFilesTest, AWriteOfAnArchiveItDoesNotReadIsRefusedAndTheDiskKeepsItsSectors) {
   const Bytes disk = InsertDos720(2);
-  WriteFileBytes(Path("plain.img"), TestDrives::PatternImage(TestDrives::Format(formats::kDos720), 3));
-  ASSERT_TRUE(Dsktrans(Path("plain.img"), "raw", Path("peer.dsk"), "dsk"));
-  const Outcome r = test::RunSectorix({"write", "A:", Path("peer.dsk"), "--format", "dos-35-720"});
+  WriteFileBytes(Path("peer.img"), std::string("HXCPICFE\0\x50\x02", 11) + std::string(737269, '\0'));
+  const Outcome r = test::RunSectorix({"write", "A:", Path("peer.img"), "--format", "dos-35-720"});
   EXPECT_EQ(r.code, kExitUsage) << r.err;
-  EXPECT_TRUE(Has(r.err, "sectorix does not read CPCEMU DSK files, and '" + Path("peer.dsk") +
-                             "' is one; it reads ImageDisk (.imd) files and plain sector images"))
+  EXPECT_TRUE(Has(r.err, "sectorix does not read HFE (HxC floppy emulator) files, and '" +
+                             Path("peer.img") + "' is one; it reads ImageDisk (.imd) files"))
       << r.err;
   EXPECT_TRUE(drives.MediumBytes('A', formats::kDos720) == disk);
 }
@@ -145,7 +144,7 @@ TEST_F(ImageFilesTest, ConvertToAndFromImageDiskRoundTripsAgainstDsktrans) {
 TEST_F(ImageFilesTest, ConvertRefusesWhatItCannotReadOrWriteAndMakesNothing) {
   const Bytes sectors = TestDrives::PatternImage(TestDrives::Format(formats::kDos720), 7);
   WriteFileBytes(Path("dos.img"), sectors);
-  ASSERT_TRUE(Dsktrans(Path("dos.img"), "raw", Path("peer.dsk"), "edsk"));
+  WriteFileBytes(Path("peer.hfe"), std::string("HXCPICFE\0\x50\x02", 11) + std::string(500, '\0'));
   const struct {
     std::vector<std::string> args;
     const char* said;
@@ -153,8 +152,8 @@ TEST_F(ImageFilesTest, ConvertRefusesWhatItCannotReadOrWriteAndMakesNothing) {
       {{"convert", Path("dos.img"), Path("out.hfe"), "--format", "dos-35-720"},
        "does not write HFE"},
       {{"convert", Path("dos.img"), Path("out"), "--format", "dos-35-720"}, "name it .imd"},
-      {{"convert", Path("peer.dsk"), Path("out.img"), "--format", "dos-35-720"},
-       "does not read CPCEMU extended DSK files"},
+      {{"convert", Path("peer.hfe"), Path("out.img"), "--format", "dos-35-720"},
+       "does not read HFE (HxC floppy emulator) files"},
       {{"convert", Path("dos.img"), Path("out.img")}, "a plain image does not say its format"},
       {{"convert", Path("dos.img"), Path("out.img"), "--format", "dos-35-720", "--from", "imd"},
        "holds no ImageDisk signature"},

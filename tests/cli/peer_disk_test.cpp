@@ -129,8 +129,7 @@ TEST_F(PeerDiskTest, ArchivesTheDrivesDoNotTakeAreRefusedWithWhatTheyTake) {
     const char* kind;
   } cases[] = {
       {"peer.hfe", std::string("HXCPICFE\0\x50\x02", 11) + std::string(500, '\0'), "HFE"},
-      {"peer.dsk", "MV - CPCEMU Disk-File\r\nDisk-Info\r\n" + std::string(500, '\0'),
-       "CPCEMU DSK"},
+      {"peer.woz", std::string("WOZ2\xFF\n\r\n", 8) + std::string(500, '\0'), "WOZ"},
   };
   const std::string config = ReadFileString(drives.ConfigPath());
   for (const auto& c : cases) {
