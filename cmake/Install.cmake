@@ -12,8 +12,9 @@
 # which the entry's Icon= uses. On Windows: everything beside the programs
 # (documents in doc), each program with its version information (DESCRIPTION
 # is its description) and the "SECTORIX" icon, a windowed one also with the
-# toolkit's resources (among them the manifest for the current common
-# controls); MENU names its shortcut in the installer's Start menu folder.
+# toolkit's resources; every program with the suite's manifest (the current
+# common controls, per-monitor DPI awareness, long paths, the supported
+# Windows versions: resources/sectorix.manifest); MENU names its shortcut in the installer's Start menu folder.
 include(GNUInstallDirs)
 
 if(WIN32)
@@ -61,7 +62,7 @@ function(sectorix_windows_resources target description)
   set(SECTORIX_RC_DESCRIPTION "${description}")
   get_target_property(windowed ${target} WIN32_EXECUTABLE)
   if(windowed)
-    set(SECTORIX_RC_TOOLKIT "#define wxUSE_RC_MANIFEST 1\n#include \"wx/msw/wx.rc\"")
+    set(SECTORIX_RC_TOOLKIT "#define wxUSE_NO_MANIFEST 1\n#include \"wx/msw/wx.rc\"")
   else()
     set(SECTORIX_RC_TOOLKIT "")
   endif()
@@ -71,7 +72,7 @@ function(sectorix_windows_resources target description)
   # The icon file named in resources/sectorix.rc.
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/resources)
   set_source_files_properties(${rc} PROPERTIES
-    OBJECT_DEPENDS "${PROJECT_SOURCE_DIR}/resources/sectorix.rc;${PROJECT_SOURCE_DIR}/resources/sectorix.ico")
+    OBJECT_DEPENDS "${PROJECT_SOURCE_DIR}/resources/sectorix.rc;${PROJECT_SOURCE_DIR}/resources/sectorix.ico;${PROJECT_SOURCE_DIR}/resources/sectorix.manifest")
 endfunction()
 
 # The version and the Start menu entries for the Windows installer

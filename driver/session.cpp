@@ -122,16 +122,7 @@ void DriveSession::DeriveFields(bool fromGeometry) {
   tracks_ = static_cast<std::uint32_t>(geometry_.Cylinders.QuadPart) * geometry_.TracksPerCylinder;
 }
 
-bool DriveSession::AllocateTrackBuffer() {
-  trackBuffer_.clear();
-  trackBuffer_.shrink_to_fit();
-  try {
-    trackBuffer_.resize(bytesPerTrack_);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return true;
-}
+bool DriveSession::AllocateTrackBuffer() { return trackBuffer_.Assign(bytesPerTrack_); }
 
 bool DriveSession::QueryGeometry() {
   SlowStepRate();
@@ -474,8 +465,15 @@ bool DriveSession::WriteTrackFromFile(int layoutType) {
     const bool ok = WritePacedTrack(track, n, paced);
     if (paced) return ok;
   }
+  // The drive takes whole sectors only: a file ending inside a sector has
+  // that sector's rest written as zeros, and the file is still short.
+  DWORD whole = n;
+  if (bytesPerSector_ > 0 && n % bytesPerSector_ != 0) {
+    whole = std::min(count, (n / bytesPerSector_ + 1) * bytesPerSector_);
+    std::memset(buffer + n, 0, whole - n);
+  }
   DWORD written = 0;
-  if (Io().WriteFile(device_, buffer, n, &written) == FALSE || written < n) {
+  if (Io().WriteFile(device_, buffer, whole, &written) == FALSE || written < whole) {
     diskError_ = Io().GetLastError();
     status_ = SessionStatus::WriteFailed;
     return false;
@@ -610,8 +608,7 @@ void DriveSession::CloseSession() {
   SetCustomFormatMode(devicePath_, savedCustomMode_);
   RestoreSlowStepRate();
   CloseImageFile();
-  trackBuffer_.clear();
-  trackBuffer_.shrink_to_fit();
+  trackBuffer_.Clear();
 }
 
 }  // namespace sx::driver

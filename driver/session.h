@@ -13,6 +13,7 @@
 
 #include "driver/track_image.h"
 #include "driver/track_pace.h"
+#include "platform/device_buffer.h"
 #include "platform/replacing_file.h"
 #include "platform/win32_types.h"
 
@@ -173,7 +174,7 @@ class DriveSession {
   bool writingToDisk_ = false;
   HANDLE file_ = nullptr;
   bool endOfData_ = false;
-  std::vector<std::uint8_t> trackBuffer_;
+  platform::DeviceBuffer trackBuffer_;
   std::unique_ptr<TrackPacer> pacer_;
 
   SessionOptions options_;

@@ -57,6 +57,14 @@ struct DriveState {
   std::optional<DriveClock> clock;
 
   int handles = 0;
+  // The access and sharing of each handle open on the drive in this
+  // process, against which a new open is held (drive_file.cpp).
+  struct OpenHandle {
+    std::uint64_t handle;
+    DWORD access;
+    DWORD share;
+  };
+  std::vector<OpenHandle> openHandles;
   std::uint64_t lockOwner = 0;
   std::unique_ptr<FileLock> lock;
 
@@ -222,8 +230,10 @@ struct EmulatedDrives::Impl {
   bool OnUnlockVolume(Request& r);
   bool OnDismountVolume(Request& r);
 
-  // The handles (drive_file.cpp).
-  std::unique_ptr<platform::DeviceFile> NewFile(int index, DWORD access);
+  // The handles (drive_file.cpp). A new handle must share what the open
+  // ones do and allow what they do, as Windows holds opens of one device.
+  bool SharingAllows(const DriveState& d, DWORD access, DWORD share) const;
+  std::unique_ptr<platform::DeviceFile> NewFile(int index, DWORD access, DWORD share, DWORD flags);
   // False with `error` when the medium could not be saved.
   bool Close(int index, std::uint64_t handle, DWORD& error);
 };

@@ -70,10 +70,15 @@ std::unique_ptr<platform::DeviceFile> EmulatedDrives::Open(std::string_view path
     trace(d.Letter(), false);
     return nullptr;
   }
+  if (!impl_->SharingAllows(d, access, share)) {
+    error = ERROR_SHARING_VIOLATION;
+    trace(d.Letter(), false);
+    return nullptr;
+  }
   ++d.handles;
   error = ERROR_SUCCESS;
   trace(d.Letter(), true);
-  return impl_->NewFile(index, access);
+  return impl_->NewFile(index, access, share, flags);
 }
 
 UINT EmulatedDrives::DriveType(std::string_view root) {

@@ -1,5 +1,7 @@
 #include "kestre/about_window.h"
 
+#include "app/wx/program_icon.h"
+
 #include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
@@ -23,6 +25,7 @@ const std::vector<std::string>& AboutLines() {
 AboutWindow::AboutWindow(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, kAboutCaption, wxDefaultPosition, wxSize(520, 260),
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
+  SetIcons(app::ProgramIcons());
   wxString text;
   for (const std::string& line : AboutLines()) text += wxString::FromUTF8(line) + "\n";
   text_ = new wxTextCtrl(this, wxID_ANY, text, wxDefaultPosition, wxDefaultSize,

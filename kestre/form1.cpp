@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/wx/program_icon.h"
 #include "kestre/about_window.h"
 #include "kestre/model_list.h"
 #include "kestre/on_screen.h"
@@ -93,6 +94,7 @@ wxString ControlText(const std::string& text) {
 
 Form1::Form1(std::filesystem::path settingsFile, MainActions actions)
     : wxFrame(nullptr, wxID_ANY, kMainTitle), logic_(std::move(settingsFile), std::move(actions)) {
+  SetIcons(app::ProgramIcons());
   BuildMenus();
   BuildToolbar();
   client_ = new wxPanel(this, wxID_ANY);
@@ -113,7 +115,9 @@ Form1::Form1(std::filesystem::path settingsFile, MainActions actions)
   BuildControls();
   BuildProgressArea();
   BuildSplash();
-  SetClientSize(kDesign);
+  // The design's pixels at the display's scale: the controls keep their
+  // places among text of the scaled size.
+  SetClientSize(FromDIP(kDesign));
   client_->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
     ApplyLayouts();
     client_->Refresh();
@@ -149,11 +153,11 @@ void Form1::BuildMenus() {
 
 void Form1::BuildToolbar() {
   wxToolBar* bar = CreateToolBar(wxTB_HORIZONTAL | wxTB_TEXT | wxTB_FLAT);
-  bar->SetToolBitmapSize(wxSize(32, 32));
+  const wxSize picture = FromDIP(wxSize(32, 32));
+  bar->SetToolBitmapSize(picture);
   for (std::size_t i = 0; i < std::size(kToolbarButtons); ++i) {
     const ToolbarButton& b = kToolbarButtons[i];
-    bar->AddTool(ToolId(b.command), b.caption, PictureBitmap(kToolPictures[i], wxSize(32, 32)),
-                 b.toolTip);
+    bar->AddTool(ToolId(b.command), b.caption, PictureBitmap(kToolPictures[i], picture), b.toolTip);
     Bind(wxEVT_TOOL, [this, c = b.command](wxCommandEvent&) { logic_.Toolbar(c); },
          ToolId(b.command));
   }

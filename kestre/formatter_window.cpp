@@ -15,6 +15,7 @@
 #include <wx/utils.h>
 
 #include "app/wx/program_icon.h"
+#include "platform/file_names.h"
 
 namespace sx::kestre {
 namespace {
@@ -35,8 +36,8 @@ wxTextCtrl* ReadOnlyBox(wxWindow* parent, long style = 0) {
 std::string FormatParmsPath() {
   std::error_code error;
   const std::filesystem::path here = std::filesystem::current_path(error);
-  if (error) return (UserSettingsFolder() / kFormatParmsFile).string();
-  return FileWhereWritable(kFormatParmsFile, here, UserSettingsFolder()).string();
+  if (error) return platform::PathText(UserSettingsFolder() / kFormatParmsFile);
+  return platform::PathText(FileWhereWritable(kFormatParmsFile, here, UserSettingsFolder()));
 }
 
 frmFormatter::frmFormatter(wxWindow* parent, DriveLayer& layer, std::string& selectedDrive,

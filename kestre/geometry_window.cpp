@@ -1,5 +1,6 @@
 #include "kestre/geometry_window.h"
 
+#include "app/wx/program_icon.h"
 #include "kestre/on_screen.h"
 #include "kestre/mender_look.h"
 
@@ -32,6 +33,7 @@ frmChangeGeometry::frmChangeGeometry(wxWindow* parent, GeometryChange& change)
     : wxDialog(parent, wxID_ANY, W(kChangeGeometryCaption), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE, "frmChangeGeometry"),
       change_(change) {
+  SetIcons(app::ProgramIcons());
   Build();
   Bind(wxEVT_SHOW, &frmChangeGeometry::OnShow, this);
 }

@@ -8,6 +8,7 @@
 #include "kestre/form1.h"
 #include "kestre/program_actions.h"
 #include "ui/last_resort.h"
+#include "platform/file_names.h"
 
 #include <wx/stdpaths.h>
 
@@ -26,7 +27,8 @@ extern "C" void OnStopSignal(int signal) {
 }  // namespace
 
 std::filesystem::path ProgramSettingsFile() {
-  const std::filesystem::path program(wxStandardPaths::Get().GetExecutablePath().utf8_string());
+  const std::filesystem::path program =
+      platform::FsPath(wxStandardPaths::Get().GetExecutablePath().utf8_string());
   return SettingsFile(program.parent_path(), UserSettingsFolder());
 }
 

@@ -1,5 +1,6 @@
 #include "kestre/mender_window.h"
 
+#include "app/wx/program_icon.h"
 #include "kestre/on_screen.h"
 #include "kestre/geometry_window.h"
 #include "kestre/mender_look.h"
@@ -54,6 +55,7 @@ frmListFiles::frmListFiles(wxWindow* mainWindow, const ImageSelection& chosen)
               wxDEFAULT_FRAME_STYLE, "frmListFiles"),
       mainWindow_(mainWindow),
       report_(chosen, ui::Parent::Of(static_cast<wxWindow*>(this))) {
+  SetIcons(app::ProgramIcons());
   showPopUp = [this](wxMenu& menu) { PopupMenu(&menu); };
   Build();
   BuildMenus();

@@ -1,5 +1,7 @@
 #include "kestre/options_window.h"
 
+#include "app/wx/program_icon.h"
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/radiobut.h>
@@ -11,6 +13,7 @@ namespace sx::kestre {
 OptionsWindow::OptionsWindow(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, kOptionsCaption, wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE) {
+  SetIcons(app::ProgramIcons());
   auto* heading = new wxStaticText(this, wxID_ANY, "Options");
   heading->SetFont(heading->GetFont().Bold().Scaled(1.3f));
   warnings_ = new wxCheckBox(this, wxID_ANY, "Enable Warnings");

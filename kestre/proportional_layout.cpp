@@ -32,8 +32,10 @@ wxRect ProportionalLayout::Scaled(const wxRect& r, wxSize client) const {
   return {x, y, std::max(right - x, 1), std::max(bottom - y, 1)};
 }
 
+// Against the design at the display's scale: the fonts' points are scaled
+// by the system already.
 double ProportionalLayout::FontScale(wxSize client) const {
-  return static_cast<double>(client.x) / std::max(design_.x, 1);
+  return static_cast<double>(client.x) / std::max(container_.FromDIP(design_.x), 1);
 }
 
 void ProportionalLayout::Apply() {
@@ -41,7 +43,7 @@ void ProportionalLayout::Apply() {
   if (client.x <= 0 || client.y <= 0) return;
   for (const Entry& e : entries_) {
     wxRect r = Scaled(e.design, client);
-    if (e.keepHeight) r.height = e.design.height;
+    if (e.keepHeight) r.height = container_.FromDIP(e.design.height);
     if (e.fontPoints > 0) {
       wxFont font = e.control->GetFont();
       font.SetFractionalPointSize(std::max(6.0, e.fontPoints * FontScale(client)));

@@ -69,6 +69,11 @@ Section "Uninstall"
   RMDir "$SMPROGRAMS\Sectorix"
   !insertmacro SECTORIX_REMOVE_FILES
   Delete "$INSTDIR\uninstall.exe"
+  ; kestre's settings, which it keeps beside itself when it may write there
+  ; (its formatter's in the folder it was started in, which may be this one).
+  ; The wizard's per-user registry keys stay, as a user's own.
+  Delete "$INSTDIR\Kestre Win.ini"
+  Delete "$INSTDIR\FormatParms.ini"
   RMDir "$INSTDIR"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
 SectionEnd

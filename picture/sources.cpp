@@ -10,6 +10,7 @@
 
 #include "formats/catalog.h"
 #include "picture/png_file.h"
+#include "platform/file_names.h"
 #include "rescue/replace_file.h"
 
 namespace sx::picture {
@@ -19,7 +20,7 @@ constexpr std::string_view kRescueMagic = "sectorix-rescue-map";
 constexpr std::string_view kImdMagic = "IMD ";
 
 std::string BaseName(const std::string& path) {
-  return std::filesystem::path(path).filename().string();
+  return platform::PathText(platform::FsPath(path).filename());
 }
 
 std::string MapTitle(const rescue::RescueMap& map) {
@@ -50,7 +51,7 @@ CellState StateOf(const imd::ImdSector& s) {
 // The file's bytes, up to one past the most an ImageDisk file may hold (the
 // largest of the three sources): a larger file or a device is not read whole.
 std::optional<std::string> ReadSource(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(platform::FsPath(path), std::ios::binary);
   if (!in) {
     error = path + ": cannot be read";
     return std::nullopt;
@@ -281,7 +282,7 @@ std::optional<DiskPicture> PictureOfFile(const std::string& path, std::string& e
 }
 
 std::optional<PictureKind> PictureKindOf(std::string_view path) {
-  const std::string ext = std::filesystem::path(std::string(path)).extension().string();
+  const std::string ext = platform::PathText(platform::FsPath(path).extension());
   std::string lower;
   for (const char c : ext) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (lower == ".png") return PictureKind::Png;

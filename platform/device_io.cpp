@@ -36,6 +36,8 @@ DeviceIo& Io() {
 
 void SetIo(DeviceIo* io) { g_io.store(io, std::memory_order_release); }
 
+void QuietDriveErrors() { Io().SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX); }
+
 void SetDeviceProvider(DeviceProvider* provider) {
   g_provider.store(provider, std::memory_order_release);
 }

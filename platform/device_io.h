@@ -47,6 +47,10 @@ class DeviceIo {
 
 // The instance in force; never null.
 DeviceIo& Io();
+// Sets the process's error mode so that a drive without a disk fails the
+// call instead of bringing up the system's own box: what every program that
+// opens a drive does first.
+void QuietDriveErrors();
 // Installs `io` as the instance (null restores the built-in backend). The
 // caller keeps ownership and must outlive its use.
 void SetIo(DeviceIo* io);

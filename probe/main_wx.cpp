@@ -4,6 +4,7 @@
 #include <wx/msgdlg.h>
 #include <wx/wx.h>
 
+#include "platform/device_io.h"
 #include "probe/probe.h"
 #include "ui/last_resort.h"
 
@@ -23,6 +24,7 @@ class ProbeApp final : public wxApp {
 #elif defined(SECTORIX_EMULATED_DRIVES)
     sx::emulator::InstallEmulatedDrives();
 #endif
+    sx::platform::QuietDriveErrors();
     auto* frame = new wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(sx::probe::kProbeCaption));
     // Never shown: the message box is the only thing the user sees.
     CallAfter([this, frame] {

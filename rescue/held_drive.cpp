@@ -1,5 +1,8 @@
 #include "rescue/held_drive.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/device_io.h"
 
 namespace sx::rescue {
@@ -93,12 +96,22 @@ DeviceResult HeldDrive::Move(std::uint64_t offset, Call call) {
   return r;
 }
 
+// Through memory that starts on a sector, which the unbuffered handle needs.
 DeviceResult HeldDrive::ReadAt(std::uint64_t offset, std::uint8_t* buffer, DWORD size) {
-  return Move(offset, [&](DWORD& done) { return Io().ReadFile(device_, buffer, size, &done); });
+  if (aligned_.size() < size && !aligned_.Assign(size))
+    return {false, 0, ERROR_NOT_ENOUGH_MEMORY};
+  DeviceResult r =
+      Move(offset, [&](DWORD& done) { return Io().ReadFile(device_, aligned_.data(), size, &done); });
+  std::memcpy(buffer, aligned_.data(), std::min<DWORD>(r.done, size));
+  return r;
 }
 
 DeviceResult HeldDrive::WriteAt(std::uint64_t offset, const std::uint8_t* buffer, DWORD size) {
-  return Move(offset, [&](DWORD& done) { return Io().WriteFile(device_, buffer, size, &done); });
+  if (aligned_.size() < size && !aligned_.Assign(size))
+    return {false, 0, ERROR_NOT_ENOUGH_MEMORY};
+  std::memcpy(aligned_.data(), buffer, size);
+  return Move(offset,
+              [&](DWORD& done) { return Io().WriteFile(device_, aligned_.data(), size, &done); });
 }
 
 std::vector<SectorId> HeldDrive::SectorIds(std::uint8_t cylinder, std::uint8_t head) {

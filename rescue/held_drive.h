@@ -14,6 +14,7 @@
 #include "driver/requests.h"
 #include "driver/session.h"
 #include "driver/track_pace.h"
+#include "platform/device_buffer.h"
 #include "platform/win32_types.h"
 
 namespace sx::rescue {
@@ -115,6 +116,7 @@ class HeldDrive {
   HANDLE device_ = nullptr;
   std::string statusText_;
   DWORD noIdsError_ = 0;
+  platform::DeviceBuffer aligned_;
 };
 
 }  // namespace sx::rescue

@@ -14,6 +14,7 @@
 #include "imd/imd_file.h"
 #include "platform/device_io.h"
 #include "rescue/replace_file.h"
+#include "platform/file_names.h"
 
 namespace sx::rescue {
 namespace {
@@ -268,7 +269,7 @@ std::vector<TrackIds> IdsOf(const std::vector<imd::ImdTrack>& tracks) {
 // The file's bytes, up to one past the most an ImageDisk file may hold: a
 // larger file (or a device without end) is not read whole.
 std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(platform::FsPath(path), std::ios::binary);
   if (!in) return std::nullopt;
   std::vector<std::uint8_t> bytes(imd::kImdMaxFileBytes + 1);
   in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

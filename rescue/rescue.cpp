@@ -11,6 +11,7 @@
 #include "formats/catalog.h"
 #include "formats/transfer.h"
 #include "platform/device_io.h"
+#include "platform/file_names.h"
 
 namespace sx::rescue {
 namespace {
@@ -22,12 +23,12 @@ constexpr std::uint8_t kUnreadFill = 0xFF;  // as a marked bad sector reads in a
 
 bool Exists(const std::string& path) {
   std::error_code ec;
-  return fs::exists(path, ec);
+  return fs::exists(platform::FsPath(path), ec);
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
   std::error_code ec;
-  return a == b || (Exists(a) && Exists(b) && fs::equivalent(a, b, ec));
+  return a == b || (Exists(a) && Exists(b) && fs::equivalent(platform::FsPath(a), platform::FsPath(b), ec));
 }
 
 // The image file through the platform layer, closed on leaving.

@@ -10,6 +10,7 @@
 #include "formats/catalog.h"
 #include "platform/floppy_driver.h"
 #include "rescue/replace_file.h"
+#include "platform/file_names.h"
 
 namespace sx::rescue {
 namespace {
@@ -316,7 +317,7 @@ std::optional<DISK_GEOMETRY> HeaderGeometry(std::string_view text) {
 }  // namespace
 
 bool LoadRescueMap(const std::string& path, RescueMap& map, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(platform::FsPath(path), std::ios::binary);
   if (!in) {
     error = path + ": cannot be read";
     return false;

@@ -45,7 +45,7 @@ took "the installer and the zip"
 if [ "${1:-}" != "--no-wine" ]; then
   # Only what the runs under Wine use of it.
   step "building the programs with emulated drives into $dir-emulated"
-  build "$dir-emulated" ON sectorix-wizard sectorix-drive
+  build "$dir-emulated" ON sectorix-wizard sectorix-drive sectorix kestre
   took "the programs with emulated drives"
 
   step "running the programs under Wine"

@@ -30,6 +30,11 @@ for exe in "$stage"/*.exe; do
     echo "package-win32: $(basename "$exe") lacks the SECTORIX icon or its version information" >&2
     exit 1
   fi
+  # The suite's manifest: windows drawn at the monitor's scale, long paths.
+  if ! grep -qa 'PerMonitorV2' "$exe" || ! grep -qa '<longPathAware' "$exe"; then
+    echo "package-win32: $(basename "$exe") lacks the suite's manifest" >&2
+    exit 1
+  fi
 done
 
 version=$(sed -n 's/^!define SECTORIX_VERSION "\(.*\)"$/\1/p' "$dir/installer.nsh")

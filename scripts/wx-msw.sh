@@ -2,10 +2,10 @@
 # Builds wxWidgets 3.2 for Windows (the MSW port, static libraries, for
 # x86_64-w64-mingw32) from Debian's wxwidgets3.2 source package into a cache
 # folder, and prints that folder: its bin/wx-config is what CMake asks. A
-# later run with the same package versions, options and compiler prints the
-# folder at once. The PNG images wx reads need libpng, which Debian has for
-# MinGW only as source: its libpng1.6 package is built into the same folder
-# first, over Debian's MinGW zlib (libz-mingw-w64-dev).
+# later run with the same options and compiler prints the folder at once,
+# without the package mirror. The PNG images wx reads need libpng, which
+# Debian has for MinGW only as source: its libpng1.6 package is built into
+# the same folder first, over Debian's MinGW zlib (libz-mingw-w64-dev).
 #
 # The sources are trusted through Debian's own chain: the suite's InRelease,
 # checked with gpgv against debian-archive-keyring; Sources.xz, by its SHA-256
@@ -133,6 +133,24 @@ mkdir -p "$cache"
 exec 9>"$cache/wx-msw.lock"
 flock 9
 
+# What a build depends on besides the packages' versions. A cached build
+# that says it was made this way is used without asking the mirror, so a
+# warm cache builds offline; only a cold one needs the mirror (a newer
+# Debian release of the sources is then picked up by clearing the cache).
+made_with=$(printf '%s\n' "${png_options[@]}" "${options[@]}" "$("$cxx" --version | head -1)" |
+  sha256sum | cut -c1-12)
+cached=$(for done in "$cache"/wx-msw-*/.complete; do
+    if [ -f "$done" ] && [ "$(cat "$(dirname "$done")/.made-with" 2>/dev/null)" = "$made_with" ]; then
+      dirname "$done"
+    fi
+  done | sort -V | tail -1)
+if [ -n "$cached" ]; then
+  say "from the cache: $cached (the package mirror is needed only when the cache is cold)"
+  echo "$cached"
+  exit 0
+fi
+
+say "no build of these options in the cache $cache: asking the package mirror $mirror"
 work=$(mktemp -d "$cache/wx-msw-work.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 fetch_index "$work"
@@ -143,6 +161,8 @@ key=$(printf '%s\n' "$version" "$(entry_version "$work" libpng1.6)" "${png_optio
   "${options[@]}" "$("$cxx" --version | head -1)" | sha256sum | cut -c1-12)
 prefix="$cache/wx-msw-$version-$key"
 if [ -f "$prefix/.complete" ]; then
+  # Made before builds recorded this: recorded now, for the next runs.
+  echo "$made_with" >"$prefix/.made-with"
   echo "$prefix"
   exit 0
 fi
@@ -154,6 +174,7 @@ fetch_and_unpack "$work" libpng1.6
 build "$work" libpng1.6 "$prefix" "${png_options[@]}"
 fetch_and_unpack "$work" wxwidgets3.2
 build "$work" wxwidgets3.2 "$prefix" "${options[@]}"
+echo "$made_with" >"$prefix/.made-with"
 touch "$prefix/.complete"
 say "built in $(($(date +%s) - started)) s"
 echo "$prefix"

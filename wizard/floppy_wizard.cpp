@@ -370,7 +370,7 @@ FilePage::FilePage(FloppyWizard* wizard)
   const LabelledRow row = MakeLabelledRow(this, W("File: "));
   fileRow_ = row.sizer;
   file_ = row.field;
-  file_->SetValue(W(s.fileName));
+  ShowFile(s.fileName);
   top_->Add(fileRow_, 0, wxEXPAND | wxBOTTOM, 6);
 
   auto* layoutRow = new wxBoxSizer(wxHORIZONTAL);
@@ -389,10 +389,24 @@ FilePage::FilePage(FloppyWizard* wizard)
 
 wxWizardPage* FilePage::GetPrev() const { return wizard_->Format(); }
 
+// A path longer than the field shows its start, where the folder is told,
+// not its end scrolled into view; again once the page has taken the focus,
+// which on Windows selects the whole text and scrolls to its end.
+void FilePage::ShowFile(const std::string& name) {
+  file_->ChangeValue(W(name));
+  ShowFileStart();
+  CallAfter(&FilePage::ShowFileStart);
+}
+
+void FilePage::ShowFileStart() {
+  file_->SetInsertionPoint(0);
+  file_->ShowPosition(0);
+}
+
 void FilePage::OnChanged(wxWizardEvent&) {
   const FileView view = logic_.Shown();
   heading_->SetLabel(W(view.heading));
-  file_->ChangeValue(W(view.fileName));
+  ShowFile(view.fileName);
   wxArrayString texts;
   for (const std::string& t : view.layouts) texts.Add(W(t));
   layouts_->Set(texts);
@@ -401,15 +415,14 @@ void FilePage::OnChanged(wxWizardEvent&) {
 }
 
 void FilePage::OnLayout(wxCommandEvent&) {
-  file_->ChangeValue(
-      W(logic_.LayoutChanged(file_->GetValue().utf8_string(), layouts_->GetSelection())));
+  ShowFile(logic_.LayoutChanged(file_->GetValue().utf8_string(), layouts_->GetSelection()));
 }
 
 void FilePage::OnBrowse(wxCommandEvent&) {
   const auto result =
       logic_.Browse(file_->GetValue().utf8_string(), layouts_->GetSelection(), AsParent(this));
   if (!result) return;
-  file_->ChangeValue(W(result->fileName));
+  ShowFile(result->fileName);
   layouts_->SetSelection(result->layout);
 }
 

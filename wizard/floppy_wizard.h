@@ -122,6 +122,8 @@ class FilePage : public PageBase {
   wxStaticText* Heading() const { return heading_; }
 
  private:
+  void ShowFile(const std::string& name);
+  void ShowFileStart();
   void OnChanged(wxWizardEvent& event);
   void OnChanging(wxWizardEvent& event);
   void OnLayout(wxCommandEvent& event);

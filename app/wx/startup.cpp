@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/wx/program_icon.h"
+#include "platform/device_io.h"
 #include "ui/safe_output.h"
 
 #if defined(SECTORIX_KERNEL_DRIVES)
@@ -36,6 +37,7 @@ void StartDesktopProgram(wxApp& app, ui::WxUi& ui, const std::string& displayNam
   // A build without the floppy driver: the device paths reach the emulated drives.
   emulator::InstallEmulatedDrives();
 #endif
+  platform::QuietDriveErrors();
   app.SetAppDisplayName(wxString::FromUTF8(displayName));
   ui.SetProgramIcons(ProgramIcons());
   ui.SetSoundFolders(SoundFolders());

@@ -5,6 +5,7 @@
 
 #include "cli/drive/verbs.h"
 #include "emulator/media_file.h"
+#include "platform/file_names.h"
 
 namespace sx::cli::drive {
 
@@ -23,20 +24,21 @@ int Blank(Context& c, const Args& a) {
   const std::string& file = a.file;
   if (auto why = UnwritableKind(file)) return c.Usage(*why);
   std::error_code ec;
-  if (fs::exists(file, ec) && !a.force) {
+  if (fs::exists(platform::FsPath(file), ec) && !a.force) {
     return c.Fail(file + " exists; use --force to replace it with a blank medium");
   }
   DrivesConfig config;
   if (!c.HoldDrive(drive) || !c.HoldDrivesOf(file) || !c.Load(config)) return kExitFailed;
   DriveConfig& d = config.Drive(drive);
   if (!d.present) return c.Fail(std::string(1, drive) + ": there is no such drive");
-  const fs::path parent = fs::absolute(file).parent_path();
-  if (!fs::is_directory(parent, ec)) return c.Fail(parent.string() + ": no such folder");
+  const fs::path parent = fs::absolute(platform::FsPath(file)).parent_path();
+  if (!fs::is_directory(parent, ec))
+    return c.Fail(platform::PathText(parent) + ": no such folder");
   std::string error;
   std::string written = file;
   std::uint32_t format = 0;
   if (!SaveMediumFile(written, Medium{}, format, &error)) return c.Fail(error);
-  d.medium = fs::absolute(file).lexically_normal().string();
+  d.medium = platform::PathText(fs::absolute(platform::FsPath(file)).lexically_normal());
   d.format = 0;
   if (int r = c.Save(config); r != kExitOk) return r;
   c.out << drive << ": blank medium " << ui::SafeLine(d.medium) << " inserted\n";

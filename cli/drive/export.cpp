@@ -7,6 +7,7 @@
 #include "cli/drive/verbs.h"
 #include "emulator/imd.h"
 #include "emulator/media_file.h"
+#include "platform/file_names.h"
 
 namespace sx::cli::drive {
 
@@ -68,7 +69,7 @@ int Export(Context& c, const Args& a) {
   if (d.medium.empty()) return c.Fail(std::string(1, drive) + ": no medium");
   const std::string source = ResolveMediumPath(c.ConfigPath(), d.medium);
   std::error_code ec;
-  if (fs::exists(a.file, ec) && fs::equivalent(a.file, source, ec)) {
+  if (fs::exists(platform::FsPath(a.file), ec) && fs::equivalent(platform::FsPath(a.file), platform::FsPath(source), ec)) {
     return c.Fail(a.file + " is the medium itself");
   }
   std::string error;

@@ -19,6 +19,7 @@
 #include "formats/layouts.h"
 #include "kinds/image_kind.h"
 #include "platform/device_io.h"
+#include "platform/file_names.h"
 
 namespace sx::cli::drive {
 
@@ -37,7 +38,7 @@ struct Args {
 // `file` is a plain file; kExitOk, else said what it is instead.
 int CheckIsAFile(Context& c, const std::string& file) {
   std::error_code ec;
-  switch (fs::status(file, ec).type()) {
+  switch (fs::status(platform::FsPath(file), ec).type()) {
     case fs::file_type::regular: return kExitOk;
     case fs::file_type::not_found: return c.Fail(file + ": no such file");
     case fs::file_type::directory: return c.Fail(file + " is a folder, not a disk image");

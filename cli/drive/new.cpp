@@ -5,6 +5,7 @@
 
 #include "cli/drive/verbs.h"
 #include "emulator/media_file.h"
+#include "platform/file_names.h"
 
 namespace sx::cli::drive {
 
@@ -22,7 +23,7 @@ int New(Context& c, const Args& a) {
   const PhysicalFormat* f = nullptr;
   if (int r = c.FormatArg(a.format, f); r != kExitOk) return r;
   std::error_code ec;
-  if (fs::exists(a.file, ec) && !a.force) return c.Fail(a.file + " exists; use --force to replace it");
+  if (fs::exists(platform::FsPath(a.file), ec) && !a.force) return c.Fail(a.file + " exists; use --force to replace it");
   if (auto why = UnwritableKind(a.file)) return c.Usage(*why);
   // A drive's medium is not replaced under a transfer that works on it.
   if (!c.HoldDrivesOf(a.file)) return kExitFailed;

@@ -9,6 +9,7 @@
 #include "driver/session.h"
 #include "formats/catalog.h"
 #include "platform/device_io.h"
+#include "platform/file_names.h"
 
 namespace sx::cli {
 namespace {
@@ -67,22 +68,22 @@ std::optional<DISK_GEOMETRY> DetectOnDrive(const std::string& devicePath, bool a
 
 std::optional<std::string> CannotCreate(const std::string& path) {
   std::error_code ec;
-  if (fs::is_directory(path, ec)) return "cannot create '" + path + "': it is a folder";
+  if (fs::is_directory(platform::FsPath(path), ec)) return "cannot create '" + path + "': it is a folder";
   auto& io = platform::Io();
-  const bool existed = fs::exists(path, ec);
+  const bool existed = fs::exists(platform::FsPath(path), ec);
   // Opening for writing without truncating tells what creating would.
   HANDLE h = io.CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
                             existed ? OPEN_EXISTING : CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
   if (h == INVALID_HANDLE_VALUE || h == nullptr)
     return "cannot create '" + path + "': " + Reason();
   io.CloseHandle(h);
-  if (!existed) fs::remove(path, ec);
+  if (!existed) fs::remove(platform::FsPath(path), ec);
   return std::nullopt;
 }
 
 std::optional<std::string> CannotRead(const std::string& path) {
   std::error_code ec;
-  if (fs::is_directory(path, ec)) return "cannot read '" + path + "': it is a folder";
+  if (fs::is_directory(platform::FsPath(path), ec)) return "cannot read '" + path + "': it is a folder";
   auto& io = platform::Io();
   HANDLE h = io.CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL);

@@ -25,6 +25,7 @@
 #include "imd/imd_file.h"
 #include "platform/device_io.h"
 #include "platform/replacing_file.h"
+#include "platform/file_names.h"
 #ifdef SECTORIX_EMULATED_DRIVES
 #include "emulator/identify.h"
 #include "emulator/imd.h"
@@ -330,8 +331,8 @@ void ShowSuccess() {
 int Run(Env& env, const Args& a) {
   if (const auto code = ThroughDisk(env, a)) return *code;
   std::error_code ec;
-  if (!fs::is_regular_file(a.input, ec)) return BadUsage(env, "'" + a.input + "' is not a file");
-  if (fs::exists(a.output, ec) && fs::equivalent(a.input, a.output, ec))
+  if (!fs::is_regular_file(platform::FsPath(a.input), ec)) return BadUsage(env, "'" + a.input + "' is not a file");
+  if (fs::exists(platform::FsPath(a.output), ec) && fs::equivalent(platform::FsPath(a.input), platform::FsPath(a.output), ec))
     return BadUsage(env, "the input and the output are the same file");
   // Replacing the file a drive keeps its disk in would replace that disk.
   if (const char holder = platform::DriveHoldingFile(a.output); holder != 0)
@@ -355,7 +356,7 @@ int Run(Env& env, const Args& a) {
   Handle in(k.inImd ? INVALID_HANDLE_VALUE
                     : io.CreateFileA(a.input.c_str(), GENERIC_READ, FILE_SHARE_READ,
                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
-  const std::uint64_t inputSize = fs::file_size(a.input, ec);
+  const std::uint64_t inputSize = fs::file_size(platform::FsPath(a.input), ec);
   if ((!k.inImd && !in.Valid()) || ec) return Fail(env, *CannotRead(a.input));
 
   TrackPlaces places;

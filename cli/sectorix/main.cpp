@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "cli/sectorix/sectorix.h"
+#include "platform/device_io.h"
+#include "platform/file_names.h"
 #include "ui/console_ui.h"
 #include "ui/last_resort.h"
 #include "ui/safe_output.h"
@@ -24,7 +26,10 @@ int main(int argc, char** argv) {
   sx::ui::SafeStandardStreams safeStreams;
   // Ctrl-C asks to stop between tracks instead of leaving the drive held.
   sx::ui::ConsoleUi::StopOnSignal stopOnSignal;
-  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  sx::platform::QuietDriveErrors();
+  sx::platform::UseUtf8Console();
+  std::vector<std::string> args = sx::platform::ProgramArguments(argc, argv);
+  if (!args.empty()) args.erase(args.begin());
   return sx::ui::RunGuarded(std::cerr, "sectorix", [&] {
     return sx::cli::Main(args, std::cout, std::cerr, std::cin,
                          sx::ui::ConsoleUi::StandardOptions(sx::ui::AnswerPolicy::Ask));

@@ -13,6 +13,7 @@
 #include "cli/sectorix/command.h"
 #include "diagnostics/disk_map.h"
 #include "picture/sources.h"
+#include "platform/file_names.h"
 
 namespace sx::cli {
 namespace {
@@ -29,8 +30,8 @@ struct Args {
 std::optional<picture::DiskPicture> PictureOfDrive(const Args& a, std::string& error) {
   const std::string driveName = DriveName(a.source);
   std::error_code ec;
-  const fs::path scratch = fs::temp_directory_path(ec) / fs::path(a.out).filename();
-  const std::string mapFile = scratch.string() + ".sxm";
+  const fs::path scratch = fs::temp_directory_path(ec) / platform::FsPath(a.out).filename();
+  const std::string mapFile = platform::PathText(scratch) + ".sxm";
   diagnostics::DiskMapOptions options;
   options.programLine = kMapProgramLine;
   options.driveName = driveName;
@@ -43,7 +44,7 @@ std::optional<picture::DiskPicture> PictureOfDrive(const Args& a, std::string& e
     drawn = picture::PictureOfFile(mapFile, error);
   else
     error = "the sector IDs of the disk in drive " + driveName + " could not be read";
-  fs::remove(mapFile, ec);
+  fs::remove(platform::FsPath(mapFile), ec);
   if (drawn) drawn->source = "drive " + driveName;
   return drawn;
 }
@@ -110,7 +111,7 @@ bool DrawMapFile(Env& env, const std::string& mapFile, const std::string& out) {
 std::function<void(const rescue::RescueMap&)> PictureFollower(Env& env, const std::string& out,
                                                               const std::string& mapFile) {
   auto failed = std::make_shared<bool>(false);
-  const std::string source = fs::path(mapFile).filename().string();
+  const std::string source = platform::PathText(platform::FsPath(mapFile).filename());
   return [&env, out, source, failed](const rescue::RescueMap& map) {
     std::string error;
     if (picture::WritePicture(picture::PictureOfRescueMap(map, source), out, error)) return;

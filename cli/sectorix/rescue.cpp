@@ -13,6 +13,7 @@
 #include "cli/sectorix/transfer.h"
 #include "formats/transfer.h"
 #include "platform/device_io.h"
+#include "platform/file_names.h"
 #include "rescue/rescue.h"
 
 namespace sx::cli {
@@ -33,7 +34,7 @@ struct Args {
 // A later run goes on in the map's format and layout unless they are named.
 int TakeFromMap(Env& env, const Args& a, TransferArgs& disk) {
   std::error_code ec;
-  if ((!disk.format.empty() && !disk.layout.empty()) || !fs::exists(a.map, ec)) return kExitOk;
+  if ((!disk.format.empty() && !disk.layout.empty()) || !fs::exists(platform::FsPath(a.map), ec)) return kExitOk;
   rescue::RescueMap map;
   std::string why;
   if (!rescue::LoadRescueMap(a.map, map, why))

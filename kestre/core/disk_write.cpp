@@ -7,6 +7,7 @@
 #include "ti99/ti_formats.h"
 #include "kestre/core/transfers.h"
 #include "ti99/volume.h"
+#include "platform/device_buffer.h"
 #include "platform/device_io.h"
 
 namespace sx::kestre {
@@ -199,7 +200,10 @@ bool DiskTransfers::WriteCylinders(const std::string& imagePath) {
     if (!layer_.SeekDevice(layer_.DiskHandle(), cylinderBytes * i)) return false;
     DWORD written = 0;
     const auto size = static_cast<DWORD>(cylinder.size());
-    if (!Io().WriteFile(layer_.DiskHandle(), cylinder.data(), size, &written) || written != size) {
+    // From memory that starts on a sector, as the unbuffered handle needs.
+    platform::DeviceBuffer aligned(size);
+    std::copy(cylinder.begin(), cylinder.end(), aligned.data());
+    if (!Io().WriteFile(layer_.DiskHandle(), aligned.data(), size, &written) || written != size) {
       layer_.ShowLastError();
       ShowTitled(kFormatterTitle, BadTrackText());
       return false;

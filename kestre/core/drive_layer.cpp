@@ -6,6 +6,7 @@
 
 #include "driver/requests.h"
 #include "formats/ids.h"
+#include "platform/device_buffer.h"
 #include "platform/device_io.h"
 
 namespace sx::kestre {
@@ -184,12 +185,12 @@ bool DriveLayer::ReadSector(std::uint32_t n, const SectorLayout& layout, bool sh
   const auto offset = SectorOffset(n, layout);
   if (!offset || layout.bytesPerSector < kSectorBytes) return false;
   if (!SeekDevice(disk_, *offset)) return false;
-  std::vector<std::uint8_t> bytes(layout.bytesPerSector);
+  platform::DeviceBuffer bytes(layout.bytesPerSector);
   if (!ReadBytes(disk_, bytes.data(), layout.bytesPerSector)) {
     if (showError) ShowLastError();
     return false;
   }
-  std::copy_n(bytes.begin(), kSectorBytes, out.begin());
+  std::copy_n(bytes.data(), kSectorBytes, out.begin());
   return true;
 }
 
@@ -200,7 +201,10 @@ bool DriveLayer::WriteSector(std::uint32_t n, const SectorLayout& layout, const 
   if (!SeekDevice(disk_, *offset)) return false;
   DWORD written = 0;
   Io().SetLastError(0);
-  if (Io().WriteFile(disk_, bytes, count, &written) && written == count) return true;
+  // From memory that starts on a sector, as the unbuffered handle needs.
+  platform::DeviceBuffer aligned(count);
+  std::copy_n(bytes, count, aligned.data());
+  if (Io().WriteFile(disk_, aligned.data(), count, &written) && written == count) return true;
   ShowLastError();
   return false;
 }
@@ -211,12 +215,12 @@ bool DriveLayer::LoadTrack(std::uint32_t track, std::uint32_t head) {
   const std::uint64_t offset =
       std::uint64_t{bytesPerTrack_} * (std::uint64_t{track} * geometry_.TracksPerCylinder + head - 1);
   if (!SeekDevice(disk_, offset)) return false;
-  std::vector<std::uint8_t> bytes(bytesPerTrack_);
+  platform::DeviceBuffer bytes(bytesPerTrack_);
   if (!ReadBytes(disk_, bytes.data(), bytesPerTrack_)) {
     ShowLastError();
     return false;
   }
-  cache_.Add(head == 1 ? track : 2 * tracks - 1 - track, bytes);
+  cache_.Add(head == 1 ? track : 2 * tracks - 1 - track, {bytes.data(), bytes.size()});
   return true;
 }
 

@@ -1,6 +1,5 @@
 #include "kestre/core/file_dialogs.h"
 
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <ctime>
@@ -8,6 +7,7 @@
 
 #include "kestre/core/ti99_names.h"
 #include "ti99/image_file.h"
+#include "platform/file_names.h"
 
 namespace sx::kestre {
 namespace {
@@ -103,23 +103,16 @@ ChosenImages NamesOf(const std::vector<std::string>& paths) {
 }
 
 FileDates DatesOf(const std::string& path) {
-#if defined(_WIN32)
-  struct _stat64 st {};
-  if (_stat64(path.c_str(), &st) != 0) return {};
-#else
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return {};
-#endif
-  // Windows keeps the creation time in st_ctime; elsewhere it is the last
-  // change of the file's status, the nearest there is.
-  return {TimeText(st.st_ctime), TimeText(st.st_atime), TimeText(st.st_mtime)};
+  const auto times = platform::TimesOf(path);
+  if (!times) return {};
+  return {TimeText(times->created), TimeText(times->accessed), TimeText(times->modified)};
 }
 
 std::string FileDialogs::ExistingFolder() const {
   std::string folder = settings_.folder;
   std::error_code error;
-  while (!fs::is_directory(fs::path(folder), error)) {
-    const std::string parent = fs::path(folder).parent_path().string();
+  while (!fs::is_directory(platform::FsPath(folder), error)) {
+    const std::string parent = platform::PathText(platform::FsPath(folder).parent_path());
     if (parent.empty() || parent == folder) return kNoSettingsFolder;
     folder = parent;
   }

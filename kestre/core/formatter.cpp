@@ -8,6 +8,7 @@
 #include "kestre/core/messages.h"
 #include "kestre/core/ti99_names.h"
 #include "ti99/volume.h"
+#include "platform/device_buffer.h"
 #include "platform/device_io.h"
 
 namespace sx::kestre {
@@ -236,7 +237,7 @@ bool Formatter::VerifyTracks(const FormatParams& params) {
   const auto perTrack = static_cast<std::uint32_t>(params.sectorsPerTrack);
   const auto lastHead = static_cast<std::uint32_t>(params.lastHead);
   const auto lastCylinder = static_cast<std::uint32_t>(params.lastCylinder);
-  std::vector<std::uint8_t> track(perTrack * kSectorBytes);
+  platform::DeviceBuffer track(perTrack * kSectorBytes);
   // Side 1 from the last cylinder down, the way the TI numbers it.
   for (std::uint32_t s = 0; s <= lastHead; ++s) {
     for (std::uint32_t l = 0; l <= lastCylinder; ++l) {

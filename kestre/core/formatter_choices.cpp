@@ -12,6 +12,7 @@
 #include "kestre/core/messages.h"
 #include "kestre/core/settings.h"
 #include "ti99/ti_formats.h"
+#include "platform/file_names.h"
 
 namespace sx::kestre {
 namespace {
@@ -122,7 +123,7 @@ bool FormatterChoices::LoadFormatParms(const std::string& path) {
   // The file may lie in a stranger's folder: a larger one is refused unread.
   std::vector<std::string> lines;
   int set = 0;
-  bool bad = !ReadTextLines(path, lines) || lines.size() < 2;
+  bool bad = !ReadTextLines(platform::FsPath(path), lines) || lines.size() < 2;
   if (!bad) {
     SetDiskName(Trim(lines[0]));
     const auto drive = Number(lines[1]);
@@ -145,7 +146,7 @@ bool FormatterChoices::SaveFormatParms(const std::string& path) const {
   // Numbers as the original wrote them, after a space; Windows line ends.
   std::string text = diskName_ + kLineBreak + ' ' + std::to_string(driveOption_) + kLineBreak;
   for (int position : positions_) text += ' ' + std::to_string(position) + kLineBreak;
-  return WriteWholeFile(path, text);
+  return WriteWholeFile(platform::FsPath(path), text);
 }
 
 void FormatterChoices::Preset(const std::string& drive, const ImageInfo& image) {

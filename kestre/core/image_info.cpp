@@ -1,11 +1,10 @@
 #include "kestre/core/image_info.h"
 
-#include <sys/stat.h>
-
 #include <ctime>
 
 #include "kestre/core/ti99_names.h"
 #include "ti99/geometry.h"
+#include "platform/file_names.h"
 
 namespace sx::kestre {
 namespace {
@@ -22,14 +21,12 @@ std::string DateText(std::time_t t) {
   return text;
 }
 
-// st_ctime is the creation time on Windows and the last change elsewhere,
-// the nearest a POSIX system keeps.
 void ReadDates(const std::string& path, ImageInfo& info) {
-  struct stat s {};
-  if (::stat(path.c_str(), &s) != 0) return;
-  info.created = DateText(s.st_ctime);
-  info.lastAccessed = DateText(s.st_atime);
-  info.lastModified = DateText(s.st_mtime);
+  const auto times = platform::TimesOf(path);
+  if (!times) return;
+  info.created = DateText(times->created);
+  info.lastAccessed = DateText(times->accessed);
+  info.lastModified = DateText(times->modified);
 }
 
 void FillSizes(ImageInfo& i) {

@@ -5,6 +5,7 @@
 
 #include "kestre/core/main_logic.h"
 #include "kestre/core/messages.h"
+#include "platform/file_names.h"
 #include "ti99/geometry.h"
 
 namespace sx::kestre {
@@ -172,7 +173,7 @@ void MainLogic::PutFile() {
   DiskFiles disk;
   if (std::string why = OpenListed(disk); !why.empty()) return Refuse(why, Window());
   const std::string dir = ActiveDirectory();
-  const std::string name = Capitals(std::filesystem::path(choice->path).stem().string());
+  const std::string name = Capitals(platform::PathText(platform::FsPath(choice->path).stem()));
   if (ti99::FileResult r = disk.Files().Put(dir.empty() ? name : dir + "." + name, bytes); !r)
     return Refuse("Nothing was changed: " + r.why + ".", Window());
   CommitListed(disk);
@@ -189,7 +190,7 @@ void MainLogic::NewImage() {
                    "TI disk images (*.dsk)|*.dsk|All Files (*.*)|*.*", 0, ui::kOverwritePrompt, ".dsk", true};
   const std::optional<ui::FileChoice> choice = ui::Current().ChooseFile(d);
   if (!choice) return;
-  std::string name = Capitals(std::filesystem::path(choice->path).stem().string()).substr(0, kNameBytes);
+  std::string name = Capitals(platform::PathText(platform::FsPath(choice->path).stem())).substr(0, kNameBytes);
   if (!ti99::NameProblem(name).empty()) name = "BLANK";
   const Geometry& g = GeometryTable()[static_cast<std::size_t>(picked)];
   const ti99::Disk disk = ti99::BlankDisk(name, g.tracks, g.sides, g.sectorsPerTrack, g.density);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/device_io.h"
+#include "platform/file_names.h"
 #include "platform/replacing_file.h"
 
 namespace sx::kestre {
@@ -79,7 +80,7 @@ bool WriteWholeFile(const fs::path& file, std::string_view text) {
   std::error_code error;
   if (file.has_parent_path()) fs::create_directories(file.parent_path(), error);
   platform::ReplacingFile out;
-  if (!out.Create(file.string(), FILE_SHARE_READ)) return false;
+  if (!out.Create(platform::PathText(file), FILE_SHARE_READ)) return false;
   DWORD written = 0;
   const auto size = static_cast<DWORD>(text.size());
   if (!platform::Io().WriteFile(out.Handle(), text.data(), size, &written) || written != size)
@@ -112,13 +113,13 @@ fs::path FileWhereWritable(const fs::path& name, const fs::path& folder,
 
 fs::path UserSettingsFolder() {
 #if defined(_WIN32)
-  if (const char* appData = std::getenv("APPDATA"); appData && *appData)
-    return fs::path(appData) / "Sectorix";
+  if (const auto appData = platform::EnvironmentText("APPDATA"))
+    return platform::FsPath(*appData) / "Sectorix";
 #endif
-  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
-    return fs::path(config) / "sectorix";
-  if (const char* home = std::getenv("HOME"); home && *home)
-    return fs::path(home) / ".config" / "sectorix";
+  if (const auto config = platform::EnvironmentText("XDG_CONFIG_HOME"))
+    return platform::FsPath(*config) / "sectorix";
+  if (const auto home = platform::EnvironmentText("HOME"))
+    return platform::FsPath(*home) / ".config" / "sectorix";
   return fs::current_path() / "sectorix";
 }
 

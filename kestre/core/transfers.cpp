@@ -10,6 +10,7 @@
 #include "kestre/core/messages.h"
 #include "platform/device_io.h"
 #include "platform/replacing_file.h"
+#include "platform/file_names.h"
 
 namespace sx::kestre {
 namespace {
@@ -72,8 +73,8 @@ std::string ExtentText(std::uint32_t tracks, std::uint32_t sides, std::uint32_t 
 void AllowReplacing(const std::string& path) {
   namespace fs = std::filesystem;
   std::error_code error;
-  if (!fs::is_regular_file(fs::symlink_status(path, error))) return;
-  fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, error);
+  if (!fs::is_regular_file(fs::symlink_status(platform::FsPath(path), error))) return;
+  fs::permissions(platform::FsPath(path), fs::perms::owner_write, fs::perm_options::add, error);
 }
 
 }  // namespace

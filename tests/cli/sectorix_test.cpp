@@ -498,6 +498,30 @@ TEST_F(SectorixTest, AWriteOntoAWriteProtectedDiskSaysSo) {
   EXPECT_EQ(drives.MediumBytes('A'), image);
 }
 
+// The drive's write handle takes whole sectors only: an image that ends
+// inside a sector has that sector finished with zeros, what comes after is
+// left as it was, and the user is told the file was short.
+TEST_F(SectorixTest, AnImageEndingInsideASectorIsWrittenToItsEndWithTheShortFileWarning) {
+  const Bytes disk = InsertTiPattern(4);
+  for (const std::size_t shortBy : {std::size_t{100}, std::size_t{4608 + 100}}) {
+    SCOPED_TRACE(shortBy);
+    drives.InsertRaw('A', disk, kTiDsDd40);
+    const std::string file = Path("short.dsk");
+    const Bytes image(disk.size() - shortBy, 0x3C);
+    WriteFileBytes(file, image);
+    const Outcome r = Sectorix({"write", "A:", file, "--format", "ti-dsdd-40", "--layout", "img"});
+    EXPECT_EQ(r.code, kExitWarnings) << r.err;
+    EXPECT_TRUE(Has(r.err, "The file is smaller than the disk - not all of the disk has been "
+                           "written."))
+        << r.err;
+    Bytes expected = disk;
+    std::copy(image.begin(), image.end(), expected.begin());
+    const std::size_t sectorEnd = (image.size() / 256 + 1) * 256;
+    std::fill(expected.begin() + image.size(), expected.begin() + sectorEnd, 0);
+    EXPECT_TRUE(drives.MediumBytes('A') == expected);
+  }
+}
+
 class SectorixWithoutDriveB : public SectorixTest,
                               public ::testing::WithParamInterface<std::vector<std::string>> {};
 

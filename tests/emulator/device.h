@@ -14,9 +14,12 @@ namespace sx::emulator::test {
 
 class Device {
  public:
-  explicit Device(char drive = 'A', DWORD access = 0, DWORD flags = FILE_FLAG_SEQUENTIAL_SCAN) {
+  // Shared with every other handle unless told otherwise, so that a test
+  // may hold several.
+  explicit Device(char drive = 'A', DWORD access = 0, DWORD flags = FILE_FLAG_SEQUENTIAL_SCAN,
+                  DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE) {
     const std::string path = std::string("\\\\.\\") + drive + ":";
-    h_ = platform::Io().CreateFileA(path.c_str(), access, 0, OPEN_EXISTING, flags);
+    h_ = platform::Io().CreateFileA(path.c_str(), access, share, OPEN_EXISTING, flags);
     openError_ = h_ == INVALID_HANDLE_VALUE ? platform::Io().GetLastError() : 0;
   }
   ~Device() { Close(); }
@@ -143,9 +146,20 @@ class Device {
     return ok;
   }
   bool WriteAt(std::uint64_t offset, const std::vector<std::uint8_t>& bytes, DWORD& done) {
+    return WriteFrom(offset, bytes.data(), static_cast<DWORD>(bytes.size()), done);
+  }
+  // The same at a buffer of the caller's, for where it lies in memory.
+  bool ReadInto(std::uint64_t offset, std::uint8_t* buffer, DWORD size, DWORD& done) {
     if (!Seek(offset)) return false;
     platform::Io().SetLastError(0);
-    const bool ok = platform::Io().WriteFile(h_, bytes.data(), static_cast<DWORD>(bytes.size()), &done) != 0;
+    const bool ok = platform::Io().ReadFile(h_, buffer, size, &done) != 0;
+    error = ok ? 0 : platform::Io().GetLastError();
+    return ok;
+  }
+  bool WriteFrom(std::uint64_t offset, const std::uint8_t* bytes, DWORD size, DWORD& done) {
+    if (!Seek(offset)) return false;
+    platform::Io().SetLastError(0);
+    const bool ok = platform::Io().WriteFile(h_, bytes, size, &done) != 0;
     error = ok ? 0 : platform::Io().GetLastError();
     return ok;
   }

@@ -8,6 +8,7 @@
 #include "emulator/media_file.h"
 #include "emulator/testing.h"
 #include "formats/ids.h"
+#include "platform/device_buffer.h"
 #include "tests/emulator/device.h"
 #include "tests/support/files.h"
 
@@ -440,10 +441,11 @@ TEST_F(DriverContract, WritesReachTheMediumFileWhenTheLastHandleCloses) {
   drives.InsertRaw('A', image, f.id);
   const std::string file = drives.Config().Drive('A').medium;
   std::vector<std::uint8_t> bytes(f.BytesPerTrack(), 0x5A);
-  // Unaligned too: part of one sector and the start of the next.
+  // Unaligned too, on a buffered handle: part of one sector and the start
+  // of the next.
   std::vector<std::uint8_t> odd(700, 0xC3);
   {
-    Device disk('A', kReadWrite, FILE_FLAG_NO_BUFFERING | FILE_FLAG_RANDOM_ACCESS);
+    Device disk('A', kReadWrite, FILE_FLAG_RANDOM_ACCESS);
     DWORD done = 0;
     ASSERT_TRUE(disk.WriteAt(3 * f.BytesPerTrack(), bytes, done));
     EXPECT_EQ(done, bytes.size());
@@ -481,6 +483,55 @@ TEST_F(DriverContract, WritesUseTheDataMarkOfTheFormat) {
   for (const Sector& s : m->FindTrack(17, 0)->sectors) EXPECT_TRUE(s.deleted);
   for (const Sector& s : m->FindTrack(16, 0)->sectors) EXPECT_FALSE(s.deleted);
   EXPECT_EQ(m->FindTrack(17, 0)->sectors[0].data[0], 0x42);
+}
+
+// An unbuffered handle moves whole sectors from and into memory that starts
+// on a sector, as on Windows: anything else fails with
+// ERROR_INVALID_PARAMETER and changes nothing. A buffered handle takes any.
+TEST_F(DriverContract, UnbufferedHandlesMoveOnlyWholeAlignedSectors) {
+  const PhysicalFormat& f = TestDrives::Format(formats::kDos144);
+  const auto image = TestDrives::PatternImage(f, 9);
+  const DWORD bps = f.BytesPerSector();
+  const struct {
+    const char* what;
+    std::uint64_t offset;
+    DWORD size;
+    std::size_t intoBuffer;  // bytes past an aligned start
+    bool unbufferedOk;
+  } rows[] = {
+      {"a whole track", f.BytesPerTrack(), f.BytesPerTrack(), 0, true},
+      {"one sector", 5 * bps, bps, 0, true},
+      {"a size short of a sector", 0, f.BytesPerTrack() - 100, 0, false},
+      {"an offset inside a sector", 4608 + 100, bps, 0, false},
+      {"a buffer off a sector", 0, bps, 16, false},
+      {"nothing", bps, 0, 0, true},
+  };
+  platform::DeviceBuffer memory(f.BytesPerTrack() + 2 * platform::DeviceBuffer::kAlignment, 0x6B);
+  for (const auto& r : rows) {
+    for (const bool unbuffered : {true, false}) {
+      SCOPED_TRACE(std::string(r.what) + (unbuffered ? ", unbuffered" : ", buffered"));
+      drives.InsertRaw('A', image, f.id);
+      const bool ok = !unbuffered || r.unbufferedOk;
+      const DWORD flags = unbuffered ? FILE_FLAG_NO_BUFFERING | FILE_FLAG_RANDOM_ACCESS : 0;
+      std::uint8_t* at = memory.data() + r.intoBuffer;
+      DWORD done = 99;
+      {
+        Device disk('A', kReadWrite, flags);
+        EXPECT_EQ(disk.ReadInto(r.offset, at, r.size, done), ok);
+        EXPECT_EQ(disk.error, ok ? 0u : DWORD{ERROR_INVALID_PARAMETER});
+        EXPECT_EQ(done, ok ? r.size : 0u);
+        if (ok) {
+          EXPECT_TRUE(std::equal(at, at + r.size, image.begin() + r.offset));
+        }
+        std::fill(at, at + r.size, std::uint8_t{0x6B});
+        EXPECT_EQ(disk.WriteFrom(r.offset, at, r.size, done), ok);
+        EXPECT_EQ(disk.error, ok ? 0u : DWORD{ERROR_INVALID_PARAMETER});
+      }
+      auto expected = image;
+      if (ok) std::fill_n(expected.begin() + r.offset, r.size, std::uint8_t{0x6B});
+      EXPECT_TRUE(drives.MediumBytes('A') == expected);
+    }
+  }
 }
 
 }  // namespace

@@ -220,7 +220,7 @@ TEST_F(Sharing, TheTraceHasOneLinePerRequest) {
   drives.InsertFormatted('A', formats::kDos144);
   drives.EnableTrace();
   {
-    Device d('A', kRead, FILE_ATTRIBUTE_NORMAL);
+    Device d('A', kRead, FILE_ATTRIBUTE_NORMAL, 0);
     std::uint32_t version = 0;
     d.Ioctl(kIoctlGetDriverVersion, nullptr, 0, &version, 4);
     d.Ioctl(0x00073FFC);
@@ -236,6 +236,40 @@ TEST_F(Sharing, TheTraceHasOneLinePerRequest) {
       "A: close ok",
   };
   EXPECT_EQ(drives.TraceLines(), expected);
+}
+
+// Opens of a drive are held against the handles open on it as Windows
+// holds them: each must share what the other does; a handle of no access,
+// for requests, meets no conflict.
+TEST_F(Sharing, AnOpenThatTheOpenHandlesDoNotShareWithFails) {
+  drives.InsertFormatted('A', formats::kDos144);
+  constexpr DWORD kNone = 0, kR = FILE_SHARE_READ, kRW = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  const struct {
+    DWORD firstAccess, firstShare, secondAccess, secondShare;
+    bool opens;
+  } rows[] = {
+      {kRead, kNone, kRead, kRW, false},     // the first shares nothing
+      {kRead, kRW, kRead, kNone, false},     // the second would not share the first's read
+      {kRead, kR, kRead, kR, true},          // both share reading
+      {kRead, kR, kReadWrite, kRW, false},   // the first does not share writing
+      {kReadWrite, kRW, kRead, kR, false},   // the second would not share the first's write
+      {kReadWrite, kRW, kReadWrite, kRW, true},
+      {kRead, kNone, 0, kNone, true},        // requests only
+      {0, kNone, kReadWrite, kNone, true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << std::hex << r.firstAccess << "/" << r.firstShare << " then "
+                                    << r.secondAccess << "/" << r.secondShare);
+    Device first('A', r.firstAccess, 0, r.firstShare);
+    ASSERT_TRUE(first.Open());
+    {
+      Device second('A', r.secondAccess, 0, r.secondShare);
+      EXPECT_EQ(second.Open(), r.opens);
+      EXPECT_EQ(second.OpenError(), r.opens ? 0u : DWORD{ERROR_SHARING_VIOLATION});
+    }
+    first.Close();
+    EXPECT_TRUE(Device('A', r.secondAccess, 0, r.secondShare).Open()) << "once the first is closed";
+  }
 }
 
 }  // namespace

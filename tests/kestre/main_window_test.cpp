@@ -13,6 +13,7 @@
 
 #include "emulator/testing.h"
 #include "formats/ids.h"
+#include "platform/device_io.h"
 #include "kestre/core/hex_dump.h"
 #include "tests/kestre/rows.h"
 #include "tests/kestre/ti_disk.h"
@@ -249,13 +250,19 @@ TEST_F(MainWindowTest, TheDriveSizeFollowsTheSystemsDigitGrouping) {
 TEST_F(MainWindowTest, TheCatalogHoldsTheDiskUntilTheWindowUnloads) {
   Insert("plain", formats::kTiSsSd40);
   ASSERT_TRUE(logic_.GetCatalog());
-  // Another program cannot lock the volume meanwhile.
+  // Another program can neither open the drive as kestre does (sharing
+  // nothing) nor lock the volume meanwhile.
   CatalogListing rows;
   DriveLayer other(rows);
   const std::string path = other.DevicePath("A:");
-  ASSERT_TRUE(other.OpenDiskHandle(path, GENERIC_READ, FILE_ATTRIBUTE_NORMAL));
-  EXPECT_FALSE(other.LockVolume(other.DiskHandle()));
+  EXPECT_FALSE(other.OpenDiskHandle(path, GENERIC_READ, FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(platform::Io().GetLastError(), ERROR_SHARING_VIOLATION);
+  HANDLE shared = platform::Io().CreateFileA(path.c_str(), 0, 0, OPEN_EXISTING, 0);
+  ASSERT_NE(shared, INVALID_HANDLE_VALUE) << "a handle for requests only shares with any";
+  EXPECT_FALSE(other.LockVolume(shared));
+  platform::Io().CloseHandle(shared);
   logic_.Unload();
+  ASSERT_TRUE(other.OpenDiskHandle(path, GENERIC_READ, FILE_ATTRIBUTE_NORMAL));
   EXPECT_TRUE(other.LockVolume(other.DiskHandle()));
 }
 

@@ -55,6 +55,16 @@ std::optional<std::string> WinePrefix::Create(const fs::path& folder) {
   return std::nullopt;
 }
 
+std::optional<std::string> WinePrefix::SetScale(int percent) {
+  const std::vector<std::string> dpi = {"wine", "reg", "add", "HKCU\\Control Panel\\Desktop", "/v",
+                                        "LogPixels", "/t", "REG_DWORD", "/d",
+                                        std::to_string(96 * percent / 100), "/f"};
+  const Result r = RunCommand(dpi, &env_, 60s);
+  if (r.status != 0) return Describe(dpi, r);
+  WaitIdle();
+  return std::nullopt;
+}
+
 std::vector<std::string> WinePrefix::Command(const std::string& exe,
                                              const std::vector<std::string>& args) const {
   std::vector<std::string> argv = {"wine", exe};

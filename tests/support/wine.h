@@ -24,6 +24,9 @@ class WinePrefix {
 
   // Makes the prefix in `folder`/prefix; the reason when it cannot.
   std::optional<std::string> Create(const std::filesystem::path& folder);
+  // Sets the display's scale (100: 96 dots per inch) for programs started
+  // from then on; the reason when it cannot.
+  std::optional<std::string> SetScale(int percent);
   const std::filesystem::path& Path() const { return path_; }
   // The environment of programs in the prefix: the test's, with Wine's own.
   const Env& Environment() const { return env_; }

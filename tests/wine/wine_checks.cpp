@@ -6,7 +6,8 @@
 // the installer and its uninstaller.
 //
 // Arguments: the folder of the Windows programs, optionally --installer
-// FILE and --pictures DIR (the windows' pictures go there). Run by
+// FILE, --pictures DIR (the windows' pictures go there) and --scale PERCENT
+// (the display's scale, 100 by default). Run by
 // scripts/wine-checks.sh under Xvfb.
 #include "tests/support/files.h"
 #include "tests/support/gui_process.h"
@@ -32,6 +33,7 @@ using namespace sx::support;
 std::string gPrograms;
 std::string gInstaller;
 std::string gPictures;
+int gScale = 100;
 
 // The share of the pixels (RGB, `bytesPerPixel` each) that are clearly blue.
 double BlueShare(const std::string& pixels, std::size_t bytesPerPixel) {
@@ -55,6 +57,9 @@ class WineTest : public ::testing::Test {
     root_ = pattern;
     wine_ = std::make_unique<WinePrefix>();
     if (auto failure = wine_->Create(root_)) setUpFailure_ = *failure;
+    if (setUpFailure_.empty() && gScale != 100) {
+      if (auto failure = wine_->SetScale(gScale)) setUpFailure_ = *failure;
+    }
   }
 
   static void TearDownTestSuite() {
@@ -95,7 +100,8 @@ class WineTest : public ::testing::Test {
     Shot shot;
     auto settled = Settle(window, program, shot);
     if (!settled || gPictures.empty()) return settled;
-    return Picture(window, (fs::path(gPictures) / (name + "-windows.png")).string());
+    const std::string scale = gScale == 100 ? "" : "-" + std::to_string(gScale);
+    return Picture(window, (fs::path(gPictures) / (name + "-windows" + scale + ".png")).string());
   }
 
   // Waits for the program's end and checks it ended well.
@@ -255,9 +261,22 @@ TEST_F(WineTest, InstallerPutsTheProgramsAndShortcutsInPlaceAndTheUninstallerTak
                            "Kestre.lnk", "Uninstall Sectorix.lnk"}) {
     EXPECT_TRUE(fs::is_regular_file(menu / link)) << link;
   }
-  // The installed command line runs from there.
+  // The installed command line runs from there, and so does the probe (the
+  // release build has no emulated drives to do more with).
   r = wine_->Run("C:\\Program Files\\Sectorix\\sectorix.exe", {"help"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
+  if (!DisplayMissing()) {
+    Program probe("sectorix-ver.exe");
+    ASSERT_TRUE(probe.Start(wine_->Command("C:\\Program Files\\Sectorix\\sectorix-ver.exe"),
+                            wine_->Environment(), Log().string()));
+    std::string box;
+    ASSERT_TRUE(WaitForWindow("^Check Sectorix Driver version$", {}, box, probe));
+    ASSERT_TRUE(Keys(box, {"Return"}));
+    EXPECT_TRUE(EndsWell(probe));
+  }
+  // The settings kestre may leave beside itself go with the programs.
+  WriteFileBytes(folder / "Kestre Win.ini", std::vector<std::uint8_t>{'C', ':', '\\', '\r', '\n'});
+  WriteFileBytes(folder / "FormatParms.ini", std::vector<std::uint8_t>{'1', '\r', '\n'});
 
   r = wine_->Run("C:\\Program Files\\Sectorix\\uninstall.exe", {"/S"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -274,6 +293,8 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--pictures" && i + 1 < args.size()) {
       gPictures = fs::absolute(args[++i]).string();
+    } else if (args[i] == "--scale" && i + 1 < args.size()) {
+      gScale = std::stoi(args[++i]);
     } else if (args[i] == "--installer" && i + 1 < args.size()) {
       gInstaller = fs::absolute(args[++i]).string();
     } else if (gPrograms.empty()) {
@@ -284,7 +305,8 @@ int main(int argc, char** argv) {
     }
   }
   if (gPrograms.empty()) {
-    std::cerr << "usage: " << argv[0] << " PROGRAMS-FOLDER [--installer FILE] [--pictures DIR]\n";
+    std::cerr << "usage: " << argv[0]
+              << " PROGRAMS-FOLDER [--installer FILE] [--pictures DIR] [--scale PERCENT]\n";
     return 2;
   }
   return RUN_ALL_TESTS();

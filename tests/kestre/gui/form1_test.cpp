@@ -84,6 +84,10 @@ class Form1Test : public ::testing::Test {
   Form1* form_ = nullptr;
 };
 
+TEST_F(Form1Test, CarriesTheProgramIconInBothSizes) {
+  EXPECT_EQ(form_->GetIcons().GetIconCount(), 2u);
+}
+
 TEST_F(Form1Test, HasTheMenusOfItsFunctionsWithTheirShortcuts) {
   wxMenuBar* bar = form_->GetMenuBar();
   ASSERT_EQ(bar->GetMenuCount(), 4u);
@@ -294,9 +298,9 @@ TEST_F(Form1Test, ClosingTheWindowGivesTheDriveBack) {
   ASSERT_EQ(form_->FileList()->GetItemCount(), 3);
   CatalogListing rows;
   DriveLayer other(rows);
-  ASSERT_TRUE(other.OpenDiskHandle(other.DevicePath("A:"), GENERIC_READ, FILE_ATTRIBUTE_NORMAL));
-  EXPECT_FALSE(other.LockVolume(other.DiskHandle()));
+  EXPECT_FALSE(other.OpenDiskHandle(other.DevicePath("A:"), GENERIC_READ, FILE_ATTRIBUTE_NORMAL));
   form_->Close(true);
+  ASSERT_TRUE(other.OpenDiskHandle(other.DevicePath("A:"), GENERIC_READ, FILE_ATTRIBUTE_NORMAL));
   EXPECT_TRUE(other.LockVolume(other.DiskHandle()));
   form_ = new Form1(dir_.Path() / kSettingsFileName);
 }

@@ -1,0 +1,54 @@
+// File names: UTF-8 everywhere in the suite, turned into what the system
+// takes in one place. On Windows that is UTF-16 for the wide calls, in the
+// "\\?\" form once a name is too long for the plain one; the standard
+// library's paths are built from it too, since a narrow std::filesystem
+// path there reads its bytes in the user's code page.
+#pragma once
+
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sx::platform {
+
+// A name of ours as the standard library's path, and back.
+std::filesystem::path FsPath(std::string_view utf8);
+std::string PathText(const std::filesystem::path& path);
+
+// An environment variable's value in UTF-8; none when unset or empty.
+std::optional<std::string> EnvironmentText(const char* name);
+
+// A file's times; none when it cannot be asked. `created` is the creation
+// on Windows and the last change of its status elsewhere, the nearest a
+// POSIX system keeps.
+struct FileTimes {
+  std::time_t created = 0;
+  std::time_t accessed = 0;
+  std::time_t modified = 0;
+};
+std::optional<FileTimes> TimesOf(const std::string& utf8);
+
+// The long form of an existing file's name (Windows' short 8.3 names
+// expanded); empty when there is no such file.
+std::string LongPathName(const std::string& utf8);
+
+// The program's arguments in UTF-8: on Windows taken again from the wide
+// command line (argv there is in the code page, which drops what it lacks).
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+// Makes the console show the UTF-8 the programs write (Windows; nothing
+// elsewhere).
+void UseUtf8Console();
+
+#ifdef _WIN32
+std::wstring Widen(std::string_view utf8);
+std::string Narrow(std::wstring_view wide);
+// The name for the wide file calls: Widen, and past the plain form's limit
+// the absolute "\\?\" (or "\\?\UNC\") form. Device paths stay as they are.
+std::wstring WideFileName(std::string_view utf8);
+#endif
+
+}  // namespace sx::platform
