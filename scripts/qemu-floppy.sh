@@ -71,18 +71,18 @@ kpkg=$(apt-cache depends linux-image-amd64 2>/dev/null |
   sed -n 's/^ *Depends: \(linux-image-[0-9][^ ]*-amd64\)$/\1/p' | head -n1)
 [ -n "$kpkg" ] || fail "apt-cache knows no linux-image-amd64 (run apt-get update)"
 kroot="$cache/kernel/$kpkg"
-if [ ! -f "$kroot/.unpacked" ]; then
+if [ ! -f "$kroot/.unpacked" ] || [ ! -d "$kroot/tree" ]; then
   say "fetching $kpkg"
   rm -rf "$kroot"
   mkdir -p "$kroot/deb"
   (cd "$kroot/deb" && apt-get download -q "$kpkg" >&2) || fail "apt-get download $kpkg failed"
-  dpkg-deb -x "$kroot"/deb/*.deb "$kroot/root"
+  dpkg-deb -x "$kroot"/deb/*.deb "$kroot/tree"
   rm -rf "$kroot/deb"
   touch "$kroot/.unpacked"
 fi
-vmlinuz=$(ls "$kroot"/root/boot/vmlinuz-* | head -n1)
+vmlinuz=$(ls "$kroot"/tree/boot/vmlinuz-* | head -n1)
 kver=${vmlinuz##*/vmlinuz-}
-moddir="$kroot/root/lib/modules/$kver"
+moddir="$kroot/tree/lib/modules/$kver"
 [ -f "$moddir/modules.order" ] || fail "no modules.order in $moddir"
 
 work=$(mktemp -d)
