@@ -27,7 +27,9 @@ done
 # The format's place in the driver's table, as two little-endian bytes.
 index_bytes() {
   local line i
-  line=$("$tool" formats | grep -n "^$1 " | cut -d: -f1)
+  # A row is "NAME  ID  SHAPE", the name left out where a format has none.
+  line=$("$tool" formats | awk -v id="$1" '!n && ($1 == id || $2 == id) { n = NR } END { if (n) print n }')
+  [ -n "$line" ] || { echo "fuzz-corpus: sectorix-drive formats does not list $1" >&2; exit 1; }
   i=$((line - 1))
   printf "\\x$(printf %02x $((i & 255)))\\x$(printf %02x $((i >> 8)))"
 }
