@@ -110,7 +110,10 @@ Medium FormattedMedium(const PhysicalFormat& format) {
   m.formatId = format.id;
   m.wideTracks = format.doubleStep || format.cylinders <= 42;
   for (std::uint16_t c = 0; c < format.cylinders; ++c) {
-    for (std::uint8_t h = 0; h < format.heads; ++h) m.tracks.push_back(FormattedTrack(format, c, h));
+    for (std::uint8_t h = 0; h < format.heads; ++h) {
+      m.tracks.push_back(FormattedTrack(format, c, h));
+      m.tracks.back().cylinder = MediumCylinder(format, c);
+    }
   }
   return m;
 }
@@ -125,7 +128,7 @@ void ForEachRawSector(M& medium, const PhysicalFormat& format, Fn fn) {
   std::size_t offset = 0;
   for (std::uint16_t c = 0; c < format.cylinders; ++c) {
     for (std::uint8_t h = 0; h < format.heads; ++h) {
-      auto* t = medium.FindTrack(c, h);
+      auto* t = medium.FindTrack(MediumCylinder(format, c), h);
       std::vector<std::uint8_t> numbers = SectorNumbers(format, c, h);
       std::sort(numbers.begin(), numbers.end());
       for (unsigned i = 0; i < format.sectors; ++i, offset += size) {
@@ -175,22 +178,26 @@ std::vector<std::uint8_t> RawFromMedium(const Medium& medium, const PhysicalForm
 
 bool FitsRaw(const Medium& medium, const PhysicalFormat& format) {
   if (format.TotalBytes() == 0) return false;
-  std::size_t tracks = 0;
-  for (const Track& t : medium.tracks) {
-    if (t.Blank()) continue;
-    if (t.cylinder >= format.cylinders || t.head >= format.heads) return false;
-    const Track expected = FormattedTrack(format, t.cylinder, t.head);
-    if (t.encoding != expected.encoding || t.sectors.size() != expected.sectors.size()) return false;
-    for (const Sector& e : expected.sectors) {
-      const Sector* s = t.FindRecord(e.record);
-      if (!s || s->fault != SectorFault::None || s->sizeCode != e.sizeCode ||
-          s->cylinder != e.cylinder || s->head != e.head || s->deleted != e.deleted ||
-          s->data.size() != e.data.size())
+  const auto written = std::count_if(medium.tracks.begin(), medium.tracks.end(),
+                                     [](const Track& t) { return !t.Blank(); });
+  if (static_cast<std::size_t>(written) != std::size_t{format.cylinders} * format.heads) return false;
+  for (std::uint16_t c = 0; c < format.cylinders; ++c) {
+    for (std::uint8_t h = 0; h < format.heads; ++h) {
+      const Track* t = medium.FindTrack(MediumCylinder(format, c), h);
+      if (t == nullptr || t->Blank()) return false;
+      const Track expected = FormattedTrack(format, c, h);
+      if (t->encoding != expected.encoding || t->sectors.size() != expected.sectors.size())
         return false;
+      for (const Sector& e : expected.sectors) {
+        const Sector* s = t->FindRecord(e.record);
+        if (!s || s->fault != SectorFault::None || s->sizeCode != e.sizeCode ||
+            s->cylinder != e.cylinder || s->head != e.head || s->deleted != e.deleted ||
+            s->data.size() != e.data.size())
+          return false;
+      }
     }
-    ++tracks;
   }
-  return tracks == std::size_t{format.cylinders} * format.heads;
+  return true;
 }
 
 }  // namespace sx::emulator

@@ -390,6 +390,11 @@ unsigned HeadPosition(DriveKind kind, const PhysicalFormat& format, unsigned cyl
   return doubled ? 2 * cylinder : cylinder;
 }
 
+std::uint16_t MediumCylinder(const PhysicalFormat& format, std::uint16_t cylinder) {
+  const bool spaced = format.doubleStep && format.media == MediaSize::k35;
+  return spaced ? static_cast<std::uint16_t>(2 * cylinder) : cylinder;
+}
+
 std::optional<std::uint16_t> MediumTrackAt(DriveKind kind, bool wideTracks, unsigned position) {
   if (position >= DrivePhysicalTracks(kind)) return std::nullopt;
   if (kind == DriveKind::k525HD && wideTracks) return static_cast<std::uint16_t>(position / 2);

@@ -118,6 +118,10 @@ unsigned DriveRpm(DriveKind kind);
 // Head position of logical cylinder `cylinder` of `format` in a drive of
 // `kind`: twice the cylinder when the format is double-stepped there.
 unsigned HeadPosition(DriveKind kind, const PhysicalFormat& format, unsigned cylinder);
+// The track of a medium made in `format` that holds its logical cylinder
+// `cylinder`: a 3.5" disk written double-stepped has a track at every other
+// place (a 5.25" one has wide tracks, one a place).
+std::uint16_t MediumCylinder(const PhysicalFormat& format, std::uint16_t cylinder);
 // The track of a medium under the head of a drive of `kind` at `position`
 // (none past the drive's reach): a medium of wide tracks, written by a
 // 40-track drive, is met at every other position of an 80-track 5.25"

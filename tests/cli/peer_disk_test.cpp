@@ -74,6 +74,35 @@ TEST_F(PeerDiskTest, AV9T9ImageGoesInWithOneCommandAndReadsBackWhileTheFileStays
   EXPECT_TRUE(ReadFileBytes(Path("peer.dsk")) == v9t9);
 }
 
+// A 3.5" disk written double-stepped has its tracks at every other place:
+// an image of one goes in, reads back whole in its own format, and a second
+// run of the read, after the drive itself has formatted and written it,
+// gives the same.
+TEST_F(PeerDiskTest, ADoubleSteppedThreeInchImageReadsBackWholeInItsOwnFormat) {
+  const Bytes image = TestDrives::PatternImage(TestDrives::Format(formats::kTiSsHd40Dbl), 14);
+  WriteFileBytes(Path("dbl.img"), image);
+  const Outcome in = Tool({"insert", "B:", Path("dbl.img"), "--format", "ti-sshd-40-dbl"});
+  ASSERT_EQ(in.code, kExitOk) << in.err;
+
+  const Outcome detect = test::RunSectorix({"detect", "B:"});
+  EXPECT_TRUE(Has(detect.out, "ti-sshd-40-dbl")) << detect.out;
+  const Outcome back =
+      test::RunSectorix({"read", "B:", Path("back.img"), "--format", "ti-sshd-40-dbl"});
+  ASSERT_EQ(back.code, kExitOk) << back.err;
+  EXPECT_TRUE(ReadFileBytes(Path("back.img")) == image);
+
+  const Outcome format =
+      test::RunSectorix({"format", "B:", "--format", "ti-sshd-40-dbl", "--yes"});
+  ASSERT_EQ(format.code, kExitOk) << format.err;
+  const Outcome write =
+      test::RunSectorix({"write", "B:", Path("dbl.img"), "--format", "ti-sshd-40-dbl"});
+  ASSERT_EQ(write.code, kExitOk) << write.err;
+  const Outcome again =
+      test::RunSectorix({"read", "B:", Path("again.img"), "--format", "ti-sshd-40-dbl"});
+  ASSERT_EQ(again.code, kExitOk) << again.err;
+  EXPECT_TRUE(ReadFileBytes(Path("again.img")) == image);
+}
+
 // An ImageDisk file made by LibDsk, under a name that does not say so.
 TEST_F(PeerDiskTest, AnImageDiskFileGoesInWithOneCommandAndReadsBackWhileTheFileStaysAsItWas) {
   const Bytes sectors = TestDrives::PatternImage(TestDrives::Format(formats::kDos144), 12);

@@ -245,7 +245,9 @@ INSTANTIATE_TEST_SUITE_P(
         GeometryCase{"TiDblStepIn80Track", DriveKind::k525HD, formats::kTiDsDd40Dbl, true, formats::kTiDsDd40Dbl},
         GeometryCase{"Ti40TrackDiskIn80TrackDrive", DriveKind::k525HD, formats::kTiDsDd40, true,
                      formats::kTiDsDd40Dbl},
-        GeometryCase{"Ti80TrackIn35", DriveKind::k35DD, formats::kTiDsDd80, true, formats::kTiDsDd80}),
+        GeometryCase{"Ti80TrackIn35", DriveKind::k35DD, formats::kTiDsDd80, true, formats::kTiDsDd80},
+        GeometryCase{"TiHdDblStepIn35", DriveKind::k35HD, formats::kTiSsHd40Dbl, true,
+                     formats::kTiSsHd40Dbl}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DriverContract, GeometryFailsWithoutAReadableDisk) {
