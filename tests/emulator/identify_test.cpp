@@ -71,6 +71,25 @@ INSTANTIATE_TEST_SUITE_P(Catalog, IdentifiedFromTracks, ::testing::ValuesIn(Ever
                            return std::string(name);
                          });
 
+// An image made in a format is that format to every drive that may read it
+// (with the driver's extended access), whatever other format shares its
+// shape.
+TEST(RawMediumIdentified, AsItsOwnFormatInEveryDriveThatTakesIt) {
+  for (const PhysicalFormat& f : PhysicalFormats()) {
+    const auto m = MediumFromRaw(TestDrives::PatternImage(f, 5), f);
+    ASSERT_TRUE(m) << std::hex << f.id;
+    for (DriveKind kind : {DriveKind::k35HD, DriveKind::k35DD, DriveKind::k525HD,
+                           DriveKind::k525DD40, DriveKind::k8inch}) {
+      const FormatRules rules{kind, true, true, 0xFFFFFFFFu};
+      if (!FormatAllowed(rules, f)) continue;
+      const auto found = IdentifyMedium(*m, rules);
+      EXPECT_TRUE(found && found->id == f.id)
+          << std::hex << f.id << " in drive kind " << static_cast<int>(kind) << " taken for "
+          << (found ? found->id : 0u);
+    }
+  }
+}
+
 // Archives of a spread of machines, each in a drive that takes it: the
 // identifier the driver names and the last track read back through it. A
 // 40-track disk in an 80-track drive is the double-step variant; a
