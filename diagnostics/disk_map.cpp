@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "diagnostics/drive_reports.h"
+#include "driver/client.h"
 #include "platform/device_io.h"
 #include "platform/replacing_file.h"
 
@@ -160,21 +161,22 @@ DiskMapOutcome WriteDiskMap(const DiskMapOptions& options) {
   }
 
   // Preparing the driver.
-  const bool savedCustomMode = driver::SetCustomFormatMode(path, true);
-  if (options.slowStepRate) driver::SetStepRate(path, driver::kSlowStepRate);
-  driver::SelectFormat(path, driver::kCustomFormat);
-  driver::MediaConstants constants = driver::DefaultMediaConstants();
-  driver::GetMediaConstants(path, constants);
+  const driver::Client drive(path);
+  driver::Switch customMode(drive, driver::Switch::Which::CustomFormatMode, true);
+  driver::StepRate stepRate(drive, options.slowStepRate);
+  driver::SelectedFormat custom(drive, driver::kCustomFormat);
+  driver::MediaConstants constants =
+      drive.GetMediaConstants().value_or(driver::DefaultMediaConstants());
   const unsigned lastCylinder = ScanLastCylinder(constants.lastCylinder);
   constants.lastCylinder = static_cast<std::uint8_t>(lastCylinder);
   const unsigned cylinders = lastCylinder + 1;
   const unsigned heads = constants.heads;
 
   file.Line(options.programLine);
-  file.Line(DriverVersionLine(driver::GetDriverVersion(path)));
+  file.Line(DriverVersionLine(drive.Version()));
   // Asked one after the other, in the order the line gives them.
-  const unsigned controllerKind = driver::GetControllerKind(path);
-  const unsigned biosType = driver::GetBiosDriveType(path);
+  const unsigned controllerKind = drive.ControllerKind();
+  const unsigned biosType = drive.BiosDriveType();
   file.Line(ScanHeaderLine(controllerKind, biosType, cylinders, heads));
 
   ui::Ui& ui = ui::Current();
@@ -198,8 +200,7 @@ DiskMapOutcome WriteDiskMap(const DiskMapOptions& options) {
   bool anyFound = false;
   // A driver that cannot read sector IDs at all (a kernel floppy driver
   // without raw commands) says so once: no track would tell more.
-  DWORD noIdsError = 0;
-  driver::SectorId ids[kMapIdRoom];
+  std::uint32_t noIdsError = 0;
   for (unsigned cylinder = 0; goOn && noIdsError == 0 && cylinder <= lastCylinder; ++cylinder) {
     // The one point where the user can stop: between cylinders.
     progress->ProcessEvents();
@@ -221,16 +222,13 @@ DiskMapOutcome WriteDiskMap(const DiskMapOptions& options) {
       while (goOn && noIdsError == 0 && rate <= 3) {
         constants.dataRate = static_cast<std::uint8_t>(rate);
         constants.encoding = static_cast<std::uint32_t>(encoding);
-        goOn = driver::SetMediaConstants(path, constants) && goOn;
-        DWORD count = kMapIdRoom;
-        if (!driver::ReadSectorIds(path, static_cast<std::uint8_t>(cylinder),
-                                   static_cast<std::uint8_t>(head), ids, count) &&
-            platform::Io().GetLastError() == ERROR_SX_NO_RAW_COMMANDS)
+        goOn = drive.SetMediaConstants(constants) && goOn;
+        const auto ids = drive.ReadSectorIds(static_cast<std::uint8_t>(cylinder),
+                                             static_cast<std::uint8_t>(head), kMapIdRoom);
+        if (!ids && drive.LastError() == ERROR_SX_NO_RAW_COMMANDS)
           noIdsError = ERROR_SX_NO_RAW_COMMANDS;
-        count = std::min<DWORD>(count, kMapIdRoom);
-        if (count > 0) {
-          file.Line(TrackLinePrefix(cylinder, head, rate, encoding) +
-                    IdItems(std::span(ids, count)));
+        if (ids && !ids->empty()) {
+          file.Line(TrackLinePrefix(cylinder, head, rate, encoding) + IdItems(*ids));
           found = true;
         }
         if (encoding == driver::Encoding::MFM) {
@@ -242,7 +240,7 @@ DiskMapOutcome WriteDiskMap(const DiskMapOptions& options) {
       }
       if (!found) {
         file.Line(NothingFoundLine(cylinder, head));
-        driver::EmptyTrackReset(path);
+        drive.EmptyTrackReset();
       }
       anyFound = anyFound || found;
       ++head;
@@ -257,9 +255,10 @@ DiskMapOutcome WriteDiskMap(const DiskMapOptions& options) {
   if (!goOn) file.Line(kMapAborted);
   file.Close();
 
-  const bool released = driver::ReleaseFormat(path);
-  const bool customModeBack = driver::SetCustomFormatMode(path, savedCustomMode);
-  if (options.slowStepRate) driver::RestoreStepRate(path);
+  // The driver back as it was, in the order its switches are known to go.
+  const bool released = custom.Restore();
+  const bool customModeBack = customMode.Restore();
+  stepRate.Restore();
 
   std::string failure = kMapFailed;
   if (file.Failed()) {
@@ -269,7 +268,7 @@ DiskMapOutcome WriteDiskMap(const DiskMapOptions& options) {
   }
   const bool nothingFound = failure == kMapNothingFound;
   if (nothingFound && noIdsError != 0) {
-    platform::Io().SetLastError(noIdsError);
+    drive.SetLastError(noIdsError);
     failure += "\n\n" + driver::SystemErrorString();
   }
   const bool succeeded = goOn && released && customModeBack && failure == kMapFailed;

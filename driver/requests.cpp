@@ -100,7 +100,7 @@ bool SetCustomFormatMode(const std::string& path, bool value, HANDLE handle) {
   return Switch(path, kIoctlSetCustomFormatMode, value, handle);
 }
 
-bool ExtendedAccess(const std::string& path, bool begin, HANDLE handle, std::uint32_t clientTag) {
+bool SetExtendedAccess(const std::string& path, bool begin, HANDLE handle, std::uint32_t clientTag) {
   if (!begin) return SendOnce(path, handle, kIoctlEndExtendedAccess);
   std::uint8_t tag[4] = {static_cast<std::uint8_t>(clientTag), static_cast<std::uint8_t>(clientTag >> 8),
                          static_cast<std::uint8_t>(clientTag >> 16),

@@ -52,13 +52,13 @@ bool SetCustomFormatMode(const std::string& path, bool value, HANDLE handle = nu
 // Begin (when set) or end extended access; the result is the request's success.
 // Beginning sends `clientTag`, the fixed value by which the calling program
 // names itself.
-bool ExtendedAccess(const std::string& path, bool begin, HANDLE handle, std::uint32_t clientTag);
+bool SetExtendedAccess(const std::string& path, bool begin, HANDLE handle, std::uint32_t clientTag);
 inline bool BeginExtendedAccess(const std::string& path, std::uint32_t clientTag,
                                 HANDLE handle = nullptr) {
-  return ExtendedAccess(path, true, handle, clientTag);
+  return SetExtendedAccess(path, true, handle, clientTag);
 }
 inline bool EndExtendedAccess(const std::string& path, HANDLE handle = nullptr) {
-  return ExtendedAccess(path, false, handle, 0);
+  return SetExtendedAccess(path, false, handle, 0);
 }
 // Success of the second request, which is sent even when the first fails.
 bool SelectFormat(const std::string& path, std::uint32_t formatId, HANDLE handle = nullptr);

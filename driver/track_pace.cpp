@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "driver/client.h"
 #include "driver/requests.h"
 
 namespace sx::driver {
@@ -117,6 +118,16 @@ std::optional<std::size_t> TrackPacer::NextPlace(HANDLE device, std::uint32_t cy
   const std::vector<int>& records = records_[head];
   if (records.size() != round.size()) return std::nullopt;
   return PlaceAfterNextId(devicePath_, device, cylinder, head, sizeCode_, records);
+}
+
+std::optional<std::size_t> PlaceAfterNextId(const Client& drive, std::uint32_t cylinder,
+                                            std::uint32_t head, std::uint8_t sizeCode,
+                                            const std::vector<int>& records) {
+  return PlaceAfterNextId(drive.Path(), drive.Handle(), cylinder, head, sizeCode, records);
+}
+
+std::vector<TrackPiece> TrackPacer::Plan(const Client& drive, std::uint32_t track) {
+  return Plan(drive.Handle(), track);
 }
 
 std::vector<TrackPiece> TrackPacer::Plan(HANDLE device, std::uint32_t track) {

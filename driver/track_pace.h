@@ -17,6 +17,10 @@
 #include "platform/win32_types.h"
 
 namespace sx::driver {
+class Client;
+}
+
+namespace sx::driver {
 
 // One request: sectors [first, first + count) of the track, in number order.
 struct TrackPiece {
@@ -52,6 +56,10 @@ bool FellBehind(std::uint64_t micros, std::uint32_t count, std::uint32_t perTrac
 std::optional<std::size_t> PlaceAfterNextId(const std::string& devicePath, HANDLE device,
                                             std::uint32_t cylinder, std::uint32_t head,
                                             std::uint8_t sizeCode, const std::vector<int>& records);
+// The same on the handle a client holds.
+std::optional<std::size_t> PlaceAfterNextId(const Client& drive, std::uint32_t cylinder,
+                                            std::uint32_t head, std::uint8_t sizeCode,
+                                            const std::vector<int>& records);
 
 class TrackPacer {
  public:
@@ -61,6 +69,7 @@ class TrackPacer {
   // The requests for track `track` through `device`; empty when the track
   // is moved whole (behind, or its IDs do not give its order).
   std::vector<TrackPiece> Plan(HANDLE device, std::uint32_t track);
+  std::vector<TrackPiece> Plan(const Client& drive, std::uint32_t track);
   // What a request of the plan took, by the clock programs time requests by.
   void Took(const TrackPiece& piece, std::uint64_t micros);
   bool Behind() const { return behind_; }

@@ -7,30 +7,22 @@
 #include <system_error>
 
 #include "emulator/drive_state.h"
+#include "platform/device_path.h"
 
 namespace sx::emulator {
 
 namespace {
 
-int LetterIndex(char c) {
-  if (c == 'A' || c == 'a') return 0;
-  if (c == 'B' || c == 'b') return 1;
+// Drive A: is 0 and B: 1; -1 for any other letter or none.
+int LetterIndex(std::optional<char> letter) {
+  if (letter == 'A') return 0;
+  if (letter == 'B') return 1;
   return -1;
 }
 
-// "\\.\A:" (any case); -1 for anything else.
-int DevicePathIndex(std::string_view path) {
-  if (path.size() != 6 || path.substr(0, 4) != "\\\\.\\" || path[5] != ':') return -1;
-  return LetterIndex(path[4]);
-}
+int DevicePathIndex(std::string_view path) { return LetterIndex(platform::DevicePathLetter(path)); }
 
-// "A:\", "A:", "\\.\A:\" or "\\.\A:"; -1 for anything else.
-int RootIndex(std::string_view root) {
-  if (root.substr(0, 4) == "\\\\.\\") root.remove_prefix(4);
-  if (root.size() < 2 || root[1] != ':') return -1;
-  if (root.size() > 3 || (root.size() == 3 && root[2] != '\\')) return -1;
-  return LetterIndex(root[0]);
-}
+int RootIndex(std::string_view root) { return LetterIndex(platform::DriveRootLetter(root)); }
 
 }  // namespace
 

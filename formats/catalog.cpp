@@ -6,9 +6,8 @@
 #include <cstring>
 #include <new>
 
-#include "driver/requests.h"
+#include "driver/client.h"
 #include "formats/ids.h"
-#include "platform/device_io.h"
 
 namespace sx::formats {
 namespace {
@@ -69,38 +68,8 @@ constexpr std::array<std::string_view, 29> kFilterItems = {
     "only Robot",
 };
 
-// Room asked for first, and the most the media-types query will ask for. The
-// catalog has a few hundred formats; a driver that still wants more than this
-// is not answering sensibly, and doubling on would only exhaust memory.
-constexpr DWORD kFirstRecords = 16;
-constexpr DWORD kMostRecords = 1u << 16;
-
 bool Contains(std::span<const std::uint32_t> ids, std::uint32_t id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
-}
-
-// Sends the media-types request on an open handle, widening the buffer while
-// the driver says there is more.
-std::vector<DISK_GEOMETRY> AskMediaTypes(platform::DeviceIo& io, HANDLE h) {
-  for (DWORD records = kFirstRecords; records <= kMostRecords; records *= 2) {
-    const DWORD size = records * static_cast<DWORD>(sizeof(DISK_GEOMETRY));
-    std::vector<unsigned char> buffer;
-    try {
-      buffer.resize(size);
-    } catch (const std::bad_alloc&) {
-      return {};
-    }
-    DWORD returned = 0;
-    if (io.DeviceIoControl(h, IOCTL_STORAGE_GET_MEDIA_TYPES, nullptr, 0, buffer.data(), size,
-                           &returned)) {
-      const std::size_t count = std::min<DWORD>(returned, size) / sizeof(DISK_GEOMETRY);
-      std::vector<DISK_GEOMETRY> geometries(count);
-      if (count != 0) std::memcpy(geometries.data(), buffer.data(), count * sizeof(DISK_GEOMETRY));
-      return geometries;
-    }
-    if (io.GetLastError() != ERROR_MORE_DATA) return {};
-  }
-  return {};
 }
 
 }  // namespace
@@ -222,18 +191,12 @@ std::string FormatDescriptionAt(const DISK_GEOMETRY& g, std::size_t nameIndex) {
 
 std::vector<DISK_GEOMETRY> QueryDriveFormats(const std::string& devicePath,
                                              std::uint32_t clientTag) {
-  platform::DeviceIo& io = platform::Io();
   // The driver lists its extended formats only to a client holding extended access.
-  driver::BeginExtendedAccess(devicePath, clientTag);
-  std::vector<DISK_GEOMETRY> geometries;
-  HANDLE h = io.CreateFileA(devicePath.c_str(), 0, 0, OPEN_EXISTING,
-                            FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL);
-  if (h != INVALID_HANDLE_VALUE) {
-    geometries = AskMediaTypes(io, h);
-    io.CloseHandle(h);
-  }
-  driver::EndExtendedAccess(devicePath);
-  return geometries;
+  driver::Client drive(devicePath);
+  driver::ExtendedAccess extended(drive, clientTag);
+  driver::Client query(devicePath);
+  if (!query.Open(driver::OpenMode::Query)) return {};
+  return query.MediaTypes();
 }
 
 std::size_t AddDriveEntries(FormatList& list, std::span<const DISK_GEOMETRY> geometries) {

@@ -11,6 +11,7 @@
 #include "emulator/identify.h"
 #include "emulator/requests.h"
 #include "kernelfd/parameters.h"
+#include "platform/device_path.h"
 #include "platform/floppy_driver.h"
 
 namespace sx::kernelfd {
@@ -58,11 +59,11 @@ class Aligned {
   std::uint8_t* data_ = nullptr;
 };
 
+// A: is 0 and B: 1, by device path or root; -1 for anything else.
 int RootIndex(std::string_view root) {
-  if (root.size() >= 4 && root.substr(0, 4) == "\\\\.\\") root.remove_prefix(4);
-  if (root.size() < 2 || root[1] != ':') return -1;
-  if (root[0] == 'A') return 0;
-  if (root[0] == 'B') return 1;
+  const std::optional<char> letter = platform::DriveRootLetter(root);
+  if (letter == 'A') return 0;
+  if (letter == 'B') return 1;
   return -1;
 }
 

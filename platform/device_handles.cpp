@@ -1,13 +1,7 @@
 #include "platform/device_handles.h"
 
-#include <cctype>
-
 namespace sx::platform {
 namespace {
-
-bool IsLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
-
-char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
 BOOL Fail(DWORD& error, DWORD code) {
   error = code;
@@ -30,27 +24,6 @@ struct DeviceHandles::Device {
   std::uint64_t position = 0;
   std::unique_ptr<DeviceFile> file;
 };
-
-std::optional<char> DevicePathLetter(std::string_view name) {
-  if (name.size() != 6 || (name.substr(0, 4) != "\\\\.\\" && name.substr(0, 4) != "\\\\?\\") ||
-      !IsLetter(name[4]) || name[5] != ':')
-    return std::nullopt;
-  return Upper(name[4]);
-}
-
-std::optional<std::string> DriveRoot(std::string_view root) {
-  if ((root.size() == 2 || (root.size() == 3 && root[2] == '\\')) && IsLetter(root[0]) &&
-      root[1] == ':') {
-    return std::string(1, Upper(root[0])) + ":\\";
-  }
-  if (root.size() == 7 && root.substr(0, 4) == "\\\\.\\" && IsLetter(root[4]) && root[5] == ':' &&
-      root[6] == '\\') {
-    std::string normalised(root);
-    normalised[4] = Upper(root[4]);
-    return normalised;
-  }
-  return std::nullopt;
-}
 
 bool MoveFilePointer(std::uint64_t position, std::optional<std::uint64_t> size, LONG distanceLow,
                      const LONG* distanceHigh, DWORD method, std::uint64_t& target, DWORD& error) {
@@ -141,7 +114,7 @@ HANDLE DeviceHandles::Open(char letter, DWORD access, DWORD share, DWORD creatio
     error = ERROR_FILE_NOT_FOUND;
     return INVALID_HANDLE_VALUE;
   }
-  const std::string path = std::string("\\\\.\\") + letter + ":";
+  const std::string path = DevicePath(letter);
   DWORD refused = ERROR_SUCCESS;
   std::unique_ptr<DeviceFile> file = provider->Open(path, access, share, creation, flags, refused);
   if (!file) {

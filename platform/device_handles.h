@@ -14,16 +14,9 @@
 #include <unordered_map>
 
 #include "platform/device_io.h"
+#include "platform/device_path.h"
 
 namespace sx::platform {
-
-// "\\.\X:" exactly (or the "\\?\" spelling Windows also takes), the device
-// itself and not a file on it: its letter in upper case.
-std::optional<char> DevicePathLetter(std::string_view name);
-// Roots of lettered drives: "X:\", "\\.\X:\" and "X:" (which Windows takes
-// as the current folder of that drive), in the form with the backslash and
-// the letter in upper case.
-std::optional<std::string> DriveRoot(std::string_view root);
 
 // Where SetFilePointer moves a handle at `position`; `size` is the end for
 // FILE_END, absent where there is none. False with `error` when the move is

@@ -66,10 +66,18 @@ enum class Encoding : std::uint8_t { FM = 0, MFM = 1, GCR = 2 };
 // The controller behind the drives: the controller-kind request's reply byte.
 enum class ControllerKind : std::uint8_t { Standard = 0, NEC98 = 1 };
 
-// The tag by which the TI-99/4A disk manager names itself when it begins
-// extended access ("KSTR"). Within that access the driver takes a disk that
-// several formats fit for the TI-99/4A one, and reports a disk that no
-// format fits as format 0 instead of failing the geometry request.
+// The client tags: the fixed value by which each program names itself to
+// the driver when it begins extended access, sent as four little-endian
+// bytes.
+//
+// The wizard's ("SXWD"); the command line sends it too, since to the driver
+// both are one program.
+inline constexpr std::uint32_t kWizardClientTag = 0x44575853;
+// The drive tool's ("SXDR"), when it asks for a disk's format.
+inline constexpr std::uint32_t kDriveToolClientTag = 0x53584452;
+// The TI-99/4A disk manager's ("KSTR"). Within its access the driver takes
+// a disk that several formats fit for the TI-99/4A one, and reports a disk
+// that no format fits as format 0 instead of failing the geometry request.
 inline constexpr std::uint32_t kTiManagerClientTag = 0x5254534B;
 
 // The uniform custom format the driver works out from a disk.

@@ -11,7 +11,7 @@ namespace {
 using platform::Io;
 
 // Room for every ID a track can carry.
-constexpr DWORD kIdRoom = 64;
+constexpr std::uint32_t kIdRoom = 64;
 
 driver::SessionOptions OptionsFor(const DriveTarget& t) {
   // As the transfer engine opens its sessions for the format.
@@ -27,7 +27,7 @@ driver::SessionOptions OptionsFor(const DriveTarget& t) {
 
 }  // namespace
 
-bool IsMediumError(DWORD error) {
+bool IsMediumError(std::uint32_t error) {
   switch (error) {
     case ERROR_CRC:
     case ERROR_SEEK:
@@ -44,95 +44,70 @@ bool IsMediumError(DWORD error) {
 }
 
 HeldDrive::HeldDrive(const DriveTarget& target)
-    : target_(target), session_(driver::OpenSession(target.devicePath, OptionsFor(target))) {}
+    : target_(target),
+      session_(driver::OpenSession(target.devicePath, OptionsFor(target))),
+      drive_(target.devicePath) {}
 
-HeldDrive::~HeldDrive() {
-  if (device_) {
-    if (target_.slowStepRate) driver::RestoreStepRate(target_.devicePath, device_);
-    DWORD unused = 0;
-    Io().DeviceIoControl(device_, FSCTL_UNLOCK_VOLUME, nullptr, 0, nullptr, 0, &unused);
-    Io().CloseHandle(device_);
-  }
-}
+HeldDrive::~HeldDrive() = default;
 
 bool HeldDrive::QueryGeometry() {
   return session_->QueryGeometry() && session_->Tracks() > 0 && session_->BytesPerTrack() > 0;
 }
 
 bool HeldDrive::Hold(bool writing) {
-  const DWORD access = writing ? GENERIC_WRITE : GENERIC_READ;
-  const DWORD flags = writing ? FILE_FLAG_NO_BUFFERING | FILE_FLAG_RANDOM_ACCESS
-                              : FILE_ATTRIBUTE_NORMAL;
-  HANDLE h = Io().CreateFileA(target_.devicePath.c_str(), access, 0, OPEN_EXISTING, flags);
-  if (h == nullptr || h == INVALID_HANDLE_VALUE) {
+  stepRate_.reset();
+  lock_.reset();
+  if (!drive_.Open(writing ? driver::OpenMode::Write : driver::OpenMode::Read)) {
     statusText_ = driver::SessionStatusText(driver::SessionStatus::CannotAccessDisk);
     return false;
   }
-  DWORD unused = 0;
-  if (!Io().DeviceIoControl(h, FSCTL_LOCK_VOLUME, nullptr, 0, nullptr, 0, &unused)) {
-    Io().CloseHandle(h);
+  lock_.emplace(drive_);
+  if (!lock_->Locked()) {
+    lock_.reset();
+    drive_.Close();
     statusText_ = driver::SessionStatusText(driver::SessionStatus::DiskInUseByProcess);
     return false;
   }
-  device_ = h;
-  if (target_.slowStepRate) driver::SetStepRate(target_.devicePath, driver::kSlowStepRate, device_);
+  stepRate_.emplace(drive_, target_.slowStepRate);
   return true;
-}
-
-bool HeldDrive::Seek(std::uint64_t offset) {
-  auto& io = Io();
-  io.SetLastError(ERROR_SUCCESS);
-  LONG high = static_cast<LONG>(offset >> 32);
-  const DWORD low =
-      io.SetFilePointer(device_, static_cast<LONG>(offset & 0xFFFFFFFFu), &high, FILE_BEGIN);
-  return low != INVALID_SET_FILE_POINTER || io.GetLastError() == ERROR_SUCCESS;
 }
 
 template <typename Call>
 DeviceResult HeldDrive::Move(std::uint64_t offset, Call call) {
-  DeviceResult r;
-  r.ok = Seek(offset) && call(r.done) != FALSE;
-  if (!r.ok) r.error = Io().GetLastError();
-  return r;
+  if (!drive_.Seek(offset)) return {false, 0, drive_.LastError()};
+  return call();
 }
 
 // Through memory that starts on a sector, which the unbuffered handle needs.
-DeviceResult HeldDrive::ReadAt(std::uint64_t offset, std::uint8_t* buffer, DWORD size) {
+DeviceResult HeldDrive::ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::uint32_t size) {
   if (aligned_.size() < size && !aligned_.Assign(size))
     return {false, 0, ERROR_NOT_ENOUGH_MEMORY};
-  DeviceResult r =
-      Move(offset, [&](DWORD& done) { return Io().ReadFile(device_, aligned_.data(), size, &done); });
-  std::memcpy(buffer, aligned_.data(), std::min<DWORD>(r.done, size));
+  DeviceResult r = Move(offset, [&] { return drive_.Read({aligned_.data(), size}); });
+  std::memcpy(buffer, aligned_.data(), std::min(r.done, size));
   return r;
 }
 
-DeviceResult HeldDrive::WriteAt(std::uint64_t offset, const std::uint8_t* buffer, DWORD size) {
+DeviceResult HeldDrive::WriteAt(std::uint64_t offset, const std::uint8_t* buffer,
+                                std::uint32_t size) {
   if (aligned_.size() < size && !aligned_.Assign(size))
     return {false, 0, ERROR_NOT_ENOUGH_MEMORY};
   std::memcpy(aligned_.data(), buffer, size);
-  return Move(offset,
-              [&](DWORD& done) { return Io().WriteFile(device_, aligned_.data(), size, &done); });
+  return Move(offset, [&] { return drive_.Write({aligned_.data(), size}); });
 }
 
 std::vector<SectorId> HeldDrive::SectorIds(std::uint8_t cylinder, std::uint8_t head) {
-  std::vector<SectorId> ids(kIdRoom);
-  DWORD room = kIdRoom;
-  if (!driver::ReadSectorIds(target_.devicePath, cylinder, head, ids.data(), room, device_)) {
-    room = 0;
-    if (platform::Io().GetLastError() == ERROR_SX_NO_RAW_COMMANDS) noIdsError_ = ERROR_SX_NO_RAW_COMMANDS;
+  std::optional<std::vector<SectorId>> ids = drive_.ReadSectorIds(cylinder, head, kIdRoom);
+  if (!ids) {
+    if (drive_.LastError() == ERROR_SX_NO_RAW_COMMANDS) noIdsError_ = ERROR_SX_NO_RAW_COMMANDS;
+    return {};
   }
-  ids.resize(room);
-  return ids;
+  return std::move(*ids);
 }
 
-std::optional<MediaConstants> HeldDrive::Constants() {
-  MediaConstants c = driver::DefaultMediaConstants();
-  if (!driver::GetMediaConstants(target_.devicePath, c, device_)) return std::nullopt;
-  return c;
-}
+std::optional<MediaConstants> HeldDrive::Constants() { return drive_.GetMediaConstants(); }
 
 bool HeldDrive::SetConstants(const MediaConstants& constants) {
-  return driver::SetMediaConstants(target_.devicePath, constants, device_);
+  return drive_.SetMediaConstants(constants);
 }
 
 std::vector<driver::TrackPiece> HeldDrive::PlanTrack(std::uint32_t track) {
@@ -141,7 +116,7 @@ std::vector<driver::TrackPiece> HeldDrive::PlanTrack(std::uint32_t track) {
   if (!pacer_)
     pacer_ = std::make_unique<driver::TrackPacer>(target_.devicePath, g.TracksPerCylinder,
                                                   g.SectorsPerTrack, g.BytesPerSector);
-  return pacer_->Plan(device_, track);
+  return pacer_->Plan(drive_, track);
 }
 
 DeviceResult HeldDrive::ReadPiece(std::uint32_t track, const driver::TrackPiece& piece,
@@ -200,7 +175,7 @@ std::optional<std::size_t> HeldDrive::PlaceAfterNextId(std::uint32_t cylinder, s
                                                        std::uint8_t sizeCode,
                                                        const std::vector<int>& records) {
   if (!Paced()) return std::nullopt;
-  return driver::PlaceAfterNextId(target_.devicePath, device_, cylinder, head, sizeCode, records);
+  return driver::PlaceAfterNextId(drive_, cylinder, head, sizeCode, records);
 }
 
 }  // namespace sx::rescue

@@ -11,11 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/requests.h"
+#include "driver/client.h"
 #include "driver/session.h"
 #include "driver/track_pace.h"
 #include "platform/device_buffer.h"
-#include "platform/win32_types.h"
 
 namespace sx::rescue {
 
@@ -40,15 +39,11 @@ struct DriveTarget {
 };
 
 // What one read or write on the data handle did.
-struct DeviceResult {
-  bool ok = false;
-  DWORD done = 0;   // bytes moved
-  DWORD error = 0;  // the system's error when not ok
-};
+using DeviceResult = driver::Transfer;
 
 // Errors that say a sector could not be read or found, as opposed to a
 // drive that is not there, not ready or refuses: those end the work.
-bool IsMediumError(DWORD error);
+bool IsMediumError(std::uint32_t error);
 
 class HeldDrive {
  public:
@@ -63,20 +58,20 @@ class HeldDrive {
   bool QueryGeometry();
   const DISK_GEOMETRY& Geometry() const { return session_->Geometry(); }
   // The system's error of a geometry query that failed.
-  DWORD GeometryError() const { return session_->GeometryError(); }
+  std::uint32_t GeometryError() const { return session_->GeometryError(); }
   // Opens the drive for reading, or for writing, and locks its volume;
   // false with StatusText saying why.
   bool Hold(bool writing);
   std::string StatusText() const { return statusText_; }
 
-  DeviceResult ReadAt(std::uint64_t offset, std::uint8_t* buffer, DWORD size);
-  DeviceResult WriteAt(std::uint64_t offset, const std::uint8_t* buffer, DWORD size);
+  DeviceResult ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::uint32_t size);
+  DeviceResult WriteAt(std::uint64_t offset, const std::uint8_t* buffer, std::uint32_t size);
   // The IDs the driver finds on the track, in the order it reports them;
   // empty when it finds none.
   std::vector<SectorId> SectorIds(std::uint8_t cylinder, std::uint8_t head);
   // The error of a driver that reads no sector IDs at all (a kernel
   // floppy driver without raw commands), once a request met it; else 0.
-  DWORD NoSectorIdsError() const { return noIdsError_; }
+  std::uint32_t NoSectorIdsError() const { return noIdsError_; }
   std::optional<MediaConstants> Constants();
   bool SetConstants(const MediaConstants& constants);
 
@@ -104,8 +99,7 @@ class HeldDrive {
                          std::uint8_t* buffer, bool timed = true);
 
  private:
-  bool Seek(std::uint64_t offset);
-  // A read or write at `offset`: `call` moves the bytes, telling how many.
+  // A read or write at `offset`: `call` moves the bytes.
   template <typename Call>
   DeviceResult Move(std::uint64_t offset, Call call);
 
@@ -113,9 +107,13 @@ class HeldDrive {
   std::unique_ptr<driver::DriveSession> session_;
   std::unique_ptr<driver::TrackPacer> pacer_;
   bool behind_ = false;
-  HANDLE device_ = nullptr;
+  // The data handle and what holding it changed, put back in reverse (the
+  // step rate, the lock, the handle) before the session closes.
+  driver::Client drive_;
+  std::optional<driver::VolumeLock> lock_;
+  std::optional<driver::StepRate> stepRate_;
   std::string statusText_;
-  DWORD noIdsError_ = 0;
+  std::uint32_t noIdsError_ = 0;
   platform::DeviceBuffer aligned_;
 };
 

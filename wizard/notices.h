@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/floppy_driver.h"
+
 namespace sx::wizard {
 
 inline constexpr const char* kWizardTitle = "Sectorix Wizard";
@@ -12,7 +14,7 @@ inline constexpr const char* kWizardTitle = "Sectorix Wizard";
 inline constexpr const char* kWizardVersion = "Sectorix Wizard v2.2";
 // The fixed value by which the wizard names itself when it begins extended
 // access.
-inline constexpr std::uint32_t kWizardClientTag = 0x44575853;  // "SXWD"
+inline constexpr std::uint32_t kWizardClientTag = platform::floppy::kWizardClientTag;
 // The first line of the wizard's map files: its version and build.
 std::string MapProgramLine();
 

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "cli/drive/verbs.h"
+#include "driver/client.h"
 #include "formats/catalog.h"
 #include "emulator/install.h"
 #include "emulator/requests.h"
@@ -17,9 +18,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr std::uint32_t kClientTag = 0x53584452;  // "SXDR"
-
-std::string ErrorText(DWORD error) {
+std::string ErrorText(std::uint32_t error) {
   char text[256] = {};
   std::string s = "error " + std::to_string(error);
   if (platform::Io().FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -47,37 +46,29 @@ struct Answer {
   MediaConstants constants{};
 };
 
-Answer AskGeometry(HANDLE h) {
-  platform::DeviceIo& io = platform::Io();
+Answer AskGeometry(const driver::Client& drive) {
   Answer a;
-  DWORD ret = 0;
-  a.ok = io.DeviceIoControl(h, IOCTL_DISK_GET_DRIVE_GEOMETRY, nullptr, 0, &a.geometry,
-                            sizeof a.geometry, &ret) != FALSE;
+  const std::optional<DISK_GEOMETRY> geometry = drive.DriveGeometry();
+  a.ok = geometry.has_value();
   if (!a.ok) {
-    a.error = ErrorText(io.GetLastError());
+    a.error = ErrorText(drive.LastError());
     return a;
   }
+  a.geometry = *geometry;
   if (a.geometry.MediaType != kCustomFormat) return a;
-  std::uint8_t b[kMediaConstantsSize] = {};
-  a.haveConstants =
-      io.DeviceIoControl(h, kIoctlGetMediaConstants, nullptr, 0, b, sizeof b, &ret) != FALSE;
-  if (a.haveConstants) a.constants = MediaConstants::Decode(b);
+  const std::optional<MediaConstants> constants = drive.GetMediaConstants();
+  a.haveConstants = constants.has_value();
+  if (a.haveConstants) a.constants = *constants;
   return a;
 }
 
 // Within extended access, with format deduction as asked and put back after;
 // none when the driver is not installed.
-std::optional<Answer> AskExtended(HANDLE h, bool deduce) {
-  platform::DeviceIo& io = platform::Io();
-  DWORD ret = 0;
-  if (!io.DeviceIoControl(h, kIoctlBeginExtendedAccess, &kClientTag, 4, nullptr, 0, &ret))
-    return std::nullopt;
-  std::uint8_t on = deduce ? 1 : 0, previous = 0;
-  io.DeviceIoControl(h, kIoctlSetFormatDeduction, &on, 1, &previous, 1, &ret);
-  Answer a = AskGeometry(h);
-  io.DeviceIoControl(h, kIoctlSetFormatDeduction, &previous, 1, &on, 1, &ret);
-  io.DeviceIoControl(h, kIoctlEndExtendedAccess, nullptr, 0, nullptr, 0, &ret);
-  return a;
+std::optional<Answer> AskExtended(const driver::Client& drive, bool deduce) {
+  driver::ExtendedAccess extended(drive, kDriveToolClientTag);
+  if (!extended.Begun()) return std::nullopt;
+  driver::Switch deduction(drive, driver::Switch::Which::FormatDeduction, deduce);
+  return AskGeometry(drive);
 }
 
 std::string Shape(const DISK_GEOMETRY& g) {
@@ -130,13 +121,12 @@ struct Args {
 int Identify(Context& c, const Args& args) {
   const char drive = DriveOf(args.drive);
   InstallEmulatedDrives();
-  platform::DeviceIo& io = platform::Io();
-  const std::string path = std::string("\\\\.\\") + drive + ":";
-  HANDLE h = io.CreateFileA(path.c_str(), 0, 0, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
-  if (h == INVALID_HANDLE_VALUE) return c.Fail(path + ": " + ErrorText(io.GetLastError()));
-  const Answer standard = AskGeometry(h);
-  const std::optional<Answer> extended = AskExtended(h, args.deduce);
-  io.CloseHandle(h);
+  driver::Client client(platform::DevicePath(drive));
+  if (!client.Open(driver::OpenMode::Query))
+    return c.Fail(client.Path() + ": " + ErrorText(client.LastError()));
+  const Answer standard = AskGeometry(client);
+  const std::optional<Answer> extended = AskExtended(client, args.deduce);
+  client.Close();
   if (args.json) {
     const Json doc{{"drive", std::string(1, drive) + ":"},
                    {"standard", AnswerJson(standard)},

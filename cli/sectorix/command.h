@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 
+#include "platform/floppy_driver.h"
 #include "ui/console_ui.h"
 
 namespace sx::cli {
@@ -19,7 +20,7 @@ namespace sx::cli {
 // The command line names itself to the driver as the wizard does, and its
 // map files say the same program made them: to the driver and to whoever
 // reads the files, both are one program.
-inline constexpr std::uint32_t kClientTag = 0x44575853;  // "SXWD"
+inline constexpr std::uint32_t kClientTag = platform::floppy::kWizardClientTag;
 inline constexpr const char* kMapProgramLine = "Sectorix Wizard v2.2c";
 
 // Where a command writes: what it produced to `out`, notes on the way and

@@ -76,7 +76,7 @@ bool DriveLayer::EnableExtendedDriver(const std::string& path) {
     return false;
   }
   Io().SetLastError(0);
-  const bool sent = driver::ExtendedAccess(path, true, h, kClientTag);
+  const bool sent = driver::SetExtendedAccess(path, true, h, kClientTag);
   const DWORD error = Io().GetLastError();
   Io().CloseHandle(h);
   if (sent && error == 0) return true;

@@ -43,7 +43,7 @@ std::vector<RequestCase> RequestCases() {
       {"GetControllerKind", [](HANDLE h) { GetControllerKind(kA, h); }, {0x00073800}, {{}}, {1}},
       {"SetFormatDeduction", [](HANDLE h) { SetFormatDeduction(kA, true, h); }, {0x00073808}, {{1}}, {1}},
       {"SetCustomFormatMode", [](HANDLE h) { SetCustomFormatMode(kA, false, h); }, {0x0007380C}, {{0}}, {1}},
-      {"BeginExtendedAccess", [](HANDLE h) { ExtendedAccess(kA, true, h, 0x11223344); }, {0x00073C40},
+      {"BeginExtendedAccess", [](HANDLE h) { SetExtendedAccess(kA, true, h, 0x11223344); }, {0x00073C40},
        {{0x44, 0x33, 0x22, 0x11}}, {0}},
       {"EndExtendedAccess", [](HANDLE h) { EndExtendedAccess(kA, h); }, {0x00073C44}, {{}}, {0}},
       {"SelectFormat", [](HANDLE h) { SelectFormat(kA, formats::kDos144Ext, h); }, {0x00073D40, 0x00073D48},
