@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "cli/common.h"
+#include "platform/device_path.h"
 
 namespace sx::cli {
 
@@ -167,7 +168,7 @@ std::string DriveName(const std::string& text) {
   return std::string(1, letter.value_or('A')) + ":";
 }
 
-std::string DevicePath(const std::string& driveName) { return "\\\\.\\" + driveName; }
+std::string DevicePath(const std::string& driveName) { return platform::DevicePathOfDrive(driveName); }
 
 }  // namespace sx::cli
 

@@ -13,6 +13,7 @@
 // The system headers first, so that their macros (MessageBox on Windows)
 // read alike in every header that follows.
 #include "platform/win32_types.h"
+#include "platform/device_path.h"
 #include "ui/ui.h"
 
 namespace sx::diagnostics {
@@ -44,7 +45,7 @@ inline constexpr const char* kDiagnosticInitialDescription =
 // The drive and window a diagnostic runs for, as they are when it runs.
 struct DiagnosticTarget {
   std::string driveName = "A:";
-  std::string devicePath = "\\\\.\\A:";
+  std::string devicePath = platform::DevicePath('A');
   bool slowStepRate = false;
   // The page: the parent of the disk map's dialogs.
   ui::Parent parent;

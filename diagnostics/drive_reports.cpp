@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "driver/check_driver.h"
-#include "driver/requests.h"
+#include "driver/client.h"
 #include "formats/catalog.h"
 #include "ui/ui.h"
 
@@ -13,9 +13,10 @@ namespace {
 
 struct Drive {
   const char* name;
-  const char* path;
+  char letter;
+  std::string Path() const { return platform::DevicePath(letter); }
 };
-constexpr Drive kDrives[] = {{"A:", "\\\\.\\A:"}, {"B:", "\\\\.\\B:"}};
+constexpr Drive kDrives[] = {{"A:", 'A'}, {"B:", 'B'}};
 
 bool IsExtended(std::uint32_t id) { return id >= 0x0F100000u && id <= 0x0F10FFFFu; }
 
@@ -60,14 +61,14 @@ std::string FormatListMessage(DriveStatus status, std::size_t rows) {
 }
 
 void DriveSummary(std::uint32_t clientTag) {
-  driver::CheckDriver("\\\\.\\A:");
+  driver::CheckDriver(platform::DevicePath('A'));
   std::vector<std::string> summary;
   for (const Drive& drive : kDrives) {
-    const std::vector<DISK_GEOMETRY> geometries = formats::QueryDriveFormats(drive.path, clientTag);
+    const std::vector<DISK_GEOMETRY> geometries = formats::QueryDriveFormats(drive.Path(), clientTag);
     formats::FormatList rows;
     formats::AddDriveEntries(rows, geometries);
     const DriveStatus status = DriveStatusOf(geometries);
-    summary.push_back(SummaryLine(drive.name, status, driver::GetControllerKind(drive.path)));
+    summary.push_back(SummaryLine(drive.name, status, driver::Client(drive.Path()).ControllerKind()));
 
     ui::ListDialog list;
     list.caption = std::string("Drive ") + drive.name;
@@ -84,7 +85,7 @@ void BiosDriveTypesReport() {
   std::vector<std::string> lines;
   for (const Drive& drive : kDrives) {
     lines.push_back(std::string("Floppy Drive ") + drive.name + " " +
-                    BiosDriveTypeText(driver::GetBiosDriveType(drive.path)));
+                    BiosDriveTypeText(driver::Client(drive.Path()).BiosDriveType()));
   }
   ui::Current().PlaySound("SystemStart", ui::SoundKind::System);
   ui::Current().ShowList({kBiosCaption, kBiosMessage, lines, ui::Parent::Top()});

@@ -13,6 +13,7 @@
 #include "driver/session.h"
 #include "formats/operation.h"
 #include "formats/layouts.h"
+#include "platform/device_path.h"
 #include "platform/win32_types.h"
 #include "ui/ui.h"
 
@@ -24,7 +25,7 @@ struct TransferJob {
   // Read the disk into the file, write the file onto the disk, or format.
   Operation operation = Operation::Read;
   std::string driveName = "A:";
-  std::string devicePath = "\\\\.\\A:";
+  std::string devicePath = platform::DevicePath('A');
   // The selected format: its identifier is geometry.MediaType; formatting
   // lays down this geometry.
   DISK_GEOMETRY geometry{};

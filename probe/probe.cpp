@@ -1,7 +1,6 @@
 #include "probe/probe.h"
 
-#include "driver/requests.h"
-#include "platform/device_io.h"
+#include "driver/client.h"
 
 namespace sx::probe {
 namespace {
@@ -32,12 +31,9 @@ constexpr const char* kLineBreak = "\r\n";
 }  // namespace
 
 std::uint32_t ReadDriverVersion() {
-  auto& io = platform::Io();
-  HANDLE h = io.CreateFileA("\\\\.\\A:", 0, 0, OPEN_EXISTING,
-                            FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL);
-  if (h == INVALID_HANDLE_VALUE || h == nullptr) return 0;
-  const std::optional<driver::DriverVersion> version = driver::GetDriverVersion("\\\\.\\A:", h);
-  io.CloseHandle(h);
+  driver::Client drive(platform::DevicePath('A'));
+  if (!drive.Open(driver::OpenMode::Query)) return 0;
+  const std::optional<driver::DriverVersion> version = drive.Version();
   return version ? version->value : 0;
 }
 

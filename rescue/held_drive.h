@@ -24,7 +24,7 @@ using platform::floppy::SectorId;
 // Which drive, in which format, and how the program names itself.
 struct DriveTarget {
   std::string driveName = "A:";
-  std::string devicePath = "\\\\.\\A:";
+  std::string devicePath = platform::DevicePath('A');
   // The format (its identifier is MediaType) and its shape as the drive
   // offers it; for the custom format the disk gives the shape.
   DISK_GEOMETRY geometry{};

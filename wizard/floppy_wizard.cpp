@@ -7,6 +7,7 @@
 #include "app/wx/program_icon.h"
 #include "wizard/about.h"
 #include "wizard/notices.h"
+#include "platform/device_path.h"
 
 #include <cctype>
 
@@ -121,7 +122,7 @@ void WelcomePage::OnShown(wxWizardEvent& event) {
 
 void WelcomePage::OnChanging(wxWizardEvent& event) {
   // Always drive A:, whatever drive is stored; only a warning.
-  driver::CheckDriver("\\\\.\\A:");
+  driver::CheckDriver(platform::DevicePath('A'));
   event.Skip();
 }
 

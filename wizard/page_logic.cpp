@@ -119,7 +119,7 @@ void DrivePageLogic::Leave(const std::array<bool, kDriveOptionCount>& ticked, in
   for (int i = 0; i < kDriveOptionCount; ++i) sel_.settings.*(kDriveOptions[i].setting) = ticked[i];
   sel_.settings.drive = row;
   sel_.run.driveName = row != 0 ? "B:" : "A:";
-  sel_.run.devicePath = "\\\\.\\" + sel_.run.driveName;
+  sel_.run.devicePath = platform::DevicePathOfDrive(sel_.run.driveName);
 }
 
 // ---- Format page ----------------------------------------------------------

@@ -16,6 +16,7 @@
 
 #include "formats/catalog.h"
 #include "formats/layouts.h"
+#include "platform/device_path.h"
 #include "platform/win32_types.h"
 #include "ui/ui.h"
 #include "wizard/settings.h"
@@ -26,7 +27,7 @@ namespace sx::wizard {
 // the application), and what belongs to one wizard run.
 struct RunState {
   std::string driveName = "A:";
-  std::string devicePath = "\\\\.\\A:";
+  std::string devicePath = platform::DevicePath('A');
   // The layouts offered for the chosen format and the one selected; made by
   // the file page, read by the transfer engine.
   std::unique_ptr<formats::LayoutChoice> layouts;

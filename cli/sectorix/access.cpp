@@ -9,6 +9,7 @@
 #include "driver/session.h"
 #include "formats/catalog.h"
 #include "platform/device_io.h"
+#include "platform/device_path.h"
 #include "platform/file_names.h"
 
 namespace sx::cli {
@@ -16,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kDrivePaths[] = {"\\\\.\\A:", "\\\\.\\B:"};
+constexpr char kDriveLetters[] = {'A', 'B'};
 
 // The system's words for the last error of the platform layer.
 std::string Reason() { return driver::SystemErrorString(); }
@@ -49,8 +50,8 @@ std::optional<DISK_GEOMETRY> FormatGeometry(std::uint32_t id,
     g.MediaType = static_cast<MEDIA_TYPE>(id);
     return g;
   }
-  for (const char* path : kDrivePaths)
-    if (auto g = DriveGeometry(path, id)) return g;
+  for (const char letter : kDriveLetters)
+    if (auto g = DriveGeometry(platform::DevicePath(letter), id)) return g;
   return formats::CatalogGeometry(id);
 }
 

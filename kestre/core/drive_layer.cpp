@@ -8,13 +8,12 @@
 #include "formats/ids.h"
 #include "platform/device_buffer.h"
 #include "platform/device_io.h"
+#include "platform/device_path.h"
 
 namespace sx::kestre {
 namespace {
 
 using platform::Io;
-
-constexpr std::string_view kDevicePrefix = "\\\\.\\";
 
 // A handle for one driver request.
 HANDLE OpenShortHandle(const std::string& path) {
@@ -25,6 +24,7 @@ HANDLE OpenShortHandle(const std::string& path) {
 }  // namespace
 
 std::string MakeDevicePath(std::string_view drive) {
+  using platform::kDevicePrefix;
   if (drive.substr(0, kDevicePrefix.size()) == kDevicePrefix) return std::string(drive);
   std::string path(kDevicePrefix);
   for (char c : drive) path += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
