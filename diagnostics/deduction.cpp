@@ -61,13 +61,13 @@ Detection DetectFormat(const std::string& devicePath, std::uint32_t clientTag, b
 
 char ArchitectureLetter(unsigned controllerKind) { return driver::ControllerKindName(controllerKind)[0]; }
 
-const char* RecordingMethodName(std::uint32_t encoding) {
+const char* RecordingMethodName(driver::Encoding encoding) {
   switch (encoding) {
-    case 0: return "FM";
-    case 1: return "MFM";
-    case 2: return "GCR";
-    default: return "E??";
+    case driver::Encoding::FM: return "FM";
+    case driver::Encoding::MFM: return "MFM";
+    case driver::Encoding::GCR: return "GCR";
   }
+  return "E??";
 }
 
 std::string ParameterReport(unsigned controllerKind, unsigned biosType,
@@ -75,7 +75,7 @@ std::string ParameterReport(unsigned controllerKind, unsigned biosType,
   char text[96];
   std::snprintf(text, sizeof text, "A%c D%02X N%02X <%02X R%02X H%01X %s {%01X,%01X} 1%02X%02X I%01X",
                 ArchitectureLetter(controllerKind), biosType & 0xFFu, unsigned{m.sizeCode},
-                unsigned{m.cylinderShift}, unsigned{m.dataRate}, unsigned{m.heads},
+                unsigned{m.cylinderShift}, driver::CodeOf(m.dataRate), unsigned{m.heads},
                 RecordingMethodName(m.encoding), unsigned{m.driverByte32}, unsigned{m.driverByte33},
                 unsigned{m.driverByte34}, unsigned{m.driverByte35}, unsigned{m.driverByte27});
   return text;

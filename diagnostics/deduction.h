@@ -46,7 +46,7 @@ Detection DetectFormat(const std::string& devicePath, std::uint32_t clientTag,
 // "U", "S" or "N" from GetControllerKind's result.
 char ArchitectureLetter(unsigned controllerKind);
 // "FM", "MFM", "GCR"; "E??" for anything else.
-const char* RecordingMethodName(std::uint32_t encoding);
+const char* RecordingMethodName(driver::Encoding encoding);
 
 // "AS D04 N02 <00 R00 H2 MFM {0,1} 10101 I1".
 std::string ParameterReport(unsigned controllerKind, unsigned biosType,

@@ -216,26 +216,23 @@ DiskMapOutcome WriteDiskMap(const DiskMapOptions& options) {
     ui::BusyCursor busy;
     unsigned head = 0;
     do {
-      unsigned rate = 0;
-      driver::Encoding encoding = driver::Encoding::MFM;
       bool found = false;
-      while (goOn && noIdsError == 0 && rate <= 3) {
-        constants.dataRate = static_cast<std::uint8_t>(rate);
-        constants.encoding = static_cast<std::uint32_t>(encoding);
-        goOn = drive.SetMediaConstants(constants) && goOn;
-        const auto ids = drive.ReadSectorIds(static_cast<std::uint8_t>(cylinder),
-                                             static_cast<std::uint8_t>(head), kMapIdRoom);
-        if (!ids && drive.LastError() == ERROR_SX_NO_RAW_COMMANDS)
-          noIdsError = ERROR_SX_NO_RAW_COMMANDS;
-        if (ids && !ids->empty()) {
-          file.Line(TrackLinePrefix(cylinder, head, rate, encoding) + IdItems(*ids));
-          found = true;
-        }
-        if (encoding == driver::Encoding::MFM) {
-          encoding = driver::Encoding::FM;
-        } else {
-          encoding = driver::Encoding::MFM;
-          ++rate;
+      // Every rate, each in MFM and then in FM.
+      for (const driver::DataRate rate : driver::kDataRates) {
+        for (const driver::Encoding encoding : {driver::Encoding::MFM, driver::Encoding::FM}) {
+          if (!goOn || noIdsError != 0) break;
+          constants.dataRate = rate;
+          constants.encoding = encoding;
+          goOn = drive.SetMediaConstants(constants) && goOn;
+          const auto ids = drive.ReadSectorIds(static_cast<std::uint8_t>(cylinder),
+                                               static_cast<std::uint8_t>(head), kMapIdRoom);
+          if (!ids && drive.LastError() == ERROR_SX_NO_RAW_COMMANDS)
+            noIdsError = ERROR_SX_NO_RAW_COMMANDS;
+          if (ids && !ids->empty()) {
+            file.Line(TrackLinePrefix(cylinder, head, driver::CodeOf(rate), encoding) +
+                      IdItems(*ids));
+            found = true;
+          }
         }
       }
       if (!found) {

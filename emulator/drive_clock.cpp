@@ -12,12 +12,13 @@ namespace {
 // that at 1 Mbit/s, 5/3 of it at 300 and twice it at 250 kbit/s.
 std::uint32_t SpecifiedStepMicros(const MediaConstants& c) {
   const std::uint32_t units = 16u - (c.specify1 >> 4);
-  switch (c.dataRate & 3) {
-    case 1: return units * 5000u / 3u;
-    case 2: return units * 2000u;
-    case 3: return units * 500u;
-    default: return units * 1000u;
+  switch (ControllerRate(c.dataRate)) {
+    case DataRate::k300: return units * 5000u / 3u;
+    case DataRate::k250: return units * 2000u;
+    case DataRate::k1000: return units * 500u;
+    case DataRate::k500: break;
   }
+  return units * 1000u;
 }
 
 // The head to `position`: at the step rate the program set, else at the

@@ -154,7 +154,7 @@ bool EmulatedDrives::Impl::OnGetMediaConstants(Request& r) {
 bool EmulatedDrives::Impl::OnSetMediaConstants(Request& r) {
   if (!r.NeedIn(kMediaConstantsSize)) return false;
   MediaConstants c = MediaConstants::Decode(std::span(r.in, kMediaConstantsSize));
-  if (c.heads < 1 || c.heads > 2 || c.sizeCode > 7 || c.dataRate > 3 || c.encoding > 2 ||
+  if (c.heads < 1 || c.heads > 2 || c.sizeCode > 7 || !IsKnown(c.dataRate) || !IsKnown(c.encoding) ||
       c.sectorsPerTrack == 0) {
     r.error = ERROR_INVALID_PARAMETER;
     return false;

@@ -54,8 +54,7 @@ MediaConstants EmulatedDrives::Impl::CurrentConstants(const DriveState& d) const
 MediaConstants EmulatedDrives::Impl::ConstantsOn(const DriveState& d, const PhysicalFormat& f) {
   MediaConstants c = ConstantsOf(f);
   if (f.rate == DataRate::k250 || f.rate == DataRate::k300) {
-    c.dataRate =
-        static_cast<std::uint8_t>(DriveRpm(d.cfg.kind) == 360 ? DataRate::k300 : DataRate::k250);
+    c.dataRate = DriveRpm(d.cfg.kind) == 360 ? DataRate::k300 : DataRate::k250;
   }
   return c;
 }

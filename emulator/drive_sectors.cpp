@@ -113,7 +113,7 @@ bool EmulatedDrives::Impl::OnReadSectorIds(Request& r) {
   const unsigned position = c.cylinderShift ? 2u * cylinder : cylinder;
   const Track* t = nullptr;
   if (auto place = DiskTrack(d, position)) t = d.medium->FindTrack(*place, head);
-  const DataRate setting = static_cast<DataRate>(c.dataRate & 3);
+  const DataRate setting = ControllerRate(c.dataRate);
   // What the setting reads on this drive: 300 kbit/s in a 360 rpm drive
   // is the double-density 250 of a 300 rpm one.
   const bool fast = DriveRpm(d.cfg.kind) == 360;
@@ -123,7 +123,7 @@ bool EmulatedDrives::Impl::OnReadSectorIds(Request& r) {
     return recorded == setting;
   };
   const bool found =
-      t && !t->Blank() && reads(t->rate) && static_cast<std::uint32_t>(t->encoding) == c.encoding;
+      t && !t->Blank() && reads(t->rate) && t->encoding == c.encoding;
   const std::size_t room = r.out ? r.outSize / kSectorIdSize : 0;
   auto put = [&](std::size_t n, const Sector& s) {
     std::uint8_t* id = r.out + n * kSectorIdSize;

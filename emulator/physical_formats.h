@@ -12,12 +12,8 @@
 
 namespace sx::emulator {
 
+using platform::floppy::DataRate;
 using platform::floppy::Encoding;
-
-// Controller data-rate codes, as in the media constants. The code is the
-// controller's rate setting: FM at a setting carries half its bits as data
-// (an 8" single-density disk is FM at the 500 setting).
-enum class DataRate : std::uint8_t { k500 = 0, k300 = 1, k250 = 2, k1000 = 3 };
 
 enum class DriveKind : std::uint8_t {
   k35HD,     // 3.5" 1.44 MB, 80 tracks

@@ -13,9 +13,9 @@ MediaConstants ConstantsOf(const PhysicalFormat& format) {
   m.fillByte = format.fill;
   m.lastCylinder = static_cast<std::uint8_t>(format.cylinders ? format.cylinders - 1 : 0);
   m.cylinderShift = format.doubleStep ? 1 : 0;
-  m.dataRate = static_cast<std::uint8_t>(format.rate);
+  m.dataRate = format.rate;
   m.heads = format.heads;
-  m.encoding = static_cast<std::uint32_t>(format.encoding);
+  m.encoding = format.encoding;
   return m;
 }
 
@@ -27,8 +27,8 @@ PhysicalFormat FormatOf(const MediaConstants& m, std::uint8_t firstSector) {
   f.sectors = m.sectorsPerTrack;
   f.sizeCode = static_cast<std::uint8_t>(m.sizeCode & 7);
   f.firstSector = firstSector;
-  f.rate = static_cast<DataRate>(m.dataRate & 3);
-  f.encoding = m.encoding <= 2 ? static_cast<Encoding>(m.encoding) : Encoding::MFM;
+  f.rate = ControllerRate(m.dataRate);
+  f.encoding = IsKnown(m.encoding) ? m.encoding : Encoding::MFM;
   f.doubleStep = m.cylinderShift != 0;
   f.rwGap = m.readWriteGap;
   f.formatGap = m.formatGap;

@@ -206,8 +206,7 @@ struct KernelDrives::Impl {
   MediaConstants ConstantsOn(const DriveState& d, const PhysicalFormat& f) const {
     MediaConstants c = emulator::ConstantsOf(f);
     if (f.rate == DataRate::k250 || f.rate == DataRate::k300)
-      c.dataRate = static_cast<std::uint8_t>(d.kind == DriveKind::k525HD ? DataRate::k300
-                                                                          : DataRate::k250);
+      c.dataRate = d.kind == DriveKind::k525HD ? DataRate::k300 : DataRate::k250;
     return c;
   }
 
@@ -581,9 +580,9 @@ bool KernelFile::ReadSectorIds(const std::uint8_t* in, std::uint8_t* out, DWORD 
   for (unsigned tries = 0; tries < 64 && ids.size() < room; ++tries) {
     floppy_raw_cmd raw{};
     raw.flags = FD_RAW_INTR | FD_RAW_NEED_SEEK | FD_RAW_NEED_DISK;
-    raw.rate = static_cast<unsigned char>(c.dataRate & 3);
+    raw.rate = static_cast<unsigned char>(CodeOf(ControllerRate(c.dataRate)));
     raw.track = static_cast<int>(cylinder << (c.cylinderShift ? 1 : 0));
-    raw.cmd[0] = static_cast<unsigned char>(0x0A | (c.encoding == 1 ? 0x40 : 0));  // READ ID
+    raw.cmd[0] = static_cast<unsigned char>(0x0A | (c.encoding == Encoding::MFM ? 0x40 : 0));  // READ ID
     raw.cmd[1] = static_cast<unsigned char>((head << 2) | (d_.index & 3));
     raw.cmd_count = 2;
     const int r = impl_.kernel.RawCommand(fd_, raw);
@@ -656,7 +655,7 @@ bool KernelFile::Control(DWORD code, const void* inVoid, DWORD inSize, void* out
     case kIoctlSetMediaConstants: {
       if (!NeedIn(in, inSize, kMediaConstantsSize, error)) return false;
       const MediaConstants c = MediaConstants::Decode(std::span(in, kMediaConstantsSize));
-      if (c.heads < 1 || c.heads > 2 || c.sizeCode > 7 || c.dataRate > 3 || c.encoding > 2 ||
+      if (c.heads < 1 || c.heads > 2 || c.sizeCode > 7 || !IsKnown(c.dataRate) || !IsKnown(c.encoding) ||
           c.sectorsPerTrack == 0) {
         error = ERROR_INVALID_PARAMETER;
         return false;

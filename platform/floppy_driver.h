@@ -60,8 +60,26 @@ std::string VersionText(DriverVersion version);
 // hexadecimal digits: 0x1F gives "0x0000001F".
 std::string HexText(std::uint32_t value);
 
+// The controller's data-rate codes: the values of MediaConstants::dataRate.
+// The code is the controller's rate setting, in kbit/s: FM at a setting
+// carries half its bits as data (an 8" single-density disk is FM at the
+// 500 setting).
+enum class DataRate : std::uint8_t { k500 = 0, k300 = 1, k250 = 2, k1000 = 3 };
 // How a track is recorded: the values of MediaConstants::encoding.
-enum class Encoding : std::uint8_t { FM = 0, MFM = 1, GCR = 2 };
+enum class Encoding : std::uint32_t { FM = 0, MFM = 1, GCR = 2 };
+
+// A record that came from elsewhere may carry any value: whether it is
+// one of those named.
+constexpr bool IsKnown(DataRate rate) { return static_cast<unsigned>(rate) <= 3; }
+constexpr bool IsKnown(Encoding encoding) { return static_cast<std::uint32_t>(encoding) <= 2; }
+// The number a value is sent and shown as.
+constexpr unsigned CodeOf(DataRate rate) { return static_cast<unsigned>(rate); }
+constexpr unsigned CodeOf(Encoding encoding) { return static_cast<unsigned>(encoding); }
+// The rate a controller takes from a code: its low two bits.
+constexpr DataRate ControllerRate(DataRate rate) { return static_cast<DataRate>(CodeOf(rate) & 3u); }
+// The rates in the order of their codes.
+inline constexpr DataRate kDataRates[] = {DataRate::k500, DataRate::k300, DataRate::k250,
+                                          DataRate::k1000};
 
 // The controller behind the drives: the controller-kind request's reply byte.
 enum class ControllerKind : std::uint8_t { Standard = 0, NEC98 = 1 };
@@ -123,13 +141,13 @@ struct MediaConstants {
   std::uint16_t motorSettleWrite = 1000;
   std::uint8_t lastCylinder = 79;
   std::uint8_t cylinderShift = 0;        // 1: double step
-  std::uint8_t dataRate = 0;             // 0 to 3
+  DataRate dataRate = DataRate::k500;
   std::uint8_t heads = 2;
   std::uint8_t dataLength = 0xFF;        // used when N is 0
   std::uint8_t mediaDescriptor = 0xF0;
   std::uint8_t driverByte26 = 3;
   std::uint8_t driverByte27 = 1;
-  std::uint32_t encoding = 1;            // an Encoding
+  Encoding encoding = Encoding::MFM;
   std::uint8_t driverByte32 = 0;
   std::uint8_t driverByte33 = 1;
   std::uint8_t driverByte34 = 1;

@@ -41,8 +41,12 @@ std::string Count(std::uint32_t n, const char* one, const char* many) {
 // The ImageDisk mode of a controller setting; nothing for what ImageDisk
 // cannot hold (1 Mbit/s, GCR).
 std::optional<std::uint8_t> ModeOf(const MediaConstants& c) {
-  if (c.dataRate > 2 || c.encoding > 1) return std::nullopt;
-  return imd::ImdModeOf(c.dataRate, c.encoding == 1);
+  using platform::floppy::DataRate;
+  using platform::floppy::Encoding;
+  const bool rateHeld =
+      c.dataRate == DataRate::k500 || c.dataRate == DataRate::k300 || c.dataRate == DataRate::k250;
+  if (!rateHeld || (c.encoding != Encoding::FM && c.encoding != Encoding::MFM)) return std::nullopt;
+  return imd::ImdModeOf(static_cast<std::uint8_t>(CodeOf(c.dataRate)), c.encoding == Encoding::MFM);
 }
 
 // The driver's sector IDs of tracks at a chosen mode: the format's own
@@ -55,8 +59,10 @@ class IdReader {
     const bool other = ModeOf(format_) != mode;
     if (other) {
       MediaConstants c = format_;
-      c.dataRate = imd::ImdModeRateCode(mode);
-      c.encoding = imd::ImdModeMfm(mode) ? 1 : 0;
+      // ImageDisk's rate codes are the controller's.
+      c.dataRate = static_cast<platform::floppy::DataRate>(imd::ImdModeRateCode(mode));
+      c.encoding = imd::ImdModeMfm(mode) ? platform::floppy::Encoding::MFM
+                                         : platform::floppy::Encoding::FM;
       if (!drive_.SetConstants(c)) return {};
     }
     std::vector<SectorId> ids = drive_.SectorIds(cylinder, head);

@@ -30,9 +30,9 @@ std::string ErrorText(std::uint32_t error) {
   return s;
 }
 
-const char* EncodingText(std::uint32_t encoding) {
-  if (encoding == static_cast<std::uint32_t>(Encoding::FM)) return "FM";
-  if (encoding == static_cast<std::uint32_t>(Encoding::MFM)) return "MFM";
+const char* EncodingText(Encoding encoding) {
+  if (encoding == Encoding::FM) return "FM";
+  if (encoding == Encoding::MFM) return "MFM";
   return "GCR";
 }
 
@@ -87,7 +87,7 @@ void ShowAnswer(Context& c, char drive, const char* how, const Answer& a) {
         << "\n";
   if (a.haveConstants)
     c.out << "    size code " << unsigned{a.constants.sizeCode} << ", rate code "
-          << unsigned{a.constants.dataRate} << ", " << EncodingText(a.constants.encoding)
+          << CodeOf(a.constants.dataRate) << ", " << EncodingText(a.constants.encoding)
           << (a.constants.cylinderShift ? ", double step" : "") << "\n";
 }
 
@@ -106,7 +106,7 @@ Json AnswerJson(const Answer& a) {
          {"bytesPerSector", bytes}};
   if (a.haveConstants)
     j["constants"] = Json{{"sizeCode", a.constants.sizeCode},
-                          {"rateCode", a.constants.dataRate},
+                          {"rateCode", CodeOf(a.constants.dataRate)},
                           {"encoding", EncodingText(a.constants.encoding)},
                           {"doubleStep", a.constants.cylinderShift != 0}};
   return j;

@@ -24,6 +24,8 @@ namespace {
 
 using support::Geometry;
 using support::kClientTag;
+using driver::DataRate;
+using driver::Encoding;
 using support::Reply;
 
 const std::string kA = "\\\\.\\A:";
@@ -62,7 +64,7 @@ TEST(DeductionTexts, ParameterReportPrintsTheRecordFieldsInUpperCaseHex) {
   driver::MediaConstants odd = defaults;
   odd.sizeCode = 0x0B;
   odd.cylinderShift = 1;
-  odd.dataRate = 2;
+  odd.dataRate = DataRate::k250;
   odd.heads = 1;
   odd.driverByte27 = 0xE;
   odd.driverByte32 = 0xA;
@@ -82,7 +84,7 @@ TEST(DeductionTexts, ParameterReportPrintsTheRecordFieldsInUpperCaseHex) {
       {7, 0x1F, 3, "AU D1F N0B <01 R02 H1 E?? {A,F} 1AB0C IE"},
   };
   for (const Case& c : cases) {
-    odd.encoding = c.encoding;
+    odd.encoding = static_cast<Encoding>(c.encoding);
     EXPECT_EQ(ParameterReport(c.kind, c.bios, odd), c.expected) << c.kind << " " << c.encoding;
   }
 }
@@ -182,7 +184,7 @@ class TestDiskTest : public ::testing::Test {
     deducedConstants_ = driver::DefaultMediaConstants();
     deducedConstants_.formatId = driver::kCustomFormat;
     deducedConstants_.sectorsPerTrack = 10;
-    deducedConstants_.dataRate = 2;
+    deducedConstants_.dataRate = DataRate::k250;
   }
 
   // A driver that, with deduction allowed, works out a uniform custom
@@ -406,7 +408,7 @@ TEST_F(TestDiskTest, UniformDiskOfNoCatalogFormatIsDeducedByTheEmulatedDriver) {
 TEST_F(TestDiskTest, DriverReportsRefusedReadAsUnknownArchitectureAndNoBiosType) {
   drives_.InsertFormatted('A', 2);
   drives_.Apply();
-  deducedConstants_.encoding = 7;
+  deducedConstants_.encoding = static_cast<Encoding>(7);
   DeduceCustom(Geometry(80, driver::kCustomFormat, 2, 10, 512));
   auto deduce = fake_.hook;
   fake_.hook = [deduce](DWORD code, std::span<const std::uint8_t> in, void* out, DWORD outSize,

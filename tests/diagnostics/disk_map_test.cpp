@@ -22,6 +22,8 @@
 namespace sx::diagnostics {
 namespace {
 
+using driver::DataRate;
+using driver::Encoding;
 using support::Reply;
 
 const std::string kA = "\\\\.\\A:";
@@ -224,9 +226,9 @@ TEST_F(DiskMapTest, SingleDensityTiDiskIsFoundInFmOnlyOnItsOneHead) {
   ti.bytesPerSector = 256;
   ti.sectorsPerTrack = 9;
   ti.lastCylinder = 39;
-  ti.dataRate = 2;
+  ti.dataRate = DataRate::k250;
   ti.heads = 1;
-  ti.encoding = 0;
+  ti.encoding = Encoding::FM;
   fake_.hook = [ti](DWORD code, std::span<const std::uint8_t>, void* out, DWORD outSize,
                     DWORD* returned) -> std::optional<bool> {
     if (code == driver::kIoctlGetMediaConstants) return Reply(ti, out, outSize, returned);

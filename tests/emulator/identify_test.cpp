@@ -224,8 +224,8 @@ TEST_F(Deduction, WorksOutAUniformDiskOfNoCatalogFormat) {
   EXPECT_EQ(c.heads, 2);
   EXPECT_EQ(c.lastCylinder, 79);
   EXPECT_EQ(c.cylinderShift, 0);
-  EXPECT_EQ(c.dataRate, static_cast<std::uint8_t>(DataRate::k250));
-  EXPECT_EQ(c.encoding, 1u);
+  EXPECT_EQ(c.dataRate, DataRate::k250);
+  EXPECT_EQ(c.encoding, Encoding::MFM);
 
   // And the disk reads in what was worked out.
   Device disk('A', kRead);
@@ -251,7 +251,7 @@ TEST_F(Deduction, DoubleStepsAFortyTrackDiskInAnEightyTrackDrive) {
   EXPECT_EQ(g.Cylinders.QuadPart, 40);
   const MediaConstants c = d.GetConstants();
   EXPECT_EQ(c.cylinderShift, 1);
-  EXPECT_EQ(c.dataRate, static_cast<std::uint8_t>(DataRate::k300)) << "double density at 360 rpm";
+  EXPECT_EQ(c.dataRate, DataRate::k300) << "double density at 360 rpm";
 }
 
 TEST_F(Deduction, FailsForADiskWhoseTracksDiffer) {

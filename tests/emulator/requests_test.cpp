@@ -36,13 +36,13 @@ TEST(MediaConstantsRecord, FieldsSitAtTheirOffsets) {
   c.motorSettleWrite = 0x1D1C;
   c.lastCylinder = 0x1E;
   c.cylinderShift = 1;
-  c.dataRate = 2;
+  c.dataRate = DataRate::k250;
   c.heads = 1;
   c.dataLength = 0x21;
   c.mediaDescriptor = 0x22;
   c.driverByte26 = 0x23;
   c.driverByte27 = 0x24;
-  c.encoding = 0x00000001;
+  c.encoding = Encoding::MFM;
   c.driverByte32 = 0x25;
   c.driverByte33 = 0x26;
   c.driverByte34 = 0x27;
@@ -165,8 +165,8 @@ TEST_F(Requests, MediaConstantsDescribeTheCurrentFormatAndTakeChanges) {
   EXPECT_EQ(c.lastCylinder, 79);
   EXPECT_EQ(c.heads, 2);
 
-  c.dataRate = 1;
-  c.encoding = 0;
+  c.dataRate = DataRate::k300;
+  c.encoding = Encoding::FM;
   ASSERT_TRUE(d.SetConstants(c));
   EXPECT_EQ(d.GetConstants(), c);
   MediaConstants bad = c;
@@ -176,7 +176,7 @@ TEST_F(Requests, MediaConstantsDescribeTheCurrentFormatAndTakeChanges) {
   EXPECT_EQ(d.GetConstants(), c) << "a refused record changes nothing";
   // Releasing the format drops what was set.
   ASSERT_TRUE(d.ReleaseFormat());
-  EXPECT_EQ(d.GetConstants().dataRate, static_cast<std::uint8_t>(DataRate::k250));
+  EXPECT_EQ(d.GetConstants().dataRate, DataRate::k250);
 }
 
 // Outside extended access a TI disk stays hidden, until the program switches
@@ -190,9 +190,9 @@ TEST_F(Requests, MediaConstantsOfAnExtendedDiskNeedExtendedAccessOrCustomMode) {
     MediaConstants expected;
   };
   MediaConstants dd40 = ConstantsOf(TestDrives::Format(formats::kTiSsSd40));
-  dd40.dataRate = static_cast<std::uint8_t>(DataRate::k250);
+  dd40.dataRate = DataRate::k250;
   MediaConstants hd80 = ConstantsOf(TestDrives::Format(formats::kTiSsSd40Dbl));
-  hd80.dataRate = static_cast<std::uint8_t>(DataRate::k300);
+  hd80.dataRate = DataRate::k300;
   const Case cases[] = {
       {"plain", DriveKind::k525DD40, false, false, MediaConstants{}},
       {"custom mode", DriveKind::k525DD40, false, true, dd40},
@@ -228,15 +228,15 @@ TEST_F(Requests, SectorIdsComeInRotationOrderAtTheRightRateOnly) {
   EXPECT_EQ(d.SectorIds(5, 1, 4).size(), 4u);
 
   MediaConstants c = d.GetConstants();
-  c.dataRate = 2;
+  c.dataRate = DataRate::k250;
   ASSERT_TRUE(d.SetConstants(c));
   EXPECT_TRUE(d.SectorIds(5, 1).empty());
   EXPECT_EQ(d.error, ERROR_SECTOR_NOT_FOUND);
-  c.dataRate = 0;
-  c.encoding = 0;
+  c.dataRate = DataRate::k500;
+  c.encoding = Encoding::FM;
   ASSERT_TRUE(d.SetConstants(c));
   EXPECT_TRUE(d.SectorIds(5, 1).empty()) << "an MFM track does not answer in FM";
-  c.encoding = 1;
+  c.encoding = Encoding::MFM;
   ASSERT_TRUE(d.SetConstants(c));
   EXPECT_TRUE(d.SectorIds(82, 0).empty()) << "past the disk's last track";
 }
@@ -244,8 +244,8 @@ TEST_F(Requests, SectorIdsComeInRotationOrderAtTheRightRateOnly) {
 struct RateCase {
   const char* name;
   DriveKind kind;
-  std::uint8_t finds;   // the rate code that reads a double-density track
-  std::uint8_t misses;
+  DataRate finds;  // the rate that reads a double-density track
+  DataRate misses;
 };
 
 class DoubleDensityIds : public ::testing::TestWithParam<RateCase> {
@@ -258,7 +258,7 @@ TEST_P(DoubleDensityIds, AnswerAtTheDriveSpeedsRate) {
   drives.InsertFormatted('A', formats::kTiDsDd80);
   Device d('A');
   MediaConstants c = d.GetConstants();
-  c.encoding = 1;
+  c.encoding = Encoding::MFM;
   c.dataRate = GetParam().finds;
   ASSERT_TRUE(d.SetConstants(c));
   EXPECT_EQ(d.SectorIds(10, 0).size(), 18u);
@@ -268,8 +268,8 @@ TEST_P(DoubleDensityIds, AnswerAtTheDriveSpeedsRate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drives, DoubleDensityIds,
-                         ::testing::Values(RateCase{"At300Rpm", DriveKind::k35DD, 2, 1},
-                                           RateCase{"At360Rpm", DriveKind::k525HD, 1, 2}),
+                         ::testing::Values(RateCase{"At300Rpm", DriveKind::k35DD, DataRate::k250, DataRate::k300},
+                                           RateCase{"At360Rpm", DriveKind::k525HD, DataRate::k300, DataRate::k250}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Requests, AFortyTrackDiskShowsEachTrackTwiceToAnEightyTrackDrive) {
@@ -279,7 +279,7 @@ TEST_F(Requests, AFortyTrackDiskShowsEachTrackTwiceToAnEightyTrackDrive) {
   ASSERT_TRUE(d.BeginExtended());
   MediaConstants c = d.GetConstants();
   EXPECT_EQ(c.cylinderShift, 1);
-  EXPECT_EQ(c.dataRate, static_cast<std::uint8_t>(DataRate::k300)) << "double density at 360 rpm";
+  EXPECT_EQ(c.dataRate, DataRate::k300) << "double density at 360 rpm";
   c.cylinderShift = 0;
   ASSERT_TRUE(d.SetConstants(c));
   const auto at6 = d.SectorIds(6, 0);
