@@ -128,6 +128,14 @@ bool Client::LockVolume() const { return Control(handle_, FSCTL_LOCK_VOLUME); }
 bool Client::UnlockVolume() const { return Control(handle_, FSCTL_UNLOCK_VOLUME); }
 bool Client::DismountVolume() const { return Control(handle_, FSCTL_DISMOUNT_VOLUME); }
 
+bool Client::FormatTracks(std::uint32_t formatId, std::uint32_t firstCylinder,
+                          std::uint32_t lastCylinder, std::uint32_t firstHead,
+                          std::uint32_t lastHead) const {
+  FORMAT_PARAMETERS record{static_cast<MEDIA_TYPE>(formatId), firstCylinder, lastCylinder,
+                           firstHead, lastHead};
+  return Control(handle_, IOCTL_DISK_FORMAT_TRACKS, &record, sizeof record);
+}
+
 std::optional<DISK_GEOMETRY> Client::DriveGeometry() const {
   DISK_GEOMETRY g{};
   if (!Control(handle_, IOCTL_DISK_GET_DRIVE_GEOMETRY, nullptr, 0, &g, sizeof g))

@@ -94,6 +94,10 @@ class Client {
   bool LockVolume() const;
   bool UnlockVolume() const;
   bool DismountVolume() const;
+  // Lays down the tracks of cylinders and heads in the ranges given.
+  bool FormatTracks(std::uint32_t formatId, std::uint32_t firstCylinder,
+                    std::uint32_t lastCylinder, std::uint32_t firstHead,
+                    std::uint32_t lastHead) const;
   std::optional<DISK_GEOMETRY> DriveGeometry() const;
   // The formats the drive takes, however many there are; empty when the
   // request fails.

@@ -40,10 +40,8 @@ std::string DiskFiles::Commit() {
     return why.empty() ? why : "the image could not be replaced: " + why;
   }
   const SectorLayout layout = layer_->DiskLayout();
-  constexpr DWORD kWriteFlags =
-      FILE_FLAG_NO_BUFFERING | FILE_FLAG_RANDOM_ACCESS | FILE_ATTRIBUTE_NORMAL;
-  if (!layer_->OpenDiskHandle(devicePath_, GENERIC_WRITE, kWriteFlags) ||
-      !layer_->LockVolume(layer_->DiskHandle())) {
+  if (!layer_->OpenDiskHandle(devicePath_, driver::OpenMode::Write) ||
+      !layer_->LockVolume(layer_->Disk())) {
     std::string why = "the disk cannot be written: " + driver::SystemErrorString();
     layer_->CloseDisk();
     return why;

@@ -15,7 +15,6 @@ namespace {
 
 using platform::Io;
 
-constexpr DWORD kWriteFlags = FILE_FLAG_NO_BUFFERING | FILE_FLAG_RANDOM_ACCESS | FILE_ATTRIBUTE_NORMAL;
 
 // Appends the image's track `row` in its own order (side 1 stored from the
 // last track back); what the file lacks (the user agreed) is written as
@@ -135,11 +134,11 @@ bool DiskTransfers::WriteChecked(const std::string& imagePath, const std::string
     layer_.RequestAbort();
     return false;
   }
-  if (!layer_.OpenDiskHandle(path, GENERIC_WRITE, kWriteFlags)) {
+  if (!layer_.OpenDiskHandle(path, driver::OpenMode::Write)) {
     layer_.ShowLastError();
     return false;
   }
-  return layer_.LockVolume(layer_.DiskHandle()) && WriteCylinders(imagePath);
+  return layer_.LockVolume(layer_.Disk()) && WriteCylinders(imagePath);
 }
 
 bool DiskTransfers::MatchFormats() {
@@ -197,13 +196,13 @@ bool DiskTransfers::WriteCylinders(const std::string& imagePath) {
     else if (heads == 2)
       cylinder.insert(cylinder.end(), std::size_t{perTrack} * kSectorBytes, kMissingSideFill);
     cylinder.resize(cylinderBytes);
-    if (!layer_.SeekDevice(layer_.DiskHandle(), cylinderBytes * i)) return false;
-    DWORD written = 0;
-    const auto size = static_cast<DWORD>(cylinder.size());
+    if (!layer_.SeekDevice(layer_.Disk(), cylinderBytes * i)) return false;
+    const auto size = static_cast<std::uint32_t>(cylinder.size());
     // From memory that starts on a sector, as the unbuffered handle needs.
     platform::DeviceBuffer aligned(size);
     std::copy(cylinder.begin(), cylinder.end(), aligned.data());
-    if (!Io().WriteFile(layer_.DiskHandle(), aligned.data(), size, &written) || written != size) {
+    const driver::Transfer written = layer_.Disk().Write({aligned.data(), size});
+    if (!written.ok || written.done != size) {
       layer_.ShowLastError();
       ShowTitled(kFormatterTitle, BadTrackText());
       return false;

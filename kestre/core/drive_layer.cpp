@@ -4,7 +4,7 @@
 #include <cctype>
 #include <vector>
 
-#include "driver/requests.h"
+#include "driver/client.h"
 #include "formats/ids.h"
 #include "platform/device_buffer.h"
 #include "platform/device_io.h"
@@ -14,12 +14,6 @@ namespace sx::kestre {
 namespace {
 
 using platform::Io;
-
-// A handle for one driver request.
-HANDLE OpenShortHandle(const std::string& path) {
-  return Io().CreateFileA(path.c_str(), 0, 0, OPEN_EXISTING,
-                          FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL);
-}
 
 }  // namespace
 
@@ -59,10 +53,7 @@ std::uint64_t TrackOffset(std::uint32_t cylinder, std::uint32_t side, std::uint3
 
 DriveLayer::DriveLayer(CatalogRows& rows) : rows_(rows) {}
 
-DriveLayer::~DriveLayer() {
-  CloseDisk();
-  if (format_ != INVALID_HANDLE_VALUE) Io().CloseHandle(format_);
-}
+DriveLayer::~DriveLayer() { CloseDisk(); }
 
 std::string DriveLayer::DevicePath(std::string_view drive) {
   lastDevicePath_ = MakeDevicePath(drive);
@@ -70,56 +61,47 @@ std::string DriveLayer::DevicePath(std::string_view drive) {
 }
 
 bool DriveLayer::EnableExtendedDriver(const std::string& path) {
-  const HANDLE h = OpenShortHandle(path);
-  if (h == INVALID_HANDLE_VALUE) {
+  // On a short handle of its own, whose close must not change the error.
+  driver::Client drive(path);
+  if (!drive.Open(driver::OpenMode::Query)) {
     ShowPlain(kExtendedDriverFailedText);
     return false;
   }
-  Io().SetLastError(0);
-  const bool sent = driver::SetExtendedAccess(path, true, h, kClientTag);
-  const DWORD error = Io().GetLastError();
-  Io().CloseHandle(h);
+  drive.SetLastError(0);
+  const bool sent = drive.BeginExtendedAccess(kClientTag);
+  const std::uint32_t error = drive.LastError();
+  drive.Close();
   if (sent && error == 0) return true;
-  Io().SetLastError(error);
+  drive.SetLastError(error);
   ShowLastError();
   ShowPlain(kExtendedDriverFailedText);
   return false;
 }
 
 void DriveLayer::DisableExtendedDriver(const std::string& path) {
-  const HANDLE h = OpenShortHandle(path);
-  if (h == INVALID_HANDLE_VALUE) return;
-  driver::EndExtendedAccess(path, h);
-  Io().CloseHandle(h);
+  driver::Client drive(path);
+  if (drive.Open(driver::OpenMode::Query)) drive.EndExtendedAccess();
 }
 
 bool DriveLayer::ShowLastError() { return ShowLastErrorText(warnings_); }
 bool DriveLayer::ShowLastError(const std::string& file) { return ShowLastErrorText(warnings_, file); }
 
-bool DriveLayer::GetDriveGeometry(HANDLE disk) {
-  DISK_GEOMETRY g{};
-  DWORD returned = 0;
-  if (!Io().DeviceIoControl(disk, IOCTL_DISK_GET_DRIVE_GEOMETRY, nullptr, 0, &g, sizeof g,
-                            &returned))
-    return false;
-  geometry_ = g;
+bool DriveLayer::GetDriveGeometry(const driver::Client& disk) {
+  const std::optional<DISK_GEOMETRY> g = disk.DriveGeometry();
+  if (!g) return false;
+  geometry_ = *g;
   return true;
 }
 
-bool DriveLayer::LockVolume(HANDLE handle) {
-  DWORD returned = 0;
-  if (Io().DeviceIoControl(handle, FSCTL_LOCK_VOLUME, nullptr, 0, nullptr, 0, &returned))
-    return true;
+// Without an unlock of its own: the lock goes with the handle.
+bool DriveLayer::LockVolume(const driver::Client& drive) {
+  if (drive.LockVolume()) return true;
   ShowLastError();
   return false;
 }
 
-bool DriveLayer::SeekDevice(HANDLE handle, std::uint64_t offset) {
-  LONG high = static_cast<LONG>(offset >> 32);
-  Io().SetLastError(0);
-  const DWORD low = Io().SetFilePointer(handle, static_cast<LONG>(offset & 0xFFFFFFFFu),
-                                        high != 0 ? &high : nullptr, FILE_BEGIN);
-  if (low != INVALID_SET_FILE_POINTER || Io().GetLastError() == 0) return true;
+bool DriveLayer::SeekDevice(const driver::Client& drive, std::uint64_t offset) {
+  if (drive.Seek(offset)) return true;
   ShowLastError();
   return false;
 }
@@ -195,16 +177,16 @@ bool DriveLayer::ReadSector(std::uint32_t n, const SectorLayout& layout, bool sh
 }
 
 bool DriveLayer::WriteSector(std::uint32_t n, const SectorLayout& layout, const std::uint8_t* bytes,
-                             DWORD count) {
+                             std::uint32_t count) {
   const auto offset = SectorOffset(n, layout);
   if (!offset) return false;
   if (!SeekDevice(disk_, *offset)) return false;
-  DWORD written = 0;
-  Io().SetLastError(0);
+  disk_.SetLastError(0);
   // From memory that starts on a sector, as the unbuffered handle needs.
   platform::DeviceBuffer aligned(count);
   std::copy_n(bytes, count, aligned.data());
-  if (Io().WriteFile(disk_, aligned.data(), count, &written) && written == count) return true;
+  const driver::Transfer t = disk_.Write({aligned.data(), count});
+  if (t.ok && t.done == count) return true;
   ShowLastError();
   return false;
 }
@@ -235,10 +217,7 @@ bool DriveLayer::GetCachedSector(std::uint32_t n, Sector& out) {
   return true;
 }
 
-void DriveLayer::CloseDisk() {
-  if (disk_ != INVALID_HANDLE_VALUE) Io().CloseHandle(disk_);
-  disk_ = INVALID_HANDLE_VALUE;
-}
+void DriveLayer::CloseDisk() { disk_.Close(); }
 
 void DriveLayer::Shutdown() {
   CloseDisk();
@@ -251,17 +230,17 @@ SectorLayout DriveLayer::DiskLayout() const {
                       geometry_.BytesPerSector};
 }
 
-bool DriveLayer::OpenDiskHandle(const std::string& path, DWORD access, DWORD flags) {
+bool DriveLayer::OpenDiskHandle(const std::string& path, driver::OpenMode mode) {
   CloseDisk();
-  disk_ = Io().CreateFileA(path.c_str(), access, 0, OPEN_EXISTING, flags);
-  return disk_ != INVALID_HANDLE_VALUE;
+  disk_ = driver::Client(path);
+  return disk_.Open(mode);
 }
 
 bool DriveLayer::OpenAndShowDrive(const std::string& path) {
   status_ = kestre::DiskStatus::None;
   headerRead_ = volumeParsed_ = false;
   cache_.Clear();
-  if (!OpenDiskHandle(path, GENERIC_READ, FILE_ATTRIBUTE_NORMAL)) {
+  if (!OpenDiskHandle(path, driver::OpenMode::Read)) {
     ShowLastError();
     return false;
   }
@@ -330,11 +309,12 @@ bool DriveLayer::LoadLogicalTrack(std::uint32_t c) {
   }
 }
 
-bool DriveLayer::ReadBytes(HANDLE handle, std::uint8_t* buffer, DWORD size) {
-  DWORD read = 0;
-  Io().SetLastError(0);
+bool DriveLayer::ReadBytes(const driver::Client& drive, std::uint8_t* buffer,
+                           std::uint32_t size) {
+  drive.SetLastError(0);
   // Past the disk's end a read gives fewer bytes and no error: not a sector.
-  return Io().ReadFile(handle, buffer, size, &read) && read == size;
+  const driver::Transfer t = drive.Read({buffer, size});
+  return t.ok && t.done == size;
 }
 
 }  // namespace sx::kestre

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "driver/client.h"
 #include "kestre/core/messages.h"
 #include "kestre/core/ti99_names.h"
 #include "kestre/core/track_cache.h"
@@ -89,9 +90,9 @@ class DriveLayer {
   // The same about a file: "<file>: <the system's text>".
   bool ShowLastError(const std::string& file);
 
-  bool GetDriveGeometry(HANDLE disk);
-  bool LockVolume(HANDLE handle);
-  bool SeekDevice(HANDLE handle, std::uint64_t offset);
+  bool GetDriveGeometry(const driver::Client& disk);
+  bool LockVolume(const driver::Client& drive);
+  bool SeekDevice(const driver::Client& drive, std::uint64_t offset);
 
   // Opens the drive and reads the disk's header and root index; the drive
   // and volume rows show what was found. The disk handle stays open and the
@@ -103,7 +104,7 @@ class DriveLayer {
   bool ReadSectorZero(Sector& out);
   bool ReadSector(std::uint32_t n, const SectorLayout& layout, bool showError, Sector& out);
   bool WriteSector(std::uint32_t n, const SectorLayout& layout, const std::uint8_t* bytes,
-                   DWORD count);
+                   std::uint32_t count);
 
   // Track `track` of head 1 or 2 into the cache.
   bool LoadTrack(std::uint32_t track, std::uint32_t head);
@@ -112,16 +113,16 @@ class DriveLayer {
 
   // Opens the disk handle afresh, the previous one closed first; false with
   // the system's last error set when the drive cannot be opened.
-  bool OpenDiskHandle(const std::string& path, DWORD access, DWORD flags);
+  bool OpenDiskHandle(const std::string& path, driver::OpenMode mode);
   // Closes the disk handle (the volume lock goes with it).
   void CloseDisk();
   // As the main window closes: the disk handle closed and the extended mode
   // ended for the last device path.
   void Shutdown();
 
-  HANDLE DiskHandle() const { return disk_; }
+  const driver::Client& Disk() const { return disk_; }
   // Opened and closed by the formatter.
-  HANDLE& FormatHandle() { return format_; }
+  driver::Client& FormatDrive() { return format_; }
   const DISK_GEOMETRY& Disk_Geometry() const { return geometry_; }
   // The layout of the disk last opened, as its header and the drive give it.
   SectorLayout DiskLayout() const;
@@ -159,11 +160,11 @@ class DriveLayer {
   void ReadRootIndex(OpenMode mode, bool showError);
   std::uint32_t MappingTracks() const;
   bool LoadLogicalTrack(std::uint32_t c);
-  bool ReadBytes(HANDLE handle, std::uint8_t* buffer, DWORD size);
+  bool ReadBytes(const driver::Client& drive, std::uint8_t* buffer, std::uint32_t size);
 
   CatalogRows& rows_;
-  HANDLE disk_ = INVALID_HANDLE_VALUE;
-  HANDLE format_ = INVALID_HANDLE_VALUE;
+  driver::Client disk_{""};
+  driver::Client format_{""};
   std::string lastDevicePath_;
   DISK_GEOMETRY geometry_{};
   std::uint32_t sectorsPerTrack_ = 0;

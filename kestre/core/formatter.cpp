@@ -4,7 +4,7 @@
 #include <cctype>
 #include <vector>
 
-#include "driver/requests.h"
+#include "driver/client.h"
 #include "kestre/core/messages.h"
 #include "kestre/core/ti99_names.h"
 #include "ti99/volume.h"
@@ -16,15 +16,9 @@ namespace {
 
 using platform::Io;
 
-constexpr DWORD kWriteFlags = FILE_FLAG_NO_BUFFERING | FILE_FLAG_RANDOM_ACCESS | FILE_ATTRIBUTE_NORMAL;
 // The driver's format-time switch: off while formatting, on again after.
 constexpr std::uint8_t kTimeSwitchOff = 0x00;
 constexpr std::uint8_t kTimeSwitchOn = 0xFF;
-
-bool Control(HANDLE handle, DWORD code, const void* in = nullptr, DWORD inSize = 0) {
-  DWORD returned = 0;
-  return Io().DeviceIoControl(handle, code, in, inSize, nullptr, 0, &returned) != FALSE;
-}
 
 std::string NotReadyText() {
   return JoinLines({"The device is not ready.", "This usually means the drive door is open,",
@@ -118,10 +112,12 @@ bool Formatter::BeginFormatting(const std::string& drive, std::uint32_t identifi
   const std::string path = layer_.DevicePath(drive);
   // It says why not itself.
   if (!layer_.EnableExtendedDriver(path)) return false;
-  if (!driver::SelectFormat(path, identifier)) return FormatFailed(path);
-  driver::SetFormatTimeSwitchByte(path, kTimeSwitchOff);
-  if (!OpenFormatHandle(path) || !Control(layer_.FormatHandle(), FSCTL_LOCK_VOLUME) ||
-      !Control(layer_.FormatHandle(), FSCTL_DISMOUNT_VOLUME))
+  const driver::Client requests(path);
+  if (!requests.SelectFormat(identifier)) return FormatFailed(path);
+  requests.SetFormatTimeSwitchByte(kTimeSwitchOff);
+  // Locked until the format ends (EndFormatting unlocks it).
+  if (!OpenFormatHandle(path) || !layer_.FormatDrive().LockVolume() ||
+      !layer_.FormatDrive().DismountVolume())
     return FormatFailed(path);
   return true;
 }
@@ -162,13 +158,12 @@ bool Formatter::FormatTracks(const std::string& drive, const FormatParams& param
 bool Formatter::FormatOneTrack(std::uint32_t identifier, std::uint32_t firstCylinder,
                                std::uint32_t lastCylinder, std::uint32_t firstHead,
                                std::uint32_t lastHead) {
-  const HANDLE format = layer_.FormatHandle();
-  if (format == INVALID_HANDLE_VALUE) return false;
-  FORMAT_PARAMETERS record{static_cast<MEDIA_TYPE>(identifier), firstCylinder, lastCylinder,
-                           firstHead, lastHead};
-  if (Control(format, IOCTL_DISK_FORMAT_TRACKS, &record, sizeof record)) return true;
+  const driver::Client& format = layer_.FormatDrive();
+  if (!format.Held()) return false;
+  if (format.FormatTracks(identifier, firstCylinder, lastCylinder, firstHead, lastHead))
+    return true;
   // Shown whatever the warnings switch says: the run ends here.
-  const bool notReady = Io().GetLastError() == ERROR_NOT_READY;
+  const bool notReady = format.LastError() == ERROR_NOT_READY;
   ShowTitled(kFormatterTitle, notReady ? NotReadyText() : driver::SystemErrorString(257));
   return false;
 }
@@ -177,12 +172,12 @@ bool Formatter::EndFormatting(const std::string& drive) {
   const std::string path = layer_.DevicePath(drive);
   // As the system's drive list is asked again after a format.
   Io().GetLogicalDrives();
-  if (layer_.FormatHandle() == INVALID_HANDLE_VALUE && !OpenFormatHandle(path)) {
+  if (!layer_.FormatDrive().Held() && !OpenFormatHandle(path)) {
     layer_.ShowLastError();
     RestoreDriverSwitches(path);
     return false;
   }
-  const bool unlocked = Control(layer_.FormatHandle(), FSCTL_UNLOCK_VOLUME);
+  const bool unlocked = layer_.FormatDrive().UnlockVolume();
   if (!unlocked) layer_.ShowLastError();
   CloseFormatHandle();
   RestoreDriverSwitches(path);
@@ -193,21 +188,21 @@ bool Formatter::EndFormatting(const std::string& drive) {
 bool Formatter::InitialiseAndVerify(const std::string& drive, const FormatParams& params) {
   const std::string path = layer_.DevicePath(drive);
   layer_.CloseDisk();
-  if (!layer_.OpenDiskHandle(path, GENERIC_WRITE, kWriteFlags)) {
+  if (!layer_.OpenDiskHandle(path, driver::OpenMode::Write)) {
     layer_.ShowLastError();
     return false;
   }
-  if (!layer_.LockVolume(layer_.DiskHandle()) || !WriteHeaderAndRoot(params)) {
+  if (!layer_.LockVolume(layer_.Disk()) || !WriteHeaderAndRoot(params)) {
     layer_.CloseDisk();
     return false;
   }
   layer_.CloseDisk();
   if (!params.verify) return true;
-  if (!layer_.OpenDiskHandle(path, GENERIC_READ, FILE_ATTRIBUTE_NORMAL)) {
+  if (!layer_.OpenDiskHandle(path, driver::OpenMode::Read)) {
     layer_.ShowLastError();
     return false;
   }
-  const bool verified = layer_.LockVolume(layer_.DiskHandle()) && VerifyTracks(params);
+  const bool verified = layer_.LockVolume(layer_.Disk()) && VerifyTracks(params);
   layer_.CloseDisk();
   return verified;
 }
@@ -242,14 +237,12 @@ bool Formatter::VerifyTracks(const FormatParams& params) {
   for (std::uint32_t s = 0; s <= lastHead; ++s) {
     for (std::uint32_t l = 0; l <= lastCylinder; ++l) {
       const std::uint32_t cylinder = s == 0 ? l : lastCylinder - l;
-      if (!layer_.SeekDevice(layer_.DiskHandle(), TrackOffset(cylinder, s, lastHead, perTrack))) {
+      if (!layer_.SeekDevice(layer_.Disk(), TrackOffset(cylinder, s, lastHead, perTrack))) {
         ShowTitled(kFormatterTitle, DefectiveSectorText(l));
         return false;
       }
-      DWORD read = 0;
-      const bool ok = Io().ReadFile(layer_.DiskHandle(), track.data(),
-                                    static_cast<DWORD>(track.size()), &read) &&
-                      read == track.size();
+      const driver::Transfer read = layer_.Disk().Read({track.data(), track.size()});
+      const bool ok = read.ok && read.done == track.size();
       view_.ProcessEvents();
       if (layer_.AbortRequested() && AbortConfirmed(AbortQuestion("verifying"))) {
         SetCurrentTrack("Aborted at " + display_.currentTrack);
@@ -270,21 +263,18 @@ bool Formatter::VerifyTracks(const FormatParams& params) {
 
 bool Formatter::OpenFormatHandle(const std::string& path) {
   CloseFormatHandle();
-  layer_.FormatHandle() = Io().CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                                           OPEN_EXISTING,
-                                           FILE_FLAG_NO_BUFFERING | FILE_ATTRIBUTE_SYSTEM);
-  return layer_.FormatHandle() != INVALID_HANDLE_VALUE;
+  layer_.FormatDrive() = driver::Client(path);
+  return layer_.FormatDrive().Open(driver::OpenMode::Format);
 }
 
 void Formatter::CloseFormatHandle() {
-  HANDLE& format = layer_.FormatHandle();
-  if (format != INVALID_HANDLE_VALUE) Io().CloseHandle(format);
-  format = INVALID_HANDLE_VALUE;
+  layer_.FormatDrive().Close();
 }
 
 void Formatter::RestoreDriverSwitches(const std::string& path) {
-  driver::SetFormatTimeSwitchByte(path, kTimeSwitchOn);
-  driver::ReleaseFormat(path);
+  const driver::Client drive(path);
+  drive.SetFormatTimeSwitchByte(kTimeSwitchOn);
+  drive.ReleaseFormat();
 }
 
 bool Formatter::FormatFailed(const std::string& path) {

@@ -220,7 +220,7 @@ bool DiskTransfers::ReadSectors(const std::string& path, const std::string& imag
       // what was read before a failure there is kept.
       const std::string stopped = "Stopped at sector " + std::to_string(n);
       if (!layer_.EnableExtendedDriver(path)) return keepPartial(stopped);
-      if (!layer_.OpenDiskHandle(path, GENERIC_READ, FILE_ATTRIBUTE_NORMAL)) {
+      if (!layer_.OpenDiskHandle(path, driver::OpenMode::Read)) {
         layer_.ShowLastError();
         return keepPartial(stopped);
       }

@@ -27,7 +27,6 @@ using emulator::DriveKind;
 using emulator::TestDrives;
 
 const std::string kA = "\\\\.\\A:";
-constexpr DWORD kWriteFlags = FILE_FLAG_NO_BUFFERING | FILE_FLAG_RANDOM_ACCESS | FILE_ATTRIBUTE_NORMAL;
 
 TEST(DevicePath, UpperCasesAddsTheColonAndKeepsAFullPath) {
   CatalogListing rows;
@@ -120,7 +119,7 @@ TEST_P(EveryKindOfTiDisk, OpensForReadingAndReadsEverySectorInLogicalOrder) {
   EXPECT_EQ(rows_.Volume()->totalSectors, static_cast<std::int32_t>(Total()));
   EXPECT_EQ(rows_.Volume()->name, "STAMPED   ");
   EXPECT_EQ(rows_.Volume()->files, 0);
-  EXPECT_NE(layer_.DiskHandle(), INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(layer_.Disk().Held());
   const SectorLayout layout = layer_.DiskLayout();
   for (std::uint32_t n = 2; n < Total(); ++n) {
     Sector s;
@@ -191,7 +190,7 @@ TEST_F(DriveLayerTest, ADamagedHeaderEndsTheOpenSilentlyAfterTheDriveRow) {
   EXPECT_FALSE(rows_.Volume());
   EXPECT_TRUE(layer_.HeaderRead());
   EXPECT_FALSE(layer_.VolumeParsed());
-  EXPECT_EQ(layer_.DiskHandle(), INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(layer_.Disk().Held());
   EXPECT_EQ(layer_.DiskStatus(), DiskStatus::None);
   // Without messages the status tells why.
   EXPECT_FALSE(Open(OpenMode::Read, false));
@@ -283,7 +282,7 @@ TEST_F(DriveLayerTest, ExtendedModeIsTheDriversUntilShutdown) {
   Insert(formats::kTiDsSd40, DriveKind::k525DD40, test::StampedDisk(40, 2, 9, 1), 40, 2, 9);
   ASSERT_TRUE(Open(OpenMode::Catalog));
   layer_.Shutdown();
-  EXPECT_EQ(layer_.DiskHandle(), INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(layer_.Disk().Held());
   // Begin with kestre's tag, and the end for the same drive.
   std::vector<std::string> requests;
   for (const std::string& line : drives_.TraceLines()) {
@@ -340,8 +339,8 @@ TEST_F(DriveLayerTest, WriteSectorPutsTheBytesAtTheirLogicalPlace) {
   Insert(formats::kTiDsSd40, DriveKind::k525DD40, test::StampedDisk(40, 2, 9, 1), 40, 2, 9);
   const std::string path = layer_.DevicePath("A:");
   ASSERT_TRUE(layer_.EnableExtendedDriver(path));
-  ASSERT_TRUE(layer_.OpenDiskHandle(path, GENERIC_WRITE, kWriteFlags));
-  ASSERT_TRUE(layer_.LockVolume(layer_.DiskHandle()));
+  ASSERT_TRUE(layer_.OpenDiskHandle(path, driver::OpenMode::Write));
+  ASSERT_TRUE(layer_.LockVolume(layer_.Disk()));
   Sector bytes;
   bytes.fill(0x5A);
   const SectorLayout layout{40, 9, 2, 2, 256};
@@ -363,7 +362,7 @@ TEST_F(DriveLayerTest, AFailedWriteShowsTheSystemsText) {
   drives_.SetWriteProtected('A', true);
   const std::string path = layer_.DevicePath("A:");
   ASSERT_TRUE(layer_.EnableExtendedDriver(path));
-  ASSERT_TRUE(layer_.OpenDiskHandle(path, GENERIC_WRITE, kWriteFlags));
+  ASSERT_TRUE(layer_.OpenDiskHandle(path, driver::OpenMode::Write));
   Sector bytes{};
   EXPECT_FALSE(layer_.WriteSector(0, SectorLayout{40, 9, 2, 2, 256}, bytes.data(), 256));
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{"The media is write protected."});

@@ -200,7 +200,7 @@ TEST_F(FormatterTest, ADriveThatIsNotReadyRefusesTheFormatWithTheNotReadyText) {
   // The driver's format and time switch are put back, its extended mode ended.
   EXPECT_EQ(Requests("0x00073D4C"), 1);
   EXPECT_EQ(Requests("0x00073C44"), 1);
-  EXPECT_EQ(layer_.FormatHandle(), INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(layer_.FormatDrive().Held());
 }
 
 TEST_F(FormatterTest, ATrackTheDriveCannotFormatShowsTheSystemsText) {
@@ -245,7 +245,7 @@ TEST_F(FormatterTest, AbortDuringTheVerifyStopsIt) {
   EXPECT_EQ(Texts(), (std::vector<std::string>{
                          "Are you sure you want to abort verifying the disk  [OK]? \r\n", "Done"}));
   EXPECT_EQ(formatter_.Display().currentTrack, "Aborted at Current Track: 3 - Side: 1");
-  EXPECT_EQ(layer_.DiskHandle(), INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(layer_.Disk().Held());
 }
 
 // A run that cannot start must not leave its format selected: the drive

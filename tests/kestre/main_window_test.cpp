@@ -255,15 +255,15 @@ TEST_F(MainWindowTest, TheCatalogHoldsTheDiskUntilTheWindowUnloads) {
   CatalogListing rows;
   DriveLayer other(rows);
   const std::string path = other.DevicePath("A:");
-  EXPECT_FALSE(other.OpenDiskHandle(path, GENERIC_READ, FILE_ATTRIBUTE_NORMAL));
+  EXPECT_FALSE(other.OpenDiskHandle(path, driver::OpenMode::Read));
   EXPECT_EQ(platform::Io().GetLastError(), ERROR_SHARING_VIOLATION);
-  HANDLE shared = platform::Io().CreateFileA(path.c_str(), 0, 0, OPEN_EXISTING, 0);
-  ASSERT_NE(shared, INVALID_HANDLE_VALUE) << "a handle for requests only shares with any";
+  driver::Client shared(path);
+  ASSERT_TRUE(shared.Open(driver::OpenMode::Query)) << "a handle for requests only shares with any";
   EXPECT_FALSE(other.LockVolume(shared));
-  platform::Io().CloseHandle(shared);
+  shared.Close();
   logic_.Unload();
-  ASSERT_TRUE(other.OpenDiskHandle(path, GENERIC_READ, FILE_ATTRIBUTE_NORMAL));
-  EXPECT_TRUE(other.LockVolume(other.DiskHandle()));
+  ASSERT_TRUE(other.OpenDiskHandle(path, driver::OpenMode::Read));
+  EXPECT_TRUE(other.LockVolume(other.Disk()));
 }
 
 // ---- the hex box --------------------------------------------------------------

@@ -97,7 +97,7 @@ TEST_F(TransfersTest, ReadsA360SectorFloppyCleanIntoItsImage) {
   ASSERT_TRUE(rows_.Volume());
   EXPECT_EQ(rows_.Volume()->totalSectors, 360);
   // The floppy is let go: another program may lock it.
-  EXPECT_EQ(layer_.DiskHandle(), INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(layer_.Disk().Held());
 }
 
 TEST_F(TransfersTest, ReadsPastUnreadableSectorsAndRecordsThem) {

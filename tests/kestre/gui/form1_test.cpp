@@ -298,10 +298,10 @@ TEST_F(Form1Test, ClosingTheWindowGivesTheDriveBack) {
   ASSERT_EQ(form_->FileList()->GetItemCount(), 3);
   CatalogListing rows;
   DriveLayer other(rows);
-  EXPECT_FALSE(other.OpenDiskHandle(other.DevicePath("A:"), GENERIC_READ, FILE_ATTRIBUTE_NORMAL));
+  EXPECT_FALSE(other.OpenDiskHandle(other.DevicePath("A:"), driver::OpenMode::Read));
   form_->Close(true);
-  ASSERT_TRUE(other.OpenDiskHandle(other.DevicePath("A:"), GENERIC_READ, FILE_ATTRIBUTE_NORMAL));
-  EXPECT_TRUE(other.LockVolume(other.DiskHandle()));
+  ASSERT_TRUE(other.OpenDiskHandle(other.DevicePath("A:"), driver::OpenMode::Read));
+  EXPECT_TRUE(other.LockVolume(other.Disk()));
   form_ = new Form1(dir_.Path() / kSettingsFileName);
 }
 
