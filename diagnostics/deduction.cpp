@@ -5,6 +5,7 @@
 
 #include "app/contact.h"
 #include "diagnostics/drive_reports.h"
+#include "driver/client.h"
 #include "driver/session.h"
 #include "platform/device_io.h"
 #include "formats/catalog.h"
@@ -51,7 +52,9 @@ Detection DetectFormat(const std::string& devicePath, std::uint32_t clientTag, b
       d.description = formats::FormatDescriptionAt(d.geometry, 0);
       if (d.geometry.MediaType == driver::kCustomFormat) {
         d.shortGeometry = formats::GeometryText(d.geometry);
-        d.haveParameters = driver::GetMediaConstants(devicePath, d.constants);
+        const auto constants = driver::Client(devicePath).GetMediaConstants();
+        d.haveParameters = constants.has_value();
+        if (constants) d.constants = *constants;
       }
     }
   }
@@ -164,8 +167,9 @@ DeductionReport DeduceFormat(const std::string& devicePath, std::uint32_t client
   unsigned bios = 0;
   if (d.NewFormat()) {
     // Asked only now that the session, and its hold on the drive, is gone.
-    kind = driver::GetControllerKind(devicePath);
-    bios = driver::GetBiosDriveType(devicePath);
+    const driver::Client drive(devicePath);
+    kind = drive.ControllerKind();
+    bios = drive.BiosDriveType();
   }
   return ReportFor(d, kind, bios);
 }

@@ -14,6 +14,7 @@ using platform::Io;
 struct Opening {
   DWORD access;
   DWORD flags;
+  DWORD share = 0;
 };
 
 Opening OpeningOf(OpenMode mode) {
@@ -21,6 +22,7 @@ Opening OpeningOf(OpenMode mode) {
     case OpenMode::Query: return {0, FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL};
     case OpenMode::Read: return {GENERIC_READ, FILE_ATTRIBUTE_NORMAL};
     case OpenMode::ReadDirect: return {GENERIC_READ, FILE_FLAG_NO_BUFFERING};
+    case OpenMode::ReadShared: return {GENERIC_READ, 0, FILE_SHARE_READ | FILE_SHARE_WRITE};
     case OpenMode::Write:
       return {GENERIC_WRITE, FILE_FLAG_NO_BUFFERING | FILE_FLAG_RANDOM_ACCESS | FILE_ATTRIBUTE_NORMAL};
     case OpenMode::Format:
@@ -63,7 +65,7 @@ Client& Client::operator=(Client&& other) noexcept {
 bool Client::Open(OpenMode mode) {
   Close();
   const Opening o = OpeningOf(mode);
-  HANDLE h = Io().CreateFileA(path_.c_str(), o.access, 0, OPEN_EXISTING, o.flags);
+  HANDLE h = Io().CreateFileA(path_.c_str(), o.access, o.share, OPEN_EXISTING, o.flags);
   if (h == nullptr || h == INVALID_HANDLE_VALUE) return false;
   handle_ = h;
   return true;
@@ -127,6 +129,7 @@ bool Client::SetMediaConstants(const MediaConstants& record) const {
 bool Client::LockVolume() const { return Control(handle_, FSCTL_LOCK_VOLUME); }
 bool Client::UnlockVolume() const { return Control(handle_, FSCTL_UNLOCK_VOLUME); }
 bool Client::DismountVolume() const { return Control(handle_, FSCTL_DISMOUNT_VOLUME); }
+bool Client::CheckVerify() const { return Control(handle_, IOCTL_STORAGE_CHECK_VERIFY); }
 
 bool Client::FormatTracks(std::uint32_t formatId, std::uint32_t firstCylinder,
                           std::uint32_t lastCylinder, std::uint32_t firstHead,

@@ -27,6 +27,7 @@ enum class OpenMode {
   Query,       // no access: requests only
   Read,        // reads, through the system's buffers
   ReadDirect,  // reads straight from the disk
+  ReadShared,  // reads, sharing the drive with other readers and writers
   Write,       // writes straight to the disk, anywhere on it
   Format,      // reads, writes and formats straight to the disk
 };
@@ -94,6 +95,8 @@ class Client {
   bool LockVolume() const;
   bool UnlockVolume() const;
   bool DismountVolume() const;
+  // Whether the drive holds a disk it can read (the check-verify request).
+  bool CheckVerify() const;
   // Lays down the tracks of cylinders and heads in the ranges given.
   bool FormatTracks(std::uint32_t formatId, std::uint32_t firstCylinder,
                     std::uint32_t lastCylinder, std::uint32_t firstHead,

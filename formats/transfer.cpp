@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "driver/requests.h"
+#include "driver/client.h"
 #include "formats/catalog.h"
 #include "platform/device_io.h"
 
@@ -347,8 +347,9 @@ TransferResult RunTransfer(const TransferJob& job) {
     ++result.attempts;
   } while (a.goOn && a.retry);
 
-  driver::EndExtendedAccess(job.devicePath);
-  driver::ReleaseFormat(job.devicePath);
+  const driver::Client drive(job.devicePath);
+  drive.EndExtendedAccess();
+  drive.ReleaseFormat();
 
   const std::string op = ProgressiveWord(job.operation);
   result.goOn = a.goOn;

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "cli/sectorix/command.h"
-#include "driver/requests.h"
+#include "driver/client.h"
 #include "driver/session.h"
 #include "formats/catalog.h"
 #include "platform/device_io.h"
@@ -25,16 +25,9 @@ std::string Reason() { return driver::SystemErrorString(); }
 }  // namespace
 
 bool DriveIsEmpty(const std::string& devicePath) {
-  auto& io = platform::Io();
-  const HANDLE h = io.CreateFileA(devicePath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  OPEN_EXISTING, 0);
-  if (h == INVALID_HANDLE_VALUE || h == nullptr) return false;
-  DWORD returned = 0;
-  const BOOL ok =
-      io.DeviceIoControl(h, IOCTL_STORAGE_CHECK_VERIFY, nullptr, 0, nullptr, 0, &returned);
-  const DWORD error = io.GetLastError();
-  io.CloseHandle(h);
-  return !ok && error == ERROR_NOT_READY;
+  driver::Client drive(devicePath);
+  if (!drive.Open(driver::OpenMode::ReadShared)) return false;
+  return !drive.CheckVerify() && drive.LastError() == ERROR_NOT_READY;
 }
 
 std::optional<DISK_GEOMETRY> DriveGeometry(const std::string& devicePath, std::uint32_t id) {

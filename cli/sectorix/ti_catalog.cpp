@@ -14,7 +14,7 @@
 #include "cli/sectorix/access.h"
 #include "cli/sectorix/command.h"
 #include "cli/sectorix/table.h"
-#include "driver/requests.h"
+#include "driver/client.h"
 #include "kestre/core/disk_catalog.h"
 #include "platform/floppy_driver.h"
 #include "ti99/ti_formats.h"
@@ -244,7 +244,7 @@ namespace {
 // the other commands say it.
 std::optional<int> NoTiDrive(Env& env, const std::string& driveName) {
   if (const auto code = NoDrive(env, driveName)) return code;
-  const auto version = driver::GetDriverVersion(DevicePath(driveName));
+  const auto version = driver::Client(DevicePath(driveName)).Version();
   if (!version)
     return Fail(env, "the Sectorix driver is not installed; without it drive " + driveName +
                          " cannot read a TI-99/4A disk");

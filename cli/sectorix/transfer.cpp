@@ -17,7 +17,7 @@
 #include "cli/sectorix/image_files.h"
 #include "cli/sectorix/names.h"
 #include "formats/catalog.h"
-#include "driver/requests.h"
+#include "driver/client.h"
 #include "formats/layouts.h"
 #include "platform/device_io.h"
 #include "platform/floppy_driver.h"
@@ -229,7 +229,7 @@ void AddTransferOptions(CLI::App& app, TransferArgs& args, Setup& setup, const c
 
 int FormatNotOffered(Env& env, const std::string& driveName, std::uint32_t id) {
   if (const auto code = FailUnreachable(env, driveName)) return *code;
-  const auto version = driver::GetDriverVersion(DevicePath(driveName));
+  const auto version = driver::Client(DevicePath(driveName)).Version();
   if (!version)
     return Fail(env, "the Sectorix driver is not installed; without it drive " + driveName +
                          " offers only the standard formats, not " + FormatLabel(id));
