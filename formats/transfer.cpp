@@ -89,8 +89,8 @@ struct Attempt {
   bool moved = false;
   // Ended at the media question or the access message, declined.
   bool declined = false;
-  DWORD geometryError = ERROR_SUCCESS;
-  DWORD diskError = ERROR_SUCCESS;
+  std::uint32_t geometryError = ERROR_SUCCESS;
+  std::uint32_t diskError = ERROR_SUCCESS;
   bool releaseFailed = false;
   std::uint32_t imageTracks = 0;  // reading: what the image in place holds
   std::string keptAside;          // reading: where it is when not at its name
@@ -241,12 +241,12 @@ std::string FailureDetails(const TransferJob& job, const Attempt& a) {
 
 }  // namespace
 
-std::string SystemErrorText(DWORD error) {
+std::string SystemErrorText(std::uint32_t error) {
   platform::Io().SetLastError(error);
   return driver::SystemErrorString();
 }
 
-std::string MediaFailureText(DWORD geometryError) {
+std::string MediaFailureText(std::uint32_t geometryError) {
   return geometryError == ERROR_NOT_READY ? driver::kNotReadyText : kMediaUnreadableText;
 }
 

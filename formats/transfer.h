@@ -133,9 +133,9 @@ inline constexpr const char* kReleaseFailedFormattingText =
     "The drive reported a failure when it was released: the disk may not hold what was "
     "formatted.";
 // The system's text for `error`.
-std::string SystemErrorText(DWORD error);
+std::string SystemErrorText(std::uint32_t error);
 // Why a disk could not be read when its geometry query failed with `geometryError`.
-std::string MediaFailureText(DWORD geometryError);
+std::string MediaFailureText(std::uint32_t geometryError);
 // "The image holds 12 of 80 tracks."; with none, that nothing was written.
 std::string PartialImageText(std::uint32_t tracks, std::uint32_t g);
 // Where a partial image went when a file of its name was there already.

@@ -322,7 +322,7 @@ std::vector<int> FirstRecords(std::span<const TrackIds> tracks) {
 
 namespace {
 
-std::string DriveFailed(driver::SessionStatus status, DWORD error) {
+std::string DriveFailed(driver::SessionStatus status, std::uint32_t error) {
   return std::string(driver::SessionStatusText(status)) + " " + formats::SystemErrorText(error);
 }
 
@@ -347,7 +347,7 @@ std::optional<Ending> ReadAllIds(Work& w, std::vector<std::vector<SectorId>>& id
     shapes[t].head = static_cast<std::uint8_t>(h);
     ids[t] = w.reader.Find(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(h), shapes[t].mode);
     // A driver that reads no IDs would give an image without a track.
-    if (const DWORD error = w.drive.NoSectorIdsError())
+    if (const std::uint32_t error = w.drive.NoSectorIdsError())
       return Ending{Outcome::Failed, formats::SystemErrorText(error)};
     for (const SectorId& id : ids[t]) {
       shapes[t].records.push_back(id.sector);

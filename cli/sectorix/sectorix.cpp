@@ -8,6 +8,7 @@
 #include "cli/command_line.h"
 #include "cli/common.h"
 #include "cli/sectorix/command.h"
+#include "driver/client.h"
 #include "driver/session.h"
 #include "formats/transfer.h"
 #include "platform/device_io.h"
@@ -77,15 +78,10 @@ std::optional<int> NoDrive(Env& env, const std::string& driveName) {
 }
 
 std::optional<std::string> DriveUnreachable(const std::string& driveName) {
-  platform::DeviceIo& io = platform::Io();
-  const std::string path = DevicePath(driveName);
-  const HANDLE h = io.CreateFileA(path.c_str(), 0, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
-  if (h != INVALID_HANDLE_VALUE) {
-    io.CloseHandle(h);
-    return std::nullopt;
-  }
+  driver::Client drive(DevicePath(driveName));
+  if (drive.Open(driver::OpenMode::Query)) return std::nullopt;
   // Bit 29: a code of the device's own, not one of the system's.
-  const DWORD error = io.GetLastError();
+  const std::uint32_t error = drive.LastError();
   if ((error & 0x20000000u) == 0) return std::nullopt;
   return "drive " + driveName + " cannot be used: " + formats::SystemErrorText(error);
 }
