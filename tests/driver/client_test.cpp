@@ -74,11 +74,11 @@ std::string Ok(std::uint32_t code) { return platform::floppy::HexText(code) + " 
 std::string Refused(std::uint32_t code) { return platform::floppy::HexText(code) + " error"; }
 
 // The ways a piece of work ends before its guards are restored by hand.
-enum class Ending { Exception, EarlyReturn };
+enum class Ending { Exception, EarlyReturn, FailedRequest };
 
 TEST_F(ClientTest, GuardsPutTheDriverBackInReverseOrderHoweverTheWorkEnds) {
-  for (Ending ending : {Ending::Exception, Ending::EarlyReturn}) {
-    SCOPED_TRACE(ending == Ending::Exception ? "exception" : "early return");
+  for (Ending ending : {Ending::Exception, Ending::EarlyReturn, Ending::FailedRequest}) {
+    SCOPED_TRACE(static_cast<int>(ending));
     drives_.ClearTrace();
     auto work = [&] {
       Client drive(kA);
@@ -89,7 +89,12 @@ TEST_F(ClientTest, GuardsPutTheDriverBackInReverseOrderHoweverTheWorkEnds) {
       EXPECT_TRUE(extended.Begun());
       EXPECT_FALSE(custom.Previous());
       if (ending == Ending::Exception) throw std::runtime_error("midway");
-      return;
+      if (ending == Ending::FailedRequest) {
+        MediaConstants nonsense;
+        nonsense.heads = 9;
+        if (!drive.SetMediaConstants(nonsense)) return;
+        ADD_FAILURE() << "the driver took a record of nine heads";
+      }
     };
     if (ending == Ending::Exception)
       EXPECT_THROW(work(), std::runtime_error);
@@ -102,6 +107,8 @@ TEST_F(ClientTest, GuardsPutTheDriverBackInReverseOrderHoweverTheWorkEnds) {
                  Ok(kIoctlEndExtendedAccess)});
     // The selection's switch-over goes on the selection's handle.
     expected.insert(expected.begin() + 11, Ok(kIoctlApplySelectedFormat));
+    if (ending == Ending::FailedRequest)
+      expected.insert(expected.begin() + 13, {"open", Refused(kIoctlSetMediaConstants), "close"});
     EXPECT_EQ(Events(), expected);
     EXPECT_FALSE(CustomModeNow());
   }
