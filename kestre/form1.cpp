@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "app/wx/program_icon.h"
 #include "kestre/about_window.h"
@@ -129,6 +130,31 @@ Form1::Form1(std::filesystem::path settingsFile, MainActions actions)
   PlaceControls();
   ShowAreas();
   ShowProgress();
+  NameControls();
+}
+
+// The names the window and its controls are known by, as the user's
+// scripts and the tests find them; the drive options share one name, as
+// the members of one group.
+void Form1::NameControls() {
+  SetName("Form1");
+  const std::pair<wxWindow*, const char*> names[] = {
+      {GetToolBar(), "Toolbar1"},
+      {optionA_, "Option1"},
+      {optionB_, "Option1"},
+      {pathBox_, "Text4"},
+      {driveList_, "ListView1"},
+      {volumeList_, "ListView3"},
+      {fileList_, "ListView2"},
+      {hexBox_, "Text1"},
+      {progress_, "Frame2"},
+      {title_, "lblReadWrite"},
+      {status_, "Text2"},
+      {errors_, "txtErrors"},
+      {abort_, "cmdAbort"},
+      {splash_, "Frame3"},
+  };
+  for (const auto& [control, name] : names) control->SetName(name);
 }
 
 Form1::~Form1() { logic_.SetView(nullptr); }

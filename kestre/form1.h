@@ -85,6 +85,7 @@ class Form1 : public wxFrame, public MainView {
   void BuildControls();
   void BuildProgressArea();
   void BuildSplash();
+  void NameControls();
   // The catalog area's rectangles follow what is shown in it.
   void PlaceControls();
   void ApplyLayouts();
