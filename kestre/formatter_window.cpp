@@ -98,7 +98,8 @@ void frmFormatter::BuildControls() {
   row("Density:", AddList(box, FormatterList::Density));
   row("Tracks:", AddList(box, FormatterList::Tracks));
   sectorsPerTrackBox_ = ReadOnlyBox(box);
-  sectorsLabel_ = row("Sectors/Track:", AddList(box, FormatterList::SectorsPerTrack), sectorsPerTrackBox_);
+  sectorsLabel_ =
+      row("Sectors/Track:", AddList(box, FormatterList::SectorsPerTrack), sectorsPerTrackBox_);
   sectorsLabel_->SetToolTip(kSectorsTip);
   List(FormatterList::SectorsPerTrack)->SetToolTip(kSectorsTip);
   auto* stepping = new wxBoxSizer(wxVERTICAL);
@@ -121,7 +122,8 @@ void frmFormatter::BuildControls() {
   resultingFormatBox_ = ReadOnlyBox(box);
   // Room for the longest format text.
   const wxString longest = "FX_TI994A_DSHD80_1440 = TI-99/4A DS/HD 80T         1440kB: 80/2/36x256";
-  resultingFormatBox_->SetMinSize(wxSize(resultingFormatBox_->GetTextExtent(longest).x + 40, -1));
+  resultingFormatBox_->SetMinSize(
+      wxSize(resultingFormatBox_->GetTextExtent(longest).x + 40, -1));
   result->Add(resultingFormatBox_, 1);
   frame->Add(result, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
 
@@ -214,7 +216,8 @@ void frmFormatter::ShowChoices() {
   const FormatterChoices& c = formatter_.Choices();
   for (std::size_t k = 0; k < kFormatterListCount; ++k)
     lists_[k]->SetSelection(c.Position(static_cast<FormatterList>(k)));
-  if (diskNameBox_->GetValue().utf8_string() != c.DiskName()) diskNameBox_->ChangeValue(Text(c.DiskName()));
+  if (diskNameBox_->GetValue().utf8_string() != c.DiskName())
+    diskNameBox_->ChangeValue(Text(c.DiskName()));
   driveA_->SetValue(c.DriveOption() == kDriveOptionA);
   driveB_->SetValue(c.DriveOption() == kDriveOptionB);
   sectorsPerTrackBox_->ChangeValue(Text(c.SectorsPerTrackText()));
@@ -260,7 +263,9 @@ void frmFormatter::OnDrive(wxCommandEvent& event) {
   formatter_.SelectDrive(event.GetEventObject() == driveB_ ? kDriveOptionB : kDriveOptionA);
 }
 
-void frmFormatter::OnName(wxCommandEvent&) { formatter_.SetDiskName(diskNameBox_->GetValue().utf8_string()); }
+void frmFormatter::OnName(wxCommandEvent&) {
+  formatter_.SetDiskName(diskNameBox_->GetValue().utf8_string());
+}
 
 void frmFormatter::OnStart(wxCommandEvent&) { formatter_.GoFormat(); }
 

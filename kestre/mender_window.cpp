@@ -78,11 +78,11 @@ void frmListFiles::Build() {
   panel_->SetBackgroundColour(MenderBackground());
   cancelButton_ = Button("Command1", "Cancel Operation", "Cancel operation", &frmListFiles::Leave);
   geometryFrame_ = new wxStaticBox(panel_, wxID_ANY, "TI-99/4A Disk Geometry - Right click to menu",
-                            wxDefaultPosition, wxDefaultSize, 0, "Frame1");
+                                   wxDefaultPosition, wxDefaultSize, 0, "Frame1");
   fixLengthButton_ = Button("Command2", "Fix Length of Ticked Files!", "Resize ticked files",
-                     &frmListFiles::FixLength);
+                            &frmListFiles::FixLength);
   changeGeometryButton_ = Button("Command3", "Change Disk Geometry", "Change Ticked File Geometry",
-                     &frmListFiles::ChangeTicked);
+                                 &frmListFiles::ChangeTicked);
   auto label = [this](const char* name, const char* text) {
     return new wxStaticText(panel_, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, name);
   };

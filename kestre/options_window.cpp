@@ -19,7 +19,7 @@ OptionsWindow::OptionsWindow(wxWindow* parent)
   heading->SetFont(heading->GetFont().Bold().Scaled(1.3f));
   warnings_ = new wxCheckBox(this, wxID_ANY, "Enable Warnings");
   firstOption_ = new wxRadioButton(this, wxID_ANY, "Option1", wxDefaultPosition, wxDefaultSize,
-                               wxRB_GROUP);
+                                   wxRB_GROUP);
   secondOption_ = new wxRadioButton(this, wxID_ANY, "Option2");
 
   auto* top = new wxBoxSizer(wxVERTICAL);

@@ -143,7 +143,7 @@ TEST_F(Form1Test, StartsWithItsInitialTextsAndHiddenAreas) {
   EXPECT_FALSE(form_->HexBox()->IsShown());
   EXPECT_FALSE(form_->ProgressPanel()->IsShown());
   EXPECT_EQ(form_->ReadWriteTitle()->GetLabel(), "Read Disk");
-  EXPECT_FALSE(form_->ErrorBox()->IsShown());
+  EXPECT_FALSE(form_->ErrorsBox()->IsShown());
   EXPECT_FALSE(form_->AbortButton()->IsShown());
 }
 
@@ -163,7 +163,7 @@ TEST_F(Form1Test, TheWindowAndItsControlsAreFoundByTheirNames) {
       {"Frame2", {form_->ProgressPanel()}},
       {"lblReadWrite", {form_->ReadWriteTitle()}},
       {"Text2", {form_->StatusBox()}},
-      {"txtErrors", {form_->ErrorBox()}},
+      {"txtErrors", {form_->ErrorsBox()}},
       {"cmdAbort", {form_->AbortButton()}},
       {"Frame3", {form_->SplashPanel()}},
   };
