@@ -8,6 +8,7 @@
 
 #include "emulator/drive_state.h"
 #include "emulator/media_file.h"
+#include "platform/whole_file.h"
 
 namespace sx::emulator {
 
@@ -49,9 +50,8 @@ bool EmulatedDrives::Impl::WeakReadFails(const DriveState& d, const WeakSector& 
   if (n >= weak.failures) return false;
   ++n;
   const std::string text = ReadsText(reads);
-  std::string error;
-  if (!WriteFileAtomically(path, text.data(), text.size(), &error))
-    Report(error + "; the weak sector's reads are not counted");
+  if (const platform::Status done = platform::ReplaceWholeFile(path, text); !done)
+    Report(path + ": " + done.text() + "; the weak sector's reads are not counted");
   return true;
 }
 

@@ -223,6 +223,11 @@ Status ReplaceWholeFile(const std::string& path, std::string_view bytes) {
 
 #endif
 
+Status ReplaceWholeFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+  return ReplaceWholeFile(
+      path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
 std::string ErrorText(ErrorCode code) {
   std::vector<char> text(4096, '\0');
   DWORD length = Io().FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,6 +26,7 @@ Result<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes)
 // replaced. A replaced file keeps its permissions; a new one gets them from
 // the umask. A failure changes nothing.
 Status ReplaceWholeFile(const std::string& path, std::string_view bytes);
+Status ReplaceWholeFile(const std::string& path, std::span<const std::uint8_t> bytes);
 
 // Windows' words for a Win32 code, without the line end ("The system cannot
 // find the file specified."), as Io() gives them.

@@ -111,16 +111,6 @@ fs::path FileWhereWritable(const fs::path& name, const fs::path& folder,
   return (writable(folder) ? folder : userFolder) / name;
 }
 
-fs::path UserSettingsFolder() {
-#if defined(_WIN32)
-  if (const auto appData = platform::EnvironmentText("APPDATA"))
-    return platform::FsPath(*appData) / "Sectorix";
-#endif
-  if (const auto config = platform::EnvironmentText("XDG_CONFIG_HOME"))
-    return platform::FsPath(*config) / "sectorix";
-  if (const auto home = platform::EnvironmentText("HOME"))
-    return platform::FsPath(*home) / ".config" / "sectorix";
-  return fs::current_path() / "sectorix";
-}
+fs::path UserSettingsFolder() { return platform::FsPath(platform::UserConfigFolder()); }
 
 }  // namespace sx::kestre
