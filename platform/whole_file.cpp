@@ -203,22 +203,10 @@ Result<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes)
   }
 }
 
+// Windows builds have the emulated drives for tests only: the programs'
+// replace serves them.
 Status ReplaceWholeFile(const std::string& path, std::string_view bytes) {
-  auto failed = [] {
-    const DWORD code = Io().GetLastError();
-    return Status::Failure(code, ErrorText(code));
-  };
-  ReplacingFile out;
-  if (!out.Create(path, FILE_SHARE_READ)) return failed();
-  for (std::size_t done = 0; done < bytes.size();) {
-    const auto want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
-    DWORD written = 0;
-    if (!Io().WriteFile(out.Handle(), bytes.data() + done, want, &written)) return failed();
-    if (written == 0) return Status::Failure(ERROR_WRITE_FAULT, ErrorText(ERROR_WRITE_FAULT));
-    done += written;
-  }
-  if (!out.Commit()) return failed();
-  return {};
+  return ReplaceFileWith(path, bytes);
 }
 
 #endif

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "driver/requests.h"
-#include "platform/device_io.h"
 #include "platform/replacing_file.h"
 #include "platform/whole_file.h"
 #include "ti99/bad_sectors.h"
@@ -12,13 +10,9 @@
 namespace sx::ti99 {
 namespace {
 
-using platform::Io;
-
 // The largest image: the largest volume and a bad-sector record.
 constexpr std::uint64_t kMaxImageBytes = std::uint64_t{kMaxTotalSectors} * kSectorBytes +
                                          kBadSectorRecordBytes;
-
-std::string SystemText() { return driver::SystemErrorString(); }
 
 }  // namespace
 
@@ -35,17 +29,8 @@ std::string ReadWholeFile(const std::string& path, std::size_t limit, std::vecto
 }
 
 std::string ReplaceWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  platform::ReplacingFile file;
-  if (!file.Create(path, 0)) return SystemText();
-  DWORD written = 0;
-  if (!Io().WriteFile(file.Handle(), bytes.data(), static_cast<DWORD>(bytes.size()), &written) ||
-      written != bytes.size()) {
-    std::string why = SystemText();
-    file.Abandon();
-    return why;
-  }
-  if (!file.Commit()) return SystemText();
-  return {};
+  const platform::Status done = platform::ReplaceFileWith(path, bytes, 0);
+  return done ? std::string() : done.text();
 }
 
 bool Disk::Load(SectorSource& source, std::uint32_t& failed) {

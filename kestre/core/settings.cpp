@@ -79,13 +79,7 @@ bool SaveSettings(const fs::path& file, const KestreSettings& s) {
 bool WriteWholeFile(const fs::path& file, std::string_view text) {
   std::error_code error;
   if (file.has_parent_path()) fs::create_directories(file.parent_path(), error);
-  platform::ReplacingFile out;
-  if (!out.Create(platform::PathText(file), FILE_SHARE_READ)) return false;
-  DWORD written = 0;
-  const auto size = static_cast<DWORD>(text.size());
-  if (!platform::Io().WriteFile(out.Handle(), text.data(), size, &written) || written != size)
-    return false;
-  return out.Commit();
+  return platform::ReplaceFileWith(platform::PathText(file), text).ok();
 }
 
 bool FolderWritable(const fs::path& folder) {
