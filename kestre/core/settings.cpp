@@ -9,6 +9,7 @@
 #include "platform/device_io.h"
 #include "platform/file_names.h"
 #include "platform/replacing_file.h"
+#include "platform/whole_file.h"
 
 namespace sx::kestre {
 namespace {
@@ -30,13 +31,10 @@ bool ReadTextLines(const fs::path& file, std::vector<std::string>& lines) {
   // Not a device or a pipe, which could be endless or keep the open waiting.
   std::error_code error;
   if (!fs::is_regular_file(file, error)) return false;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  // One byte past the bound tells a file that has grown since.
-  std::string text(kMaxTextFileBytes + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (in.bad() || static_cast<std::uintmax_t>(in.gcount()) > kMaxTextFileBytes) return false;
-  text.resize(static_cast<std::size_t>(in.gcount()));
+  const platform::Result<std::string> read =
+      platform::ReadWholeFile(platform::PathText(file), kMaxTextFileBytes);
+  if (!read) return false;
+  const std::string& text = *read;
   lines.clear();
   for (std::size_t at = 0; at < text.size();) {
     std::size_t end = text.find('\n', at);
