@@ -3,13 +3,6 @@
 #include <filesystem>
 #include <system_error>
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/random.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 #include "emulator/host_files.h"
 #include "emulator/imd.h"
 #include "emulator/physical_formats.h"
