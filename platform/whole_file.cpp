@@ -22,6 +22,10 @@
 #include "platform/device_io.h"
 
 namespace sx::platform {
+
+static_assert(kFileTooLarge == ERROR_FILE_TOO_LARGE);
+static_assert(Status::kGeneralFailure == ERROR_GEN_FAILURE);
+
 namespace {
 
 constexpr std::size_t kChunk = 65536;
