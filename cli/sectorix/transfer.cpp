@@ -171,7 +171,7 @@ int WriteArchive(Env& env, const TransferArgs& a, formats::TransferJob& transfer
   job.drive = TargetOf(transfer);
   job.fileName = a.file;
   job.image = &disk;
-  job.program = std::string(kMapProgramLine) + " (sectorix)";
+  job.program = MapProgramLine() + " (sectorix)";
   return ExitCodeFor(rescue::WriteImdToDrive(job).outcome);
 }
 
@@ -192,7 +192,7 @@ int ReadArchive(Env& env, const TransferArgs& a, formats::TransferJob& transfer,
   rescue::ImdJob job;
   job.drive = TargetOf(transfer);
   job.fileName = a.file;
-  job.program = std::string(kMapProgramLine) + " (sectorix)";
+  job.program = MapProgramLine() + " (sectorix)";
   job.encode = [kind](const imd::ImdFile& disk) {
     return archives::ArchiveBytes(disk, kind, "Sectorix");
   };
@@ -204,7 +204,7 @@ int RunImageDisk(const formats::TransferJob& transfer) {
   rescue::ImdJob job;
   job.drive = TargetOf(transfer);
   job.fileName = transfer.fileName;
-  job.program = std::string(kMapProgramLine) + " (sectorix)";
+  job.program = MapProgramLine() + " (sectorix)";
   const rescue::ImdResult r = transfer.Writing() ? rescue::WriteImdToDrive(job)
                                                  : rescue::ReadImdFromDrive(job);
   return ExitCodeFor(r.outcome);
