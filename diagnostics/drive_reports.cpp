@@ -18,7 +18,6 @@ struct Drive {
 };
 constexpr Drive kDrives[] = {{"A:", "\\\\.\\A:"}, {"B:", "\\\\.\\B:"}};
 
-
 }  // namespace
 
 const char* DriveStatusText(DriveStatus status) {
