@@ -288,7 +288,7 @@ int Insert(Context& c, const Args& a) {
   if (int r = CheckIsAFile(c, a.file); r != kExitOk) return r;
   const auto kind = kinds::KindOfFile(a.file);
   if (!kind) return c.Fail(a.file + ": cannot be read");
-  if (const auto archive = archive::ArchiveKindOf(a.file)) {
+  if (const auto archive = archives::ArchiveOfKind(*kind)) {
     if (a.inPlace) return c.Usage("an archive goes in as an ImageDisk copy; drop --in-place");
     return InsertArchive(c, drive, a.file, *archive, a);
   }
