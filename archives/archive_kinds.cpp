@@ -1,9 +1,8 @@
-// Which archive a file is, by its signature, and the names of the kinds.
+// Which archive a file is, by its signature (kinds/' table), and the names
+// of the kinds.
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cstring>
-#include <fstream>
 
 #include "archives/archives.h"
 #include "archives/libdsk_archives.h"
@@ -11,34 +10,25 @@
 namespace sx::archives {
 namespace {
 
+using kinds::ImageKind;
+
 constexpr std::array<ArchiveFormat, 9> kFormats{{
-    {ArchiveKind::TeleDisk, "teledisk", "TeleDisk", "tele", ".td0", true},
-    {ArchiveKind::CopyQm, "copyqm", "CopyQM", "copyqm", ".cqm", true},
-    {ArchiveKind::CpcDsk, "cpcdsk", "CPCEMU DSK", "dsk", "", true},
-    {ArchiveKind::ExtendedDsk, "edsk", "extended DSK", "edsk", ".edsk", true},
-    {ArchiveKind::ApriDisk, "apridisk", "APRIDISK", "apridisk", "", false},
-    {ArchiveKind::Qrst, "qrst", "QRST", "qrst", "", false},
-    {ArchiveKind::Ldbs, "ldbs", "LibDsk block store", "ldbs", "", false},
-    {ArchiveKind::Sap, "sap", "SAP", "sap", "", false},
-    {ArchiveKind::Ydsk, "ydsk", "YAZE YDSK", "ydsk", "", false},
+    {ArchiveKind::TeleDisk, ImageKind::TeleDisk, "teledisk", "TeleDisk", "tele", ".td0", true},
+    {ArchiveKind::CopyQm, ImageKind::CopyQm, "copyqm", "CopyQM", "copyqm", ".cqm", true},
+    {ArchiveKind::CpcDsk, ImageKind::CpcDsk, "cpcdsk", "CPCEMU DSK", "dsk", "", true},
+    {ArchiveKind::ExtendedDsk, ImageKind::ExtendedDsk, "edsk", "extended DSK", "edsk", ".edsk",
+     true},
+    {ArchiveKind::ApriDisk, ImageKind::ApriDisk, "apridisk", "APRIDISK", "apridisk", "", false},
+    {ArchiveKind::Qrst, ImageKind::Qrst, "qrst", "QRST", "qrst", "", false},
+    {ArchiveKind::Ldbs, ImageKind::Ldbs, "ldbs", "LibDsk block store", "ldbs", "", false},
+    {ArchiveKind::Sap, ImageKind::Sap, "sap", "SAP", "sap", "", false},
+    {ArchiveKind::Ydsk, ImageKind::Ydsk, "ydsk", "YAZE YDSK", "ydsk", "", false},
 }};
 
 std::string Lower(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
-}
-
-bool StartsWith(std::span<const std::uint8_t> bytes, std::size_t at, std::string_view text) {
-  return bytes.size() >= at + text.size() &&
-         std::memcmp(bytes.data() + at, text.data(), text.size()) == 0;
-}
-
-// TeleDisk's header: "TD" (or "td", advanced compression), the volume
-// sequence 0, and a version from 1.0 to 2.1.
-bool IsTeleDisk(std::span<const std::uint8_t> b) {
-  return (StartsWith(b, 0, "TD") || StartsWith(b, 0, "td")) && b.size() >= 12 && b[2] == 0 &&
-         b[4] >= 10 && b[4] <= 21;
 }
 
 // Whether every track has the first one's count and size of sectors, rate
@@ -88,25 +78,19 @@ std::string WritableArchiveNames() {
   return names;
 }
 
-std::optional<ArchiveKind> RecogniseArchive(std::span<const std::uint8_t> b) {
-  if (StartsWith(b, 0, "EXTENDED CPC DSK File")) return ArchiveKind::ExtendedDsk;
-  if (StartsWith(b, 0, "MV - CPC")) return ArchiveKind::CpcDsk;
-  if (StartsWith(b, 0, "CQ\x14")) return ArchiveKind::CopyQm;
-  if (IsTeleDisk(b)) return ArchiveKind::TeleDisk;
-  if (StartsWith(b, 0, "ACT Apricot disk image\x1a\x04")) return ArchiveKind::ApriDisk;
-  if (StartsWith(b, 0, "QRST")) return ArchiveKind::Qrst;
-  if (StartsWith(b, 0, std::string_view("LBS\x01" "DSK", 7))) return ArchiveKind::Ldbs;
-  if (StartsWith(b, 1, "SYSTEME D'ARCHIVAGE PUKALL")) return ArchiveKind::Sap;
-  if (StartsWith(b, 0, "<CPM_Disk>")) return ArchiveKind::Ydsk;
+std::optional<ArchiveKind> ArchiveOfKind(ImageKind kind) {
+  for (const ArchiveFormat& f : kFormats)
+    if (f.imageKind == kind) return f.kind;
   return std::nullopt;
 }
 
+std::optional<ArchiveKind> RecogniseArchive(std::span<const std::uint8_t> head) {
+  return ArchiveOfKind(kinds::KindOfHead(head));
+}
+
 std::optional<ArchiveKind> RecogniseArchiveFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::array<std::uint8_t, 64> head{};
-  if (!in.read(reinterpret_cast<char*>(head.data()), head.size()) && in.gcount() <= 0)
-    return std::nullopt;
-  return RecogniseArchive(std::span(head.data(), static_cast<std::size_t>(in.gcount())));
+  const auto kind = kinds::KindOfFile(path);
+  return kind ? ArchiveOfKind(*kind) : std::nullopt;
 }
 
 std::string NoLibDskText(const std::string& path, ArchiveKind kind) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "imd/imd_file.h"
+#include "kinds/image_kind.h"
 
 namespace sx::archives {
 
@@ -34,6 +35,7 @@ enum class ArchiveKind : std::uint8_t {
 
 struct ArchiveFormat {
   ArchiveKind kind;
+  kinds::ImageKind imageKind;  // the kind its signature is in kinds/' table
   const char* name;       // for command lines: "teledisk"
   const char* title;      // for people: "TeleDisk"
   const char* libdskType; // LibDsk's driver name
@@ -52,8 +54,11 @@ std::optional<ArchiveKind> ArchiveKindForFile(std::string_view path);
 // "teledisk, copyqm, ...": the names of the kinds the suite writes.
 std::string WritableArchiveNames();
 
-// The kind the first bytes of a file say it is; nothing for a file without
-// an archive's signature (raw images, ImageDisk files).
+// The archive an image kind is; nothing for the kinds that are none of
+// these (plain images, ImageDisk files, HFE, ...).
+std::optional<ArchiveKind> ArchiveOfKind(kinds::ImageKind kind);
+// The kind the first bytes of a file say it is (kinds::KindOfHead); nothing
+// for a file without an archive's signature (raw images, ImageDisk files).
 std::optional<ArchiveKind> RecogniseArchive(std::span<const std::uint8_t> head);
 // The same for the file at `path`; nothing when it cannot be read.
 std::optional<ArchiveKind> RecogniseArchiveFile(const std::string& path);

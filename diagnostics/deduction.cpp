@@ -14,7 +14,6 @@ namespace sx::diagnostics {
 namespace {
 
 constexpr const char* kProgram = "Sectorix";
-constexpr const char* kVersion = "v2.2c";
 
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
   std::string out;
@@ -85,7 +84,7 @@ std::string ParameterReport(unsigned controllerKind, unsigned biosType,
 }
 
 std::string MailBody(const std::string& shortGeometry, const std::string& parameterReport) {
-  return std::string(kProgram) + " " + kVersion + " Format: " + shortGeometry + " " +
+  return std::string(kProgram) + " " + app::VersionLine() + " Format: " + shortGeometry + " " +
          parameterReport + " Format name: <Unknown>";
 }
 

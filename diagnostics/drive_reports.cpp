@@ -6,6 +6,7 @@
 #include "driver/check_driver.h"
 #include "driver/client.h"
 #include "formats/catalog.h"
+#include "platform/floppy_driver.h"
 #include "ui/ui.h"
 
 namespace sx::diagnostics {
@@ -17,8 +18,6 @@ struct Drive {
   std::string Path() const { return platform::DevicePath(letter); }
 };
 constexpr Drive kDrives[] = {{"A:", 'A'}, {"B:", 'B'}};
-
-bool IsExtended(std::uint32_t id) { return id >= 0x0F100000u && id <= 0x0F10FFFFu; }
 
 }  // namespace
 
@@ -34,7 +33,7 @@ const char* DriveStatusText(DriveStatus status) {
 DriveStatus DriveStatusOf(std::span<const DISK_GEOMETRY> geometries) {
   if (geometries.empty()) return DriveStatus::NotInstalled;
   for (const DISK_GEOMETRY& g : geometries) {
-    if (IsExtended(g.MediaType)) return DriveStatus::ExtendedFormats;
+    if (platform::floppy::IsExtendedFormat(g.MediaType)) return DriveStatus::ExtendedFormats;
   }
   return DriveStatus::StandardOnly;
 }

@@ -14,8 +14,8 @@ enum class DriveStatus { NotInstalled, ExtendedFormats, StandardOnly };
 
 // "Not installed", "Extended formats supported", "Standard formats only".
 const char* DriveStatusText(DriveStatus status);
-// None reported: not installed; any identifier in 0x0F100000 to 0x0F10FFFF:
-// extended.
+// None reported: not installed; any extended identifier (0x0F100000 to
+// 0x0F10FFFF, platform::floppy::IsExtendedFormat): extended.
 DriveStatus DriveStatusOf(std::span<const DISK_GEOMETRY> geometries);
 
 // BIOS drive type codes 0 to 5 ("Unknown/Invalid", "5.25\" 360kB", ...);

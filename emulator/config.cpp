@@ -11,7 +11,9 @@
 
 #include "emulator/host_files.h"
 #include "emulator/media_file.h"
+#include "platform/file_names.h"
 #include "platform/floppy_driver.h"
+#include "platform/whole_file.h"
 
 namespace sx::emulator {
 
@@ -375,15 +377,7 @@ std::string FormatDrivesConfig(const DrivesConfig& c) {
 
 std::string DrivesConfigPath() {
   if (const char* p = std::getenv("SECTORIX_DRIVES"); p && *p) return p;
-#ifdef _WIN32
-  // The user's roaming application data, where Windows programs keep theirs.
-  if (const char* a = std::getenv("APPDATA"); a && *a) return std::string(a) + "\\Sectorix\\drives.conf";
-#endif
-  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x) {
-    return std::string(x) + "/sectorix/drives.conf";
-  }
-  if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.config/sectorix/drives.conf";
-  return "drives.conf";
+  return platform::PathText(platform::FsPath(platform::UserConfigFolder()) / "drives.conf");
 }
 
 bool LoadDrivesConfig(const std::string& path, DrivesConfig& config, std::string* error) {
@@ -393,7 +387,7 @@ bool LoadDrivesConfig(const std::string& path, DrivesConfig& config, std::string
     return true;
   }
   std::string why;
-  const auto text = ReadWholeFile(path, kMaxDrivesConfigBytes, "a drives configuration", &why);
+  const auto text = ReadFileWithin(path, kMaxDrivesConfigBytes, "a drives configuration", &why);
   if (!text) {
     if (error) *error = why;
     return false;
@@ -413,7 +407,9 @@ bool SaveDrivesConfig(const std::string& path, const DrivesConfig& config, std::
   fs::path p(path);
   if (p.has_parent_path()) fs::create_directories(p.parent_path(), ec);
   const std::string text = FormatDrivesConfig(config);
-  return WriteFileAtomically(path, text.data(), text.size(), error);
+  const platform::Status done = platform::ReplaceWholeFile(path, text);
+  if (!done && error) *error = path + ": " + done.text();
+  return done.ok();
 }
 
 DrivesConfigLock::DrivesConfigLock(const std::string& configPath) {

@@ -118,8 +118,8 @@ std::string TrackPlaceText(const TrackPlace& place);
 std::optional<DrivesConfig> ParseDrivesConfig(std::string_view text, std::string* error = nullptr);
 std::string FormatDrivesConfig(const DrivesConfig& config);
 
-// SECTORIX_DRIVES, else (on Windows) %APPDATA%\Sectorix\drives.conf, else
-// $XDG_CONFIG_HOME/sectorix/drives.conf, else $HOME/.config/sectorix/drives.conf.
+// SECTORIX_DRIVES, else drives.conf in the user's configuration folder
+// (platform::UserConfigFolder).
 std::string DrivesConfigPath();
 // A missing file gives the defaults; an unreadable or malformed one fails.
 bool LoadDrivesConfig(const std::string& path, DrivesConfig& config, std::string* error = nullptr);

@@ -1,13 +1,13 @@
 // The reads of weak sectors, counted in a file beside the configuration so
 // that every process meets the same marginal sector: it fails its first reads
 // whichever program makes them, and reads from then on.
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <tuple>
 
 #include "emulator/drive_state.h"
 #include "emulator/media_file.h"
+#include "platform/whole_file.h"
 
 namespace sx::emulator {
 
@@ -15,10 +15,15 @@ namespace {
 
 using Key = std::tuple<unsigned, unsigned, unsigned>;  // cylinder, head, record
 
+constexpr std::size_t kMaxReadsBytes = 1 << 20;
+
 // "C/H/R reads" lines; anything else in the file is ignored.
 std::map<Key, std::uint32_t> LoadReads(const std::string& path) {
   std::map<Key, std::uint32_t> reads;
-  std::ifstream in(path);
+  // Lines of a disk's sectors at most; a missing or larger file counts none.
+  const platform::Result<std::string> text = platform::ReadWholeFile(path, kMaxReadsBytes);
+  if (!text) return reads;
+  std::istringstream in(*text);
   unsigned c = 0, h = 0, r = 0;
   std::uint32_t n = 0;
   char slash1 = 0, slash2 = 0;
@@ -49,9 +54,8 @@ bool EmulatedDrives::Impl::WeakReadFails(const DriveState& d, const WeakSector& 
   if (n >= weak.failures) return false;
   ++n;
   const std::string text = ReadsText(reads);
-  std::string error;
-  if (!WriteFileAtomically(path, text.data(), text.size(), &error))
-    Report(error + "; the weak sector's reads are not counted");
+  if (const platform::Status done = platform::ReplaceWholeFile(path, text); !done)
+    Report(path + ": " + done.text() + "; the weak sector's reads are not counted");
   return true;
 }
 

@@ -9,7 +9,7 @@ namespace sx::emulator {
 
 namespace {
 
-bool IsTiFormat(std::uint32_t id) { return id >= 0x0F109940u && id <= 0x0F10995Fu; }
+using platform::floppy::IsTiFormat;
 
 bool TrackMatches(const Track* t, const PhysicalFormat& f, std::uint16_t cylinder,
                   std::uint8_t head) {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "emulator/media_file.h"
+#include "platform/whole_file.h"
 
 namespace sx::emulator {
 namespace {
@@ -15,13 +16,6 @@ namespace {
 using imd::ImdCompressible;
 using imd::ImdPlace;
 using imd::kImdSizeTable;
-
-// The file helpers' texts begin with the path, which ImdError adds itself.
-std::string WithoutPath(const std::string& path, std::string error) {
-  const std::string prefix = path + ": ";
-  if (error.rfind(prefix, 0) == 0) error.erase(0, prefix.size());
-  return error;
-}
 
 }  // namespace
 
@@ -124,9 +118,9 @@ ImdFile ImdFromMedium(const Medium& medium, const std::string& signature, const 
 }
 
 Medium LoadImd(const std::string& path) {
-  std::string error;
-  const auto text = ReadWholeFile(path, imd::kImdMaxFileBytes, "an ImageDisk file", &error);
-  if (!text) throw ImdError(path, WithoutPath(path, error));
+  const auto text = platform::ReadWholeFile(path, imd::kImdMaxFileBytes);
+  if (!text)
+    throw ImdError(path, FileFailureText(text.status(), imd::kImdMaxFileBytes, "an ImageDisk file"));
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text->data());
   return MediumFromImd(ParseImd(std::span(bytes, text->size()), path));
 }
@@ -134,9 +128,8 @@ Medium LoadImd(const std::string& path) {
 void SaveImd(const Medium& medium, const std::string& path) {
   const std::vector<std::uint8_t> bytes =
       SerializeImd(ImdFromMedium(medium, ImdSignature(std::time(nullptr)), path), path);
-  std::string error;
-  if (!WriteFileAtomically(path, bytes.data(), bytes.size(), &error))
-    throw ImdError(path, WithoutPath(path, error.empty() ? "write failed" : error));
+  if (const platform::Status done = platform::ReplaceWholeFile(path, bytes); !done)
+    throw ImdError(path, done.text().empty() ? "write failed" : done.text());
 }
 
 }  // namespace sx::emulator

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "emulator/medium.h"
+#include "platform/result.h"
 
 namespace sx::emulator {
 
@@ -32,16 +35,12 @@ bool IsImdPath(const std::string& path);
 // `path` + ".2.imd" and so on: a name no file has.
 std::string FreeImdPath(const std::string& path);
 
-// Replaces `path` with `bytes` through a temporary file of an unguessable
-// name beside it, created by this call alone, and a rename; both the file and
-// the folder are synced. A symbolic link at `path` stays: its target is
-// replaced. A replaced file keeps its permissions; a new one gets them from
-// the umask. False with `error` (naming `path`) when nothing was changed.
-bool WriteFileAtomically(const std::string& path, const void* bytes, std::size_t size,
-                         std::string* error = nullptr);
-// The whole file when it holds at most `maxBytes`; `what` names the kind of
-// file in the error for a larger one ("too large for `what` ...").
-std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes,
-                                         const std::string& what, std::string* error = nullptr);
+// platform::ReadWholeFile, with "`path`: why" in `error` when it fails; `what`
+// names the kind of file for a larger one ("too large for `what` ...").
+std::optional<std::string> ReadFileWithin(const std::string& path, std::size_t maxBytes,
+                                          const std::string& what, std::string* error = nullptr);
+// The words for a failed ReadWholeFile within `maxBytes` of a file of kind `what`.
+std::string FileFailureText(const platform::Status& failure, std::size_t maxBytes,
+                            const std::string& what);
 
 }  // namespace sx::emulator

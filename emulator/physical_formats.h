@@ -86,7 +86,7 @@ struct PhysicalFormat {
   std::uint64_t TotalBytes() const {
     return std::uint64_t{BytesPerTrack()} * heads * cylinders;
   }
-  bool Extended() const { return id >= 0x0F100000u; }
+  bool Extended() const { return platform::floppy::IsExtendedFormat(id); }
 };
 
 // The layout of one track of a format: what the driver writes there.

@@ -13,6 +13,7 @@
 #include "emulator/imd.h"
 #include "emulator/media_file.h"
 #include "emulator/trace.h"
+#include "platform/whole_file.h"
 
 namespace sx::emulator {
 
@@ -82,8 +83,8 @@ void TestDrives::InsertRaw(char drive, std::span<const std::uint8_t> image,
                            std::uint32_t formatId) {
   Format(formatId);
   const std::string path = folder_ + "/" + static_cast<char>(drive & ~0x20) + ".img";
-  std::string error;
-  if (!WriteFileAtomically(path, image.data(), image.size(), &error)) throw std::runtime_error(error);
+  if (const platform::Status done = platform::ReplaceWholeFile(path, image); !done)
+    throw std::runtime_error(path + ": " + done.text());
   InsertRawFile(drive, path, formatId);
 }
 
@@ -104,8 +105,8 @@ void TestDrives::InsertFormatted(char drive, std::uint32_t formatId) {
 
 void TestDrives::InsertBlank(char drive) {
   const std::string path = folder_ + "/" + static_cast<char>(drive & ~0x20) + ".img";
-  std::string error;
-  if (!WriteFileAtomically(path, "", 0, &error)) throw std::runtime_error(error);
+  if (const platform::Status done = platform::ReplaceWholeFile(path, std::string_view()); !done)
+    throw std::runtime_error(path + ": " + done.text());
   InsertRawFile(drive, path, 0);
 }
 

@@ -4,9 +4,10 @@
 // gives the format's first catalog name.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
+
+#include "platform/floppy_driver.h"
 
 namespace sx::formats {
 
@@ -54,20 +55,14 @@ inline constexpr std::uint32_t kTiSsDd80x16 = 0x0F109956;  // SS/DD 80T, 16 sect
 inline constexpr std::uint32_t kTiDsDd80x16 = 0x0F109957;  // DS/DD 80T, 16 sectors: 80 x 2 x 16
 inline constexpr std::uint32_t kTiDsDd80 = 0x0F10995F;  // DS/DD 80T: 80 x 2 x 18
 
-// Every TI-99/4A format, in the catalog's order: whole identifiers, not a
-// range, since the gap at 0x0F10994F and those past 0x0F109957 are none.
-inline constexpr std::array<std::uint32_t, 24> kTiFormats = {
-    kTiSsSd40, kTiSsSd40Dbl, kTiDsSd40, kTiDsSd40Dbl, kTiSsDd40, kTiSsDd40Dbl,
-    kTiDsDd40, kTiDsDd40Dbl, kTiSsHd40, kTiSsHd40Dbl, kTiDsHd40, kTiDsHd40Dbl,
-    kTiSsSd80, kTiDsSd80, kTiSsDd80, kTiSsHd80, kTiDsHd80, kTiSsDd40x16,
-    kTiSsDd40x16Dbl, kTiDsDd40x16, kTiDsDd40x16Dbl, kTiSsDd80x16, kTiDsDd80x16, kTiDsDd80,
-};
-
-// The one rule for "is this a TI format", for the catalog, kestre and the
-// TI library alike.
-constexpr bool IsTiFormat(std::uint32_t identifier) {
-  return std::find(kTiFormats.begin(), kTiFormats.end(), identifier) != kTiFormats.end();
-}
+// Every TI-99/4A format, in the catalog's order: the driver's list by name.
+using platform::floppy::IsTiFormat;
+using platform::floppy::kTiFormats;
+static_assert(std::array{kTiSsSd40, kTiSsSd40Dbl, kTiDsSd40, kTiDsSd40Dbl, kTiSsDd40,
+                         kTiSsDd40Dbl, kTiDsDd40, kTiDsDd40Dbl, kTiSsHd40, kTiSsHd40Dbl,
+                         kTiDsHd40, kTiDsHd40Dbl, kTiSsSd80, kTiDsSd80, kTiSsDd80, kTiSsHd80,
+                         kTiDsHd80, kTiSsDd40x16, kTiSsDd40x16Dbl, kTiDsDd40x16, kTiDsDd40x16Dbl,
+                         kTiSsDd80x16, kTiDsDd80x16, kTiDsDd80} == kTiFormats);
 
 // Other machines.
 inline constexpr std::uint32_t kAtariPowerUpPlus = 0x0F100913;  // Atari Power Up Plus

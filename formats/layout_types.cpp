@@ -55,8 +55,8 @@ bool LayoutTypeRow::FillerAfter(std::uint32_t track) const {
   return part.fillerSectors > 0 && !part.tracks.empty() && track == part.tracks.back();
 }
 
-const LayoutTypeRow& LayoutTypeOf(LayoutType type) {
-  return type >= 0 && type < kLayoutTypeCount ? kTypes[type] : kTypes[0];
+const LayoutTypeRow* LayoutTypeOf(LayoutType type) {
+  return type >= 0 && type < kLayoutTypeCount ? &kTypes[type] : nullptr;
 }
 
 }  // namespace sx::formats

@@ -53,7 +53,8 @@ struct LayoutTypeRow {
   bool FillerAfter(std::uint32_t track) const;
 };
 
-// The row of `type`; an unknown type reads as type 0.
-const LayoutTypeRow& LayoutTypeOf(LayoutType type);
+// The row of `type`; null for a type the table lacks, which no layout
+// stands in for: what would be written under it is not what was asked.
+const LayoutTypeRow* LayoutTypeOf(LayoutType type);
 
 }  // namespace sx::formats

@@ -11,6 +11,12 @@ namespace sx::formats {
 namespace {
 
 constexpr std::uint8_t kFillerByte = 0xFF;
+
+// A type the table lacks moves no byte: the file would not be what was asked.
+LayoutResult UnknownType(platform::DeviceIo& io) {
+  io.SetLastError(ERROR_INVALID_PARAMETER);
+  return {false, 0};
+}
 // The short system tracks of the FLEX types keep their first ten sectors.
 constexpr std::uint32_t kFirstTen = 10;
 
@@ -145,7 +151,10 @@ std::string LayoutChoice::Pattern(std::size_t index) const {
   return index < Size() ? FilePattern(Layouts()[index]) : std::string();
 }
 
-bool LayoutRepositions(LayoutType type) { return LayoutTypeOf(type).order != TrackOrder::Disk; }
+bool LayoutRepositions(LayoutType type) {
+  const LayoutTypeRow* row = LayoutTypeOf(type);
+  return row != nullptr && row->order != TrackOrder::Disk;
+}
 
 std::uint32_t DiskTrackFor(LayoutType type, std::uint32_t fileTrack, std::uint32_t diskTracks) {
   const std::uint32_t n = fileTrack;
@@ -153,7 +162,9 @@ std::uint32_t DiskTrackFor(LayoutType type, std::uint32_t fileTrack, std::uint32
   // when heads are swapped, and counts with the even tracks ("head 0"),
   // which are one more than the odd ones.
   const std::uint32_t evenTracks = (diskTracks + 1) / 2;
-  switch (LayoutTypeOf(type).order) {
+  const LayoutTypeRow* row = LayoutTypeOf(type);
+  if (row == nullptr) return n;
+  switch (row->order) {
     case TrackOrder::Disk: return n;
     case TrackOrder::HeadsSwapped: return (n ^ 1u) < diskTracks ? n ^ 1u : n;
     case TrackOrder::Head0Only: return 2 * n;
@@ -168,14 +179,20 @@ std::uint32_t DiskTrackFor(LayoutType type, std::uint32_t fileTrack, std::uint32
 
 std::uint32_t FileTrackCount(LayoutType type, std::uint32_t diskTracks) {
   // With an odd count head 0 has the last track, which has no partner.
-  const TrackOrder order = LayoutTypeOf(type).order;
+  // An unknown type still meets every track, so that its reader or writer
+  // refuses the first.
+  const LayoutTypeRow* row = LayoutTypeOf(type);
+  if (row == nullptr) return diskTracks;
+  const TrackOrder order = row->order;
   if (order == TrackOrder::Head0Only) return (diskTracks + 1) / 2;
   if (order == TrackOrder::Head1Only) return diskTracks / 2;
   return diskTracks;
 }
 
 std::uint64_t StoredTrackBytes(const DISK_GEOMETRY& geometry, LayoutType type, std::uint32_t track) {
-  const LayoutTypeRow& row = LayoutTypeOf(type);
+  const LayoutTypeRow* known = LayoutTypeOf(type);
+  if (known == nullptr) return 0;
+  const LayoutTypeRow& row = *known;
   const std::uint32_t bytesPerSector = geometry.BytesPerSector;
   const std::uint32_t sectorsPerTrack = geometry.SectorsPerTrack;
   if (row.KeepsWhole(track)) return std::uint64_t{bytesPerSector} * sectorsPerTrack;
@@ -188,6 +205,7 @@ std::uint64_t StoredTrackBytes(const DISK_GEOMETRY& geometry, LayoutType type, s
 
 std::optional<std::uint64_t> TrackOffsetIn(const DISK_GEOMETRY& geometry, LayoutType type,
                                            std::uint32_t track) {
+  if (LayoutTypeOf(type) == nullptr) return std::nullopt;
   const std::uint32_t tracks = TrackCount(geometry);
   std::uint64_t offset = 0;
   for (std::uint32_t n = 0; n < FileTrackCount(type, tracks); ++n) {
@@ -205,7 +223,7 @@ std::optional<SectorPlace> SectorPlaceIn(const DISK_GEOMETRY& geometry, LayoutTy
   if (sector >= sectorsPerTrack) return std::nullopt;
   const auto start = TrackOffsetIn(geometry, type, track);
   if (!start) return std::nullopt;
-  const LayoutTypeRow& row = LayoutTypeOf(type);
+  const LayoutTypeRow& row = *LayoutTypeOf(type);
   if (row.KeepsWhole(track))
     return SectorPlace{*start + std::uint64_t{sector} * bytesPerSector, bytesPerSector};
   std::uint64_t before = 0;
@@ -220,7 +238,9 @@ LayoutResult LayoutWriter(HANDLE file, const DISK_GEOMETRY& geometry, LayoutType
                           std::uint32_t track, std::uint32_t firstSector,
                           const std::uint8_t* bytes, std::uint32_t count) {
   platform::DeviceIo& io = platform::Io();
-  const LayoutTypeRow& row = LayoutTypeOf(type);
+  const LayoutTypeRow* known = LayoutTypeOf(type);
+  if (known == nullptr) return UnknownType(io);
+  const LayoutTypeRow& row = *known;
   if (row.KeepsWhole(track)) {
     DWORD written = 0;
     const bool ok = io.WriteFile(file, bytes, count, &written) != FALSE;
@@ -263,7 +283,9 @@ LayoutResult LayoutWriter(HANDLE file, const DISK_GEOMETRY& geometry, LayoutType
 LayoutResult LayoutReader(HANDLE file, const DISK_GEOMETRY& geometry, LayoutType type,
                           std::uint32_t track, std::uint8_t* buffer, std::uint32_t count) {
   platform::DeviceIo& io = platform::Io();
-  const LayoutTypeRow& row = LayoutTypeOf(type);
+  const LayoutTypeRow* known = LayoutTypeOf(type);
+  if (known == nullptr) return UnknownType(io);
+  const LayoutTypeRow& row = *known;
   if (row.KeepsWhole(track)) {
     DWORD read = 0;
     const bool ok = io.ReadFile(file, buffer, count, &read) != FALSE;

@@ -38,8 +38,6 @@ std::uint16_t Get16(const void* p) {
   return v;
 }
 
-bool IsTiFormat(std::uint32_t id) { return id >= 0x0F109940u && id <= 0x0F10995Fu; }
-
 // A buffer aligned as O_DIRECT wants it.
 class Aligned {
  public:
@@ -286,7 +284,7 @@ struct KernelDrives::Impl {
     std::vector<PhysicalFormat> candidates = Allowed(d);
     if (Rules(d).preferTi)
       std::stable_partition(candidates.begin(), candidates.end(),
-                            [](const PhysicalFormat& f) { return IsTiFormat(f.id); });
+                            [](const PhysicalFormat& f) { return platform::floppy::IsTiFormat(f.id); });
     std::map<ProbeKey, Block> seen;
     Aligned block(kBlock);
     if (!block.ok()) return std::nullopt;

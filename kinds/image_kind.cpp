@@ -10,7 +10,7 @@
 namespace sx::kinds {
 namespace {
 
-constexpr std::array<KindInfo, 13> kKinds{{
+constexpr std::array<KindInfo, 18> kKinds{{
     {ImageKind::Plain, "plain sector image", "", true, true, false},
     {ImageKind::ImageDisk, "ImageDisk", "imd", true, true, true},
     {ImageKind::CpcDsk, "CPCEMU DSK", "dsk", false, false, false},
@@ -24,20 +24,27 @@ constexpr std::array<KindInfo, 13> kKinds{{
     {ImageKind::Woz, "WOZ", "woz", false, false, true},
     {ImageKind::TwoImg, "2IMG", "2mg", false, false, true},
     {ImageKind::Pce86f, "86F", "86f", false, false, true},
+    {ImageKind::ApriDisk, "APRIDISK", "", false, false, false},
+    {ImageKind::Qrst, "QRST", "", false, false, false},
+    {ImageKind::Ldbs, "LibDsk block store", "", false, false, false},
+    {ImageKind::Sap, "SAP", "", false, false, false},
+    {ImageKind::Ydsk, "YAZE YDSK", "", false, false, false},
 }};
 
-bool StartsWith(std::span<const std::uint8_t> head, std::string_view signature) {
-  return head.size() >= signature.size() &&
-         std::equal(signature.begin(), signature.end(), head.begin(),
+bool StartsWith(std::span<const std::uint8_t> head, std::string_view signature,
+                std::size_t at = 0) {
+  return head.size() >= at + signature.size() &&
+         std::equal(signature.begin(), signature.end(), head.begin() + at,
                     [](char c, std::uint8_t b) { return static_cast<std::uint8_t>(c) == b; });
 }
 
 // "TD" (or "td" when the rest is compressed), the volume sequence 0 and a
-// version from 1.0 to 2.1: two letters alone are too common a start.
+// version from 1.0 to 2.1, written as ten times it (21 is 2.1): two letters
+// alone are too common a start.
 bool IsTeleDisk(std::span<const std::uint8_t> head) {
   if (head.size() < 12) return false;
   if (!StartsWith(head, "TD") && !StartsWith(head, "td")) return false;
-  return head[2] == 0 && head[4] >= 0x10 && head[4] <= 0x21;
+  return head[2] == 0 && head[4] >= 10 && head[4] <= 21;
 }
 
 bool IsScp(std::span<const std::uint8_t> head) {
@@ -73,6 +80,11 @@ ImageKind KindOfHead(std::span<const std::uint8_t> head) {
   if (IsWoz(head)) return ImageKind::Woz;
   if (StartsWith(head, "2IMG")) return ImageKind::TwoImg;
   if (StartsWith(head, "86BF")) return ImageKind::Pce86f;
+  if (StartsWith(head, "ACT Apricot disk image\x1a\x04")) return ImageKind::ApriDisk;
+  if (StartsWith(head, "QRST")) return ImageKind::Qrst;
+  if (StartsWith(head, std::string_view("LBS\x01" "DSK", 7))) return ImageKind::Ldbs;
+  if (StartsWith(head, "SYSTEME D'ARCHIVAGE PUKALL", 1)) return ImageKind::Sap;
+  if (StartsWith(head, "<CPM_Disk>")) return ImageKind::Ydsk;
   return ImageKind::Plain;
 }
 

@@ -1,8 +1,9 @@
 // The kinds of image file the field passes around, told by what a file holds
 // rather than by its name: an ImageDisk file by its signature, the archive
 // formats of other tools by their headers, and anything else as a plain
-// sector image, whose format only its size can tell. For files still to be
-// made, the kind their extension asks for.
+// sector image, whose format only its size can tell. The one table of
+// signatures: the archives' readers (archives/) take their kinds from it.
+// For files still to be made, the kind their extension asks for.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +29,11 @@ enum class ImageKind {
   Woz,          // "WOZ1" or "WOZ2" and FF 0A 0D 0A
   TwoImg,       // "2IMG"
   Pce86f,       // "86BF"
+  ApriDisk,     // "ACT Apricot disk image" 1A 04
+  Qrst,         // "QRST"
+  Ldbs,         // "LBS" 01 "DSK"
+  Sap,          // "SYSTEME D'ARCHIVAGE PUKALL" after the first byte
+  Ydsk,         // "<CPM_Disk>"
 };
 
 // What the suite knows of a kind.

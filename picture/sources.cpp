@@ -11,7 +11,8 @@
 #include "formats/catalog.h"
 #include "picture/png_file.h"
 #include "platform/file_names.h"
-#include "rescue/replace_file.h"
+#include "platform/replacing_file.h"
+#include "platform/whole_file.h"
 
 namespace sx::picture {
 namespace {
@@ -48,27 +49,16 @@ CellState StateOf(const imd::ImdSector& s) {
   return imd::ImdRecordDataError(s.type) ? CellState::DataError : CellState::Good;
 }
 
-// The file's bytes, up to one past the most an ImageDisk file may hold (the
-// largest of the three sources): a larger file or a device is not read whole.
+// The file's bytes within the most an ImageDisk file may hold (the largest
+// of the three sources): a larger file or a device is not read whole.
 std::optional<std::string> ReadSource(const std::string& path, std::string& error) {
-  std::ifstream in(platform::FsPath(path), std::ios::binary);
-  if (!in) {
-    error = path + ": cannot be read";
-    return std::nullopt;
-  }
-  std::string bytes(imd::kImdMaxFileBytes + 1, '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (in.bad()) {
-    error = path + ": cannot be read";
-    return std::nullopt;
-  }
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  if (bytes.size() > imd::kImdMaxFileBytes) {
-    error = path + ": larger than any map or ImageDisk image (over " +
-            std::to_string(imd::kImdMaxFileBytes) + " bytes)";
-    return std::nullopt;
-  }
-  return bytes;
+  platform::Result<std::string> bytes = platform::ReadWholeFile(path, imd::kImdMaxFileBytes);
+  if (bytes) return std::move(*bytes);
+  error = path + (bytes.code() == platform::kFileTooLarge
+                      ? ": larger than any map or ImageDisk image (over " +
+                            std::to_string(imd::kImdMaxFileBytes) + " bytes)"
+                      : ": cannot be read");
+  return std::nullopt;
 }
 
 // ---- Sector-ID maps ---------------------------------------------------------
@@ -304,7 +294,9 @@ bool WritePicture(const DiskPicture& picture, const std::string& path, std::stri
     const std::string svg = PictureSvg(picture);
     bytes.assign(svg.begin(), svg.end());
   }
-  return rescue::ReplaceFileWith(path, bytes, error);
+  const platform::Status done = platform::ReplaceFileWith(path, bytes);
+  if (!done) error = path + ": " + done.text();
+  return done.ok();
 }
 
 }  // namespace sx::picture

@@ -5,6 +5,7 @@
 
 #ifdef _WIN32
 #include "platform/win32_io.h"
+#include "platform/win32_routing_io.h"
 #else
 #include "platform/host_io.h"
 #endif
@@ -43,6 +44,15 @@ void SetDeviceProvider(DeviceProvider* provider) {
 }
 
 DeviceProvider* CurrentDeviceProvider() { return g_provider.load(std::memory_order_acquire); }
+
+void RouteDevicesTo(DeviceProvider* provider) {
+  SetDeviceProvider(provider);
+#ifdef _WIN32
+  // Never destroyed: handles still open at exit may hold the drives.
+  static Win32RoutingIo& io = *new Win32RoutingIo;
+  SetIo(&io);
+#endif
+}
 
 char DriveHoldingFile(const std::string& path) {
   DeviceProvider* provider = CurrentDeviceProvider();

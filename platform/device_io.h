@@ -101,6 +101,9 @@ class DeviceProvider {
 // keeps ownership.
 void SetDeviceProvider(DeviceProvider* provider);
 DeviceProvider* CurrentDeviceProvider();
+// Hands the device paths and roots of `provider`'s drives to it, whatever the
+// system: the provider in force, and on Windows the routing backend too.
+void RouteDevicesTo(DeviceProvider* provider);
 // DriveHoldingFile of the provider in force; 0 without one (always on Windows).
 char DriveHoldingFile(const std::string& path);
 // Microseconds from an arbitrary start, never going back, by which programs

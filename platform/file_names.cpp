@@ -1,6 +1,10 @@
 #include "platform/file_names.h"
 
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <pwd.h>
+#include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <system_error>
@@ -149,5 +153,40 @@ std::string LongPathName(const std::string& utf8) {
 }
 
 #endif
+
+std::string UserConfigFolder() {
+  namespace fs = std::filesystem;
+#ifdef _WIN32
+  // The user's roaming application data, where Windows programs keep theirs.
+  if (const auto appData = EnvironmentText("APPDATA")) return PathText(FsPath(*appData) / "Sectorix");
+#endif
+  if (const auto config = EnvironmentText("XDG_CONFIG_HOME"))
+    return PathText(FsPath(*config) / "sectorix");
+  if (const auto home = EnvironmentText("HOME"))
+    return PathText(FsPath(*home) / ".config" / "sectorix");
+  std::error_code error;
+  const fs::path here = fs::current_path(error);
+  return PathText(error ? fs::path("sectorix") : here / "sectorix");
+}
+
+std::string DefaultFilesFolder() {
+#ifdef _WIN32
+  return "C:\\Temp";
+#else
+  if (const auto home = EnvironmentText("HOME")) return *home;
+  const passwd* user = ::getpwuid(::getuid());
+  return user && user->pw_dir ? user->pw_dir : "";
+#endif
+}
+
+std::optional<std::tm> LocalTime(std::time_t t) {
+  std::tm local{};
+#ifdef _WIN32
+  if (localtime_s(&local, &t) != 0) return std::nullopt;
+#else
+  if (!localtime_r(&t, &local)) return std::nullopt;
+#endif
+  return local;
+}
 
 }  // namespace sx::platform

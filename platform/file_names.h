@@ -21,6 +21,26 @@ std::string PathText(const std::filesystem::path& path);
 // An environment variable's value in UTF-8; none when unset or empty.
 std::optional<std::string> EnvironmentText(const char* name);
 
+// The user's configuration folder for the suite, the one rule every program
+// keeps its files by: %APPDATA%\Sectorix on Windows, else
+// $XDG_CONFIG_HOME/sectorix, else $HOME/.config/sectorix, else "sectorix" in
+// the current folder.
+std::string UserConfigFolder();
+
+// The separator of folder and name where the program runs.
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+// The folder a program offers for a new file when the user has chosen none:
+// C:\Temp on Windows, elsewhere the user's home; empty when there is none.
+std::string DefaultFilesFolder();
+
+// `t` in the local time zone; none when the system cannot say.
+std::optional<std::tm> LocalTime(std::time_t t);
+
 // A file's times; none when it cannot be asked. `created` is the creation
 // on Windows and the last change of its status elsewhere, the nearest a
 // POSIX system keeps.

@@ -101,6 +101,28 @@ inline constexpr std::uint32_t kTiManagerClientTag = 0x5254534B;
 // The uniform custom format the driver works out from a disk.
 inline constexpr std::uint32_t kCustomFormat = 0x0F10FFFF;
 
+// The formats the driver defines beyond the standard media types, reported
+// and accepted only within extended access.
+constexpr bool IsExtendedFormat(std::uint32_t identifier) {
+  return identifier >= 0x0F100000u && identifier <= 0x0F10FFFFu;
+}
+
+// The TI-99/4A formats, which need the minimum driver build and which the
+// TI manager's disks are taken for first. Whole identifiers, not a range:
+// 0x0F10994F and those from 0x0F109958 to 0x0F10995E are none.
+inline constexpr std::array<std::uint32_t, 24> kTiFormats = {
+    0x0F109940, 0x0F109941, 0x0F109942, 0x0F109943, 0x0F109944, 0x0F109945,
+    0x0F109946, 0x0F109947, 0x0F109948, 0x0F109949, 0x0F10994A, 0x0F10994B,
+    0x0F10994C, 0x0F10994D, 0x0F10994E, 0x0F109950, 0x0F109951, 0x0F109952,
+    0x0F109953, 0x0F109954, 0x0F109955, 0x0F109956, 0x0F109957, 0x0F10995F,
+};
+
+// The one rule for "is this a TI-99/4A format", for the driver, the
+// catalog, kestre and the TI library alike.
+constexpr bool IsTiFormat(std::uint32_t identifier) {
+  return std::find(kTiFormats.begin(), kTiFormats.end(), identifier) != kTiFormats.end();
+}
+
 // The one format laid down with a sector list (DOS 800 kB and its kin): ten
 // sectors per track, format gap 50, numbered in an order that turns with
 // the cylinder.

@@ -1,10 +1,12 @@
 #include "platform/replacing_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 
 #include "platform/device_io.h"
 #include "platform/leftovers.h"
+#include "platform/whole_file.h"
 
 namespace sx::platform {
 namespace {
@@ -22,6 +24,28 @@ std::string PartialName(const std::string& path, int number) {
   std::string middle = ".partial";
   if (number > 1) middle += "." + std::to_string(number);
   return path.substr(0, dot) + middle + path.substr(dot);
+}
+
+Status ReplaceFileWith(const std::string& path, std::string_view bytes, DWORD share) {
+  DeviceIo& io = Io();
+  auto failed = [&](DWORD code) { return Status::Failure(code, ErrorText(code)); };
+  ReplacingFile file;
+  if (!file.Create(path, share)) return failed(io.GetLastError());
+  for (std::size_t done = 0; done < bytes.size();) {
+    const auto want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+    DWORD written = 0;
+    if (!io.WriteFile(file.Handle(), bytes.data() + done, want, &written))
+      return failed(io.GetLastError());
+    if (written == 0) return failed(ERROR_HANDLE_DISK_FULL);
+    done += written;
+  }
+  if (!file.Commit()) return failed(io.GetLastError());
+  return {};
+}
+
+Status ReplaceFileWith(const std::string& path, std::span<const std::uint8_t> bytes, DWORD share) {
+  return ReplaceFileWith(
+      path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), share);
 }
 
 ReplacingFile::~ReplacingFile() { Abandon(); }

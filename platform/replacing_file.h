@@ -5,8 +5,12 @@
 // ("/dev/stdout", "NUL") cannot be replaced and are written directly.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 
+#include "platform/result.h"
 #include "platform/win32_types.h"
 
 namespace sx::platform {
@@ -56,6 +60,14 @@ class ReplacingFile {
   bool existed_ = false;
   std::string kept_;
 };
+
+// The programs' whole-file replace: `bytes` written through a ReplacingFile
+// opened with `share` and committed. A failure keeps the existing file and
+// says why in Win32's code and words (a short write is ERROR_HANDLE_DISK_FULL).
+Status ReplaceFileWith(const std::string& path, std::string_view bytes,
+                       DWORD share = FILE_SHARE_READ);
+Status ReplaceFileWith(const std::string& path, std::span<const std::uint8_t> bytes,
+                       DWORD share = FILE_SHARE_READ);
 
 // "keep.partial.dsk" for "keep.dsk" (`number` 1), "keep.partial.2.dsk" for
 // 2 and on; "keep.partial" for "keep".

@@ -13,8 +13,9 @@
 #include "formats/transfer.h"
 #include "imd/imd_file.h"
 #include "platform/device_io.h"
-#include "rescue/replace_file.h"
 #include "platform/file_names.h"
+#include "platform/replacing_file.h"
+#include "platform/whole_file.h"
 
 namespace sx::rescue {
 namespace {
@@ -272,18 +273,6 @@ std::vector<TrackIds> IdsOf(const std::vector<imd::ImdTrack>& tracks) {
   return out;
 }
 
-// The file's bytes, up to one past the most an ImageDisk file may hold: a
-// larger file (or a device without end) is not read whole.
-std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path) {
-  std::ifstream in(platform::FsPath(path), std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<std::uint8_t> bytes(imd::kImdMaxFileBytes + 1);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (in.bad()) return std::nullopt;
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  return bytes;
-}
-
 }  // namespace
 
 std::vector<int> FirstRecords(std::span<const TrackIds> tracks) {
@@ -440,7 +429,9 @@ std::optional<Ending> SaveImage(const ImdJob& job, const imd::ImdFile& file) {
   try {
     const std::vector<std::uint8_t> bytes =
         job.encode ? job.encode(file) : imd::SerializeImd(file, path);
-    if (ReplaceFileWith(path, bytes, error)) return std::nullopt;
+    const platform::Status done = platform::ReplaceFileWith(path, bytes);
+    if (done) return std::nullopt;
+    error = path + ": " + done.text();
   } catch (const std::runtime_error& e) {
     return Ending{Outcome::Failed, e.what()};
   }
@@ -499,18 +490,20 @@ Ending ReadInto(const ImdJob& job, ImdResult& r) {
 }
 
 std::optional<imd::ImdFile> LoadImage(const std::string& path, std::string& why) {
-  const auto bytes = ReadFileBytes(path);
-  if (!bytes) {
-    why = std::string(driver::SessionStatusText(driver::SessionStatus::CannotAccessFile));
-    return std::nullopt;
-  }
-  if (bytes->size() > imd::kImdMaxFileBytes) {
+  // A larger file, or a device without end, is not read whole.
+  const platform::Result<std::string> bytes = platform::ReadWholeFile(path, imd::kImdMaxFileBytes);
+  if (bytes.code() == platform::kFileTooLarge) {
     why = path + ": too large for an ImageDisk file (more than " +
           std::to_string(imd::kImdMaxFileBytes) + " bytes)";
     return std::nullopt;
   }
+  if (!bytes) {
+    why = std::string(driver::SessionStatusText(driver::SessionStatus::CannotAccessFile));
+    return std::nullopt;
+  }
   try {
-    return imd::ParseImd(*bytes, path);
+    return imd::ParseImd(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()), path);
   } catch (const imd::ImdError& e) {
     why = e.what();
     return std::nullopt;

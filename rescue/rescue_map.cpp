@@ -9,8 +9,8 @@
 
 #include "formats/catalog.h"
 #include "platform/floppy_driver.h"
-#include "rescue/replace_file.h"
 #include "platform/file_names.h"
+#include "platform/replacing_file.h"
 
 namespace sx::rescue {
 namespace {
@@ -350,8 +350,9 @@ bool LoadRescueMap(const std::string& path, RescueMap& map, std::string& error) 
 
 bool SaveRescueMap(const std::string& path, const RescueMap& map, std::string& error) {
   const std::string text = RescueMapText(map);
-  return ReplaceFileWith(
-      path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, error);
+  const platform::Status done = platform::ReplaceFileWith(path, text);
+  if (!done) error = path + ": " + done.text();
+  return done.ok();
 }
 
 std::string MapMismatch(const RescueMap& map, const DISK_GEOMETRY& geometry,

@@ -2,61 +2,35 @@
 
 #include <algorithm>
 
-#include "driver/requests.h"
-#include "platform/device_io.h"
 #include "platform/replacing_file.h"
+#include "platform/whole_file.h"
 #include "ti99/bad_sectors.h"
 #include "ti99/volume.h"
 
 namespace sx::ti99 {
 namespace {
 
-using platform::Io;
-
 // The largest image: the largest volume and a bad-sector record.
 constexpr std::uint64_t kMaxImageBytes = std::uint64_t{kMaxTotalSectors} * kSectorBytes +
                                          kBadSectorRecordBytes;
 
-std::string SystemText() { return driver::SystemErrorString(); }
-
 }  // namespace
 
 std::string ReadWholeFile(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& bytes) {
-  HANDLE h = Io().CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL);
-  if (h == INVALID_HANDLE_VALUE) return SystemText();
-  // One byte more than the bound tells a longer file.
-  bytes.assign(limit + 1, 0);
-  std::size_t have = 0;
-  std::string why;
-  while (have < bytes.size()) {
-    DWORD read = 0;
-    const auto want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - have, 65536));
-    if (!Io().ReadFile(h, bytes.data() + have, want, &read)) {
-      why = SystemText();
-      break;
-    }
-    if (read == 0) break;
-    have += read;
+  const platform::Result<std::string> read = platform::ReadWholeFile(path, limit);
+  if (!read) {
+    bytes.clear();
+    if (read.code() == platform::kFileTooLarge)
+      return "the file is larger than " + std::to_string(limit) + " bytes";
+    return platform::ErrorText(read.code());
   }
-  Io().CloseHandle(h);
-  bytes.resize(have);
-  if (why.empty() && have > limit) why = "the file is larger than " + std::to_string(limit) + " bytes";
-  return why;
+  bytes.assign(read->begin(), read->end());
+  return {};
 }
 
 std::string ReplaceWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  platform::ReplacingFile file;
-  if (!file.Create(path, 0)) return SystemText();
-  DWORD written = 0;
-  if (!Io().WriteFile(file.Handle(), bytes.data(), static_cast<DWORD>(bytes.size()), &written) ||
-      written != bytes.size()) {
-    std::string why = SystemText();
-    file.Abandon();
-    return why;
-  }
-  if (!file.Commit()) return SystemText();
-  return {};
+  const platform::Status done = platform::ReplaceFileWith(path, bytes, 0);
+  return done ? std::string() : done.text();
 }
 
 bool Disk::Load(SectorSource& source, std::uint32_t& failed) {
@@ -98,9 +72,12 @@ std::vector<std::uint8_t> Disk::Bytes() const {
 
 std::string ReadImageFile(const std::string& path, ImageFile& image) {
   std::vector<std::uint8_t> bytes;
-  if (std::string why = ReadWholeFile(path, kMaxImageBytes, bytes); !why.empty()) {
-    return bytes.size() > kMaxImageBytes ? "the file is larger than any TI disk image" : why;
+  const platform::Result<std::string> read = platform::ReadWholeFile(path, kMaxImageBytes);
+  if (!read) {
+    return read.code() == platform::kFileTooLarge ? "the file is larger than any TI disk image"
+                                                  : platform::ErrorText(read.code());
   }
+  bytes.assign(read->begin(), read->end());
   if (bytes.size() < 2 * kSectorBytes) return "the file is too short to be a TI disk image";
   Sector header;
   std::copy_n(bytes.begin(), kSectorBytes, header.begin());

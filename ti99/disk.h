@@ -44,7 +44,8 @@ struct ImageFile {
 
 // What became of reading or writing a file: empty when it worked, else the
 // reason in words.
-// The whole file, refused when it is longer than `limit`.
+// The whole file (platform::ReadWholeFile), refused when it is longer than
+// `limit`.
 std::string ReadWholeFile(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& bytes);
 // A new file of `bytes` moved over whatever has the name.
 std::string ReplaceWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes);

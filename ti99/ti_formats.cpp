@@ -79,7 +79,7 @@ std::string TiDescription(const TiFormat& format) {
   text += ' ';
   text += std::to_string(g.tracks);
   text += 'T';
-  if (g.tracks == 40) text += HasStepping(format, 'D') ? " DblStep" : " SngStep";
+  if (g.tracks == 40) text += HasStepping(format.name, 'D') ? " DblStep" : " SngStep";
   text += ' ';
   text += std::to_string(g.tracks * g.sides * g.sectorsPerTrack / 4);
   text += "kB, ";
@@ -114,8 +114,8 @@ int FindCompatibleFormat(std::uint32_t diskIdentifier, std::uint32_t imageIdenti
   return 0;
 }
 
-bool HasStepping(const TiFormat& format, char letter) {
-  return format.name.size() > 16 && format.name[16] == letter;
+bool HasStepping(std::string_view formatName, char letter) {
+  return formatName.size() > 16 && formatName[16] == letter;
 }
 
 std::string MediaDescription(std::uint32_t identifier) {

@@ -34,8 +34,9 @@ int FormatIndexOf(std::uint32_t identifier);
 // `diskIdentifier` may receive, 0 for neither.
 int FindCompatibleFormat(std::uint32_t diskIdentifier, std::uint32_t imageIdentifier1,
                          std::uint32_t imageIdentifier2);
-// Whether the stepping letter of a 40-track format's name is `letter`.
-bool HasStepping(const TiFormat& format, char letter);
+// Whether the stepping letter of a 40-track format's name (a TiFormat's
+// name, as the formatter and the image's analysis carry it) is `letter`.
+bool HasStepping(std::string_view formatName, char letter);
 
 // The "Media Type" text of an identifier.
 std::string MediaDescription(std::uint32_t identifier);

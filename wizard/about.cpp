@@ -6,7 +6,7 @@
 namespace sx::wizard {
 
 std::string AboutHeading() {
-  std::string heading = kWizardVersion;
+  std::string heading = WizardVersion();
   if (*app::kBuildId) heading += std::string("\nBuild ID: ") + app::kBuildId;
   return heading;
 }

@@ -33,7 +33,7 @@ const wxCmdLineEntryDesc kSwitches[] = {
 }  // namespace
 
 std::string CommandLineLogo() {
-  return std::string(kWizardVersion) +
+  return WizardVersion() +
          "\n"
          "Reads, writes and formats the floppy disks of other machines.\n"
          "\n"

@@ -22,6 +22,8 @@ const char* const kIntroText =
     "at least, TURN OFF REMOVABLE MEDIA SCANNING, and close all\n"
     "Windows Explorer windows.\n";
 
-std::string MapProgramLine() { return std::string(kWizardVersion) + app::kBuildId; }
+std::string WizardVersion() { return std::string(kWizardTitle) + " " + app::kVersion; }
+
+std::string MapProgramLine() { return std::string(kWizardTitle) + " " + app::VersionLine(); }
 
 }  // namespace sx::wizard

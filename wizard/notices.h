@@ -10,12 +10,14 @@
 namespace sx::wizard {
 
 inline constexpr const char* kWizardTitle = "Sectorix Wizard";
-// The program and its version, as the About box and the help begin.
-inline constexpr const char* kWizardVersion = "Sectorix Wizard v2.2";
+// The program and its version, "Sectorix Wizard v2.2", as the About box and
+// the help begin.
+std::string WizardVersion();
 // The fixed value by which the wizard names itself when it begins extended
 // access.
 inline constexpr std::uint32_t kWizardClientTag = platform::floppy::kWizardClientTag;
-// The first line of the wizard's map files: its version and build.
+// The first line of the wizard's map files: its version and build,
+// "Sectorix Wizard v2.2c".
 std::string MapProgramLine();
 
 inline constexpr const char* kIntroCaption = "Welcome to Sectorix";

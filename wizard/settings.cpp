@@ -4,10 +4,7 @@
 #include <filesystem>
 #include <variant>
 
-#if !defined(_WIN32)
-#include <pwd.h>
-#include <unistd.h>
-#endif
+#include "platform/file_names.h"
 
 namespace sx::wizard {
 namespace {
@@ -76,17 +73,9 @@ void WriteKey(app::SettingsStore& store, const WizardSettings& s, const Key& key
 }  // namespace
 
 std::string DefaultFileName() {
-#if defined(_WIN32)
-  return "C:\\Temp\\Drive.img";
-#else
-  const char* home = std::getenv("HOME");
-  if (!home || !*home) {
-    const passwd* user = ::getpwuid(::getuid());
-    home = user ? user->pw_dir : nullptr;
-  }
-  if (!home || !*home) return "Drive.img";
-  return (std::filesystem::path(home) / "Drive.img").string();
-#endif
+  const std::string folder = platform::DefaultFilesFolder();
+  if (folder.empty()) return "Drive.img";
+  return platform::PathText(platform::FsPath(folder) / "Drive.img");
 }
 
 WizardSettings::WizardSettings(std::unique_ptr<app::SettingsStore> store)

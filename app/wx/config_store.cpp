@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <type_traits>
 
 #include <wx/config.h>
 #include <wx/fileconf.h>
@@ -90,16 +91,14 @@ bool Refused(const wxString& path, std::string* problem) {
 
 std::unique_ptr<SettingsStore> OpenDefaultStore(const std::string& appName, std::string* problem) {
   const wxString app = wxString::FromUTF8(appName);
-#if defined(_WIN32)
-  // The per-user registry; no machine-wide branch.
-  (void)problem;
-  const long style = 0;
-#else
-  // Without this flag the file store keeps nothing at all: the user's own
-  // file is the counterpart of the per-user registry key.
-  const long style = wxCONFIG_USE_LOCAL_FILE;
-  if (Refused(wxFileConfig::GetLocalFileName(app, style), problem)) return nullptr;
-#endif
+  // The toolkit's own store: the per-user registry where it has one (no
+  // machine-wide branch), else a file, which without this flag keeps nothing
+  // at all: the user's own file is the counterpart of the per-user key.
+  long style = 0;
+  if constexpr (std::is_same_v<wxConfig, wxFileConfig>) {
+    style = wxCONFIG_USE_LOCAL_FILE;
+    if (Refused(wxFileConfig::GetLocalFileName(app, style), problem)) return nullptr;
+  }
   const QuietParse quiet;
   auto config = std::make_unique<wxConfig>(app, wxEmptyString, wxEmptyString, wxEmptyString, style);
   return std::make_unique<WxConfigStore>(std::move(config));

@@ -43,10 +43,6 @@ T Commonest(const std::vector<T>& values) {
 
 }  // namespace
 
-std::optional<archives::ArchiveKind> ArchiveKindOf(const std::string& path) {
-  return archives::RecogniseArchiveFile(path);
-}
-
 imd::ImdFile ReadArchiveDisk(const std::string& path, archives::ArchiveKind kind) {
   if (!archives::LibDskAvailable()) throw archives::ArchiveError(archives::NoLibDskText(path, kind));
   imd::ImdFile disk = archives::ReadArchive(path, kind);

@@ -15,9 +15,6 @@
 
 namespace sx::cli::archive {
 
-// The archive kind of the file at `path` by its signature, whatever its name.
-std::optional<archives::ArchiveKind> ArchiveKindOf(const std::string& path);
-
 // The disk of the archive at `path`; throws archives::ArchiveError with
 // words that name the file.
 imd::ImdFile ReadArchiveDisk(const std::string& path, archives::ArchiveKind kind);

@@ -13,9 +13,6 @@ namespace {
 
 }  // namespace
 
-std::optional<archives::ArchiveKind> ArchiveKindOf(const std::string& path) {
-  return archives::RecogniseArchiveFile(path);
-}
 imd::ImdFile ReadArchiveDisk(const std::string& path, archives::ArchiveKind kind) {
   throw archives::ArchiveError(archives::NoLibDskText(path, kind));
 }

@@ -8,6 +8,7 @@
 #include "emulator/imd.h"
 #include "emulator/media_file.h"
 #include "platform/file_names.h"
+#include "platform/whole_file.h"
 
 namespace sx::cli::drive {
 
@@ -49,8 +50,8 @@ int ExportRaw(Context& c, const Args& a, char drive, const DriveConfig& d, const
   const PhysicalFormat* f = nullptr;
   if (int r = RawFormat(c, a, d, m, f); r != kExitOk) return r;
   const std::vector<std::uint8_t> raw = RawFromMedium(m, *f);
-  std::string error;
-  if (!WriteFileAtomically(a.file, raw.data(), raw.size(), &error)) return c.Fail(error);
+  if (const platform::Status done = platform::ReplaceWholeFile(a.file, raw); !done)
+    return c.Fail(a.file + ": " + done.text());
   c.out << drive << ": " << raw.size() << " bytes written to " << ui::SafeLine(a.file) << " (format "
         << FormatText(f->id) << ", " << ShapeText(*f) << ")\n";
   if (!FitsRaw(m, *f)) {

@@ -20,6 +20,7 @@
 #include "kinds/image_kind.h"
 #include "platform/device_io.h"
 #include "platform/file_names.h"
+#include "platform/whole_file.h"
 
 namespace sx::cli::drive {
 
@@ -246,8 +247,8 @@ int TakePlain(Context& c, const Args& a, DriveKind kind, Taken& t) {
   const auto raw = SectorsOf(c, a.file, *f, layout.Type(), size);
   if (!raw) return kExitFailed;
   t.medium = FreeMediaPath(c, fs::path(a.file).stem().string(), ".img");
-  std::string error;
-  if (!WriteFileAtomically(t.medium, raw->data(), raw->size(), &error)) return c.Fail(error);
+  if (const platform::Status done = platform::ReplaceWholeFile(t.medium, *raw); !done)
+    return c.Fail(t.medium + ": " + done.text());
   return kExitOk;
 }
 
@@ -287,7 +288,7 @@ int Insert(Context& c, const Args& a) {
   if (int r = CheckIsAFile(c, a.file); r != kExitOk) return r;
   const auto kind = kinds::KindOfFile(a.file);
   if (!kind) return c.Fail(a.file + ": cannot be read");
-  if (const auto archive = archive::ArchiveKindOf(a.file)) {
+  if (const auto archive = archives::ArchiveOfKind(*kind)) {
     if (a.inPlace) return c.Usage("an archive goes in as an ImageDisk copy; drop --in-place");
     return InsertArchive(c, drive, a.file, *archive, a);
   }

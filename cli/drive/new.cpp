@@ -6,6 +6,7 @@
 #include "cli/drive/verbs.h"
 #include "emulator/media_file.h"
 #include "platform/file_names.h"
+#include "platform/whole_file.h"
 
 namespace sx::cli::drive {
 
@@ -34,7 +35,8 @@ int New(Context& c, const Args& a) {
     if (!SaveMediumFile(written, FormattedMedium(*f), format, &error)) return c.Fail(error);
   } else {
     const std::vector<std::uint8_t> raw = RawFromMedium(FormattedMedium(*f), *f);
-    if (!WriteFileAtomically(a.file, raw.data(), raw.size(), &error)) return c.Fail(error);
+    if (const platform::Status done = platform::ReplaceWholeFile(a.file, raw); !done)
+      return c.Fail(a.file + ": " + done.text());
   }
   c.out << ui::SafeLine(a.file) << ": formatted as " << FormatText(f->id) << ", " << ShapeText(*f)
         << (IsImdPath(a.file) ? ", ImageDisk" : "") << "\n";

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 
+#include "app/contact.h"
 #include "platform/floppy_driver.h"
 #include "ui/console_ui.h"
 
@@ -21,7 +22,8 @@ namespace sx::cli {
 // map files say the same program made them: to the driver and to whoever
 // reads the files, both are one program.
 inline constexpr std::uint32_t kClientTag = platform::floppy::kWizardClientTag;
-inline constexpr const char* kMapProgramLine = "Sectorix Wizard v2.2c";
+// "Sectorix Wizard v2.2c", as the wizard writes it.
+inline std::string MapProgramLine() { return "Sectorix Wizard " + app::VersionLine(); }
 
 // Where a command writes: what it produced to `out`, notes on the way and
 // problems to `err`. Its messages go through ui::Current().

@@ -14,7 +14,7 @@
 #include "cli/common.h"
 #include "cli/sectorix/access.h"
 #include "cli/sectorix/command.h"
-#include "cli/archives/disks.h"
+#include "archives/archives.h"
 #include "cli/sectorix/convert_disks.h"
 #include "cli/sectorix/image_files.h"
 #include "cli/sectorix/names.h"
@@ -207,7 +207,7 @@ std::optional<int> ThroughDisk(Env& env, const Args& a) {
   d.to = a.to;
   d.geometry = a.geometry;
   if (fs::is_regular_file(a.input, ec)) {
-    d.inputKind = archive::ArchiveKindOf(a.input);
+    d.inputKind = archives::RecogniseArchiveFile(a.input);
     d.inputImd = !d.inputKind && StartsAsImageDisk(a.input);
   }
   d.outputKind = OutputArchiveKind(a.to, a.output);

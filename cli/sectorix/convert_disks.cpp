@@ -17,11 +17,11 @@
 #include "formats/transfer.h"
 #include "platform/device_io.h"
 #include "platform/replacing_file.h"
+#include "platform/whole_file.h"
 
 namespace sx::cli {
 namespace {
 
-namespace fs = std::filesystem;
 using archives::ArchiveError;
 using archives::FormatOf;
 
@@ -52,11 +52,6 @@ bool WriteWhole(const std::string& path, const std::vector<std::uint8_t>& bytes)
     return false;
   }
   return out.Commit();
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // The layout named by `text`, else the one the file's extension asks for.
@@ -118,12 +113,13 @@ imd::ImdFile InputDisk(Env& env, const DiskConvertArgs& a) {
     return disk;
   }
   if (a.inputImd) {
-    std::error_code ec;
-    if (fs::file_size(a.input, ec) > imd::kImdMaxFileBytes || ec)
+    const platform::Result<std::string> text =
+        platform::ReadWholeFile(a.input, imd::kImdMaxFileBytes);
+    if (text.code() == platform::kFileTooLarge)
       throw Said{Fail(env, "'" + a.input + "' is larger than an ImageDisk file of a floppy")};
-    const std::string text = ReadAll(a.input);
+    if (!text) throw Said{Fail(env, "'" + a.input + "': " + text.text())};
     imd::ImdFile disk = imd::ParseImd(
-        std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), a.input);
+        std::span(reinterpret_cast<const std::uint8_t*>(text->data()), text->size()), a.input);
     env.err << "From: ImageDisk file, " << archive::DiskDescription(disk) << "\n";
     return disk;
   }

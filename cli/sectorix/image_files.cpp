@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "archives/archives.h"
-#include "cli/archives/disks.h"
 #include "cli/sectorix/names.h"
 #include "formats/layouts.h"
 
@@ -54,7 +53,7 @@ std::optional<std::string> UnreadableKind(const std::string& file, kinds::ImageK
   if (info.read) return std::nullopt;
   // An archive of the field goes to the archives' readers, which say it
   // themselves where the build has none.
-  if (archive::ArchiveKindOf(file)) return std::nullopt;
+  if (archives::ArchiveOfKind(kind)) return std::nullopt;
   return "sectorix does not read " + std::string(info.name) + " files, and '" + file +
          "' is one; it reads " + kinds::ReadableKindsText() +
          " files, plain sector images and the archives of the field (TeleDisk, CopyQM, CPCEMU "

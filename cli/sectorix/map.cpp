@@ -25,7 +25,7 @@ int Run(Env& env, const Args& a) {
   if (!a.picture.empty())
     if (auto why = CannotCreate(a.picture)) return Fail(env, *why);
   diagnostics::DiskMapOptions options;
-  options.programLine = kMapProgramLine;
+  options.programLine = MapProgramLine();
   options.driveName = DriveName(a.drive);
   options.devicePath = DevicePath(options.driveName);
   options.file = a.file;

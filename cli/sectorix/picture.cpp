@@ -33,7 +33,7 @@ std::optional<picture::DiskPicture> PictureOfDrive(const Args& a, std::string& e
   const fs::path scratch = fs::temp_directory_path(ec) / platform::FsPath(a.out).filename();
   const std::string mapFile = platform::PathText(scratch) + ".sxm";
   diagnostics::DiskMapOptions options;
-  options.programLine = kMapProgramLine;
+  options.programLine = MapProgramLine();
   options.driveName = driveName;
   options.devicePath = DevicePath(driveName);
   options.file = mapFile;

@@ -103,9 +103,10 @@ bool NamedImageDisk(const TransferArgs& a) {
 }
 
 // Whether the file is taken as an ImageDisk image: by its name (or --layout)
-// when it is made, by what it holds when it is read; kExitOk, else the code
-// of the refusal said.
-int TakeKind(Env& env, const TransferArgs& a, bool reading, bool& imageDisk) {
+// when it is made, by what it holds when it is read, as is the archive it
+// is; kExitOk, else the code of the refusal said.
+int TakeKind(Env& env, const TransferArgs& a, bool reading, bool& imageDisk,
+             std::optional<archives::ArchiveKind>& archive) {
   if (reading) {
     if (a.layout.empty())
       if (auto why = UnwritableKind(a.file)) return BadUsage(env, *why);
@@ -116,6 +117,7 @@ int TakeKind(Env& env, const TransferArgs& a, bool reading, bool& imageDisk) {
   if (!kind) return Fail(env, CannotRead(a.file).value_or("cannot read '" + a.file + "'"));
   if (auto why = UnreadableKind(a.file, *kind)) return BadUsage(env, *why);
   imageDisk = *kind == kinds::ImageKind::ImageDisk;
+  archive = archives::ArchiveOfKind(*kind);
   if (imageDisk && !a.layout.empty() && !IsImdLayout(a.layout))
     return BadUsage(env, "'" + a.file +
                              "' is an ImageDisk file, which keeps the disk's own tracks: drop "
@@ -171,7 +173,7 @@ int WriteArchive(Env& env, const TransferArgs& a, formats::TransferJob& transfer
   job.drive = TargetOf(transfer);
   job.fileName = a.file;
   job.image = &disk;
-  job.program = std::string(kMapProgramLine) + " (sectorix)";
+  job.program = MapProgramLine() + " (sectorix)";
   return ExitCodeFor(rescue::WriteImdToDrive(job).outcome);
 }
 
@@ -192,7 +194,7 @@ int ReadArchive(Env& env, const TransferArgs& a, formats::TransferJob& transfer,
   rescue::ImdJob job;
   job.drive = TargetOf(transfer);
   job.fileName = a.file;
-  job.program = std::string(kMapProgramLine) + " (sectorix)";
+  job.program = MapProgramLine() + " (sectorix)";
   job.encode = [kind](const imd::ImdFile& disk) {
     return archives::ArchiveBytes(disk, kind, "Sectorix");
   };
@@ -204,7 +206,7 @@ int RunImageDisk(const formats::TransferJob& transfer) {
   rescue::ImdJob job;
   job.drive = TargetOf(transfer);
   job.fileName = transfer.fileName;
-  job.program = std::string(kMapProgramLine) + " (sectorix)";
+  job.program = MapProgramLine() + " (sectorix)";
   const rescue::ImdResult r = transfer.Writing() ? rescue::WriteImdToDrive(job)
                                                  : rescue::ReadImdFromDrive(job);
   return ExitCodeFor(r.outcome);
@@ -292,7 +294,8 @@ int RunTransfer(Env& env, const TransferArgs& a, formats::Operation operation) {
   // Said with the file's name and the system's reason before the drive is touched.
   if (auto why = reading ? CannotCreate(a.file) : CannotRead(a.file)) return Fail(env, *why);
   bool imageDisk = false;
-  if (const int code = TakeKind(env, a, reading, imageDisk); code != kExitOk) return code;
+  std::optional<archives::ArchiveKind> archive;
+  if (const int code = TakeKind(env, a, reading, imageDisk, archive); code != kExitOk) return code;
 
   static const ConsoleTexts texts;
   formats::TransferJob job;
@@ -316,8 +319,8 @@ int RunTransfer(Env& env, const TransferArgs& a, formats::Operation operation) {
   if (!reading) {
     if (!std::filesystem::is_regular_file(a.file, ec)) {
       // A device or a pipe is read as it is.
-    } else if (const auto kind = archive::ArchiveKindOf(a.file)) {
-      return WriteArchive(env, a, job, *kind);
+    } else if (archive) {
+      return WriteArchive(env, a, job, *archive);
     }
   } else if (const auto kind = ArchiveToMake(a)) {
     return ReadArchive(env, a, job, *kind);

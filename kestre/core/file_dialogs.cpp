@@ -47,14 +47,10 @@ std::string WithoutTrailingSeparator(std::string folder) {
 }
 
 std::string TimeText(std::time_t t) {
-  std::tm local{};
-#if defined(_WIN32)
-  if (localtime_s(&local, &t) != 0) return {};
-#else
-  if (!localtime_r(&t, &local)) return {};
-#endif
+  const std::optional<std::tm> local = platform::LocalTime(t);
+  if (!local) return {};
   char text[32];
-  return std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) ? text : std::string();
+  return std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &*local) ? text : std::string();
 }
 
 ChosenImageInfo InfoOf(int index, const std::string& folder, const std::string& name) {

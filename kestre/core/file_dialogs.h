@@ -12,16 +12,12 @@
 #include <vector>
 
 #include "kestre/core/settings.h"
+#include "platform/file_names.h"
 #include "ui/ui.h"
 
 namespace sx::kestre {
 
-// The separator of folder and name where the program runs.
-#if defined(_WIN32)
-inline constexpr char kPathSeparator = '\\';
-#else
-inline constexpr char kPathSeparator = '/';
-#endif
+using platform::kPathSeparator;
 
 // The text up to and including the last separator; the path and a
 // separator when it has none.

@@ -162,8 +162,8 @@ void FormatterChoices::Preset(const std::string& drive, const ImageInfo& image) 
   Select(FormatterList::Density, g->density - 1);
   Select(FormatterList::Tracks, image.lastCylinder == 79 ? k80Tracks : k40Tracks);
   if (sixteen) Select(FormatterList::SectorsPerTrack, kLowSectors);
-  const std::string_view first = image.formats[0].description;
-  Select(FormatterList::Stepping, first.size() > 16 && first[16] == 'D' ? kDoubleStep : kSingleStep);
+  Select(FormatterList::Stepping,
+         HasStepping(image.formats[0].description, 'D') ? kDoubleStep : kSingleStep);
   Select(FormatterList::Verify, kVerifyNo);
   std::string upper;
   for (char c : drive) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -203,7 +203,7 @@ void FormatterChoices::Recompute() {
   std::size_t picked = 0;
   if (match.formatIndex[1] != 0) {
     const char letter = Position(FormatterList::Stepping) == kSingleStep ? 'S' : 'D';
-    if (!HasStepping(FormatAt(match.formatIndex[0]), letter)) picked = 1;
+    if (!HasStepping(FormatAt(match.formatIndex[0]).name, letter)) picked = 1;
   }
   const std::string_view name = FormatAt(match.formatIndex[picked]).name;
   resultingFormat_ = name.size() > 20 ? NameBeforeIdentifier(name) + ": " + key_ : "";

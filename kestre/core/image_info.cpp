@@ -10,12 +10,8 @@ namespace sx::kestre {
 namespace {
 
 std::string DateText(std::time_t t) {
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &t);
-#else
-  localtime_r(&t, &local);
-#endif
+  // An hour the system cannot say reads as the epoch's, as it always has.
+  const std::tm local = platform::LocalTime(t).value_or(std::tm{});
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
   return text;

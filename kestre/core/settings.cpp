@@ -9,6 +9,7 @@
 #include "platform/device_io.h"
 #include "platform/file_names.h"
 #include "platform/replacing_file.h"
+#include "platform/whole_file.h"
 
 namespace sx::kestre {
 namespace {
@@ -30,13 +31,10 @@ bool ReadTextLines(const fs::path& file, std::vector<std::string>& lines) {
   // Not a device or a pipe, which could be endless or keep the open waiting.
   std::error_code error;
   if (!fs::is_regular_file(file, error)) return false;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  // One byte past the bound tells a file that has grown since.
-  std::string text(kMaxTextFileBytes + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (in.bad() || static_cast<std::uintmax_t>(in.gcount()) > kMaxTextFileBytes) return false;
-  text.resize(static_cast<std::size_t>(in.gcount()));
+  const platform::Result<std::string> read =
+      platform::ReadWholeFile(platform::PathText(file), kMaxTextFileBytes);
+  if (!read) return false;
+  const std::string& text = *read;
   lines.clear();
   for (std::size_t at = 0; at < text.size();) {
     std::size_t end = text.find('\n', at);
@@ -79,13 +77,7 @@ bool SaveSettings(const fs::path& file, const KestreSettings& s) {
 bool WriteWholeFile(const fs::path& file, std::string_view text) {
   std::error_code error;
   if (file.has_parent_path()) fs::create_directories(file.parent_path(), error);
-  platform::ReplacingFile out;
-  if (!out.Create(platform::PathText(file), FILE_SHARE_READ)) return false;
-  DWORD written = 0;
-  const auto size = static_cast<DWORD>(text.size());
-  if (!platform::Io().WriteFile(out.Handle(), text.data(), size, &written) || written != size)
-    return false;
-  return out.Commit();
+  return platform::ReplaceFileWith(platform::PathText(file), text).ok();
 }
 
 bool FolderWritable(const fs::path& folder) {
@@ -111,16 +103,6 @@ fs::path FileWhereWritable(const fs::path& name, const fs::path& folder,
   return (writable(folder) ? folder : userFolder) / name;
 }
 
-fs::path UserSettingsFolder() {
-#if defined(_WIN32)
-  if (const auto appData = platform::EnvironmentText("APPDATA"))
-    return platform::FsPath(*appData) / "Sectorix";
-#endif
-  if (const auto config = platform::EnvironmentText("XDG_CONFIG_HOME"))
-    return platform::FsPath(*config) / "sectorix";
-  if (const auto home = platform::EnvironmentText("HOME"))
-    return platform::FsPath(*home) / ".config" / "sectorix";
-  return fs::current_path() / "sectorix";
-}
+fs::path UserSettingsFolder() { return platform::FsPath(platform::UserConfigFolder()); }
 
 }  // namespace sx::kestre

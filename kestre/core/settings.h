@@ -59,8 +59,7 @@ std::filesystem::path FileWhereWritable(const std::filesystem::path& name,
                                         const std::filesystem::path& folder,
                                         const std::filesystem::path& userFolder,
                                         const WritableTest& writable = FolderWritable);
-// The user's configuration folder for the suite: %APPDATA%\Sectorix on
-// Windows, else $XDG_CONFIG_HOME/sectorix or ~/.config/sectorix.
+// The user's configuration folder for the suite (platform::UserConfigFolder).
 std::filesystem::path UserSettingsFolder();
 
 }  // namespace sx::kestre

@@ -38,6 +38,8 @@ TEST(ArchiveKinds, EachKindIsToldByItsFirstBytesAndOtherFilesAreNot) {
       // ImageDisk is the suite's own, a boot sector a plain image.
       {Text("IMD 1.18: 01/01/2020 00:00:00\r\n"), std::nullopt},
       {Text("\xEB\x3C\x90MSDOS5.0"), std::nullopt},
+      // Other kinds of image are no archive of these.
+      {Text(std::string("HXCPICFE\0\x50", 10)), std::nullopt},
       // "TD" at the start of a plain image is not enough.
       {Text(std::string("TD\0\0\xC8\x02\0\0\0\x02\0\0", 12)), std::nullopt},
       {Text("TD"), std::nullopt},

@@ -18,6 +18,7 @@
 #include "formats/ids.h"
 #include "tests/emulator/device.h"
 #include "tests/support/files.h"
+#include "platform/whole_file.h"
 
 namespace sx::emulator {
 namespace {
@@ -42,7 +43,7 @@ class DriveTool : public ::testing::Test {
   std::string File(const std::string& name) const { return drives.Folder() + "/" + name; }
   std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
     const std::string path = File(name);
-    EXPECT_TRUE(WriteFileAtomically(path, bytes.data(), bytes.size()));
+    EXPECT_TRUE(platform::ReplaceWholeFile(path, bytes).ok());
     return path;
   }
   std::string ConfigText() {

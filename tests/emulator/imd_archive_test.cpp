@@ -18,6 +18,7 @@
 #include "tests/emulator/device.h"
 #include "tests/support/client_tag.h"
 #include "tests/support/files.h"
+#include "platform/whole_file.h"
 
 namespace sx::emulator {
 namespace {
@@ -122,7 +123,7 @@ TEST_P(ImdArchive, IsIdentifiedReadBackAndSavedWithEveryRecordType) {
   const Shape& s = GetParam();
   const Archive archive = Build(s);
   const std::string imd = File("archive.imd");
-  ASSERT_TRUE(WriteFileAtomically(imd, archive.file.data(), archive.file.size()));
+  ASSERT_TRUE(platform::ReplaceWholeFile(imd, archive.file).ok());
   ASSERT_EQ(Tool({"drive", "A:", "--kind", s.driveKind}), 0);
   // In place: the drive saves its changes into this very file.
   ASSERT_EQ(Tool({"insert", "A:", imd, "--in-place"}), 0);

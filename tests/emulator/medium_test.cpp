@@ -1,6 +1,11 @@
 // The medium model's raw images and the drives configuration file.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
 #include "emulator/config.h"
 #include "emulator/medium.h"
 #include "emulator/testing.h"
@@ -152,6 +157,32 @@ TEST(DrivesConfigFile, KindSetsTheBiosTypeUnlessGiven) {
   ASSERT_TRUE(c);
   EXPECT_EQ(c->drives[0].biosType, 1);
   EXPECT_EQ(c->drives[1].biosType, 9);
+}
+
+// The drives configuration lives where kestre keeps its settings, down to
+// the last fallback (the current folder's "sectorix", where it once went
+// into the current folder itself).
+TEST(DrivesConfigFile, LivesInTheUsersConfigurationFolder) {
+  const auto keep = [](const char* name) -> std::optional<std::string> {
+    const char* v = std::getenv(name);
+    return v ? std::optional<std::string>(v) : std::nullopt;
+  };
+  const auto drives = keep("SECTORIX_DRIVES"), config = keep("XDG_CONFIG_HOME"), home = keep("HOME");
+  ::unsetenv("SECTORIX_DRIVES");
+  ::unsetenv("XDG_CONFIG_HOME");
+  ::unsetenv("HOME");
+  const std::filesystem::path here = std::filesystem::current_path();
+  EXPECT_EQ(DrivesConfigPath(), (here / "sectorix" / "drives.conf").string());
+  ::setenv("XDG_CONFIG_HOME", "/somewhere/config", 1);
+  EXPECT_EQ(DrivesConfigPath(), "/somewhere/config/sectorix/drives.conf");
+  ::setenv("SECTORIX_DRIVES", "/named/drives.conf", 1);
+  EXPECT_EQ(DrivesConfigPath(), "/named/drives.conf");
+  const auto restore = [](const char* name, const std::optional<std::string>& v) {
+    v ? ::setenv(name, v->c_str(), 1) : ::unsetenv(name);
+  };
+  restore("SECTORIX_DRIVES", drives);
+  restore("XDG_CONFIG_HOME", config);
+  restore("HOME", home);
 }
 
 TEST(DrivesConfigFile, RelativeMediaAreFoundBesideTheFile) {

@@ -16,6 +16,7 @@
 #include "formats/ids.h"
 #include "tests/emulator/device.h"
 #include "tests/support/files.h"
+#include "platform/whole_file.h"
 
 namespace sx::emulator {
 namespace {
@@ -153,7 +154,7 @@ TEST_F(Sharing, TheConfigurationIsReadWhenADriveIsFirstOpened) {
   const PhysicalFormat& other = TestDrives::Format(5);  // 3.5" 720 kB
   const std::string file = drives.Folder() + "/other.img";
   const auto bytes = TestDrives::PatternImage(other);
-  ASSERT_TRUE(WriteFileAtomically(file, bytes.data(), bytes.size()));
+  ASSERT_TRUE(platform::ReplaceWholeFile(file, bytes).ok());
   DrivesConfig c;
   ASSERT_TRUE(LoadDrivesConfig(drives.ConfigPath(), c));
   c.Drive('A').medium = file;

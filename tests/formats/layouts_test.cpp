@@ -840,4 +840,29 @@ TEST(LayoutReader, PiecesGoToTheStartOfTheirSlots) {
   }
 }
 
+// A type the table lacks stands in for none: its image moves no byte and
+// says so, where it once became type 0 without a word.
+TEST(LayoutTypes, AnUnknownTypeMovesNothingAndFails) {
+  TempDir dir;
+  const std::string path = dir.File("image");
+  std::vector<std::uint8_t> track(12 * 16, 0x5A);
+  for (const LayoutType type : {LayoutType{-1}, sx::formats::kLayoutTypeCount}) {
+    {
+      ImageFile file = ImageFile::Create(path);
+      Io().SetLastError(ERROR_SUCCESS);
+      const LayoutResult w = LayoutWriter(file.Handle(), kSmallDisk, type, 0, 0, track.data(), 192);
+      EXPECT_FALSE(w.ok) << "type " << type;
+      EXPECT_EQ(w.accounted, 0u);
+      EXPECT_EQ(Io().GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    }
+    EXPECT_TRUE(ReadFileBytes(path).empty()) << "type " << type;
+    WriteFileBytes(path, track);
+    ImageFile file = ImageFile::Open(path);
+    std::vector<std::uint8_t> buffer(192, kBlank);
+    EXPECT_FALSE(LayoutReader(file.Handle(), kSmallDisk, type, 0, buffer.data(), 192).ok);
+    EXPECT_EQ(buffer, std::vector<std::uint8_t>(192, kBlank));
+    EXPECT_FALSE(sx::formats::TrackOffsetIn(kSmallDisk, type, 0).has_value());
+  }
+}
+
 }  // namespace

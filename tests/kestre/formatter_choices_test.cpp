@@ -279,6 +279,20 @@ TEST_F(FormatterChoicesTest, APresetFromAnImageChoosesItsFormatWithoutVerify) {
   EXPECT_EQ(drive_, "B:");
 }
 
+// The write swaps a 40-track image's formats for a double-stepped floppy;
+// the formatter then offers the double step.
+TEST_F(FormatterChoicesTest, APresetTakesTheSteppingOfTheImagesFirstFormat) {
+  auto image = AnalyseSourceImage(WriteImage(dir_, 40, 2, 18, 2));
+  ASSERT_TRUE(image);
+  choices_.Preset("A:", *image);
+  EXPECT_EQ(choices_.Position(L::Stepping), kSingleStep);
+  EXPECT_EQ(choices_.Params().mediaType, formats::kTiDsDd40);
+  image->SwapFormats();
+  choices_.Preset("A:", *image);
+  EXPECT_EQ(choices_.Position(L::Stepping), kDoubleStep);
+  EXPECT_EQ(choices_.Params().mediaType, formats::kTiDsDd40Dbl);
+}
+
 // Leaving 16 sectors for a single-density image: the rules must not hold
 // the density at DD and format the floppy in the wrong density.
 TEST_F(FormatterChoicesTest, APresetLeavesSixteenSectorsBeforeItChangesTheDensity) {

@@ -27,8 +27,13 @@ struct HeadCase {
 
 TEST(ImageKind, HeadsAreToldBySignatureAndAnythingElseIsPlain) {
   std::vector<std::uint8_t> tele = {'T', 'D', 0, 0x4A, 0x15, 0, 3, 0, 0, 2, 0x78, 0x04};
+  // The version is ten times its number: 0x15 is 2.1, 10 is 1.0.
+  std::vector<std::uint8_t> teleFirst = tele;
+  teleFirst[4] = 10;
   std::vector<std::uint8_t> teleTooOld = tele;
   teleTooOld[4] = 0x05;
+  std::vector<std::uint8_t> teleTooNew = tele;
+  teleTooNew[4] = 22;
   std::vector<std::uint8_t> teleSequence = tele;
   teleSequence[2] = ' ';  // a TI volume named "TD" is padded with spaces
   std::vector<std::uint8_t> woz = Bytes("WOZ2");
@@ -38,7 +43,9 @@ TEST(ImageKind, HeadsAreToldBySignatureAndAnythingElseIsPlain) {
       {"CPCEMU", Bytes("MV - CPCEMU Disk-File\r\nDisk-Info\r\n"), ImageKind::CpcDsk},
       {"extended", Bytes("EXTENDED CPC DSK File\r\nDisk-Info\r\n"), ImageKind::ExtendedDsk},
       {"TeleDisk", tele, ImageKind::TeleDisk},
+      {"TeleDisk 1.0", teleFirst, ImageKind::TeleDisk},
       {"TeleDisk of no known version", teleTooOld, ImageKind::Plain},
+      {"TeleDisk of a version past the last", teleTooNew, ImageKind::Plain},
       {"TD and a space", teleSequence, ImageKind::Plain},
       {"CopyQM", Bytes("CQ\x14\x00\x02"), ImageKind::CopyQm},
       {"HFE", Bytes("HXCPICFE\x00\x50\x02"), ImageKind::Hfe},
@@ -49,6 +56,13 @@ TEST(ImageKind, HeadsAreToldBySignatureAndAnythingElseIsPlain) {
       {"WOZ", woz, ImageKind::Woz},
       {"2IMG", Bytes("2IMGWOOF"), ImageKind::TwoImg},
       {"86F", Bytes("86BF\x0C\x02"), ImageKind::Pce86f},
+      {"APRIDISK", Bytes("ACT Apricot disk image\x1a\x04"), ImageKind::ApriDisk},
+      {"APRIDISK without its end of text", Bytes("ACT Apricot disk image"), ImageKind::Plain},
+      {"QRST", Bytes("QRST\x00\x00"), ImageKind::Qrst},
+      {"LibDsk block store", Bytes("LBS\x01" "DSK\x02"), ImageKind::Ldbs},
+      {"SAP", Bytes("\x01SYSTEME D'ARCHIVAGE PUKALL S.A.P."), ImageKind::Sap},
+      {"SAP's text at the start", Bytes("SYSTEME D'ARCHIVAGE PUKALL S.A.P."), ImageKind::Plain},
+      {"YDSK", Bytes("<CPM_Disk>"), ImageKind::Ydsk},
       {"a signature cut short", Bytes("IMD"), ImageKind::Plain},
       {"an empty file", {}, ImageKind::Plain},
       {"a DOS boot sector", {0xEB, 0x3C, 0x90, 'M', 'S', 'D', 'O', 'S'}, ImageKind::Plain},

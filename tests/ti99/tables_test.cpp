@@ -90,7 +90,7 @@ TEST(FormatTable, HoldsTheTwentyFourTiFormatsOnceEachAfterNone) {
     // The stepping letter sits where the formatter looks for it.
     const Geometry& g = *GeometryNumber(f.geometry);
     if (g.tracks == 40) {
-      EXPECT_TRUE(HasStepping(f, 'S') || HasStepping(f, 'D')) << f.name;
+      EXPECT_TRUE(HasStepping(f.name, 'S') || HasStepping(f.name, 'D')) << f.name;
     }
   }
   EXPECT_EQ(ids.size(), 24u);

@@ -23,6 +23,7 @@
 #include "tests/support/files.h"
 #include "tests/support/gui_process.h"
 #include "tests/support/wine.h"
+#include "tests/support/wine_suite.h"
 
 namespace {
 
@@ -41,25 +42,11 @@ constexpr int kTracks = 40, kSides = 2, kPerTrack = 18;
 const std::vector<std::string> kNames = {"Łódź café.dsk", "Δίσκος.dsk", "磁盘映像.dsk"};
 const std::vector<std::string> kLookAlikes = {"Lodz cafe.dsk", "Lódz café.dsk", "Lodz cafe.img"};
 
-class EmulatedPrograms : public ::testing::Test {
+class EmulatedPrograms : public WineSuite {
  protected:
-  static void SetUpTestSuite() {
-    std::string pattern = (fs::temp_directory_path() / "sxwine-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) return;
-    root_ = pattern;
-    wine_ = std::make_unique<WinePrefix>();
-    if (auto failure = wine_->Create(root_)) setUpFailure_ = *failure;
-  }
-
-  static void TearDownTestSuite() {
-    wine_.reset();
-    std::error_code ec;
-    if (!root_.empty()) fs::remove_all(root_, ec);
-  }
-
   void SetUp() override {
-    ASSERT_FALSE(root_.empty()) << "no temporary folder";
-    ASSERT_TRUE(setUpFailure_.empty()) << setUpFailure_;
+    WineSuite::SetUp();
+    if (HasFatalFailure()) return;
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     work_ = root_ / test->name();
     fs::create_directories(work_ / "host");
@@ -67,13 +54,7 @@ class EmulatedPrograms : public ::testing::Test {
     for (const std::string& name : kLookAlikes) WriteFileBytes(work_ / name, LookAlike());
   }
 
-  void TearDown() override {
-    if (HasFailure()) {
-      std::cerr << "visible windows:\n" << VisibleWindows();
-      std::cerr << "program output:\n" << ReadFileString(work_ / "host" / "program.log") << "\n";
-    }
-    wine_->Kill();
-  }
+  fs::path Log() const override { return work_ / "host" / "program.log"; }
 
   static Bytes LookAlike() { return Bytes(1000, 0x77); }
 
@@ -88,8 +69,8 @@ class EmulatedPrograms : public ::testing::Test {
   }
   ::testing::AssertionResult Win(const std::string& program, const std::vector<std::string>& args,
                                  int expected = 0) {
-    const std::vector<std::string> argv = wine_->Command(gWindows + "/cli/" + program, args);
-    return Ran(argv, RunCommand(argv, &WinEnv(), 60s), expected);
+    const std::string exe = gWindows + "/cli/" + program;
+    return Ran(wine_->Command(exe, args), RunIn(exe, args, WinEnv(), 60s), expected);
   }
   Env& WinEnv() {
     winEnv_ = wine_->Environment();
@@ -158,9 +139,6 @@ class EmulatedPrograms : public ::testing::Test {
     return folder / (stem + std::string(rest, '_') + extension);
   }
 
-  static inline fs::path root_;
-  static inline std::unique_ptr<WinePrefix> wine_;
-  static inline std::string setUpFailure_;
   fs::path work_;
   Env winEnv_;
   std::size_t expectedFiles_ = 0;
@@ -257,10 +235,8 @@ TEST_F(EmulatedPrograms, KestreReadsAndWritesImagesNamedInAnyScript) {
     ResetDisks(DriveOrder(disk, kTracks, kSides, kPerTrack));
     {
       Program kestre("kestre.exe");
-      ASSERT_TRUE(kestre.Start(wine_->Command(gWindows + "/kestre/kestre.exe",
-                                              {"A:", WinePrefix::WindowsPath(image), "/READ"}),
-                               WinEnv(), (work_ / "host" / "program.log").string(),
-                               work_.string()));
+      ASSERT_TRUE(StartIn(kestre, gWindows + "/kestre/kestre.exe",
+                          {"A:", WinePrefix::WindowsPath(image), "/READ"}, WinEnv(), work_));
       ASSERT_TRUE(Answer("TI Read Disk", kestre));
       ASSERT_TRUE(kestre.WaitEnd(kWindowLimit)) << "kestre did not end after /READ";
     }
@@ -271,10 +247,8 @@ TEST_F(EmulatedPrograms, KestreReadsAndWritesImagesNamedInAnyScript) {
     WriteFileBytes(image, changed);
     {
       Program kestre("kestre.exe");
-      ASSERT_TRUE(kestre.Start(wine_->Command(gWindows + "/kestre/kestre.exe",
-                                              {WinePrefix::WindowsPath(image), "A:", "/WRITE"}),
-                               WinEnv(), (work_ / "host" / "program.log").string(),
-                               work_.string()));
+      ASSERT_TRUE(StartIn(kestre, gWindows + "/kestre/kestre.exe",
+                          {WinePrefix::WindowsPath(image), "A:", "/WRITE"}, WinEnv(), work_));
       ASSERT_TRUE(Answer("TI Disk Write", kestre));  // Yes, overwrite
       ASSERT_TRUE(Answer("TI Disk Write", kestre));  // written: Done
       ASSERT_TRUE(kestre.WaitEnd(kWindowLimit)) << "kestre did not end after /WRITE";

@@ -12,6 +12,7 @@
 #include "tests/support/files.h"
 #include "tests/support/gui_process.h"
 #include "tests/support/wine.h"
+#include "tests/support/wine_suite.h"
 
 #include <gtest/gtest.h>
 
@@ -48,50 +49,16 @@ double BlueShare(const std::string& pixels, std::size_t bytesPerPixel) {
   return all == 0 ? 0 : static_cast<double>(blue) / static_cast<double>(all);
 }
 
-// One Wine prefix for the whole suite, made fresh in a temporary folder.
-class WineTest : public ::testing::Test {
+// The shared prefix, at the scale asked for.
+class WineTest : public WineSuite {
  protected:
-  static void SetUpTestSuite() {
-    std::string pattern = (fs::temp_directory_path() / "sxwine-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) return;
-    root_ = pattern;
-    wine_ = std::make_unique<WinePrefix>();
-    if (auto failure = wine_->Create(root_)) setUpFailure_ = *failure;
-    if (setUpFailure_.empty() && gScale != 100) {
-      if (auto failure = wine_->SetScale(gScale)) setUpFailure_ = *failure;
-    }
-  }
-
-  static void TearDownTestSuite() {
-    wine_.reset();
-    std::error_code ec;
-    if (!root_.empty()) fs::remove_all(root_, ec);
-  }
-
-  void SetUp() override {
-    ASSERT_FALSE(root_.empty()) << "no temporary folder";
-    ASSERT_TRUE(setUpFailure_.empty()) << setUpFailure_;
-  }
-
-  void TearDown() override {
-    if (HasFailure()) {
-      std::cerr << "visible windows:\n" << VisibleWindows();
-      const fs::path shot = fs::current_path() / "wine_checks_failure.png";
-      if (Picture("root", shot.string())) std::cerr << "screenshot: " << shot.string() << "\n";
-      std::cerr << "program output:\n" << ReadFileString(Log()) << "\n";
-    }
-    wine_->Kill();
-  }
+  static void SetUpTestSuite() { MakePrefix(gScale); }
 
   static std::string Exe(const std::string& name) { return (fs::path(gPrograms) / name).string(); }
-  static fs::path Log() { return root_ / "program.log"; }
   static fs::path Prefix() { return wine_->Path(); }
 
   ::testing::AssertionResult Start(Program& program, const std::string& exe) {
-    if (program.Start(wine_->Command(Exe(exe)), wine_->Environment(), Log().string())) {
-      return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "cannot start " << exe;
+    return StartIn(program, Exe(exe), {}, wine_->Environment());
   }
 
   // The window, once settled, as <name>-windows.png when pictures are wanted.
@@ -120,10 +87,6 @@ class WineTest : public ::testing::Test {
     wine_->WaitIdle();
     return wine_->UserValues("Software\\Marvista Consulting Ltd.\\Sectorix\\v2.2");
   }
-
-  static inline fs::path root_;
-  static inline std::unique_ptr<WinePrefix> wine_;
-  static inline std::string setUpFailure_;
 };
 
 TEST_F(WineTest, CommandLineShowsItsHelpAndFormatsAndFindsNoDriveA) {
@@ -142,7 +105,7 @@ TEST_F(WineTest, CommandLineShowsItsHelpAndFormatsAndFindsNoDriveA) {
   };
   for (const Case& c : cases) {
     const std::vector<std::string> args = wine_->Command(Exe("sectorix.exe"), c.args);
-    const Result r = RunCommand(args, &wine_->Environment(), 120s);
+    const Result r = RunIn(Exe("sectorix.exe"), c.args, wine_->Environment());
     EXPECT_EQ(r.status, c.status) << Describe(args, r);
     EXPECT_NE(r.out.find(c.out), std::string::npos) << Describe(args, r);
     EXPECT_NE(r.err.find(c.err), std::string::npos) << Describe(args, r);
@@ -267,8 +230,8 @@ TEST_F(WineTest, InstallerPutsTheProgramsAndShortcutsInPlaceAndTheUninstallerTak
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   if (!DisplayMissing()) {
     Program probe("sectorix-ver.exe");
-    ASSERT_TRUE(probe.Start(wine_->Command("C:\\Program Files\\Sectorix\\sectorix-ver.exe"),
-                            wine_->Environment(), Log().string()));
+    ASSERT_TRUE(StartIn(probe, "C:\\Program Files\\Sectorix\\sectorix-ver.exe", {},
+                        wine_->Environment()));
     std::string box;
     ASSERT_TRUE(WaitForWindow("^Check Sectorix Driver version$", {}, box, probe));
     ASSERT_TRUE(Keys(box, {"Return"}));
