@@ -2,7 +2,8 @@
 // operation takes the device path ("\\.\A:") and an optional handle: with a
 // handle it is used and left open; without one a query handle is opened for
 // the single request and closed again. Nothing here shows anything; each
-// operation gives back a plain result.
+// operation gives back a plain result. Programs send them through a
+// driver::Client (client.h), which holds the handle.
 #pragma once
 
 #include <cstddef>
