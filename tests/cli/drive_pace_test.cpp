@@ -4,6 +4,7 @@
 // drive falls behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -120,8 +121,10 @@ TEST_P(PacedRead, GivesTheWizardsBytesInFewerRevolutions) {
   EXPECT_EQ(cli.code == 0, wizard == formats::TransferOutcome::Succeeded) << cli.err;
   ASSERT_EQ(support::ReadFileBytes(drive.Path("cli.img")),
             support::ReadFileBytes(drive.Path("wizard.img")));
-  // Not the wizard's order: more requests than tracks, and less time.
-  EXPECT_GT(drive.DataSizes("read").size(), drive.Tracks());
+  // Not the wizard's order: requests other than a track each, and less time.
+  const std::vector<unsigned> sizes = drive.DataSizes("read");
+  const unsigned track = drive.Format().BytesPerTrack();
+  EXPECT_TRUE(std::any_of(sizes.begin(), sizes.end(), [&](unsigned n) { return n != track; }));
   EXPECT_LT(cliMicros, wizardMicros * 9 / 10);
 }
 
@@ -138,6 +141,46 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"TiDsdd40MarkingABadSector", kTiDsdd, true,
                                {"--skip-bad", "--mark-bad"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Both heads in number order: a cylinder's second track comes in the same
+// request as the rest of its first, with no revolution lost between them.
+TEST(PacedRead, ACylinderInNumberOrderRunsOnFromOneHeadToTheOther) {
+  PacedDrive drive(kDos144);
+  drive.drives.EnableTrace();
+  ASSERT_EQ(drive.CliRead("cli.img", {}).code, 0);
+  const std::vector<unsigned> sizes = drive.DataSizes("read");
+  const unsigned track = drive.Format().BytesPerTrack();
+  EXPECT_GE(std::count_if(sizes.begin(), sizes.end(), [&](unsigned n) { return n > track; }),
+            drive.Format().cylinders - 1);
+  EXPECT_LT(sizes.size(), drive.Tracks());
+}
+
+// A second side laid down in another order than the first: running on into
+// it loses revolutions once, then its own order is learnt; the bytes are
+// the wizard's and the drive is not taken to be behind.
+TEST(PacedRead, ASecondSideInAnotherOrderIsLearntAfterOneRunOn) {
+  PacedDrive drive(kDos144);
+  emulator::Medium medium = *drive.drives.CurrentMedium('A');
+  for (emulator::Track& t : medium.tracks) {
+    if (t.head != 1) continue;
+    std::vector<emulator::Sector> twoToOne;
+    const std::size_t n = t.sectors.size();
+    for (std::size_t k = 0; k < n; ++k) twoToOne.push_back(t.sectors[(k % 2) * ((n + 1) / 2) + k / 2]);
+    t.sectors = twoToOne;
+  }
+  drive.drives.InsertMedium('A', medium);
+  drive.drives.SetClock('A', true);
+  const std::uint64_t start = *drive.drives.ClockMicros('A');
+  ASSERT_EQ(drive.WizardRead("wizard.img", false, false), formats::TransferOutcome::Succeeded);
+  const std::uint64_t wizardMicros = *drive.drives.ClockMicros('A') - start;
+  const std::uint64_t middle = *drive.drives.ClockMicros('A');
+  ASSERT_EQ(drive.CliRead("cli.img", {}).code, 0);
+  const std::uint64_t cliMicros = *drive.drives.ClockMicros('A') - middle;
+  EXPECT_EQ(support::ReadFileBytes(drive.Path("cli.img")),
+            support::ReadFileBytes(drive.Path("wizard.img")));
+  // Behind, it would go a track a request and take the wizard's time.
+  EXPECT_LT(cliMicros, wizardMicros * 8 / 10);
+}
 
 TEST(PacedRead, ABadSectorWithoutSkippingFailsAsTheWizardsReadDoes) {
   PacedDrive drive(kTiDsdd, true);
