@@ -162,6 +162,7 @@ bool DriveSession::PrepareTransfer(const std::string& imageFile, bool writingToD
   tracksDone_ = 0;
   pacer_.reset();
   heldTrack_.reset();
+  lastAsked_.reset();
   if (options_.drivePaced) {
     pacer_ = std::make_unique<TrackPacer>(devicePath_, geometry_.TracksPerCylinder,
                                           sectorsPerTrack_, bytesPerSector_);
@@ -286,7 +287,11 @@ bool DriveSession::ReadTrackToFile(int layoutType, bool skipBadSectors, bool mar
   if (pacer_ && bytesPerTrack_ == trackBuffer_.size()) {
     const std::uint32_t track = CurrentTrack();
     const std::optional<std::uint32_t> held = std::exchange(heldTrack_, std::nullopt);
+    const std::optional<std::uint32_t> last = std::exchange(lastAsked_, track);
     if (held == track) return WriteHeldTrack(track, layoutType);
+    // A layout that takes the tracks in another order than the disk's (one
+    // side only, the sides swapped) would have the next head read twice.
+    if (held || (last && *last + 1 != track)) pacer_->StopChaining();
     bool paced = false;
     const bool goOn = ReadPacedTrack(track, layoutType, skipBadSectors, markBadSectors, paced);
     if (paced) return goOn;

@@ -186,6 +186,7 @@ class DriveSession {
   // asked for.
   platform::DeviceBuffer chainBuffer_;
   std::optional<std::uint32_t> heldTrack_;
+  std::optional<std::uint32_t> lastAsked_;  // the track the last read was for
 
   SessionOptions options_;
   std::uint32_t unreadableSectors_ = 0;

@@ -82,6 +82,9 @@ class TrackPacer {
   // known to be otherwise. A disk turns both heads' tracks together, so the
   // second begins at the index just as the first ends.
   bool ChainsHeads(std::uint32_t track) const;
+  // The work does not take the tracks in the disk's order after all: no
+  // more runs on into the next head's track.
+  void StopChaining() { noChain_ = true; }
 
  private:
   std::vector<TrackPiece> PlanPieces(HANDLE device, std::uint32_t track);

@@ -60,19 +60,21 @@ class PacedDrive {
   std::string Path(const std::string& name) const { return drives.Folder() + "/" + name; }
 
   // The wizard's read of the disk into `name`, in the standard layout.
-  formats::TransferOutcome WizardRead(const std::string& name, bool skip, bool mark) {
+  formats::TransferOutcome WizardRead(const std::string& name, bool skip, bool mark,
+                                      std::size_t layout = 0) {
     formats::TransferJob job;
     const auto& f = Format();
     job.geometry = support::Geometry(f.cylinders, disk_.id, f.heads, f.sectors, f.BytesPerSector());
-    job.layout = formats::LayoutChoice::ForFormat(&job.geometry, 0);
+    job.layout = formats::LayoutChoice::ForFormat(&job.geometry, layout);
     job.fileName = Path(name);
     job.skipBadSectors = skip;
     job.markBadSectors = mark;
     return formats::RunTransfer(job).outcome;
   }
 
-  test::Outcome CliRead(const std::string& name, const std::vector<std::string>& options) {
-    std::vector<std::string> args{"read", "A:", Path(name), "--format", IdText(disk_.id), "--layout", "0"};
+  test::Outcome CliRead(const std::string& name, const std::vector<std::string>& options,
+                        const std::string& layout = "0") {
+    std::vector<std::string> args{"read", "A:", Path(name), "--format", IdText(disk_.id), "--layout", layout};
     args.insert(args.end(), options.begin(), options.end());
     return RunSectorix(args);
   }
@@ -180,6 +182,30 @@ TEST(PacedRead, ASecondSideInAnotherOrderIsLearntAfterOneRunOn) {
             support::ReadFileBytes(drive.Path("wizard.img")));
   // Behind, it would go a track a request and take the wizard's time.
   EXPECT_LT(cliMicros, wizardMicros * 8 / 10);
+}
+
+// Layouts that take the tracks in another order than the disk's: no track
+// is read twice for running on into the next head, and the bytes are the
+// wizard's in the same layout.
+TEST(PacedRead, LayoutsInAnotherTrackOrderReadEachTrackOnce) {
+  struct Case {
+    const char* layout;
+    std::size_t index;
+  };
+  for (const Case& c : {Case{"head0", 20}, Case{"hcs", 19}, Case{"d81", 3}}) {
+    PacedDrive drive(kDos144);
+    const std::uint64_t start = *drive.drives.ClockMicros('A');
+    ASSERT_EQ(drive.WizardRead("wizard.img", false, false, c.index), formats::TransferOutcome::Succeeded)
+        << c.layout;
+    const std::uint64_t wizardMicros = *drive.drives.ClockMicros('A') - start;
+    const std::uint64_t middle = *drive.drives.ClockMicros('A');
+    ASSERT_EQ(drive.CliRead("cli.img", {}, c.layout).code, 0) << c.layout;
+    const std::uint64_t cliMicros = *drive.drives.ClockMicros('A') - middle;
+    EXPECT_EQ(support::ReadFileBytes(drive.Path("cli.img")),
+              support::ReadFileBytes(drive.Path("wizard.img")))
+        << c.layout;
+    EXPECT_LT(cliMicros, wizardMicros) << c.layout;
+  }
 }
 
 TEST(PacedRead, ABadSectorWithoutSkippingFailsAsTheWizardsReadDoes) {
