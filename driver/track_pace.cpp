@@ -189,15 +189,17 @@ std::vector<TrackPiece> TrackPacer::PlanPieces(HANDLE device, std::uint32_t trac
       // the last such time.
       const bool oneStep = reportsAll_ && !noForesight_ && lastCylinder_ && end_ && *end_ != 0 &&
                            (cylinder == *lastCylinder_ + 1 || cylinder + 1 == *lastCylinder_);
+      // Only a landing before the index tells or is told by the count of
+      // places: past it, the gap after the index shifts the places.
       std::optional<std::size_t> place;
-      if (oneStep && stepPlaces_) {
-        place = (*end_ + *stepPlaces_) % n;
+      if (oneStep && stepPlaces_ && *end_ + *stepPlaces_ < n) {
+        place = *end_ + *stepPlaces_;
         predicted_ = true;
       } else {
         place = NextPlace(device, cylinder, head, known->second);
         // The place after the ID met: that ID's own place is the first a
         // request sent instead of the question would have met.
-        if (place && oneStep) stepPlaces_ = (*place + 2 * n - 1 - *end_) % n;
+        if (place && oneStep && *place > *end_ + 1) stepPlaces_ = *place - 1 - *end_;
       }
       if (!place) {
         lastCylinder_.reset();
