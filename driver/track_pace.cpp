@@ -184,9 +184,8 @@ std::vector<TrackPiece> TrackPacer::PlanPieces(HANDLE device, std::uint32_t trac
     const bool followsOn = lastCylinder_ == cylinder && places_ == known->second.size();
     if (!followsOn) {
       const std::size_t n = known->second.size();
-      // One cylinder on from where the last plan ended, away from the index
-      // (whose gap would shift the landing): the head lands where it landed
-      // the last such time.
+      // One cylinder on from where the last plan ended: the head lands where
+      // it landed the last such time.
       const bool oneStep = reportsAll_ && !noForesight_ && lastCylinder_ && end_ && *end_ != 0 &&
                            (cylinder == *lastCylinder_ + 1 || cylinder + 1 == *lastCylinder_);
       // Only a landing before the index tells or is told by the count of
