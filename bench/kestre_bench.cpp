@@ -108,10 +108,10 @@ void Figures(const Disk& disk) {
          Transfer(JobFor(disk, formats::Operation::Read, drive.File("wizard.img")));
          return true;
        }},
-      {"kestre read", [&] { return transfers.Disk_Read("A:", drive.File("kestre.dsk")); }},
+      {"kestre read", [&] { return transfers.DiskRead("A:", drive.File("kestre.dsk")); }},
       {"kestre write", [&] {
          ui.QueueAnswer(ui::Answer::Yes);  // overwrite the floppy
-         return transfers.Disk_Write(source, "A:");
+         return transfers.DiskWrite(source, "A:");
        }},
       {"kestre format", [&] { return formatter.FormatDisk("A:", params); }},
       {"kestre format+verify", [&] { return formatter.FormatDisk("A:", verified); }},

@@ -26,6 +26,7 @@ AboutWindow::AboutWindow(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, kAboutCaption, wxDefaultPosition, wxSize(520, 260),
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
   SetIcons(app::ProgramIcons());
+  SetName("frmAbout");
   wxString text;
   for (const std::string& line : AboutLines()) text += wxString::FromUTF8(line) + "\n";
   text_ = new wxTextCtrl(this, wxID_ANY, text, wxDefaultPosition, wxDefaultSize,

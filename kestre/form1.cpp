@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "app/wx/program_icon.h"
 #include "kestre/about_window.h"
@@ -129,6 +130,31 @@ Form1::Form1(std::filesystem::path settingsFile, MainActions actions)
   PlaceControls();
   ShowAreas();
   ShowProgress();
+  NameControls();
+}
+
+// The names the window and its controls are known by, as the user's
+// scripts and the tests find them; the drive options share one name, as
+// the members of one group.
+void Form1::NameControls() {
+  SetName("Form1");
+  const std::pair<wxWindow*, const char*> names[] = {
+      {GetToolBar(), "Toolbar1"},
+      {optionA_, "Option1"},
+      {optionB_, "Option1"},
+      {pathBox_, "Text4"},
+      {driveList_, "ListView1"},
+      {volumeList_, "ListView3"},
+      {fileList_, "ListView2"},
+      {hexBox_, "Text1"},
+      {progressPanel_, "Frame2"},
+      {readWriteTitle_, "lblReadWrite"},
+      {statusBox_, "Text2"},
+      {errorsBox_, "txtErrors"},
+      {abortButton_, "cmdAbort"},
+      {splashPanel_, "Frame3"},
+  };
+  for (const auto& [control, name] : names) control->SetName(name);
 }
 
 Form1::~Form1() { logic_.SetView(nullptr); }
@@ -239,37 +265,39 @@ void Form1::BuildControls() {
 }
 
 void Form1::BuildProgressArea() {
-  progress_ = new wxPanel(client_, wxID_ANY);
-  progress_->SetBackgroundColour(Rgb(kBackgroundRgb));
-  progressLayout_ = std::make_unique<ProportionalLayout>(*progress_, kProgressDesign);
-  title_ = new wxStaticText(progress_, wxID_ANY, ControlText(logic_.Progress().title));
-  title_->SetFont(FontOf("Arial", wxFONTFAMILY_SWISS, 14.25, true));
-  auto* doing = new wxStaticText(progress_, wxID_ANY, "Doing now:");
-  status_ = new wxTextCtrl(progress_, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                           wxTE_READONLY);
-  abort_ = new wxButton(progress_, kIdAbort, "Abort");
-  abort_->SetBackgroundColour(wxColour(255, 192, 192));
-  abort_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { logic_.Abort(); });
-  errors_ = new wxTextCtrl(progress_, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                           wxTE_MULTILINE | wxTE_READONLY | wxVSCROLL);
-  errors_->SetBackgroundColour(wxColour(255, 255, 192));
-  progressLayout_->Place(title_, {8, 2, 400, 30});
+  progressPanel_ = new wxPanel(client_, wxID_ANY);
+  progressPanel_->SetBackgroundColour(Rgb(kBackgroundRgb));
+  progressLayout_ = std::make_unique<ProportionalLayout>(*progressPanel_, kProgressDesign);
+  readWriteTitle_ =
+      new wxStaticText(progressPanel_, wxID_ANY, ControlText(logic_.Progress().title));
+  readWriteTitle_->SetFont(FontOf("Arial", wxFONTFAMILY_SWISS, 14.25, true));
+  auto* doing = new wxStaticText(progressPanel_, wxID_ANY, "Doing now:");
+  statusBox_ = new wxTextCtrl(progressPanel_, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                              wxDefaultSize, wxTE_READONLY);
+  abortButton_ = new wxButton(progressPanel_, kIdAbort, "Abort");
+  abortButton_->SetBackgroundColour(wxColour(255, 192, 192));
+  abortButton_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { logic_.Abort(); });
+  errorsBox_ = new wxTextCtrl(progressPanel_, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                              wxDefaultSize, wxTE_MULTILINE | wxTE_READONLY | wxVSCROLL);
+  errorsBox_->SetBackgroundColour(wxColour(255, 255, 192));
+  progressLayout_->Place(readWriteTitle_, {8, 2, 400, 30});
   progressLayout_->Place(doing, {8, 42, 80, 20});
-  progressLayout_->Place(status_, {92, 38, 460, 24});
-  progressLayout_->Place(abort_, {564, 34, 108, 30});
-  progressLayout_->Place(errors_, {8, 68, 664, 50});
+  progressLayout_->Place(statusBox_, {92, 38, 460, 24});
+  progressLayout_->Place(abortButton_, {564, 34, 108, 30});
+  progressLayout_->Place(errorsBox_, {8, 68, 664, 50});
 }
 
 void Form1::BuildSplash() {
-  splash_ = new wxPanel(client_, wxID_ANY);
-  splash_->SetBackgroundColour(Rgb(kBackgroundRgb));
-  splashLayout_ = std::make_unique<ProportionalLayout>(*splash_, kSplashDesign);
-  splashLayout_->Place(new PictureWindow(splash_, "splash-title.png"), {24, 10, 648, 140});
+  splashPanel_ = new wxPanel(client_, wxID_ANY);
+  splashPanel_->SetBackgroundColour(Rgb(kBackgroundRgb));
+  splashLayout_ = std::make_unique<ProportionalLayout>(*splashPanel_, kSplashDesign);
+  splashLayout_->Place(new PictureWindow(splashPanel_, "splash-title.png"), {24, 10, 648, 140});
   const char* const pictures[] = {"splash-console.png", "splash-floppy525.png",
                                   "splash-floppy35.png", "splash-drive.png"};
   for (int i = 0; i < 4; ++i)
-    splashLayout_->Place(new PictureWindow(splash_, pictures[i]), {24 + i * 166, 176, 150, 150});
-  layout_->Place(splash_, {0, kCatalogTop, kDesign.x, kDesign.y - kCatalogTop});
+    splashLayout_->Place(new PictureWindow(splashPanel_, pictures[i]),
+                         {24 + i * 166, 176, 150, 150});
+  layout_->Place(splashPanel_, {0, kCatalogTop, kDesign.x, kDesign.y - kCatalogTop});
 }
 
 void Form1::PlaceControls() {
@@ -285,7 +313,7 @@ void Form1::PlaceControls() {
   const int files = logic_.HexShown() ? height * 45 / 100 : height;
   layout_->Place(fileList_, {8, kFilesTop, kDesign.x - 16, files});
   layout_->Place(hexBox_, {8, kFilesTop + files + 4, kDesign.x - 16, height - files - 4});
-  layout_->Place(progress_, {8, kProgressTop, kProgressDesign.x, kProgressDesign.y});
+  layout_->Place(progressPanel_, {8, kProgressTop, kProgressDesign.x, kProgressDesign.y});
   ApplyLayouts();
 }
 
@@ -302,7 +330,7 @@ void Form1::ApplyLayouts() {
 void Form1::ShowAreas() {
   const bool splash = logic_.SplashOnTop();
   const ProgressArea& p = logic_.Progress();
-  splash_->Show(splash);
+  splashPanel_->Show(splash);
   for (wxWindow* w : {static_cast<wxWindow*>(fileLabel_), static_cast<wxWindow*>(pathBox_),
                       static_cast<wxWindow*>(driveList_), static_cast<wxWindow*>(volumeList_),
                       static_cast<wxWindow*>(fileList_)})
@@ -310,17 +338,17 @@ void Form1::ShowAreas() {
   hexBox_->Show(!splash && logic_.HexShown());
   sourceLabel_->Show(!splash && p.sourceLabelsShown);
   destinationLabel_->Show(!splash && p.sourceLabelsShown);
-  progress_->Show(!splash && p.shown);
-  if (splash) splash_->Raise();
+  progressPanel_->Show(!splash && p.shown);
+  if (splash) splashPanel_->Raise();
 }
 
 void Form1::ShowProgress() {
   const ProgressArea& p = logic_.Progress();
-  title_->SetLabel(ControlText(p.title));
-  status_->ChangeValue(ControlText(p.status));
-  errors_->ChangeValue(ControlText(p.errors));
-  errors_->Show(p.errorsShown);
-  abort_->Show(p.abortShown);
+  readWriteTitle_->SetLabel(ControlText(p.title));
+  statusBox_->ChangeValue(ControlText(p.status));
+  errorsBox_->ChangeValue(ControlText(p.errors));
+  errorsBox_->Show(p.errorsShown);
+  abortButton_->Show(p.abortShown);
 }
 
 void Form1::Changed(MainPart part) {

@@ -69,12 +69,12 @@ class Form1 : public wxFrame, public MainView {
   ModelList* FileList() const { return fileList_; }
   wxTextCtrl* PathBox() const { return pathBox_; }
   wxTextCtrl* HexBox() const { return hexBox_; }
-  wxPanel* ProgressPanel() const { return progress_; }
-  wxPanel* SplashPanel() const { return splash_; }
-  wxTextCtrl* StatusBox() const { return status_; }
-  wxTextCtrl* ErrorBox() const { return errors_; }
-  wxButton* AbortButton() const { return abort_; }
-  wxStaticText* ReadWriteTitle() const { return title_; }
+  wxPanel* ProgressPanel() const { return progressPanel_; }
+  wxPanel* SplashPanel() const { return splashPanel_; }
+  wxTextCtrl* StatusBox() const { return statusBox_; }
+  wxTextCtrl* ErrorsBox() const { return errorsBox_; }
+  wxButton* AbortButton() const { return abortButton_; }
+  wxStaticText* ReadWriteTitle() const { return readWriteTitle_; }
   wxRadioButton* Option(int index) const { return index == 0 ? optionA_ : optionB_; }
   wxWindow* OptionsDialog() const { return options_; }
   wxWindow* AboutDialog() const { return about_; }
@@ -85,6 +85,7 @@ class Form1 : public wxFrame, public MainView {
   void BuildControls();
   void BuildProgressArea();
   void BuildSplash();
+  void NameControls();
   // The catalog area's rectangles follow what is shown in it.
   void PlaceControls();
   void ApplyLayouts();
@@ -107,13 +108,13 @@ class Form1 : public wxFrame, public MainView {
   wxTextCtrl* hexBox_ = nullptr;
   wxStaticText* sourceLabel_ = nullptr;
   wxStaticText* destinationLabel_ = nullptr;
-  wxPanel* progress_ = nullptr;
+  wxPanel* progressPanel_ = nullptr;
   std::unique_ptr<ProportionalLayout> progressLayout_;
-  wxStaticText* title_ = nullptr;
-  wxTextCtrl* status_ = nullptr;
-  wxTextCtrl* errors_ = nullptr;
-  wxButton* abort_ = nullptr;
-  wxPanel* splash_ = nullptr;
+  wxStaticText* readWriteTitle_ = nullptr;
+  wxTextCtrl* statusBox_ = nullptr;
+  wxTextCtrl* errorsBox_ = nullptr;
+  wxButton* abortButton_ = nullptr;
+  wxPanel* splashPanel_ = nullptr;
   std::unique_ptr<ProportionalLayout> splashLayout_;
   wxWindow* options_ = nullptr;
   wxWindow* about_ = nullptr;

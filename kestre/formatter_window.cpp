@@ -2,6 +2,7 @@
 
 #include "kestre/on_screen.h"
 #include <filesystem>
+#include <utility>
 
 #include "kestre/core/settings.h"
 
@@ -90,57 +91,59 @@ void frmFormatter::BuildControls() {
   driveA_->Bind(wxEVT_RADIOBUTTON, &frmFormatter::OnDrive, this);
   driveB_->Bind(wxEVT_RADIOBUTTON, &frmFormatter::OnDrive, this);
 
-  Text3_ = new wxTextCtrl(box, wxID_ANY, kDefaultDiskName);
-  Text3_->Bind(wxEVT_TEXT, &frmFormatter::OnName, this);
-  row("Diskname:", Text3_);
+  diskNameBox_ = new wxTextCtrl(box, wxID_ANY, kDefaultDiskName);
+  diskNameBox_->Bind(wxEVT_TEXT, &frmFormatter::OnName, this);
+  row("Diskname:", diskNameBox_);
   row("Sides:", AddList(box, FormatterList::Sides));
   row("Density:", AddList(box, FormatterList::Density));
   row("Tracks:", AddList(box, FormatterList::Tracks));
-  txtSectorsTrack_ = ReadOnlyBox(box);
-  lblSectors_ = row("Sectors/Track:", AddList(box, FormatterList::SectorsPerTrack), txtSectorsTrack_);
-  lblSectors_->SetToolTip(kSectorsTip);
+  sectorsPerTrackBox_ = ReadOnlyBox(box);
+  sectorsLabel_ =
+      row("Sectors/Track:", AddList(box, FormatterList::SectorsPerTrack), sectorsPerTrackBox_);
+  sectorsLabel_->SetToolTip(kSectorsTip);
   List(FormatterList::SectorsPerTrack)->SetToolTip(kSectorsTip);
   auto* stepping = new wxBoxSizer(wxVERTICAL);
-  lblStepping_ = new wxStaticText(box, wxID_ANY, "Stepping:");
-  stepping->Add(lblStepping_);
+  steppingLabel_ = new wxStaticText(box, wxID_ANY, "Stepping:");
+  stepping->Add(steppingLabel_);
   stepping->Add(new wxStaticText(box, wxID_ANY, "(where applicable)"));
   grid->Add(stepping, 0, wxALIGN_CENTER_VERTICAL);
   grid->Add(AddList(box, FormatterList::Stepping), 1, wxEXPAND);
   grid->AddSpacer(0);
   List(FormatterList::Stepping)->SetToolTip(kSteppingTip);
   row("Verify:", AddList(box, FormatterList::Verify));
-  txtKBDisk_ = ReadOnlyBox(box);
-  row("Resulting KB/Disk:", txtKBDisk_);
-  txtSectorsDisk_ = ReadOnlyBox(box);
-  row("Resulting Sectors/Disk:", txtSectorsDisk_);
+  kbPerDiskBox_ = ReadOnlyBox(box);
+  row("Resulting KB/Disk:", kbPerDiskBox_);
+  sectorsPerDiskBox_ = ReadOnlyBox(box);
+  row("Resulting Sectors/Disk:", sectorsPerDiskBox_);
   frame->Add(grid, 0, wxEXPAND | wxALL, 6);
 
   auto* result = new wxBoxSizer(wxHORIZONTAL);
   result->Add(new wxStaticText(box, wxID_ANY, "Resulting Format:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
-  txtRsltngFrmat_ = ReadOnlyBox(box);
+  resultingFormatBox_ = ReadOnlyBox(box);
   // Room for the longest format text.
   const wxString longest = "FX_TI994A_DSHD80_1440 = TI-99/4A DS/HD 80T         1440kB: 80/2/36x256";
-  txtRsltngFrmat_->SetMinSize(wxSize(txtRsltngFrmat_->GetTextExtent(longest).x + 40, -1));
-  result->Add(txtRsltngFrmat_, 1);
+  resultingFormatBox_->SetMinSize(
+      wxSize(resultingFormatBox_->GetTextExtent(longest).x + 40, -1));
+  result->Add(resultingFormatBox_, 1);
   frame->Add(result, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
 
   auto* progress = new wxBoxSizer(wxHORIZONTAL);
-  lblCurrentTrack_ = new wxStaticText(box, wxID_ANY, kCurrentTrackLabel);
-  progress->Add(lblCurrentTrack_, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
-  txtCurrentTrack_ = ReadOnlyBox(box);
-  progress->Add(txtCurrentTrack_, 1);
+  currentTrackLabel_ = new wxStaticText(box, wxID_ANY, kCurrentTrackLabel);
+  progress->Add(currentTrackLabel_, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+  currentTrackBox_ = ReadOnlyBox(box);
+  progress->Add(currentTrackBox_, 1);
   frame->Add(progress, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
-  txtErrors_ = ReadOnlyBox(box, wxTE_MULTILINE);
-  frame->Add(txtErrors_, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+  errorsBox_ = ReadOnlyBox(box, wxTE_MULTILINE);
+  frame->Add(errorsBox_, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
 
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  Command1_ = new wxButton(box, wxID_ANY, "Start Formatting");
-  cmdAbortFormtr_ = new wxButton(box, wxID_ANY, "Abort");
-  buttons->Add(Command1_, 0, wxRIGHT, 8);
-  buttons->Add(cmdAbortFormtr_);
+  startButton_ = new wxButton(box, wxID_ANY, "Start Formatting");
+  abortButton_ = new wxButton(box, wxID_ANY, "Abort");
+  buttons->Add(startButton_, 0, wxRIGHT, 8);
+  buttons->Add(abortButton_);
   frame->Add(buttons, 0, wxALIGN_CENTER | wxALL, 6);
-  Command1_->Bind(wxEVT_BUTTON, &frmFormatter::OnStart, this);
-  cmdAbortFormtr_->Bind(wxEVT_BUTTON, &frmFormatter::OnAbort, this);
+  startButton_->Bind(wxEVT_BUTTON, &frmFormatter::OnStart, this);
+  abortButton_->Bind(wxEVT_BUTTON, &frmFormatter::OnAbort, this);
 
   auto* top = new wxBoxSizer(wxVERTICAL);
   top->Add(frame, 1, wxEXPAND | wxALL, 6);
@@ -149,11 +152,35 @@ void frmFormatter::BuildControls() {
   wxSize size = GetSize();
   size.IncTo(wxSize(kWidth, kHeight));
   SetSize(size);
-  lblCurrentTrack_->Hide();
-  txtCurrentTrack_->Hide();
-  txtErrors_->Hide();
-  cmdAbortFormtr_->Hide();
+  currentTrackLabel_->Hide();
+  currentTrackBox_->Hide();
+  errorsBox_->Hide();
+  abortButton_->Hide();
   Layout();
+  NameControls();
+}
+
+// The names the window and its controls are known by, as the user's
+// scripts and the tests find them; the drive options and the lists each
+// share one name, as the members of one group.
+void frmFormatter::NameControls() {
+  SetName("frmFormatter");
+  const std::pair<wxWindow*, const char*> names[] = {
+      {driveA_, "Option1"},
+      {driveB_, "Option1"},
+      {diskNameBox_, "Text3"},
+      {sectorsPerTrackBox_, "txtSectorsTrack"},
+      {kbPerDiskBox_, "txtKBDisk"},
+      {sectorsPerDiskBox_, "txtSectorsDisk"},
+      {resultingFormatBox_, "txtRsltngFrmat"},
+      {currentTrackLabel_, "lblCurrentTrack"},
+      {currentTrackBox_, "txtCurrentTrack"},
+      {errorsBox_, "txtErrors"},
+      {startButton_, "Command1"},
+      {abortButton_, "cmdAbortFormtr"},
+  };
+  for (const auto& [control, name] : names) control->SetName(name);
+  for (wxChoice* list : lists_) list->SetName("Combo1");
 }
 
 wxChoice* frmFormatter::AddList(wxWindow* box, FormatterList list) {
@@ -161,7 +188,7 @@ wxChoice* frmFormatter::AddList(wxWindow* box, FormatterList list) {
   for (std::string_view item : FormatterListItems(list)) items.Add(Text(item));
   auto* choice = new wxChoice(box, wxID_ANY, wxDefaultPosition, wxDefaultSize, items);
   choice->Bind(wxEVT_CHOICE, &frmFormatter::OnList, this);
-  Combo1_[static_cast<std::size_t>(list)] = choice;
+  lists_[static_cast<std::size_t>(list)] = choice;
   return choice;
 }
 
@@ -188,31 +215,32 @@ void frmFormatter::FitControls() {
 void frmFormatter::ShowChoices() {
   const FormatterChoices& c = formatter_.Choices();
   for (std::size_t k = 0; k < kFormatterListCount; ++k)
-    Combo1_[k]->SetSelection(c.Position(static_cast<FormatterList>(k)));
-  if (Text3_->GetValue().utf8_string() != c.DiskName()) Text3_->ChangeValue(Text(c.DiskName()));
+    lists_[k]->SetSelection(c.Position(static_cast<FormatterList>(k)));
+  if (diskNameBox_->GetValue().utf8_string() != c.DiskName())
+    diskNameBox_->ChangeValue(Text(c.DiskName()));
   driveA_->SetValue(c.DriveOption() == kDriveOptionA);
   driveB_->SetValue(c.DriveOption() == kDriveOptionB);
-  txtSectorsTrack_->ChangeValue(Text(c.SectorsPerTrackText()));
-  txtKBDisk_->ChangeValue(Text(c.KbPerDiskText()));
-  txtSectorsDisk_->ChangeValue(Text(c.SectorsPerDiskText()));
-  txtRsltngFrmat_->ChangeValue(Text(c.ResultingFormat()));
+  sectorsPerTrackBox_->ChangeValue(Text(c.SectorsPerTrackText()));
+  kbPerDiskBox_->ChangeValue(Text(c.KbPerDiskText()));
+  sectorsPerDiskBox_->ChangeValue(Text(c.SectorsPerDiskText()));
+  resultingFormatBox_->ChangeValue(Text(c.ResultingFormat()));
 }
 
 // True when a control appeared or went, so that the layout must follow.
 bool frmFormatter::ShowDisplay() {
   const FormatterDisplay& d = formatter_.Display();
-  bool moved = lblStepping_->Show(formatter_.Choices().SteppingLabelShown());
-  lblCurrentTrack_->SetLabel(Text(d.progressLabel));
-  moved |= lblCurrentTrack_->Show(d.progressShown);
-  moved |= txtCurrentTrack_->Show(d.progressShown);
-  txtCurrentTrack_->ChangeValue(Text(d.currentTrack));
-  moved |= txtErrors_->Show(d.errorsShown);
-  txtErrors_->ChangeValue(Text(d.errors));
-  moved |= cmdAbortFormtr_->Show(d.abortShown);
+  bool moved = steppingLabel_->Show(formatter_.Choices().SteppingLabelShown());
+  currentTrackLabel_->SetLabel(Text(d.progressLabel));
+  moved |= currentTrackLabel_->Show(d.progressShown);
+  moved |= currentTrackBox_->Show(d.progressShown);
+  currentTrackBox_->ChangeValue(Text(d.currentTrack));
+  moved |= errorsBox_->Show(d.errorsShown);
+  errorsBox_->ChangeValue(Text(d.errors));
+  moved |= abortButton_->Show(d.abortShown);
   // While a run lets the window work, only Abort may act.
-  Command1_->Enable(!d.running);
-  for (wxChoice* list : Combo1_) list->Enable(!d.running);
-  for (wxWindow* w : {static_cast<wxWindow*>(Text3_), static_cast<wxWindow*>(driveA_),
+  startButton_->Enable(!d.running);
+  for (wxChoice* list : lists_) list->Enable(!d.running);
+  for (wxWindow* w : {static_cast<wxWindow*>(diskNameBox_), static_cast<wxWindow*>(driveA_),
                       static_cast<wxWindow*>(driveB_)})
     w->Enable(!d.running);
   return moved;
@@ -224,8 +252,8 @@ void frmFormatter::ProcessEvents() { wxSafeYield(this, true); }
 
 void frmFormatter::OnList(wxCommandEvent& event) {
   for (std::size_t k = 0; k < kFormatterListCount; ++k) {
-    if (event.GetEventObject() != Combo1_[k]) continue;
-    formatter_.Select(static_cast<FormatterList>(k), Combo1_[k]->GetSelection());
+    if (event.GetEventObject() != lists_[k]) continue;
+    formatter_.Select(static_cast<FormatterList>(k), lists_[k]->GetSelection());
     // A rule may have put the list back.
     Refresh();
   }
@@ -235,7 +263,9 @@ void frmFormatter::OnDrive(wxCommandEvent& event) {
   formatter_.SelectDrive(event.GetEventObject() == driveB_ ? kDriveOptionB : kDriveOptionA);
 }
 
-void frmFormatter::OnName(wxCommandEvent&) { formatter_.SetDiskName(Text3_->GetValue().utf8_string()); }
+void frmFormatter::OnName(wxCommandEvent&) {
+  formatter_.SetDiskName(diskNameBox_->GetValue().utf8_string());
+}
 
 void frmFormatter::OnStart(wxCommandEvent&) { formatter_.GoFormat(); }
 

@@ -50,22 +50,23 @@ class frmFormatter final : public wxDialog, public FormatterView {
 
   // The controls, for tests.
   wxRadioButton* DriveOption(int option) const { return option == kDriveOptionB ? driveB_ : driveA_; }
-  wxTextCtrl* DiskNameBox() const { return Text3_; }
-  wxChoice* List(FormatterList list) const { return Combo1_[static_cast<std::size_t>(list)]; }
-  wxStaticText* SteppingLabel() const { return lblStepping_; }
-  wxStaticText* SectorsLabel() const { return lblSectors_; }
-  wxTextCtrl* SectorsPerTrackBox() const { return txtSectorsTrack_; }
-  wxTextCtrl* KbPerDiskBox() const { return txtKBDisk_; }
-  wxTextCtrl* SectorsPerDiskBox() const { return txtSectorsDisk_; }
-  wxTextCtrl* ResultingFormatBox() const { return txtRsltngFrmat_; }
-  wxStaticText* CurrentTrackLabel() const { return lblCurrentTrack_; }
-  wxTextCtrl* CurrentTrackBox() const { return txtCurrentTrack_; }
-  wxTextCtrl* ErrorsBox() const { return txtErrors_; }
-  wxButton* StartButton() const { return Command1_; }
-  wxButton* AbortButton() const { return cmdAbortFormtr_; }
+  wxTextCtrl* DiskNameBox() const { return diskNameBox_; }
+  wxChoice* List(FormatterList list) const { return lists_[static_cast<std::size_t>(list)]; }
+  wxStaticText* SteppingLabel() const { return steppingLabel_; }
+  wxStaticText* SectorsLabel() const { return sectorsLabel_; }
+  wxTextCtrl* SectorsPerTrackBox() const { return sectorsPerTrackBox_; }
+  wxTextCtrl* KbPerDiskBox() const { return kbPerDiskBox_; }
+  wxTextCtrl* SectorsPerDiskBox() const { return sectorsPerDiskBox_; }
+  wxTextCtrl* ResultingFormatBox() const { return resultingFormatBox_; }
+  wxStaticText* CurrentTrackLabel() const { return currentTrackLabel_; }
+  wxTextCtrl* CurrentTrackBox() const { return currentTrackBox_; }
+  wxTextCtrl* ErrorsBox() const { return errorsBox_; }
+  wxButton* StartButton() const { return startButton_; }
+  wxButton* AbortButton() const { return abortButton_; }
 
  private:
   void BuildControls();
+  void NameControls();
   wxChoice* AddList(wxWindow* box, FormatterList list);
   void OnList(wxCommandEvent& event);
   void OnDrive(wxCommandEvent& event);
@@ -81,19 +82,19 @@ class frmFormatter final : public wxDialog, public FormatterView {
   bool built_ = false;
   wxRadioButton* driveA_ = nullptr;
   wxRadioButton* driveB_ = nullptr;
-  wxTextCtrl* Text3_ = nullptr;
-  std::array<wxChoice*, kFormatterListCount> Combo1_{};
-  wxStaticText* lblStepping_ = nullptr;
-  wxStaticText* lblSectors_ = nullptr;
-  wxTextCtrl* txtSectorsTrack_ = nullptr;
-  wxTextCtrl* txtKBDisk_ = nullptr;
-  wxTextCtrl* txtSectorsDisk_ = nullptr;
-  wxTextCtrl* txtRsltngFrmat_ = nullptr;
-  wxStaticText* lblCurrentTrack_ = nullptr;
-  wxTextCtrl* txtCurrentTrack_ = nullptr;
-  wxTextCtrl* txtErrors_ = nullptr;
-  wxButton* Command1_ = nullptr;
-  wxButton* cmdAbortFormtr_ = nullptr;
+  wxTextCtrl* diskNameBox_ = nullptr;
+  std::array<wxChoice*, kFormatterListCount> lists_{};
+  wxStaticText* steppingLabel_ = nullptr;
+  wxStaticText* sectorsLabel_ = nullptr;
+  wxTextCtrl* sectorsPerTrackBox_ = nullptr;
+  wxTextCtrl* kbPerDiskBox_ = nullptr;
+  wxTextCtrl* sectorsPerDiskBox_ = nullptr;
+  wxTextCtrl* resultingFormatBox_ = nullptr;
+  wxStaticText* currentTrackLabel_ = nullptr;
+  wxTextCtrl* currentTrackBox_ = nullptr;
+  wxTextCtrl* errorsBox_ = nullptr;
+  wxButton* startButton_ = nullptr;
+  wxButton* abortButton_ = nullptr;
   Formatter formatter_;
 };
 

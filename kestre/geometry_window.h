@@ -26,7 +26,7 @@ class frmChangeGeometry : public wxDialog {
   frmChangeGeometry(wxWindow* parent, GeometryChange& change);
 
   // The option buttons, hidden unless they carry an option.
-  wxRadioButton* Option1(std::size_t index) const { return options_[index]; }
+  wxRadioButton* Option(std::size_t index) const { return options_[index]; }
   // Index of the selected visible option button; -1 when none.
   int SelectedOptionIndex() const;
 

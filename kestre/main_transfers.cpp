@@ -90,12 +90,12 @@ MainActions TransferActions(MainLogic& logic) {
   MainActions actions;
   actions.diskRead = [windows](MainLogic&, const std::string& drive, const std::string& image) {
     const CommandsHeld held(windows->MainWindow(), windows->FormatterWindow());
-    return windows->Transfers().Disk_Read(drive, image);
+    return windows->Transfers().DiskRead(drive, image);
   };
   // The write's offer to format works in the formatter window.
   actions.diskWrite = [windows](MainLogic&, const std::string& image, const std::string& drive) {
     const CommandsHeld held(windows->MainWindow(), nullptr);
-    return windows->Transfers().Disk_Write(image, drive);
+    return windows->Transfers().DiskWrite(image, drive);
   };
   actions.diskFormat = [windows](MainLogic&) { windows->ShowFormatterWindow(); };
   return actions;

@@ -56,7 +56,7 @@ frmListFiles::frmListFiles(wxWindow* mainWindow, const ImageSelection& chosen)
       mainWindow_(mainWindow),
       report_(chosen, ui::Parent::Of(static_cast<wxWindow*>(this))) {
   SetIcons(app::ProgramIcons());
-  showPopUp = [this](wxMenu& menu) { PopupMenu(&menu); };
+  showRightClickMenu = [this](wxMenu& menu) { PopupMenu(&menu); };
   Build();
   BuildMenus();
   SetSize(TwipsToPixels(*this, kWidthTwips, kHeightTwips));
@@ -76,19 +76,22 @@ wxButton* frmListFiles::Button(const char* name, const char* caption, const char
 void frmListFiles::Build() {
   panel_ = new wxPanel(this);
   panel_->SetBackgroundColour(MenderBackground());
-  command1_ = Button("Command1", "Cancel Operation", "Cancel operation", &frmListFiles::Leave);
-  frame1_ = new wxStaticBox(panel_, wxID_ANY, "TI-99/4A Disk Geometry - Right click to menu",
-                            wxDefaultPosition, wxDefaultSize, 0, "Frame1");
-  command2_ = Button("Command2", "Fix Length of Ticked Files!", "Resize ticked files",
-                     &frmListFiles::FixLength);
-  command3_ = Button("Command3", "Change Disk Geometry", "Change Ticked File Geometry",
-                     &frmListFiles::ChangeTicked);
-  for (const char* name : {"Label6", "Label2", "Label5", "Label7", "Label1", "Label3"})
-    labels_.push_back(new wxStaticText(panel_, wxID_ANY, wxString(), wxDefaultPosition,
-                                       wxDefaultSize, 0, name));
-  labels_[0]->SetLabel("Total Files: ");
-  labels_[2]->SetLabel("Total Files Size:");
-  labels_[4]->SetLabel("Folder:");
+  cancelButton_ = Button("Command1", "Cancel Operation", "Cancel operation", &frmListFiles::Leave);
+  geometryFrame_ = new wxStaticBox(panel_, wxID_ANY, "TI-99/4A Disk Geometry - Right click to menu",
+                                   wxDefaultPosition, wxDefaultSize, 0, "Frame1");
+  fixLengthButton_ = Button("Command2", "Fix Length of Ticked Files!", "Resize ticked files",
+                            &frmListFiles::FixLength);
+  changeGeometryButton_ = Button("Command3", "Change Disk Geometry", "Change Ticked File Geometry",
+                                 &frmListFiles::ChangeTicked);
+  auto label = [this](const char* name, const char* text) {
+    return new wxStaticText(panel_, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, name);
+  };
+  fileCountCaption_ = label("Label6", "Total Files: ");
+  fileCountLabel_ = label("Label2", "");
+  totalSizeCaption_ = label("Label5", "Total Files Size:");
+  totalSizeLabel_ = label("Label7", "");
+  folderCaption_ = label("Label1", "Folder:");
+  folderLabel_ = label("Label3", "");
 
   list_ = new ReportList(panel_, report_);
   // The column widths were made for an 8-point face.
@@ -113,7 +116,7 @@ void frmListFiles::Build() {
   });
   panel_->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
     e.Skip();
-    LayOut();
+    PlaceControls();
   });
 }
 
@@ -161,41 +164,41 @@ void frmListFiles::BuildMenus() {
 }
 
 void frmListFiles::ListViewDisplay() {
-  labels_[1]->SetLabel(W(report_.TotalFiles()));
-  labels_[3]->SetLabel(W(report_.TotalSize()));
+  fileCountLabel_->SetLabel(W(report_.TotalFiles()));
+  totalSizeLabel_->SetLabel(W(report_.TotalSize()));
   // A folder's own text, where an & is no mnemonic.
-  labels_[5]->SetLabel(wxControl::EscapeMnemonics(W(report_.Folder())));
+  folderLabel_->SetLabel(wxControl::EscapeMnemonics(W(report_.Folder())));
   Refill();
   Show();
   KeepOnScreen(*this);
   if (mainWindow_) mainWindow_->Hide();
-  LayOut();
+  PlaceControls();
 }
 
 // The list takes 0.96 of the width and 0.6 of the height; the rest is
 // placed around it.
-void frmListFiles::LayOut() {
+void frmListFiles::PlaceControls() {
   if (!list_) return;
   const wxSize size = panel_->GetClientSize();
   const int gap = FromDIP(6);
-  const int line = labels_[0]->GetBestSize().y + FromDIP(4);
+  const int line = fileCountCaption_->GetBestSize().y + FromDIP(4);
   const wxSize list(static_cast<int>(size.x * 0.96), static_cast<int>(size.y * 0.6));
   const int left = (size.x - list.x) / 2;
   const int top = FromDIP(18) + 2 * line;
-  auto pair = [&](std::size_t first, int x, int y) {
-    labels_[first]->Move(x, y);
-    labels_[first + 1]->Move(x + labels_[first]->GetBestSize().x + gap, y);
+  auto pair = [&](wxStaticText* caption, wxStaticText* value, int x, int y) {
+    caption->Move(x, y);
+    value->Move(x + caption->GetBestSize().x + gap, y);
   };
-  pair(0, left + gap, FromDIP(18));
-  pair(2, left + size.x / 3, FromDIP(18));
-  pair(4, left + gap, FromDIP(18) + line);
+  pair(fileCountCaption_, fileCountLabel_, left + gap, FromDIP(18));
+  pair(totalSizeCaption_, totalSizeLabel_, left + size.x / 3, FromDIP(18));
+  pair(folderCaption_, folderLabel_, left + gap, FromDIP(18) + line);
   list_->SetSize(left, top, list.x, list.y);
   const int buttons = top + list.y + gap;
-  command2_->Move(left, buttons);
-  command3_->Move(left + command2_->GetSize().x + gap, buttons);
-  const int frameBottom = buttons + command2_->GetSize().y + gap;
-  frame1_->SetSize(left / 2, FromDIP(2), size.x - left, frameBottom - FromDIP(2));
-  command1_->Move(size.x - left - command1_->GetSize().x, frameBottom + gap);
+  fixLengthButton_->Move(left, buttons);
+  changeGeometryButton_->Move(left + fixLengthButton_->GetSize().x + gap, buttons);
+  const int frameBottom = buttons + fixLengthButton_->GetSize().y + gap;
+  geometryFrame_->SetSize(left / 2, FromDIP(2), size.x - left, frameBottom - FromDIP(2));
+  cancelButton_->Move(size.x - left - cancelButton_->GetSize().x, frameBottom + gap);
 }
 
 void frmListFiles::Refill() {
@@ -246,7 +249,7 @@ void frmListFiles::OnRightClick() {
   clickedRow_.reset();
   if (!report_.RightClick(row)) return;
   Refill();
-  showPopUp(*popUp_);
+  showRightClickMenu(*popUp_);
 }
 
 void frmListFiles::FixLength() {

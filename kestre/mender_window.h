@@ -49,10 +49,10 @@ class frmListFiles : public wxFrame {
   frmListFiles(wxWindow* mainWindow, const ImageSelection& chosen);
 
   MenderReport& Report() { return report_; }
-  wxListCtrl* ListView1() const { return list_; }
-  wxMenu* MenuPopUp() const { return popUp_.get(); }
+  wxListCtrl* FileList() const { return list_; }
+  wxMenu* RightClickMenu() const { return popUp_.get(); }
   // Shows the pop-up menu; tests may watch it instead.
-  std::function<void(wxMenu&)> showPopUp;
+  std::function<void(wxMenu&)> showRightClickMenu;
 
   // Fills and shows the report; hides the main window.
   void ListViewDisplay();
@@ -63,7 +63,7 @@ class frmListFiles : public wxFrame {
   void Build();
   wxButton* Button(const char* name, const char* caption, const char* tip, void (frmListFiles::*)());
   void BuildMenus();
-  void LayOut();
+  void PlaceControls();
   void Refill();
   void FitColumns();
   void ShowSelection();
@@ -79,11 +79,17 @@ class frmListFiles : public wxFrame {
   wxWindow* mainWindow_;
   MenderReport report_;
   wxPanel* panel_ = nullptr;
-  wxStaticBox* frame1_ = nullptr;
-  wxButton* command1_ = nullptr;
-  wxButton* command2_ = nullptr;
-  wxButton* command3_ = nullptr;
-  std::vector<wxStaticText*> labels_;  // Label6, Label2, Label5, Label7, Label1, Label3
+  wxStaticBox* geometryFrame_ = nullptr;
+  wxButton* cancelButton_ = nullptr;
+  wxButton* fixLengthButton_ = nullptr;
+  wxButton* changeGeometryButton_ = nullptr;
+  // Each caption beside the value it names.
+  wxStaticText* fileCountCaption_ = nullptr;
+  wxStaticText* fileCountLabel_ = nullptr;
+  wxStaticText* totalSizeCaption_ = nullptr;
+  wxStaticText* totalSizeLabel_ = nullptr;
+  wxStaticText* folderCaption_ = nullptr;
+  wxStaticText* folderLabel_ = nullptr;
   wxListCtrl* list_ = nullptr;
   std::unique_ptr<wxMenu> popUp_;
   bool showingSelection_ = false;

@@ -14,18 +14,19 @@ OptionsWindow::OptionsWindow(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, kOptionsCaption, wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE) {
   SetIcons(app::ProgramIcons());
+  SetName("frmOptions");
   auto* heading = new wxStaticText(this, wxID_ANY, "Options");
   heading->SetFont(heading->GetFont().Bold().Scaled(1.3f));
   warnings_ = new wxCheckBox(this, wxID_ANY, "Enable Warnings");
-  option1_ = new wxRadioButton(this, wxID_ANY, "Option1", wxDefaultPosition, wxDefaultSize,
-                               wxRB_GROUP);
-  option2_ = new wxRadioButton(this, wxID_ANY, "Option2");
+  firstOption_ = new wxRadioButton(this, wxID_ANY, "Option1", wxDefaultPosition, wxDefaultSize,
+                                   wxRB_GROUP);
+  secondOption_ = new wxRadioButton(this, wxID_ANY, "Option2");
 
   auto* top = new wxBoxSizer(wxVERTICAL);
   top->Add(heading, 0, wxALL, 12);
   top->Add(warnings_, 0, wxLEFT | wxRIGHT | wxBOTTOM, 12);
-  top->Add(option1_, 0, wxLEFT | wxRIGHT | wxBOTTOM, 12);
-  top->Add(option2_, 0, wxLEFT | wxRIGHT | wxBOTTOM, 12);
+  top->Add(firstOption_, 0, wxLEFT | wxRIGHT | wxBOTTOM, 12);
+  top->Add(secondOption_, 0, wxLEFT | wxRIGHT | wxBOTTOM, 12);
   top->Add(new wxButton(this, wxID_OK, "&OK"), 0, wxALIGN_RIGHT | wxALL, 8);
   top->SetMinSize(260, -1);
   SetSizerAndFit(top);

@@ -15,12 +15,12 @@ class OptionsWindow : public wxDialog {
  public:
   explicit OptionsWindow(wxWindow* parent);
   wxCheckBox* Warnings() const { return warnings_; }
-  wxRadioButton* Option(int index) const { return index == 0 ? option1_ : option2_; }
+  wxRadioButton* Option(int index) const { return index == 0 ? firstOption_ : secondOption_; }
 
  private:
   wxCheckBox* warnings_;
-  wxRadioButton* option1_;
-  wxRadioButton* option2_;
+  wxRadioButton* firstOption_;
+  wxRadioButton* secondOption_;
 };
 
 }  // namespace sx::kestre

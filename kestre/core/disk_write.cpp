@@ -143,7 +143,7 @@ bool DiskTransfers::WriteChecked(const std::string& imagePath, const std::string
 }
 
 bool DiskTransfers::MatchFormats() {
-  const auto disk = static_cast<std::uint32_t>(layer_.Disk_Geometry().MediaType);
+  const auto disk = static_cast<std::uint32_t>(layer_.DiskGeometry().MediaType);
   if (disk == image_->formats[0].identifier) return true;
   if (disk == image_->formats[1].identifier) {
     image_->SwapFormats();
@@ -185,7 +185,7 @@ bool DiskTransfers::WriteCylinders(const std::string& imagePath) {
   const ImageInfo& info = *image_;
   const auto perTrack = static_cast<std::uint32_t>(info.sectorsPerTrack);
   const auto tracks = static_cast<std::uint32_t>(info.tracks);
-  const std::uint32_t heads = layer_.Disk_Geometry().TracksPerCylinder;
+  const std::uint32_t heads = layer_.DiskGeometry().TracksPerCylinder;
   const std::uint64_t cylinderBytes = std::uint64_t{heads} * perTrack * kSectorBytes;
   std::vector<std::uint8_t> cylinder;
   const auto last = static_cast<std::uint32_t>(info.lastCylinder);

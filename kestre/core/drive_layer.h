@@ -122,7 +122,7 @@ class DriveLayer {
   HANDLE DiskHandle() const { return disk_; }
   // Opened and closed by the formatter.
   HANDLE& FormatHandle() { return format_; }
-  const DISK_GEOMETRY& Disk_Geometry() const { return geometry_; }
+  const DISK_GEOMETRY& DiskGeometry() const { return geometry_; }
   // The layout of the disk last opened, as its header and the drive give it.
   SectorLayout DiskLayout() const;
 

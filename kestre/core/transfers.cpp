@@ -82,12 +82,12 @@ void AllowReplacing(const std::string& path) {
 DiskTransfers::DiskTransfers(DriveLayer& layer, CatalogRows& rows, TransferView& view)
     : layer_(layer), rows_(rows), view_(view) {}
 
-bool DiskTransfers::Disk_Read(const std::string& drive, const std::string& imagePath) {
+bool DiskTransfers::DiskRead(const std::string& drive, const std::string& imagePath) {
   return Run(kReadTitle, kReadCaption, imagePath,
              [&] { return ReadDiskToImage(drive, imagePath); });
 }
 
-bool DiskTransfers::Disk_Write(const std::string& imagePath, const std::string& drive) {
+bool DiskTransfers::DiskWrite(const std::string& imagePath, const std::string& drive) {
   return Run(kWriteTitle, kWriteCaption, imagePath,
              [&] { return WriteImageWithFormatOffer(imagePath, drive); });
 }
@@ -129,7 +129,7 @@ bool DiskTransfers::ReadDiskToImage(const std::string& drive, const std::string&
 
 SectorLayout DiskTransfers::ReadExtent(std::string& warning) {
   const VolumeInfo& v = layer_.DiskVolume();
-  const DISK_GEOMETRY& g = layer_.Disk_Geometry();
+  const DISK_GEOMETRY& g = layer_.DiskGeometry();
   SectorLayout disk = layer_.DiskLayout();
   disk.tracks = static_cast<std::uint32_t>(g.Cylinders.QuadPart);
   disk.sides = g.TracksPerCylinder;

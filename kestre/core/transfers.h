@@ -72,8 +72,8 @@ class DiskTransfers {
 
   // The main window's Read and Write, each ending with "Done". False too
   // when a transfer is under way already.
-  bool Disk_Read(const std::string& drive, const std::string& imagePath);
-  bool Disk_Write(const std::string& imagePath, const std::string& drive);
+  bool DiskRead(const std::string& drive, const std::string& imagePath);
+  bool DiskWrite(const std::string& imagePath, const std::string& drive);
 
   bool ReadDiskToImage(const std::string& drive, const std::string& imagePath);
   bool WriteImageWithFormatOffer(const std::string& imagePath, const std::string& drive);

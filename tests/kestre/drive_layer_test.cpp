@@ -113,7 +113,7 @@ TEST_P(EveryKindOfTiDisk, OpensForReadingAndReadsEverySectorInLogicalOrder) {
   const DiskCase& c = GetParam();
   ASSERT_TRUE(Open(OpenMode::Read)) << testing::PrintToString(MessageTexts());
   EXPECT_TRUE(ui_.Messages().empty());
-  EXPECT_EQ(static_cast<std::uint32_t>(layer_.Disk_Geometry().MediaType), c.reported);
+  EXPECT_EQ(static_cast<std::uint32_t>(layer_.DiskGeometry().MediaType), c.reported);
   ASSERT_TRUE(rows_.Drive());
   EXPECT_EQ(*rows_.Drive(), "A:");
   ASSERT_TRUE(rows_.Volume());

@@ -47,7 +47,7 @@ class FormatterTest : public ::testing::Test {
     DriveLayer other(rows);
     const std::string path = other.DevicePath("A:");
     if (!other.EnableExtendedDriver(path) || !other.CheckDestinationDisk(path)) return 0;
-    const auto id = static_cast<std::uint32_t>(other.Disk_Geometry().MediaType);
+    const auto id = static_cast<std::uint32_t>(other.DiskGeometry().MediaType);
     other.Shutdown();
     return id;
   }

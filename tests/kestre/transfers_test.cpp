@@ -76,7 +76,7 @@ class TransfersTest : public ::testing::Test {
 
 TEST_F(TransfersTest, ReadsA360SectorFloppyCleanIntoItsImage) {
   const auto disk = InsertStamped(formats::kTiSsSd40, DriveKind::k525DD40, 40, 1, 9, 1);
-  EXPECT_TRUE(transfers_.Disk_Read("A:", image_));
+  EXPECT_TRUE(transfers_.DiskRead("A:", image_));
   EXPECT_EQ(Texts(), std::vector<std::string>{"Done"});
   EXPECT_EQ(ui_.Messages()[0].caption, "TI Read Disk");
   const auto bytes = support::ReadFileBytes(image_);
@@ -108,7 +108,7 @@ TEST_F(TransfersTest, ReadsPastUnreadableSectorsAndRecordsThem) {
   ui_.QueueAnswer(Answer::Ok);  // read on
   std::vector<bool> errorsShownWhileReading;
   window_.atEvent = [&](int) { errorsShownWhileReading.push_back(transfers_.Display().errorsShown); };
-  EXPECT_TRUE(transfers_.Disk_Read("A:", image_));
+  EXPECT_TRUE(transfers_.DiskRead("A:", image_));
   // The system's text for the first only, then the question, then Done.
   const auto texts = Texts();
   ASSERT_EQ(texts.size(), 3u);
@@ -148,7 +148,7 @@ TEST_F(TransfersTest, CancelAtTheFirstBadSectorKeepsOnlyTheSectorsBeforeIt) {
   const auto disk = InsertStamped(formats::kTiDsSd40, DriveKind::k525DD40, 40, 2, 9, 1);
   drives_.AddBadSector('A', 1, 0, 3);  // logical sector 12
   ui_.QueueAnswer(Answer::Cancel);
-  EXPECT_FALSE(transfers_.Disk_Read("A:", image_));
+  EXPECT_FALSE(transfers_.DiskRead("A:", image_));
   const auto bytes = support::ReadFileBytes(image_);
   EXPECT_EQ(bytes.size(), 12u * 256u);
   EXPECT_TRUE(SameBytes(bytes, 0, disk, 0, 12 * 256));
@@ -162,7 +162,7 @@ TEST_F(TransfersTest, AbortEndsTheReadKeepingWhatWasRead) {
   window_.atEvent = [&](int n) {
     if (n == 100) transfers_.Abort();
   };
-  EXPECT_FALSE(transfers_.Disk_Read("A:", image_));
+  EXPECT_FALSE(transfers_.DiskRead("A:", image_));
   EXPECT_EQ(transfers_.Display().status,
             "Aborted while Reading sector 99 - 100 sectors kept in " + image_);
   EXPECT_EQ(support::ReadFileBytes(image_).size(), 100u * 256u);
@@ -179,7 +179,7 @@ TEST_F(TransfersTest, AReadThatEndsEarlyKeepsAnExistingImageAndPutsWhatItReadBes
   drives_.AddBadSector('A', 0, 0, 5);
   const std::string partial = platform::PartialName(image_, 1);
   ui_.QueueAnswer(Answer::Cancel);
-  EXPECT_FALSE(transfers_.Disk_Read("A:", image_));
+  EXPECT_FALSE(transfers_.DiskRead("A:", image_));
   EXPECT_EQ(support::ReadFileBytes(image_), precious);
   EXPECT_EQ(support::ReadFileBytes(partial),
             std::vector<std::uint8_t>(disk.begin(), disk.begin() + 5 * 256));
@@ -190,7 +190,7 @@ TEST_F(TransfersTest, AReadThatEndsEarlyKeepsAnExistingImageAndPutsWhatItReadBes
   window_.atEvent = [&, start = window_.events](int n) {
     if (n == start + 3) transfers_.Abort();
   };
-  EXPECT_FALSE(transfers_.Disk_Read("A:", image_));
+  EXPECT_FALSE(transfers_.DiskRead("A:", image_));
   EXPECT_EQ(support::ReadFileBytes(image_), precious);
   EXPECT_EQ(support::ReadFileBytes(partial).size(), 5u * 256u);
   EXPECT_EQ(support::ReadFileBytes(platform::PartialName(image_, 2)).size(), 3u * 256u);
@@ -215,7 +215,7 @@ TEST_P(ReadExtent, IsTheDisksOwn) {
   v9t9[c.at] = c.value;
   drives_.SetDriveKind('A', DriveKind::k525DD40);
   drives_.InsertRaw('A', test::DriveOrder(v9t9, 40, 2, 9), formats::kTiDsSd40);
-  EXPECT_EQ(transfers_.Disk_Read("A:", image_), c.read);
+  EXPECT_EQ(transfers_.DiskRead("A:", image_), c.read);
   if (c.read) {
     EXPECT_EQ(support::ReadFileBytes(image_), v9t9);
     EXPECT_EQ(transfers_.Display().status, "Success! - Total read sectors:720" + std::string(c.said));
@@ -239,8 +239,8 @@ TEST_F(TransfersTest, ASmallerVolumeOnALargerDiskIsReadInItsOwnOrder) {
   const auto image = test::StampedDisk(40, 2, 9, 1);
   InsertStamped(formats::kTiDsSd80, DriveKind::k35DD, 80, 2, 9, 1);
   ui_.QueueAnswer(Answer::Yes);
-  ASSERT_TRUE(transfers_.Disk_Write(SourceImage(image), "A:"));
-  ASSERT_TRUE(transfers_.Disk_Read("A:", image_));
+  ASSERT_TRUE(transfers_.DiskWrite(SourceImage(image), "A:"));
+  ASSERT_TRUE(transfers_.DiskRead("A:", image_));
   EXPECT_EQ(support::ReadFileBytes(image_), image);
   EXPECT_EQ(transfers_.Display().status,
             "Success! - Total read sectors:720 (the volume's own 40 tracks, 2 sides, 9 sectors per "
@@ -275,13 +275,13 @@ TEST_F(TransfersTest, AReadReplacesAReadOnlyImageAndTheFileALinkNames) {
   const std::string named = dir_.File("named.dsk");
   support::WriteFileBytes(named, std::string_view("an older image"));
   fs::permissions(named, fs::perms::owner_read);
-  EXPECT_TRUE(transfers_.Disk_Read("A:", named));
+  EXPECT_TRUE(transfers_.DiskRead("A:", named));
   EXPECT_EQ(support::ReadFileBytes(named), disk);
 
   fs::create_symlink(named, image_);
   fs::permissions(named, fs::perms::owner_all);
   support::WriteFileBytes(named, std::string_view("an older image"));
-  EXPECT_TRUE(transfers_.Disk_Read("A:", image_));
+  EXPECT_TRUE(transfers_.DiskRead("A:", image_));
   EXPECT_TRUE(fs::is_symlink(image_));
   EXPECT_EQ(support::ReadFileBytes(named), disk);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), fs::directory_iterator{}), 2)
@@ -303,7 +303,7 @@ TEST_F(TransfersTest, AnImageThatCannotBeWrittenLeavesThePreviousFileWhole) {
   const std::vector<std::uint8_t> precious(92160, 0x42);
   support::WriteFileBytes(image_, precious);
   platform::SetIo(&io);
-  const bool read = transfers_.Disk_Read("A:", image_);
+  const bool read = transfers_.DiskRead("A:", image_);
   platform::SetIo(nullptr);
   EXPECT_FALSE(read);
   EXPECT_EQ(io.writes, 51);
@@ -328,7 +328,7 @@ TEST_P(AReadThatCannotStart, LeavesTheExistingImageUntouched) {
   GetParam().floppy(drives_);
   const std::vector<std::uint8_t> precious(184320, 0x42);
   support::WriteFileBytes(image_, precious);
-  EXPECT_FALSE(transfers_.Disk_Read("A:", image_));
+  EXPECT_FALSE(transfers_.DiskRead("A:", image_));
   EXPECT_EQ(support::ReadFileBytes(image_), precious);
   EXPECT_EQ(Texts(), GetParam().texts);
 }
@@ -354,7 +354,7 @@ TEST_F(TransfersTest, ASingleSidedImageOnADoubleSidedFloppyFillsSideOneWithF7) {
   InsertStamped(formats::kTiDsSd40, DriveKind::k525DD40, 40, 2, 9, 1);
   const auto image = test::StampedDisk(40, 1, 9, 1);
   ui_.QueueAnswer(Answer::Yes);
-  EXPECT_TRUE(transfers_.Disk_Write(SourceImage(image), "A:"));
+  EXPECT_TRUE(transfers_.DiskWrite(SourceImage(image), "A:"));
   EXPECT_EQ(Texts(), (std::vector<std::string>{
                          "Are you sure you want to overwrite the destination disk?", "Done"}));
   EXPECT_EQ(ui_.Messages()[0].caption, "TI Disk Write");
@@ -390,7 +390,7 @@ TEST_F(TransfersTest, AShortImageIsWrittenOnlyAfterAQuestionThatSaysByHowMuch) {
   auto image = test::StampedDisk(40, 1, 9, 1);
   image.resize(1280);
   ui_.QueueAnswer(Answer::No);
-  EXPECT_FALSE(transfers_.Disk_Write(SourceImage(image), "A:"));
+  EXPECT_FALSE(transfers_.DiskWrite(SourceImage(image), "A:"));
   ASSERT_EQ(Texts().size(), 2u);
   EXPECT_EQ(Texts()[0],
             "The image is 90,880 bytes short: its header says 92,160 bytes (360 sectors), the "
@@ -404,7 +404,7 @@ TEST_F(TransfersTest, AShortImageIsWrittenOnlyAfterAQuestionThatSaysByHowMuch) {
   image.resize(50000);
   ui_.QueueAnswer(Answer::Yes);  // short, write it all the same
   ui_.QueueAnswer(Answer::Yes);  // overwrite the disk
-  EXPECT_TRUE(transfers_.Disk_Write(SourceImage(image), "A:"));
+  EXPECT_TRUE(transfers_.DiskWrite(SourceImage(image), "A:"));
   const auto raw = drives_.MediumBytes('A');
   ASSERT_EQ(raw.size(), 92160u);
   EXPECT_TRUE(SameBytes(raw, 0, image, 0, 50000)) << "the last part-filled sector keeps its bytes";
@@ -416,7 +416,7 @@ TEST_F(TransfersTest, A40TrackImageOnAn80TrackFloppyTakesSideOneFromItsOwnLastTr
   const auto before = InsertStamped(formats::kTiDsSd80, DriveKind::k35DD, 80, 2, 9, 1);
   const auto image = test::StampedDisk(40, 2, 9, 1);
   ui_.QueueAnswer(Answer::Yes);
-  EXPECT_TRUE(transfers_.Disk_Write(SourceImage(image), "A:"));
+  EXPECT_TRUE(transfers_.DiskWrite(SourceImage(image), "A:"));
   const auto raw = drives_.MediumBytes('A');
   ASSERT_EQ(raw.size(), 80u * 2u * kTrack9);
   for (std::size_t i = 0; i < 40; ++i) {
@@ -434,7 +434,7 @@ TEST_F(TransfersTest, AFloppyInTheImagesSecondFormatTakesTheImage) {
   InsertStamped(formats::kTiDsSd40, DriveKind::k525HD, 40, 2, 9, 1);  // reported double-stepped
   const auto image = test::StampedDisk(40, 2, 9, 1);
   ui_.QueueAnswer(Answer::Yes);
-  EXPECT_TRUE(transfers_.Disk_Write(SourceImage(image), "A:"));
+  EXPECT_TRUE(transfers_.DiskWrite(SourceImage(image), "A:"));
   ASSERT_TRUE(transfers_.Image());
   EXPECT_EQ(transfers_.Image()->formats[0].identifier, formats::kTiDsSd40Dbl);
   EXPECT_EQ(transfers_.Image()->formats[1].identifier, formats::kTiDsSd40);
@@ -448,7 +448,7 @@ TEST_F(TransfersTest, AnUnformattedFloppyIsOfferedAFormatAndThenWritten) {
   ui_.QueueAnswer(Answer::Yes);  // format it
   ui_.QueueAnswer(Answer::Ok);   // formatted
   ui_.QueueAnswer(Answer::Yes);  // overwrite it
-  EXPECT_TRUE(transfers_.Disk_Write(SourceImage(image), "A:"));
+  EXPECT_TRUE(transfers_.DiskWrite(SourceImage(image), "A:"));
   EXPECT_EQ(Texts(), (std::vector<std::string>{
                          "Destination Floppy is not formatted as needed.\r\nDo you want to format it?",
                          "Done", "Are you sure you want to overwrite the destination disk?", "Done"}));
@@ -467,7 +467,7 @@ TEST_F(TransfersTest, ADeclinedFormatOfferWritesNothing) {
   InsertStamped(formats::kTiSsSd40, DriveKind::k525DD40, 40, 1, 9, 1);  // cannot take a DS image
   const auto before = drives_.MediumBytes('A');
   ui_.QueueAnswer(Answer::No);
-  EXPECT_FALSE(transfers_.Disk_Write(SourceImage(test::StampedDisk(40, 2, 9, 1)), "A:"));
+  EXPECT_FALSE(transfers_.DiskWrite(SourceImage(test::StampedDisk(40, 2, 9, 1)), "A:"));
   EXPECT_EQ(Texts(), (std::vector<std::string>{
                          "Destination Floppy is not formatted as needed.\r\nDo you want to format it?",
                          "Done"}));
@@ -481,7 +481,7 @@ TEST_F(TransfersTest, ATiFloppyWithADamagedHeaderIsWrittenWithoutAnOffer) {
   drives_.InsertFormatted('A', formats::kTiDsSd40);  // every byte 0xE5: no header
   const auto image = test::StampedDisk(40, 2, 9, 1);
   ui_.QueueAnswer(Answer::Yes);
-  EXPECT_TRUE(transfers_.Disk_Write(SourceImage(image), "A:"));
+  EXPECT_TRUE(transfers_.DiskWrite(SourceImage(image), "A:"));
   EXPECT_EQ(Texts(), (std::vector<std::string>{
                          "Are you sure you want to overwrite the destination disk?", "Done"}));
   EXPECT_EQ(drives_.MediumBytes('A'), test::DriveOrder(image, 40, 2, 9));
@@ -490,7 +490,7 @@ TEST_F(TransfersTest, ATiFloppyWithADamagedHeaderIsWrittenWithoutAnOffer) {
 TEST_F(TransfersTest, NoAtTheOverwriteQuestionWritesNothing) {
   const auto before = InsertStamped(formats::kTiDsSd40, DriveKind::k525DD40, 40, 2, 9, 1);
   ui_.QueueAnswer(Answer::No);
-  EXPECT_FALSE(transfers_.Disk_Write(SourceImage(test::StampedDisk(40, 1, 9, 1)), "A:"));
+  EXPECT_FALSE(transfers_.DiskWrite(SourceImage(test::StampedDisk(40, 1, 9, 1)), "A:"));
   EXPECT_EQ(drives_.MediumBytes('A'), test::DriveOrder(before, 40, 2, 9));
   EXPECT_EQ(Texts().back(), "Done");
 }
@@ -499,7 +499,7 @@ TEST_F(TransfersTest, AnUnreadableRootIndexOnTheDestinationIsSaidBeforeTheQuesti
   const auto before = InsertStamped(formats::kTiDsSd40, DriveKind::k525DD40, 40, 2, 9, 1);
   drives_.AddBadSector('A', 0, 0, 1);  // logical sector 1
   ui_.QueueAnswer(Answer::No);
-  EXPECT_FALSE(transfers_.Disk_Write(SourceImage(test::StampedDisk(40, 2, 9, 1)), "A:"));
+  EXPECT_FALSE(transfers_.DiskWrite(SourceImage(test::StampedDisk(40, 2, 9, 1)), "A:"));
   EXPECT_EQ(Texts(), (std::vector<std::string>{
                          "Data error (cyclic redundancy check).",
                          "Are you sure you want to overwrite the destination disk?", "Done"}));
@@ -518,7 +518,7 @@ TEST_P(ABadSourceFile, IsRefusedBeforeTheFloppyIsTouched) {
   std::string path = dir_.File("missing.dsk");
   if (const auto bytes = GetParam().bytes(); !bytes.empty()) path = SourceImage(bytes);
   drives_.EnableTrace();
-  EXPECT_FALSE(transfers_.Disk_Write(path, "A:"));
+  EXPECT_FALSE(transfers_.DiskWrite(path, "A:"));
   EXPECT_EQ(Texts(), (std::vector<std::string>{"Bad source file, please inspect it.", "Done"}));
   EXPECT_TRUE(drives_.TraceLines().empty());
   EXPECT_EQ(drives_.MediumBytes('A'), test::DriveOrder(before, 40, 2, 9));
@@ -547,13 +547,13 @@ TEST_F(TransfersTest, AnImageWithABrokenHeaderGetsNoFormatOffer) {
   drives_.InsertBlank('A');
   auto image = test::StampedDisk(40, 2, 9, 1);
   image[10] = image[11] = 0;
-  EXPECT_FALSE(transfers_.Disk_Write(SourceImage(image), "A:"));
+  EXPECT_FALSE(transfers_.DiskWrite(SourceImage(image), "A:"));
   EXPECT_EQ(Texts(), (std::vector<std::string>{"Bad source file, please inspect it.", "Done"}));
   EXPECT_FALSE(window_.formatter);
   // A TI floppy that would take the image: the header check stops the write.
   const auto before = InsertStamped(formats::kTiDsSd40, DriveKind::k525DD40, 40, 2, 9, 1);
   ui_.ClearCalls();
-  EXPECT_FALSE(transfers_.Disk_Write(SourceImage(image), "A:"));
+  EXPECT_FALSE(transfers_.DiskWrite(SourceImage(image), "A:"));
   EXPECT_EQ(Texts(), (std::vector<std::string>{"Bad source file, please inspect it.", "Done"}));
   EXPECT_EQ(layer_.DiskStatus(), DiskStatus::NoFormat);
   EXPECT_EQ(drives_.MediumBytes('A'), test::DriveOrder(before, 40, 2, 9));
@@ -567,7 +567,7 @@ TEST_F(TransfersTest, AbortAsksAndOkStopsTheWriteAfterTheCylinderInHand) {
   ui_.QueueAnswer(Answer::Yes);     // overwrite
   ui_.QueueAnswer(Answer::Cancel);  // do not abort
   ui_.QueueAnswer(Answer::Ok);      // abort
-  EXPECT_FALSE(transfers_.Disk_Write(SourceImage(test::StampedDisk(40, 2, 9, 1)), "A:"));
+  EXPECT_FALSE(transfers_.DiskWrite(SourceImage(test::StampedDisk(40, 2, 9, 1)), "A:"));
   const std::string question = "Are you sure you want to abort writing to disk [OK]? \r\n";
   EXPECT_EQ(Texts(), (std::vector<std::string>{
                          "Are you sure you want to overwrite the destination disk?", question,
@@ -581,7 +581,7 @@ TEST_F(TransfersTest, AWriteErrorShowsTheSystemsTextAndTheBadTrackMessage) {
   InsertStamped(formats::kTiDsSd40, DriveKind::k525DD40, 40, 2, 9, 1);
   drives_.SetWriteProtected('A', true);
   ui_.QueueAnswer(Answer::Yes);
-  EXPECT_FALSE(transfers_.Disk_Write(SourceImage(test::StampedDisk(40, 2, 9, 1)), "A:"));
+  EXPECT_FALSE(transfers_.DiskWrite(SourceImage(test::StampedDisk(40, 2, 9, 1)), "A:"));
   const auto texts = Texts();
   ASSERT_EQ(texts.size(), 4u);
   EXPECT_EQ(texts[1], "The media is write protected.");
@@ -595,8 +595,8 @@ TEST_F(TransfersTest, AReadBackOfAWrittenImageGivesTheSameBytes) {
   drives_.InsertBlank('A');
   const auto image = test::StampedDisk(40, 2, 18, 2);
   for (Answer a : {Answer::Yes, Answer::Ok, Answer::Yes}) ui_.QueueAnswer(a);
-  ASSERT_TRUE(transfers_.Disk_Write(SourceImage(image), "A:"));
-  ASSERT_TRUE(transfers_.Disk_Read("A:", image_));
+  ASSERT_TRUE(transfers_.DiskWrite(SourceImage(image), "A:"));
+  ASSERT_TRUE(transfers_.DiskRead("A:", image_));
   EXPECT_EQ(support::ReadFileBytes(image_), image);
 }
 
@@ -615,7 +615,7 @@ TEST_F(TransfersTest, AnImageThatCannotBeMadeIsNamedInTheMessage) {
   } io;
   InsertStamped(formats::kTiSsSd40, DriveKind::k525DD40, 40, 1, 9, 1);
   platform::SetIo(&io);
-  const bool read = transfers_.Disk_Read("A:", image_);
+  const bool read = transfers_.DiskRead("A:", image_);
   platform::SetIo(nullptr);
   EXPECT_FALSE(read);
   ASSERT_FALSE(Texts().empty());

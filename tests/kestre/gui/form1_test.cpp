@@ -15,6 +15,7 @@
 #include "kestre/model_list.h"
 #include "kestre/options_window.h"
 #include "tests/kestre/gui/form1_events.h"
+#include "tests/kestre/named_windows.h"
 #include "tests/kestre/ti_disk.h"
 #include "tests/support/files.h"
 #include "ui/scripted_ui.h"
@@ -142,8 +143,33 @@ TEST_F(Form1Test, StartsWithItsInitialTextsAndHiddenAreas) {
   EXPECT_FALSE(form_->HexBox()->IsShown());
   EXPECT_FALSE(form_->ProgressPanel()->IsShown());
   EXPECT_EQ(form_->ReadWriteTitle()->GetLabel(), "Read Disk");
-  EXPECT_FALSE(form_->ErrorBox()->IsShown());
+  EXPECT_FALSE(form_->ErrorsBox()->IsShown());
   EXPECT_FALSE(form_->AbortButton()->IsShown());
+}
+
+TEST_F(Form1Test, TheWindowAndItsControlsAreFoundByTheirNames) {
+  const struct {
+    const char* name;
+    std::vector<wxWindow*> controls;
+  } cases[] = {
+      {"Form1", {form_}},
+      {"Toolbar1", {form_->GetToolBar()}},
+      {"Option1", {form_->Option(0), form_->Option(1)}},
+      {"Text4", {form_->PathBox()}},
+      {"ListView1", {form_->DriveList()}},
+      {"ListView3", {form_->VolumeList()}},
+      {"ListView2", {form_->FileList()}},
+      {"Text1", {form_->HexBox()}},
+      {"Frame2", {form_->ProgressPanel()}},
+      {"lblReadWrite", {form_->ReadWriteTitle()}},
+      {"Text2", {form_->StatusBox()}},
+      {"txtErrors", {form_->ErrorsBox()}},
+      {"cmdAbort", {form_->AbortButton()}},
+      {"Frame3", {form_->SplashPanel()}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(test::WindowsNamed(*form_, c.name), test::Sorted(c.controls)) << c.name;
+  EXPECT_EQ(wxWindow::FindWindowByName("lblReadWrite", form_), form_->ReadWriteTitle());
 }
 
 TEST_F(Form1Test, TheCatalogButtonListsTheDiskAndADoubleClickOpensADirectory) {
@@ -275,6 +301,7 @@ TEST_F(Form1Test, TheOptionsAndAboutWindowsShowTheirTexts) {
   ASSERT_NE(options, nullptr);
   EXPECT_TRUE(options->IsShown());
   EXPECT_EQ(options->GetTitle(), "Form2");
+  EXPECT_EQ(options->GetName(), "frmOptions");
   EXPECT_EQ(options->Warnings()->GetLabel(), "Enable Warnings");
   EXPECT_EQ(options->Option(0)->GetLabel(), "Option1");
   EXPECT_EQ(options->Option(1)->GetLabel(), "Option2");
@@ -283,6 +310,7 @@ TEST_F(Form1Test, TheOptionsAndAboutWindowsShowTheirTexts) {
   auto* about = dynamic_cast<AboutWindow*>(form_->AboutDialog());
   ASSERT_NE(about, nullptr);
   EXPECT_EQ(about->GetTitle(), "Kestre Win - About");
+  EXPECT_EQ(about->GetName(), "frmAbout");
   const wxString text = about->Text()->GetValue();
   EXPECT_TRUE(text.StartsWith("Kestre Win ver. 1.0\n(To read, write, format a TI99-4A disk on "
                               "Windows XP, Vista and 7)\nSeptember 2009\n"));

@@ -11,6 +11,7 @@
 #include "kestre/core/ti99_names.h"
 #include "ti99/catalog.h"
 #include "kestre/core/transfers.h"
+#include "tests/kestre/named_windows.h"
 #include "tests/kestre/ti_disk.h"
 #include "tests/kestre/views.h"
 #include "tests/support/files.h"
@@ -110,6 +111,32 @@ TEST_F(FormatterWindowTest, ShowsItsChoicesAndTheirResultWithTheProgressHidden) 
   EXPECT_EQ(support::ReadFileString(parms_), "KESTREDISK\r\n 2\r\n 1\r\n 1\r\n 0\r\n 0\r\n 0\r\n 0\r\n");
 }
 
+TEST_F(FormatterWindowTest, TheWindowAndItsControlsAreFoundByTheirNames) {
+  std::vector<wxWindow*> lists;
+  for (std::size_t k = 0; k < kFormatterListCount; ++k) lists.push_back(window_->List(static_cast<L>(k)));
+  const struct {
+    const char* name;
+    std::vector<wxWindow*> controls;
+  } cases[] = {
+      {"frmFormatter", {window_}},
+      {"Option1", {window_->DriveOption(kDriveOptionA), window_->DriveOption(kDriveOptionB)}},
+      {"Text3", {window_->DiskNameBox()}},
+      {"Combo1", lists},
+      {"txtSectorsTrack", {window_->SectorsPerTrackBox()}},
+      {"txtKBDisk", {window_->KbPerDiskBox()}},
+      {"txtSectorsDisk", {window_->SectorsPerDiskBox()}},
+      {"txtRsltngFrmat", {window_->ResultingFormatBox()}},
+      {"lblCurrentTrack", {window_->CurrentTrackLabel()}},
+      {"txtCurrentTrack", {window_->CurrentTrackBox()}},
+      {"txtErrors", {window_->ErrorsBox()}},
+      {"Command1", {window_->StartButton()}},
+      {"cmdAbortFormtr", {window_->AbortButton()}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(test::WindowsNamed(*window_, c.name), test::Sorted(c.controls)) << c.name;
+  EXPECT_EQ(wxWindow::FindWindowByName("txtRsltngFrmat", window_), window_->ResultingFormatBox());
+}
+
 TEST_F(FormatterWindowTest, TheListsFollowTheRulesAndTheOtherControlsReachTheChoices) {
   Choose(L::SectorsPerTrack, kLowSectors);
   EXPECT_EQ(Utf8(window_->SectorsPerTrackBox()->GetValue()), "16");
@@ -202,14 +229,14 @@ TEST_F(FormatterWindowTest, AFloppyFormattedHereTakesAnImageAndReadsBackToItsByt
   support::WriteFileBytes(source, image);
   ui_.ClearCalls();
   for (ui::Answer a : {ui::Answer::Yes, ui::Answer::Ok, ui::Answer::Yes}) ui_.QueueAnswer(a);
-  ASSERT_TRUE(transfers.Disk_Write(source, "A:"));
+  ASSERT_TRUE(transfers.DiskWrite(source, "A:"));
   EXPECT_EQ(Texts()[0], "Destination Floppy is not formatted as needed.\r\nDo you want to format it?");
   EXPECT_EQ(window_->List(L::Sides)->GetSelection(), kDoubleSide);
   EXPECT_EQ(window_->List(L::Verify)->GetSelection(), kVerifyNo);
   EXPECT_EQ(Utf8(window_->DiskNameBox()->GetValue()), "STAMPED   ");
 
   const std::string back = dir_.File("back.dsk");
-  ASSERT_TRUE(transfers.Disk_Read("A:", back));
+  ASSERT_TRUE(transfers.DiskRead("A:", back));
   EXPECT_EQ(support::ReadFileBytes(back), image);
 }
 

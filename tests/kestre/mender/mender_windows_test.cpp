@@ -103,7 +103,7 @@ class MenderWindowsTest : public ::testing::Test {
   frmListFiles& Open(const std::vector<std::string>& names, bool realPopUp = false) {
     const std::string folder = dir_.Path().string();
     Track(OpenImageMender(main_, test::Chosen(folder, names)));
-    if (!realPopUp) report_->showPopUp = [this](wxMenu& menu) { popUps_.push_back(&menu); };
+    if (!realPopUp) report_->showRightClickMenu = [this](wxMenu& menu) { popUps_.push_back(&menu); };
     return *report_;
   }
   // The report the tests work on, until it is gone.
@@ -115,7 +115,7 @@ class MenderWindowsTest : public ::testing::Test {
     });
     WaitUntil([this] { return report_->IsShown(); });
   }
-  wxListCtrl& List() { return *report_->ListView1(); }
+  wxListCtrl& List() { return *report_->FileList(); }
   std::string Text(long row, Column column) {
     return Utf8(List().GetItemText(row, static_cast<int>(column)));
   }
@@ -199,7 +199,7 @@ TEST_F(MenderWindowsTest, TheReportShowsItsControlsAndOneRowPerFile) {
     EXPECT_EQ(Utf8(button->GetToolTipText()), b.tip);
     EXPECT_EQ(button->GetBackgroundColour(), wxColour(212, 212, 255));
   }
-  EXPECT_EQ(r.ListView1()->GetParent()->GetBackgroundColour(), wxColour(233, 234, 248));
+  EXPECT_EQ(r.FileList()->GetParent()->GetBackgroundColour(), wxColour(233, 234, 248));
 
   ASSERT_EQ(List().GetColumnCount(), 8);
   const std::vector<std::pair<const char*, int>> columns{
@@ -235,7 +235,7 @@ TEST_F(MenderWindowsTest, TheReportShowsItsControlsAndOneRowPerFile) {
   EXPECT_EQ(MenuTexts(*bar->GetMenu(0)),
             (std::vector<std::string>{"Tick All", "Untick All", "Execute Resizing",
                                       "Change Disk Geometry", "Cancel Operation", "Exit"}));
-  EXPECT_EQ(MenuTexts(*r.MenuPopUp()),
+  EXPECT_EQ(MenuTexts(*r.RightClickMenu()),
             (std::vector<std::string>{"Tick Selected", "Untick Selected", "Tick All", "Untick All",
                                       "-", "Change Disk Geometry", "-", "Exit"}));
 }
@@ -303,7 +303,7 @@ TEST_F(MenderWindowsTest, RightClickOffersTheMenuForImagesOnly) {
   frmListFiles& r = Open({"a.dsk", "b.txt", "c.dsk"});
   RightClickRow(2);
   ASSERT_EQ(popUps_.size(), 1u);
-  EXPECT_EQ(popUps_[0], r.MenuPopUp());
+  EXPECT_EQ(popUps_[0], r.RightClickMenu());
   EXPECT_EQ(Selection(), (std::vector<bool>{false, false, true}));
   Menu(frmListFiles::mnuUntickSelected);
   EXPECT_EQ(Checks(), (std::vector<bool>{true, true, false}));
@@ -365,12 +365,12 @@ TEST_F(MenderWindowsTest, TheGeometryDialogShowsTheFileAndItsOptions) {
     const std::vector<std::string> captions{"80/1/9x256     (SS/SD 80T) 180kB  ",
                                             "40/1/18x256    (SS/DD 40T) 180kB  "};
     for (std::size_t i = 0; i < kOptionPlaces; ++i) {
-      EXPECT_EQ(d.Option1(i)->IsShown(), i < 2) << i;
-      EXPECT_FALSE(d.Option1(i)->GetValue()) << "none selected at first";
+      EXPECT_EQ(d.Option(i)->IsShown(), i < 2) << i;
+      EXPECT_FALSE(d.Option(i)->GetValue()) << "none selected at first";
       if (i < 2) {
-        EXPECT_EQ(Utf8(d.Option1(i)->GetLabel()), captions[i]);
+        EXPECT_EQ(Utf8(d.Option(i)->GetLabel()), captions[i]);
         // Sized to its options, the first dialog too, and inside the screen.
-        EXPECT_TRUE(d.GetScreenRect().Contains(d.Option1(i)->GetScreenRect())) << i;
+        EXPECT_TRUE(d.GetScreenRect().Contains(d.Option(i)->GetScreenRect())) << i;
       }
     }
     const wxRect screen = wxDisplay(0u).GetClientArea();
@@ -396,7 +396,7 @@ TEST_F(MenderWindowsTest, TheTickedImagesGetTheDialogInRowOrderAndOnlyYesChanges
     Click(*Find<wxButton>(d, "Command1"));  // Execute with nothing selected
     EXPECT_TRUE(ui_.Messages().empty());
     ui_.QueueAnswer(Answer::No);
-    Click(*d.Option1(1));
+    Click(*d.Option(1));
     EXPECT_EQ(ui_.Messages().size(), 1u);
     EXPECT_TRUE(d.IsModal()) << "No leaves the dialog open";
     ui_.QueueAnswer(Answer::Yes);
@@ -406,7 +406,7 @@ TEST_F(MenderWindowsTest, TheTickedImagesGetTheDialogInRowOrderAndOnlyYesChanges
   player.Add([&](frmChangeGeometry& d) {
     EXPECT_EQ(Text(0, Column::DiskGeometry), "40/1/18x256") << "the first row already shows it";
     ui_.QueueAnswer(Answer::Cancel);
-    Click(*d.Option1(0));
+    Click(*d.Option(0));
   });  // then the close box
   Press("Command3");
   EXPECT_TRUE(WaitUntil([&] { return player.ScriptsLeft() == 0; }));
@@ -433,11 +433,11 @@ TEST_F(MenderWindowsTest, AHeaderAtOddsWithItsGeometryGetsAllFourPlaces) {
   player.Add([&](frmChangeGeometry& d) {
     const wxRect inside(wxPoint(0, 0), d.GetClientSize());
     for (std::size_t i = 0; i < kOptionPlaces; ++i) {
-      EXPECT_TRUE(d.Option1(i)->IsShown()) << i;
-      const wxRect shown(d.ScreenToClient(d.Option1(i)->GetScreenPosition()), d.Option1(i)->GetSize());
+      EXPECT_TRUE(d.Option(i)->IsShown()) << i;
+      const wxRect shown(d.ScreenToClient(d.Option(i)->GetScreenPosition()), d.Option(i)->GetSize());
       EXPECT_TRUE(inside.Contains(shown)) << i << " lies outside the dialog";
     }
-    EXPECT_EQ(Utf8(d.Option1(3)->GetLabel()), "40/1/36x256    (SS/HD 40T) 360kB  ");
+    EXPECT_EQ(Utf8(d.Option(3)->GetLabel()), "40/1/36x256    (SS/HD 40T) 360kB  ");
   });
   Press("Command3");
   EXPECT_TRUE(WaitUntil([&] { return player.ScriptsLeft() == 0; }));
@@ -472,10 +472,10 @@ TEST_F(MenderWindowsTest, TheGeometryButtonMendsTwoChosenImages) {
   DialogPlayer player;
   player.Add([&](frmChangeGeometry& d) {
     ui_.QueueAnswer(Answer::Yes);
-    Click(*d.Option1(0));  // #8, 80/2/9x256
+    Click(*d.Option(0));  // #8, 80/2/9x256
     WaitUntil([&] { return !d.IsModal(); });
   });
-  report->showPopUp = [report](wxMenu& menu) { PopUpAndChoose(*report, menu, 5); };  // "Change Disk Geometry"
+  report->showRightClickMenu = [report](wxMenu& menu) { PopUpAndChoose(*report, menu, 5); };  // "Change Disk Geometry"
   RightClickRow(1);
   EXPECT_TRUE(WaitUntil([&] { return player.ScriptsLeft() == 0; }));
   big[kSectorsPerTrackAt] = 9;
