@@ -20,14 +20,14 @@ struct Pair {
 };
 
 void PrintHeader(const char* engine, const char* copy) {
-  std::printf("%-24s %-8s %11s %9s   %-19s   %-19s\n", "", "", engine, copy, "wall-clock ratio",
+  std::printf("%-24s %-10s %11s %9s   %-19s   %-19s\n", "", "", engine, copy, "wall-clock ratio",
               "CPU-time ratio");
-  std::printf("%-24s %-8s %11s %9s   %5s %6s %6s   %5s %6s %6s\n", "disk", "work", "(wall)", "(wall)",
+  std::printf("%-24s %-10s %11s %9s   %5s %6s %6s   %5s %6s %6s\n", "disk", "work", "(wall)", "(wall)",
               "med", "p10", "p90", "med", "p10", "p90");
 }
 
 void PrintRow(const Disk& disk, const char* work, const PairFigures& f) {
-  std::printf("%-24s %-8s %11.3f %9.3f   %5.2f %6.2f %6.2f   %5.2f %6.2f %6.2f\n", disk.name, work,
+  std::printf("%-24s %-10s %11.3f %9.3f   %5.2f %6.2f %6.2f   %5.2f %6.2f %6.2f\n", disk.name, work,
               f.work.wall * 1e3, f.baseline.wall * 1e3, f.wallRatio.p50, f.wallRatio.p10,
               f.wallRatio.p90, f.cpuRatio.p50, f.cpuRatio.p10, f.cpuRatio.p90);
 }
@@ -76,6 +76,8 @@ void ProcessPairs(const Disk& disk, const Options& options) {
   const Pair pairs[] = {
       {"start", sectorix({"help"}), [] { return RunOk({"cp", "--version"}).cost; }},
       {"read", sectorix(ReadWords(disk, out)), cp(drive.Medium())},
+      {"read x.imd", sectorix({"read", "A:", drive.File("out.imd"), "--format", disk.IdText()}),
+       cp(drive.Medium())},
       {"write", sectorix(WriteWords(disk, drive.Source())), cp(drive.Source())},
       {"format", sectorix(FormatWords(disk)), cp(drive.Medium())},
       {"convert", sectorix(ConvertWords(disk, drive.Source(), out)), cp(drive.Source())},

@@ -30,6 +30,7 @@ void MemorySection() {
   const Disk& disk = kDos144;
   DiskInDrive drive(disk);
   const std::string out = drive.File("out.img"), large = drive.File("large.img");
+  const std::string imd = drive.File("out.imd");
   WritePattern(large, kLargeBytes);
   std::vector<std::string> largeConvert = ConvertWords(disk, large, out);
   largeConvert.insert(largeConvert.end(), {"--geometry", kLargeGeometry});
@@ -41,6 +42,7 @@ void MemorySection() {
       {"/bin/true (the floor)", {}},
       {"help (nothing to do)", {"help"}},
       {"read 1.44 MB", ReadWords(disk, out)},
+      {"read 1.44 MB x.imd", {"read", "A:", imd, "--format", disk.IdText()}},
       {"write 1.44 MB", WriteWords(disk, drive.Source())},
       {"format 1.44 MB", FormatWords(disk)},
       {"convert 1.44 MB", ConvertWords(disk, drive.Source(), out)},

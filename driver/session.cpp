@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "driver/requests.h"
 #include "platform/device_io.h"
@@ -160,9 +161,13 @@ bool DriveSession::PrepareTransfer(const std::string& imageFile, bool writingToD
   writingToDisk_ = writingToDisk;
   tracksDone_ = 0;
   pacer_.reset();
-  if (options_.drivePaced)
+  heldTrack_.reset();
+  lastAsked_.reset();
+  if (options_.drivePaced) {
     pacer_ = std::make_unique<TrackPacer>(devicePath_, geometry_.TracksPerCylinder,
                                           sectorsPerTrack_, bytesPerSector_);
+    pacer_->ReportsAll();
+  }
   imageInPlace_ = false;
   imageComplete_ = false;
   imageName_ = imageFile;
@@ -280,11 +285,54 @@ bool DriveSession::ReadTrackToFile(int layoutType, bool skipBadSectors, bool mar
     return false;
   }
   if (pacer_ && bytesPerTrack_ == trackBuffer_.size()) {
+    const std::uint32_t track = CurrentTrack();
+    const std::optional<std::uint32_t> held = std::exchange(heldTrack_, std::nullopt);
+    const std::optional<std::uint32_t> last = std::exchange(lastAsked_, track);
+    if (held == track) return WriteHeldTrack(track, layoutType);
+    // A layout that takes the tracks in another order than the disk's (one
+    // side only, the sides swapped) would have the next head read twice.
+    if (held || (last && *last + 1 != track)) pacer_->StopChaining();
     bool paced = false;
-    const bool goOn = ReadPacedTrack(CurrentTrack(), layoutType, skipBadSectors, markBadSectors, paced);
+    const bool goOn = ReadPacedTrack(track, layoutType, skipBadSectors, markBadSectors, paced);
     if (paced) return goOn;
+    pacer_->Lost();
   }
   return ReadWholeTrack(layoutType, skipBadSectors, markBadSectors);
+}
+
+bool DriveSession::WriteHeldTrack(std::uint32_t track, int layoutType) {
+  std::memcpy(trackBuffer_.data(), chainBuffer_.data() + bytesPerTrack_, bytesPerTrack_);
+  SeekTrack(track + 1);
+  std::uint32_t accounted = 0;
+  if (!options_.image->Write(Context(), layoutType, track, 0, trackBuffer_.data(), bytesPerTrack_,
+                             accounted) ||
+      accounted != bytesPerTrack_) {
+    status_ = SessionStatus::FileWriteFailed;
+    return false;
+  }
+  ++tracksDone_;
+  return true;
+}
+
+bool DriveSession::ReadChained(std::uint32_t track, const TrackPiece& piece) {
+  if (chainBuffer_.size() != 2u * bytesPerTrack_ && !chainBuffer_.Assign(2u * bytesPerTrack_))
+    return false;
+  auto& io = Io();
+  const std::uint64_t at = std::uint64_t{piece.first} * bytesPerSector_;
+  SeekTrack(track);
+  AdvancePosition(static_cast<std::int64_t>(at));
+  const DWORD size = (piece.count + sectorsPerTrack_) * bytesPerSector_;
+  DWORD moved = 0;
+  const std::uint64_t start = platform::ElapsedMicros();
+  const bool ok = io.ReadFile(device_, chainBuffer_.data() + at, size, &moved) != FALSE;
+  const std::uint64_t end = platform::ElapsedMicros();
+  // Anything short of the whole run is read again as the plan has it: the
+  // next head's track in its turn.
+  if (!ok || moved != size) return false;
+  pacer_->Took({piece.first, piece.count + sectorsPerTrack_}, end > start ? end - start : 0, true);
+  std::memcpy(trackBuffer_.data() + at, chainBuffer_.data() + at, std::size_t{piece.count} * bytesPerSector_);
+  heldTrack_ = track + 1;
+  return true;
 }
 
 bool DriveSession::MovePiece(std::uint32_t track, const TrackPiece& piece, bool writing,
@@ -319,6 +367,13 @@ bool DriveSession::ReadPacedTrack(std::uint32_t track, int layoutType, bool skip
   std::vector<bool> moved(sectorsPerTrack_, false);
   std::vector<TrackPiece> failed;
   bool behind = false;
+  // A first piece that runs to the track's end runs on through the next
+  // head's track when the pacer says the two turn in number order.
+  if (pacer_->ChainsHeads(track) && track + 1 < tracks_ &&
+      pieces[0].first + pieces[0].count == sectorsPerTrack_ && ReadChained(track, pieces[0])) {
+    for (std::uint32_t s = pieces[0].first; s < sectorsPerTrack_; ++s) moved[s] = true;
+    pieces.erase(pieces.begin());
+  }
   for (std::size_t k = 0; k < pieces.size(); ++k) {
     const TrackPiece piece = pieces[k];
     DWORD n = 0;
@@ -332,6 +387,8 @@ bool DriveSession::ReadPacedTrack(std::uint32_t track, int layoutType, bool skip
     } else if (n != piece.count * bytesPerSector_) {
       // Short of the disk's end: the track as a whole says what is there.
       SeekTrack(track);
+      heldTrack_.reset();
+      pacer_->Lost();
       return ReadWholeTrack(layoutType, skipBadSectors, markBadSectors);
     }
     for (std::uint32_t s = piece.first; s < piece.first + piece.count; ++s) moved[s] = true;
@@ -345,6 +402,7 @@ bool DriveSession::ReadPacedTrack(std::uint32_t track, int layoutType, bool skip
   // Sector by sector over what could not be read, as a whole-track read
   // that failed is: an unreadable sector stays as the buffer holds it and
   // is counted.
+  if (!failed.empty()) pacer_->Lost();
   for (const TrackPiece& piece : failed) {
     for (std::uint32_t s = piece.first; s < piece.first + piece.count; ++s) {
       std::uint8_t* sector = trackBuffer_.data() + std::size_t{s} * bytesPerSector_;
@@ -464,6 +522,7 @@ bool DriveSession::WriteTrackFromFile(int layoutType) {
     bool paced = false;
     const bool ok = WritePacedTrack(track, n, paced);
     if (paced) return ok;
+    pacer_->Lost();
   }
   // The drive takes whole sectors only: a file ending inside a sector has
   // that sector's rest written as zeros, and the file is still short.

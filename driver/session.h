@@ -140,6 +140,12 @@ class DriveSession {
   // none for it (`paced` false).
   bool ReadPacedTrack(std::uint32_t track, int layoutType, bool skipBadSectors,
                       bool markBadSectors, bool& paced);
+  // `piece` of `track` and the whole of the next track in one request, the
+  // next kept for its turn; false, with nothing kept, when it did not all
+  // come.
+  bool ReadChained(std::uint32_t track, const TrackPiece& piece);
+  // The next head's track read with the last one, handed to the image.
+  bool WriteHeldTrack(std::uint32_t track, int layoutType);
   bool WritePacedTrack(std::uint32_t track, std::uint32_t bytes, bool& paced);
   // One request of a track: reads (or writes) `piece` of track `track`
   // through the track buffer, `timed` for the pacer (the sector-by-sector
@@ -176,6 +182,11 @@ class DriveSession {
   bool endOfData_ = false;
   platform::DeviceBuffer trackBuffer_;
   std::unique_ptr<TrackPacer> pacer_;
+  // The next head's track, read with this one in one request, until it is
+  // asked for.
+  platform::DeviceBuffer chainBuffer_;
+  std::optional<std::uint32_t> heldTrack_;
+  std::optional<std::uint32_t> lastAsked_;  // the track the last read was for
 
   SessionOptions options_;
   std::uint32_t unreadableSectors_ = 0;

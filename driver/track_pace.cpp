@@ -130,7 +130,49 @@ std::vector<TrackPiece> TrackPacer::Plan(const Client& drive, std::uint32_t trac
   return Plan(drive.Handle(), track);
 }
 
+namespace {
+
+bool NumberOrder(const TrackRound& round) {
+  for (std::size_t p = 0; p < round.size(); ++p)
+    if (round[p] != static_cast<int>(p)) return false;
+  return true;
+}
+
+}  // namespace
+
+void TrackPacer::Lost() {
+  end_.reset();
+  lastCylinder_.reset();
+}
+
+bool TrackPacer::ChainsHeads(std::uint32_t track) const {
+  if (!reportsAll_ || noChain_ || behind_ || heads_ != 2 || track % 2 != 0) return false;
+  const auto first = rounds_.find(0);
+  if (first == rounds_.end() || !NumberOrder(first->second)) return false;
+  const auto second = rounds_.find(1);
+  if (second != rounds_.end()) return NumberOrder(second->second);
+  const auto failed = failedLearns_.find(1);
+  return failed == failedLearns_.end() || failed->second == 0;
+}
+
 std::vector<TrackPiece> TrackPacer::Plan(HANDLE device, std::uint32_t track) {
+  predicted_ = false;
+  std::vector<TrackPiece> pieces = PlanPieces(device, track);
+  end_.reset();
+  if (pieces.empty()) {
+    lastCylinder_.reset();
+    return pieces;
+  }
+  // Where the head is when the last piece ends: after its last sector.
+  const TrackRound& round = rounds_.at(track % heads_);
+  const int last = static_cast<int>(pieces.back().first + pieces.back().count - 1);
+  const auto at = std::find(round.begin(), round.end(), last);
+  if (at != round.end())
+    end_ = (static_cast<std::size_t>(at - round.begin()) + 1) % round.size();
+  return pieces;
+}
+
+std::vector<TrackPiece> TrackPacer::PlanPieces(HANDLE device, std::uint32_t track) {
   if (behind_ || sectors_ == 0) return {};
   const std::uint32_t cylinder = track / heads_, head = track % heads_;
   auto known = rounds_.find(head);
@@ -152,7 +194,23 @@ std::vector<TrackPiece> TrackPacer::Plan(HANDLE device, std::uint32_t track) {
     // tracks turn together); after a step the next ID tells.
     const bool followsOn = lastCylinder_ == cylinder && places_ == known->second.size();
     if (!followsOn) {
-      const std::optional<std::size_t> place = NextPlace(device, cylinder, head, known->second);
+      const std::size_t n = known->second.size();
+      // One cylinder on from where the last plan ended: the head lands where
+      // it landed the last such time.
+      const bool oneStep = reportsAll_ && !noForesight_ && lastCylinder_ && end_ && *end_ != 0 &&
+                           (cylinder == *lastCylinder_ + 1 || cylinder + 1 == *lastCylinder_);
+      // Only a landing before the index tells or is told by the count of
+      // places: past it, the gap after the index shifts the places.
+      std::optional<std::size_t> place;
+      if (oneStep && stepPlaces_ && *end_ + *stepPlaces_ < n) {
+        place = *end_ + *stepPlaces_;
+        predicted_ = true;
+      } else {
+        place = NextPlace(device, cylinder, head, known->second);
+        // The place after the ID met: that ID's own place is the first a
+        // request sent instead of the question would have met.
+        if (place && oneStep && *place > *end_ + 1) stepPlaces_ = *place - 1 - *end_;
+      }
       if (!place) {
         lastCylinder_.reset();
         return {};
@@ -165,8 +223,19 @@ std::vector<TrackPiece> TrackPacer::Plan(HANDLE device, std::uint32_t track) {
   return PaceRound(known->second, next_);
 }
 
-void TrackPacer::Took(const TrackPiece& piece, std::uint64_t micros) {
-  if (FellBehind(micros, piece.count, sectors_)) behind_ = true;
+void TrackPacer::Took(const TrackPiece& piece, std::uint64_t micros, bool chained) {
+  const bool foreseen = predicted_;
+  predicted_ = false;
+  if (!FellBehind(micros, piece.count, sectors_)) return;
+  // A foreseen landing that missed, or a second head not in number order
+  // after all, costs a revolution once: ask the next ID after each step
+  // from now on, learn the second head's order; the drive is not behind.
+  if (foreseen || chained) {
+    if (foreseen) noForesight_ = true;
+    if (chained) noChain_ = true;
+    return;
+  }
+  behind_ = true;
 }
 
 }  // namespace sx::driver

@@ -6,6 +6,11 @@
 // from the track's IDs; where the head is, from the next ID under it. A
 // drive that falls behind (a request that takes a revolution longer than
 // its sectors) gets the whole-track order for the rest of the work.
+//
+// A caller that reports every request it sends (Took, Lost) may also have
+// the pacer start a track after a step where the last step left the head,
+// without asking the next ID, and run a cylinder's first head on into the
+// second in one request where both are in number order.
 #pragma once
 
 #include <cstdint>
@@ -70,11 +75,28 @@ class TrackPacer {
   // is moved whole (behind, or its IDs do not give its order).
   std::vector<TrackPiece> Plan(HANDLE device, std::uint32_t track);
   std::vector<TrackPiece> Plan(const Client& drive, std::uint32_t track);
-  // What a request of the plan took, by the clock programs time requests by.
-  void Took(const TrackPiece& piece, std::uint64_t micros);
+  // What a request of the plan took, by the clock programs time requests by;
+  // `chained`: the piece ran on through the next head's whole track.
+  void Took(const TrackPiece& piece, std::uint64_t micros, bool chained = false);
   bool Behind() const { return behind_; }
 
+  // The caller reports every request it sends: through Took, or Lost for
+  // those outside the plan (sector by sector, a whole track), after which
+  // where the head is is unknown again.
+  void ReportsAll() { reportsAll_ = true; }
+  void Lost();
+  // Whether the first piece of the plan of `track` may run on through the
+  // next head's whole track in one request: the track is a cylinder's first
+  // of two heads, its round in number order, and the second head's not
+  // known to be otherwise. A disk turns both heads' tracks together, so the
+  // second begins at the index just as the first ends.
+  bool ChainsHeads(std::uint32_t track) const;
+  // The work does not take the tracks in the disk's order after all: no
+  // more runs on into the next head's track.
+  void StopChaining() { noChain_ = true; }
+
  private:
+  std::vector<TrackPiece> PlanPieces(HANDLE device, std::uint32_t track);
   // The round of `head` as the IDs of `cylinder` give it; false when they
   // do not give every sector once.
   bool Learn(HANDLE device, std::uint32_t cylinder, std::uint32_t head, TrackRound& round);
@@ -95,6 +117,17 @@ class TrackPacer {
   std::optional<std::uint32_t> lastCylinder_;
   std::size_t next_ = 0;
   std::size_t places_ = 0;  // of the round last planned
+  // The place after the last sector the last plan moved: where the head was
+  // when its last request ended.
+  std::optional<std::size_t> end_;
+  // Places from there to the first ID the head meets after a step of one
+  // cylinder, as the next ID showed it once; a plan after such a step starts
+  // there without asking.
+  std::optional<std::size_t> stepPlaces_;
+  bool reportsAll_ = false;
+  bool predicted_ = false;  // the plan's first request comes after a foreseen step
+  bool noForesight_ = false;  // a foreseen step missed its sector
+  bool noChain_ = false;      // a chained request fell behind
 };
 
 }  // namespace sx::driver

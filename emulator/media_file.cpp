@@ -1,7 +1,9 @@
 #include "emulator/media_file.h"
 
 #include <filesystem>
+#include <fstream>
 #include <system_error>
+#include <vector>
 
 #include "emulator/host_files.h"
 #include "emulator/imd.h"
@@ -37,6 +39,29 @@ std::string FileFailureText(const platform::Status& failure, std::size_t maxByte
 
 namespace {
 
+// A regular file of the format's size goes straight into the medium's
+// sectors, a chunk at a time, instead of through a copy of the whole file;
+// none for any other file, which the whole read then tells what is wrong
+// with.
+std::optional<Medium> StreamRaw(const std::string& path, const PhysicalFormat& format) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec) || ec ||
+      std::filesystem::file_size(path, ec) != format.TotalBytes() || ec)
+    return std::nullopt;
+  constexpr std::size_t kChunk = 65536;
+  std::vector<char> buffer(kChunk);
+  std::ifstream in;
+  in.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+  in.open(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return MediumFromRawPieces(format, [&](std::uint8_t* to, std::size_t n) {
+    const auto count = static_cast<std::streamsize>(n);
+    if (to == nullptr) return static_cast<bool>(in.seekg(count, std::ios::cur));
+    in.read(reinterpret_cast<char*>(to), count);
+    return in.gcount() == count;
+  });
+}
+
 std::optional<Medium> LoadRaw(const std::string& path, std::uint32_t format, std::string* error) {
   auto fail = [&](const std::string& why) -> std::optional<Medium> {
     if (error) *error = why;
@@ -53,6 +78,7 @@ std::optional<Medium> LoadRaw(const std::string& path, std::uint32_t format, std
   const PhysicalFormat* f = FindPhysicalFormat(format);
   const std::string id = platform::floppy::HexText(format);
   if (f == nullptr) return fail(path + ": format " + id + " is not one the driver knows");
+  if (auto medium = StreamRaw(path, *f)) return medium;
   auto bytes = ReadFileWithin(path, f->TotalBytes(), "a raw image of format " + id, &why);
   if (!bytes) return fail(why);
   auto medium = MediumFromRaw(

@@ -152,13 +152,25 @@ std::optional<Medium> MediumFromRaw(std::span<const std::uint8_t> image,
     }
     return std::nullopt;
   }
+  std::size_t at = 0;
+  return MediumFromRawPieces(format, [&](std::uint8_t* to, std::size_t n) {
+    if (to) std::memcpy(to, image.data() + at, n);
+    at += n;
+    return true;
+  });
+}
+
+std::optional<Medium> MediumFromRawPieces(const PhysicalFormat& format, const RawPieces& next) {
   Medium m = FormattedMedium(format);
   const std::size_t size = format.BytesPerSector();
-  ForEachRawSector(m, format, [&](Track*, Sector* s, std::size_t offset) {
-    if (!s) return;
-    const std::size_t n = std::min(size, s->data.size());
-    std::memcpy(s->data.data(), image.data() + offset, n);
+  bool ok = true;
+  ForEachRawSector(m, format, [&](Track*, Sector* s, std::size_t) {
+    if (!ok) return;
+    const std::size_t n = s ? std::min(size, s->data.size()) : 0;
+    if (n > 0) ok = next(s->data.data(), n);
+    if (ok && n < size) ok = next(nullptr, size - n);
   });
+  if (!ok) return std::nullopt;
   return m;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -98,6 +99,12 @@ std::optional<std::uint8_t> RecordAt(const PhysicalFormat& format, std::uint16_t
 // size is not exactly the format's total; `error` then says why.
 std::optional<Medium> MediumFromRaw(std::span<const std::uint8_t> image,
                                     const PhysicalFormat& format, std::string* error = nullptr);
+// The same medium from a raw image of exactly the format's size that comes a
+// piece at a time, in file order: `next(to, n)` puts the next `n` bytes at
+// `to` (or passes over them when `to` is null), false when it cannot; the
+// medium is then none.
+using RawPieces = std::function<bool(std::uint8_t* to, std::size_t n)>;
+std::optional<Medium> MediumFromRawPieces(const PhysicalFormat& format, const RawPieces& next);
 // A medium formatted in `format` throughout.
 Medium FormattedMedium(const PhysicalFormat& format);
 

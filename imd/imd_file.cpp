@@ -59,6 +59,9 @@ class Reader {
 // cannot claim more than a disk holds.
 class DataBudget {
  public:
+  DataBudget() = default;
+  explicit DataBudget(std::size_t medium) : medium_(medium) {}
+  std::size_t Medium() const { return medium_; }
   void StartTrack() { track_ = 0; }
   // Why `size` more bytes at `where` are too many; empty when they fit.
   std::string Take(std::size_t size, const std::string& where) {
@@ -222,69 +225,80 @@ ImdFile ParseImd(std::span<const std::uint8_t> bytes, const std::string& name) {
   return file;
 }
 
-std::vector<std::uint8_t> SerializeImd(const ImdFile& file, const std::string& name) {
+ImdWriter::ImdWriter(std::string name) : name_(std::move(name)) {}
+
+void ImdWriter::Header(const ImdFile& file, std::vector<std::uint8_t>& out) const {
   auto holdsBreak = [](const std::string& s) {
     return s.find(static_cast<char>(kEndOfComment)) != std::string::npos;
   };
   if (holdsBreak(file.signature) || file.signature.find_first_of("\r\n") != std::string::npos)
-    throw ImdError(name, "the signature line holds a line break or 0x1A");
-  if (holdsBreak(file.comment)) throw ImdError(name, "the comment holds the byte 0x1A");
+    throw ImdError(name_, "the signature line holds a line break or 0x1A");
+  if (holdsBreak(file.comment)) throw ImdError(name_, "the comment holds the byte 0x1A");
 
-  std::vector<std::uint8_t> out(file.signature.begin(), file.signature.end());
+  out.insert(out.end(), file.signature.begin(), file.signature.end());
   out.push_back('\r');
   out.push_back('\n');
   out.insert(out.end(), file.comment.begin(), file.comment.end());
   out.push_back(kEndOfComment);
+}
 
-  DataBudget budget;
-  for (const ImdTrack& t : file.tracks) {
-    const std::string where = ImdPlace(t.cylinder, t.head);
-    budget.StartTrack();
-    if (t.mode > 5) throw ImdError(name, where + ": mode " + std::to_string(t.mode) + " is not 0 to 5");
-    if (t.head > 1) throw ImdError(name, where + ": head is not 0 or 1");
-    if (t.sectors.size() > 255) throw ImdError(name, where + ": more than 255 sectors");
-    if (t.sizeCode > 6 && t.sizeCode != kSizeTable)
-      throw ImdError(name, where + ": size code " + std::to_string(t.sizeCode) + " is not 0 to 6 or 0xFF");
-    const std::uint16_t uniformSize = static_cast<std::uint16_t>(128u << (t.sizeCode & 7));
-    for (const ImdSector& s : t.sectors) {
-      const std::string sector = where + " sector " + std::to_string(s.record);
-      if (static_cast<unsigned>(s.type) > 8) throw ImdError(name, sector + ": bad record type");
-      const std::size_t size = t.sizeCode == kSizeTable ? s.size : uniformSize;
-      if (t.sizeCode == kSizeTable && s.size == 0) throw ImdError(name, sector + ": size 0");
-      if (size > kImdMaxSectorBytes) throw ImdError(name, sector + ": " + SectorTooLarge(size));
-      if (ImdRecordHasData(s.type) && s.data.size() != size)
-        throw ImdError(name, sector + ": " + std::to_string(s.data.size()) + " data bytes for a " +
-                                 std::to_string(size) + "-byte sector");
-      if (ImdRecordHasData(s.type))
-        if (auto why = budget.Take(size, where); !why.empty()) throw ImdError(name, why);
-      if (ImdRecordCompressed(s.type) && !ImdCompressible(s.data))
-        throw ImdError(name, sector + ": a compressed record needs data of one byte value");
-      if (!t.cylinderMap && s.cylinder != t.cylinder)
-        throw ImdError(name, sector + ": cylinder ID differs from the track but no cylinder map");
-      if (!t.headMap && s.head != t.head)
-        throw ImdError(name, sector + ": head ID differs from the track but no head map");
-    }
-
-    out.push_back(t.mode);
-    out.push_back(t.cylinder);
-    out.push_back(static_cast<std::uint8_t>(t.head | (t.cylinderMap ? kCylinderMapFlag : 0) |
-                                            (t.headMap ? kHeadMapFlag : 0)));
-    out.push_back(static_cast<std::uint8_t>(t.sectors.size()));
-    out.push_back(t.sizeCode);
-    for (const ImdSector& s : t.sectors) out.push_back(s.record);
-    if (t.cylinderMap)
-      for (const ImdSector& s : t.sectors) out.push_back(s.cylinder);
-    if (t.headMap)
-      for (const ImdSector& s : t.sectors) out.push_back(s.head);
-    if (t.sizeCode == kSizeTable)
-      for (const ImdSector& s : t.sectors) Put16(out, s.size);
-    for (const ImdSector& s : t.sectors) {
-      out.push_back(static_cast<std::uint8_t>(s.type));
-      if (!ImdRecordHasData(s.type)) continue;
-      if (ImdRecordCompressed(s.type)) out.push_back(s.data[0]);
-      else out.insert(out.end(), s.data.begin(), s.data.end());
-    }
+void ImdWriter::Track(const ImdTrack& t, std::vector<std::uint8_t>& out) {
+  const std::string& name = name_;
+  DataBudget budget(mediumBytes_);
+  const std::string where = ImdPlace(t.cylinder, t.head);
+  budget.StartTrack();
+  if (t.mode > 5) throw ImdError(name, where + ": mode " + std::to_string(t.mode) + " is not 0 to 5");
+  if (t.head > 1) throw ImdError(name, where + ": head is not 0 or 1");
+  if (t.sectors.size() > 255) throw ImdError(name, where + ": more than 255 sectors");
+  if (t.sizeCode > 6 && t.sizeCode != kSizeTable)
+    throw ImdError(name, where + ": size code " + std::to_string(t.sizeCode) + " is not 0 to 6 or 0xFF");
+  const std::uint16_t uniformSize = static_cast<std::uint16_t>(128u << (t.sizeCode & 7));
+  for (const ImdSector& s : t.sectors) {
+    const std::string sector = where + " sector " + std::to_string(s.record);
+    if (static_cast<unsigned>(s.type) > 8) throw ImdError(name, sector + ": bad record type");
+    const std::size_t size = t.sizeCode == kSizeTable ? s.size : uniformSize;
+    if (t.sizeCode == kSizeTable && s.size == 0) throw ImdError(name, sector + ": size 0");
+    if (size > kImdMaxSectorBytes) throw ImdError(name, sector + ": " + SectorTooLarge(size));
+    if (ImdRecordHasData(s.type) && s.data.size() != size)
+      throw ImdError(name, sector + ": " + std::to_string(s.data.size()) + " data bytes for a " +
+                               std::to_string(size) + "-byte sector");
+    if (ImdRecordHasData(s.type))
+      if (auto why = budget.Take(size, where); !why.empty()) throw ImdError(name, why);
+    if (ImdRecordCompressed(s.type) && !ImdCompressible(s.data))
+      throw ImdError(name, sector + ": a compressed record needs data of one byte value");
+    if (!t.cylinderMap && s.cylinder != t.cylinder)
+      throw ImdError(name, sector + ": cylinder ID differs from the track but no cylinder map");
+    if (!t.headMap && s.head != t.head)
+      throw ImdError(name, sector + ": head ID differs from the track but no head map");
   }
+
+  out.push_back(t.mode);
+  out.push_back(t.cylinder);
+  out.push_back(static_cast<std::uint8_t>(t.head | (t.cylinderMap ? kCylinderMapFlag : 0) |
+                                          (t.headMap ? kHeadMapFlag : 0)));
+  out.push_back(static_cast<std::uint8_t>(t.sectors.size()));
+  out.push_back(t.sizeCode);
+  for (const ImdSector& s : t.sectors) out.push_back(s.record);
+  if (t.cylinderMap)
+    for (const ImdSector& s : t.sectors) out.push_back(s.cylinder);
+  if (t.headMap)
+    for (const ImdSector& s : t.sectors) out.push_back(s.head);
+  if (t.sizeCode == kSizeTable)
+    for (const ImdSector& s : t.sectors) Put16(out, s.size);
+  for (const ImdSector& s : t.sectors) {
+    out.push_back(static_cast<std::uint8_t>(s.type));
+    if (!ImdRecordHasData(s.type)) continue;
+    if (ImdRecordCompressed(s.type)) out.push_back(s.data[0]);
+    else out.insert(out.end(), s.data.begin(), s.data.end());
+  }
+  mediumBytes_ = budget.Medium();
+}
+
+std::vector<std::uint8_t> SerializeImd(const ImdFile& file, const std::string& name) {
+  ImdWriter writer(name);
+  std::vector<std::uint8_t> out;
+  writer.Header(file, out);
+  for (const ImdTrack& t : file.tracks) writer.Track(t, out);
   return out;
 }
 

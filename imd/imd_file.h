@@ -105,6 +105,22 @@ ImdFile ParseImd(std::span<const std::uint8_t> bytes, const std::string& name);
 // (naming `name`) for values the format cannot hold.
 std::vector<std::uint8_t> SerializeImd(const ImdFile& file, const std::string& name = "image");
 
+// The same bytes a piece at a time, for a file written as its tracks come:
+// the signature and comment of `file` (its tracks are not looked at), then
+// each track in turn, appended to `out`. Throws ImdError as SerializeImd
+// does, the bounds on the whole medium's data counted across the tracks.
+class ImdWriter {
+ public:
+  explicit ImdWriter(std::string name = "image");
+
+  void Header(const ImdFile& file, std::vector<std::uint8_t>& out) const;
+  void Track(const ImdTrack& track, std::vector<std::uint8_t>& out);
+
+ private:
+  std::string name_;
+  std::size_t mediumBytes_ = 0;  // of sector data so far
+};
+
 // "IMD 1.18: dd/mm/yyyy hh:mm:ss" for the local time `when`.
 std::string ImdSignature(std::time_t when);
 // Its date and time alone: "dd/mm/yyyy hh:mm:ss".

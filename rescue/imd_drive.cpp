@@ -440,6 +440,73 @@ std::optional<Ending> SaveImage(const ImdJob& job, const imd::ImdFile& file) {
                     " " + error};
 }
 
+// The ImageDisk image goes to its file a piece at a time as the tracks are
+// read, so that no more than a track and the bytes waiting to be written are
+// held; the file is put in place when the last track is in it, and an
+// existing file of the name stays as it was until then (and when the read
+// ends any other way).
+class ImageStream {
+ public:
+  ImageStream(const std::string& path, const imd::ImdFile& header)
+      : path_(path), writer_(path), header_(header) {}
+
+  std::optional<Ending> Add(const imd::ImdTrack& track) {
+    try {
+      if (!Begin()) return Failure();
+      writer_.Track(track, pending_);
+    } catch (const std::runtime_error& e) {
+      return Ending{Outcome::Failed, e.what()};
+    }
+    if (pending_.size() >= kFlushBytes && !Flush()) return Failure();
+    return std::nullopt;
+  }
+
+  std::optional<Ending> Finish() {
+    try {
+      if (!Begin()) return Failure();
+    } catch (const std::runtime_error& e) {
+      return Ending{Outcome::Failed, e.what()};
+    }
+    if (!Flush() || !file_.Commit()) return Failure();
+    return std::nullopt;
+  }
+
+ private:
+  static constexpr std::size_t kFlushBytes = 65536;
+
+  // The file made and the header in hand, at the first piece.
+  bool Begin() {
+    if (file_.Open()) return true;
+    writer_.Header(header_, pending_);
+    return file_.Create(path_, FILE_SHARE_READ);
+  }
+  bool Flush() {
+    auto& io = platform::Io();
+    DWORD written = 0;
+    const auto size = static_cast<DWORD>(pending_.size());
+    if (size == 0) return true;
+    if (io.WriteFile(file_.Handle(), pending_.data(), size, &written) == FALSE) return false;
+    if (written != size) {
+      io.SetLastError(ERROR_HANDLE_DISK_FULL);
+      return false;
+    }
+    pending_.clear();
+    return true;
+  }
+  Ending Failure() const {
+    return Ending{Outcome::Failed,
+                  std::string(driver::SessionStatusText(driver::SessionStatus::FileWriteFailed)) +
+                      " " + path_ + ": " +
+                      formats::SystemErrorText(platform::Io().GetLastError())};
+  }
+
+  std::string path_;
+  imd::ImdWriter writer_;
+  const imd::ImdFile& header_;
+  platform::ReplacingFile file_;
+  std::vector<std::uint8_t> pending_;
+};
+
 Ending ReadEnding(const ImdResult& r) {
   Warnings warnings;
   warnings.Add(r.unreadable, Count(r.unreadable, "sector", "sectors") +
@@ -473,6 +540,9 @@ Ending ReadInto(const ImdJob& job, ImdResult& r) {
   imd::ImdFile file;
   file.signature = imd::ImdSignature(std::time(nullptr));
   file.comment = ImageComment(job, g);
+  // An ImageDisk file is written as it is read; another kind is encoded whole.
+  std::optional<ImageStream> stream;
+  if (!job.encode) stream.emplace(job.fileName, file);
   for (std::uint32_t t = 0; t < tracks; ++t) {
     const unsigned c = t / w.Heads(), h = t % w.Heads();
     if (!w.steps.Next("Data of " + Place(c, h))) return {Outcome::Cancelled, {}};
@@ -483,9 +553,13 @@ Ending ReadInto(const ImdJob& job, ImdResult& r) {
     imd::ImdTrack track = TrackOf(c, h, shapes[t].mode, ids[t]);
     if (auto end = ReadTrackData(w, t, first[t], ids[t], track)) return *end;
     ++r.tracks;
-    file.tracks.push_back(std::move(track));
+    if (stream) {
+      if (auto end = stream->Add(track)) return *end;
+    } else {
+      file.tracks.push_back(std::move(track));
+    }
   }
-  if (auto end = SaveImage(job, file)) return *end;
+  if (auto end = stream ? stream->Finish() : SaveImage(job, file)) return *end;
   return ReadEnding(r);
 }
 

@@ -4,6 +4,7 @@
 // drive falls behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -59,19 +60,21 @@ class PacedDrive {
   std::string Path(const std::string& name) const { return drives.Folder() + "/" + name; }
 
   // The wizard's read of the disk into `name`, in the standard layout.
-  formats::TransferOutcome WizardRead(const std::string& name, bool skip, bool mark) {
+  formats::TransferOutcome WizardRead(const std::string& name, bool skip, bool mark,
+                                      std::size_t layout = 0) {
     formats::TransferJob job;
     const auto& f = Format();
     job.geometry = support::Geometry(f.cylinders, disk_.id, f.heads, f.sectors, f.BytesPerSector());
-    job.layout = formats::LayoutChoice::ForFormat(&job.geometry, 0);
+    job.layout = formats::LayoutChoice::ForFormat(&job.geometry, layout);
     job.fileName = Path(name);
     job.skipBadSectors = skip;
     job.markBadSectors = mark;
     return formats::RunTransfer(job).outcome;
   }
 
-  test::Outcome CliRead(const std::string& name, const std::vector<std::string>& options) {
-    std::vector<std::string> args{"read", "A:", Path(name), "--format", IdText(disk_.id), "--layout", "0"};
+  test::Outcome CliRead(const std::string& name, const std::vector<std::string>& options,
+                        const std::string& layout = "0") {
+    std::vector<std::string> args{"read", "A:", Path(name), "--format", IdText(disk_.id), "--layout", layout};
     args.insert(args.end(), options.begin(), options.end());
     return RunSectorix(args);
   }
@@ -120,8 +123,10 @@ TEST_P(PacedRead, GivesTheWizardsBytesInFewerRevolutions) {
   EXPECT_EQ(cli.code == 0, wizard == formats::TransferOutcome::Succeeded) << cli.err;
   ASSERT_EQ(support::ReadFileBytes(drive.Path("cli.img")),
             support::ReadFileBytes(drive.Path("wizard.img")));
-  // Not the wizard's order: more requests than tracks, and less time.
-  EXPECT_GT(drive.DataSizes("read").size(), drive.Tracks());
+  // Not the wizard's order: requests other than a track each, and less time.
+  const std::vector<unsigned> sizes = drive.DataSizes("read");
+  const unsigned track = drive.Format().BytesPerTrack();
+  EXPECT_TRUE(std::any_of(sizes.begin(), sizes.end(), [&](unsigned n) { return n != track; }));
   EXPECT_LT(cliMicros, wizardMicros * 9 / 10);
 }
 
@@ -138,6 +143,70 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"TiDsdd40MarkingABadSector", kTiDsdd, true,
                                {"--skip-bad", "--mark-bad"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Both heads in number order: a cylinder's second track comes in the same
+// request as the rest of its first, with no revolution lost between them.
+TEST(PacedRead, ACylinderInNumberOrderRunsOnFromOneHeadToTheOther) {
+  PacedDrive drive(kDos144);
+  drive.drives.EnableTrace();
+  ASSERT_EQ(drive.CliRead("cli.img", {}).code, 0);
+  const std::vector<unsigned> sizes = drive.DataSizes("read");
+  const unsigned track = drive.Format().BytesPerTrack();
+  EXPECT_GE(std::count_if(sizes.begin(), sizes.end(), [&](unsigned n) { return n > track; }),
+            drive.Format().cylinders - 1);
+  EXPECT_LT(sizes.size(), drive.Tracks());
+}
+
+// A second side laid down in another order than the first: running on into
+// it loses revolutions once, then its own order is learnt; the bytes are
+// the wizard's and the drive is not taken to be behind.
+TEST(PacedRead, ASecondSideInAnotherOrderIsLearntAfterOneRunOn) {
+  PacedDrive drive(kDos144);
+  emulator::Medium medium = *drive.drives.CurrentMedium('A');
+  for (emulator::Track& t : medium.tracks) {
+    if (t.head != 1) continue;
+    std::vector<emulator::Sector> twoToOne;
+    const std::size_t n = t.sectors.size();
+    for (std::size_t k = 0; k < n; ++k) twoToOne.push_back(t.sectors[(k % 2) * ((n + 1) / 2) + k / 2]);
+    t.sectors = twoToOne;
+  }
+  drive.drives.InsertMedium('A', medium);
+  drive.drives.SetClock('A', true);
+  const std::uint64_t start = *drive.drives.ClockMicros('A');
+  ASSERT_EQ(drive.WizardRead("wizard.img", false, false), formats::TransferOutcome::Succeeded);
+  const std::uint64_t wizardMicros = *drive.drives.ClockMicros('A') - start;
+  const std::uint64_t middle = *drive.drives.ClockMicros('A');
+  ASSERT_EQ(drive.CliRead("cli.img", {}).code, 0);
+  const std::uint64_t cliMicros = *drive.drives.ClockMicros('A') - middle;
+  EXPECT_EQ(support::ReadFileBytes(drive.Path("cli.img")),
+            support::ReadFileBytes(drive.Path("wizard.img")));
+  // Behind, it would go a track a request and take the wizard's time.
+  EXPECT_LT(cliMicros, wizardMicros * 8 / 10);
+}
+
+// Layouts that take the tracks in another order than the disk's: no track
+// is read twice for running on into the next head, and the bytes are the
+// wizard's in the same layout.
+TEST(PacedRead, LayoutsInAnotherTrackOrderReadEachTrackOnce) {
+  struct Case {
+    const char* layout;
+    std::size_t index;
+  };
+  for (const Case& c : {Case{"head0", 20}, Case{"hcs", 19}, Case{"d81", 3}}) {
+    PacedDrive drive(kDos144);
+    const std::uint64_t start = *drive.drives.ClockMicros('A');
+    ASSERT_EQ(drive.WizardRead("wizard.img", false, false, c.index), formats::TransferOutcome::Succeeded)
+        << c.layout;
+    const std::uint64_t wizardMicros = *drive.drives.ClockMicros('A') - start;
+    const std::uint64_t middle = *drive.drives.ClockMicros('A');
+    ASSERT_EQ(drive.CliRead("cli.img", {}, c.layout).code, 0) << c.layout;
+    const std::uint64_t cliMicros = *drive.drives.ClockMicros('A') - middle;
+    EXPECT_EQ(support::ReadFileBytes(drive.Path("cli.img")),
+              support::ReadFileBytes(drive.Path("wizard.img")))
+        << c.layout;
+    EXPECT_LT(cliMicros, wizardMicros) << c.layout;
+  }
+}
 
 TEST(PacedRead, ABadSectorWithoutSkippingFailsAsTheWizardsReadDoes) {
   PacedDrive drive(kTiDsdd, true);

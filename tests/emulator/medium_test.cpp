@@ -7,9 +7,11 @@
 #include <string>
 
 #include "emulator/config.h"
+#include "emulator/media_file.h"
 #include "emulator/medium.h"
 #include "emulator/testing.h"
 #include "formats/ids.h"
+#include "tests/support/files.h"
 
 namespace sx::emulator {
 namespace {
@@ -39,6 +41,19 @@ TEST_P(RawImages, RoundTripThroughTheMediumSectorBySector) {
   EXPECT_TRUE(std::equal(sector->data.begin(), sector->data.end(), image.begin() + offset));
 }
 
+// A medium file is read into the drive's sectors a piece at a time: every
+// sector where a whole image of the file would have put it.
+TEST_P(RawImages, LoadFromAFileGivesTheFilesBytesBack) {
+  const PhysicalFormat& f = TestDrives::Format(GetParam());
+  const auto image = TestDrives::PatternImage(f, GetParam() + 7);
+  support::TempDir dir("raw-load");
+  support::WriteFileBytes(dir.File("disk.img"), image);
+  std::string error;
+  const auto m = LoadMediumFile(dir.File("disk.img"), f.id, &error);
+  ASSERT_TRUE(m) << error;
+  EXPECT_TRUE(RawFromMedium(*m, f) == image);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, RawImages,
                          ::testing::Values(2u, 6u, 22u, formats::kDos144Ext, formats::kDos800, formats::kTiSsSd40,
                                            formats::kTiDsDd40Dbl, formats::kTiDsDd80, formats::kTiDsDd80x16));
@@ -50,6 +65,25 @@ TEST(RawImage, OfTheWrongSizeIsRefusedWithTheReason) {
   EXPECT_FALSE(MediumFromRaw(image, f, &error));
   EXPECT_NE(error.find("1474559"), std::string::npos) << error;
   EXPECT_NE(error.find("1474560"), std::string::npos) << error;
+}
+
+TEST(RawImage, AFileOfTheWrongSizeIsRefusedWithTheReason) {
+  const PhysicalFormat& f = TestDrives::Format(2);
+  support::TempDir dir("raw-size");
+  struct Case {
+    std::size_t size;
+    const char* says;
+  };
+  for (const Case& c : {Case{f.TotalBytes() - 1, "the image is 1474559 bytes but format 0x00000002 holds 1474560"},
+                        Case{f.TotalBytes() + 1, "too large for a raw image of format 0x00000002"},
+                        Case{0, "the image is 0 bytes"}}) {
+    const std::string path = dir.File("disk" + std::to_string(c.size) + ".img");
+    support::WriteFileBytes(path, std::vector<std::uint8_t>(c.size, 0x5A));
+    std::string error;
+    EXPECT_FALSE(LoadMediumFile(path, f.id, &error)) << c.size;
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    EXPECT_EQ(error.rfind(path, 0), 0u) << error;
+  }
 }
 
 TEST(RawImage, NoLongerFitsOnceATrackDiffersOrASectorFails) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -293,15 +294,26 @@ TEST_F(ImdDriveDos, RecordsWithoutDataLeaveTheDiskAsItWasThere) {
       << "the format's fill stays";
 }
 
+// Stopped with part of the image written (it goes to its file as the tracks
+// come): the earlier file stays, and nothing of the new one is left beside it.
 TEST_F(ImdDriveDos, AStoppedReadLeavesNoImage) {
   drives.InsertMedium('A', ArchivedDisk(formats::kDos144));
   support::WriteFileBytes(Path("read.imd"), Bytes{9, 9});
-  ui.StopAtProgress(200);
+  auto names = [&] {
+    std::set<std::string> found;
+    for (const auto& e : std::filesystem::directory_iterator(drives.Folder()))
+      if (e.path().filename().string().find("read") != std::string::npos)
+        found.insert(e.path().filename().string());
+    return found;
+  };
+  const std::set<std::string> before = names();
+  ui.StopAtProgress(260);
   ui.QueueAnswer(ui::Answer::Yes);
   const ImdResult r = ReadImdFromDrive(Job("read.imd"));
   EXPECT_EQ(r.outcome, Outcome::Cancelled);
   EXPECT_EQ(r.finalMessage.text, "The operation was cancelled.");
   EXPECT_EQ(ReadFileBytes(Path("read.imd")), (Bytes{9, 9})) << "an earlier file stays";
+  EXPECT_EQ(names(), before);
 }
 
 TrackIds Ids(std::uint8_t head, std::vector<std::uint8_t> records, std::uint8_t n = 2,
