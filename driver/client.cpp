@@ -197,7 +197,7 @@ ExtendedAccess::ExtendedAccess(const Client& client, std::uint32_t clientTag)
     : client_(client), begun_(client.BeginExtendedAccess(clientTag)) {}
 
 bool ExtendedAccess::Restore() {
-  if (!std::exchange(begun_, false)) return true;
+  if (!std::exchange(pending_, false)) return true;
   return client_.EndExtendedAccess();
 }
 

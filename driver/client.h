@@ -118,8 +118,9 @@ class Client {
 };
 
 // Extended access for the time of a piece of work: begun on construction
-// with the program's client tag, ended when restored. Access that could not
-// begin changed nothing, so it is not ended.
+// with the program's client tag, ended when restored, whether or not the
+// begin went through (the driver answers neither with anything the callers
+// use, and a begin that failed may still have taken effect).
 class ExtendedAccess {
  public:
   ExtendedAccess(const Client& client, std::uint32_t clientTag);
@@ -128,12 +129,13 @@ class ExtendedAccess {
   ExtendedAccess& operator=(const ExtendedAccess&) = delete;
 
   bool Begun() const { return begun_; }
-  // The end request's success; true when there is nothing to end.
+  // The end request's success; true when already ended.
   bool Restore();
 
  private:
   const Client& client_;
   bool begun_ = false;
+  bool pending_ = true;
 };
 
 // The volume locked for the time of a piece of work on a held handle.

@@ -130,7 +130,7 @@ TEST_F(ClientTest, GuardsRestoredByHandKeepTheCallersOrderAndAreNotRestoredTwice
   EXPECT_FALSE(CustomModeNow());
 }
 
-TEST_F(ClientTest, WhatCouldNotBeChangedIsNotPutBack) {
+TEST_F(ClientTest, ExtendedAccessIsEndedEvenWhenItsBeginFailedAndAnUnchangedRateIsLeftAlone) {
   drives_.SetDriverInstalled(false);
   drives_.ClearTrace();
   {
@@ -138,9 +138,9 @@ TEST_F(ClientTest, WhatCouldNotBeChangedIsNotPutBack) {
     ExtendedAccess extended(drive, kClientTag);
     StepRate step(drive, false);
     EXPECT_FALSE(extended.Begun());
-    EXPECT_TRUE(extended.Restore());
+    EXPECT_FALSE(extended.Restore());
   }
-  EXPECT_EQ(Events(), Queried({Refused(kIoctlBeginExtendedAccess)}));
+  EXPECT_EQ(Events(), Queried({Refused(kIoctlBeginExtendedAccess), Refused(kIoctlEndExtendedAccess)}));
 }
 
 TEST_F(ClientTest, ALockedVolumeIsUnlockedBeforeItsHandleCloses) {
