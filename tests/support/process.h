@@ -174,15 +174,27 @@ class ProgramTrace {
   std::string Variable() const { return "SECTORIX_TRACE=" + path_; }
 
   // Waits until `pid` is held writing to the full pipe; false if it ended
-  // or did not get there within the time allowed.
+  // or did not get there within the time allowed. A running process shows
+  // no wait channel ("0"), like one on a kernel that hides them: only where
+  // no channel was ever shown does a full page that stays still count.
   bool WaitUntilHeld(pid_t pid) {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool channelsShown = false;
+    int lastQueued = -1;
+    int stillFor = 0;
     while (std::chrono::steady_clock::now() < limit) {
       siginfo_t info{};
       if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
           info.si_pid != 0)
         return false;
-      if (BlockedOnPipe(pid) && Queued() > 4096 - 512) return true;
+      const std::string where = WaitChannel(pid);
+      const int queued = Queued();
+      const bool full = queued > 4096 - 512;
+      if (where.find("pipe_write") != std::string::npos && full) return true;
+      if (where != "0" && !where.empty()) channelsShown = true;
+      stillFor = queued == lastQueued ? stillFor + 1 : 0;
+      lastQueued = queued;
+      if (!channelsShown && full && stillFor >= 40) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
@@ -211,12 +223,11 @@ class ProgramTrace {
     ::ioctl(fd_, FIONREAD, &n);
     return n;
   }
-  static bool BlockedOnPipe(pid_t pid) {
+  static std::string WaitChannel(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/wchan");
     std::string where;
     std::getline(in, where);
-    // Kernels that hide it show "0": then the full page has to do.
-    return where.find("pipe_write") != std::string::npos || where == "0" || where.empty();
+    return where;
   }
 
   std::string path_;
