@@ -300,8 +300,8 @@ bool DriveSession::ReadTrackToFile(int layoutType, bool skipBadSectors, bool mar
   return ReadWholeTrack(layoutType, skipBadSectors, markBadSectors);
 }
 
-bool DriveSession::WriteHeldTrack(std::uint32_t track, int layoutType) {
-  std::memcpy(trackBuffer_.data(), chainBuffer_.data() + bytesPerTrack_, bytesPerTrack_);
+// The track buffer into the image as track `track`, the progress past it.
+bool DriveSession::StoreTrack(std::uint32_t track, int layoutType) {
   SeekTrack(track + 1);
   std::uint32_t accounted = 0;
   if (!options_.image->Write(Context(), layoutType, track, 0, trackBuffer_.data(), bytesPerTrack_,
@@ -312,6 +312,11 @@ bool DriveSession::WriteHeldTrack(std::uint32_t track, int layoutType) {
   }
   ++tracksDone_;
   return true;
+}
+
+bool DriveSession::WriteHeldTrack(std::uint32_t track, int layoutType) {
+  std::memcpy(trackBuffer_.data(), chainBuffer_.data() + bytesPerTrack_, bytesPerTrack_);
+  return StoreTrack(track, layoutType);
 }
 
 bool DriveSession::ReadChained(std::uint32_t track, const TrackPiece& piece) {
@@ -417,16 +422,7 @@ bool DriveSession::ReadPacedTrack(std::uint32_t track, int layoutType, bool skip
       }
     }
   }
-  SeekTrack(track + 1);
-  std::uint32_t accounted = 0;
-  if (!options_.image->Write(Context(), layoutType, track, 0, trackBuffer_.data(), bytesPerTrack_,
-                             accounted) ||
-      accounted != bytesPerTrack_) {
-    status_ = SessionStatus::FileWriteFailed;
-    return false;
-  }
-  ++tracksDone_;
-  return true;
+  return StoreTrack(track, layoutType);
 }
 
 bool DriveSession::ReadWholeTrack(int layoutType, bool skipBadSectors, bool markBadSectors) {

@@ -146,6 +146,7 @@ class DriveSession {
   bool ReadChained(std::uint32_t track, const TrackPiece& piece);
   // The next head's track read with the last one, handed to the image.
   bool WriteHeldTrack(std::uint32_t track, int layoutType);
+  bool StoreTrack(std::uint32_t track, int layoutType);
   bool WritePacedTrack(std::uint32_t track, std::uint32_t bytes, bool& paced);
   // One request of a track: reads (or writes) `piece` of track `track`
   // through the track buffer, `timed` for the pacer (the sector-by-sector
