@@ -27,6 +27,10 @@ Opening OpeningOf(OpenMode mode) {
       return {GENERIC_WRITE, FILE_FLAG_NO_BUFFERING | FILE_FLAG_RANDOM_ACCESS | FILE_ATTRIBUTE_NORMAL};
     case OpenMode::Format:
       return {GENERIC_READ | GENERIC_WRITE, FILE_FLAG_NO_BUFFERING | FILE_ATTRIBUTE_SYSTEM};
+    case OpenMode::Bare: return {0, 0};
+    case OpenMode::ReadSharedWithReaders: return {GENERIC_READ, 0, FILE_SHARE_READ};
+    case OpenMode::WriteTracks:
+      return {GENERIC_WRITE, FILE_FLAG_NO_BUFFERING | FILE_FLAG_RANDOM_ACCESS};
   }
   return {0, 0};
 }
@@ -130,6 +134,7 @@ bool Client::LockVolume() const { return Control(handle_, FSCTL_LOCK_VOLUME); }
 bool Client::UnlockVolume() const { return Control(handle_, FSCTL_UNLOCK_VOLUME); }
 bool Client::DismountVolume() const { return Control(handle_, FSCTL_DISMOUNT_VOLUME); }
 bool Client::CheckVerify() const { return Control(handle_, IOCTL_STORAGE_CHECK_VERIFY); }
+bool Client::LoadMedia() const { return Control(handle_, IOCTL_STORAGE_LOAD_MEDIA); }
 
 bool Client::FormatTracks(std::uint32_t formatId, std::uint32_t firstCylinder,
                           std::uint32_t lastCylinder, std::uint32_t firstHead,
@@ -139,11 +144,27 @@ bool Client::FormatTracks(std::uint32_t formatId, std::uint32_t firstCylinder,
   return Control(handle_, IOCTL_DISK_FORMAT_TRACKS, &record, sizeof record);
 }
 
-std::optional<DISK_GEOMETRY> Client::DriveGeometry() const {
+bool Client::FormatTracksEx(std::span<const std::uint8_t> record) const {
+  return Control(handle_, IOCTL_DISK_FORMAT_TRACKS_EX, record.data(),
+                 static_cast<DWORD>(record.size()));
+}
+
+namespace {
+
+std::optional<DISK_GEOMETRY> GeometryOf(HANDLE h, DWORD code) {
   DISK_GEOMETRY g{};
-  if (!Control(handle_, IOCTL_DISK_GET_DRIVE_GEOMETRY, nullptr, 0, &g, sizeof g))
-    return std::nullopt;
+  if (!Control(h, code, nullptr, 0, &g, sizeof g)) return std::nullopt;
   return g;
+}
+
+}  // namespace
+
+std::optional<DISK_GEOMETRY> Client::DriveGeometry() const {
+  return GeometryOf(handle_, IOCTL_DISK_GET_DRIVE_GEOMETRY);
+}
+
+std::optional<DISK_GEOMETRY> Client::CdDriveGeometry() const {
+  return GeometryOf(handle_, IOCTL_CDROM_GET_DRIVE_GEOMETRY);
 }
 
 std::vector<DISK_GEOMETRY> Client::MediaTypes() const {
@@ -173,6 +194,22 @@ bool Client::Seek(std::uint64_t offset) const {
   const DWORD low =
       io.SetFilePointer(handle_, static_cast<LONG>(offset & 0xFFFFFFFFu), &high, FILE_BEGIN);
   return low != INVALID_SET_FILE_POINTER || io.GetLastError() == ERROR_SUCCESS;
+}
+
+std::uint64_t Client::Position() const {
+  auto& io = Io();
+  io.SetLastError(ERROR_SUCCESS);
+  LONG high = 0;
+  const DWORD low = io.SetFilePointer(handle_, 0, &high, FILE_CURRENT);
+  return (static_cast<std::uint64_t>(static_cast<DWORD>(high)) << 32) | low;
+}
+
+void Client::Advance(std::int64_t bytes) const {
+  auto& io = Io();
+  io.SetLastError(ERROR_SUCCESS);
+  LONG high = static_cast<LONG>(bytes >> 32);
+  io.SetFilePointer(handle_, static_cast<LONG>(static_cast<std::uint64_t>(bytes) & 0xFFFFFFFFu),
+                    &high, FILE_CURRENT);
 }
 
 Transfer Client::Read(std::span<std::uint8_t> into) const {

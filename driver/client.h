@@ -30,6 +30,13 @@ enum class OpenMode {
   ReadShared,  // reads, sharing the drive with other readers and writers
   Write,       // writes straight to the disk, anywhere on it
   Format,      // reads, writes and formats straight to the disk
+  // The drive session's own ways of holding a drive, as it has always
+  // opened it: no access and no flags (the geometry question), reads shared
+  // with other readers (a CD drive's geometry), and writes straight to the
+  // disk, anywhere on it, without the normal-file attribute.
+  Bare,
+  ReadSharedWithReaders,
+  WriteTracks,
 };
 
 // A device read or write: whether it went through, the bytes it moved and
@@ -97,11 +104,18 @@ class Client {
   bool DismountVolume() const;
   // Whether the drive holds a disk it can read (the check-verify request).
   bool CheckVerify() const;
+  // Loads the medium of a drive that loads its media itself.
+  bool LoadMedia() const;
   // Lays down the tracks of cylinders and heads in the ranges given.
   bool FormatTracks(std::uint32_t formatId, std::uint32_t firstCylinder,
                     std::uint32_t lastCylinder, std::uint32_t firstHead,
                     std::uint32_t lastHead) const;
+  // Lays down one track from a whole extended format record, the sector
+  // numbers in it.
+  bool FormatTracksEx(std::span<const std::uint8_t> record) const;
   std::optional<DISK_GEOMETRY> DriveGeometry() const;
+  // The same of a CD drive, which answers its own request.
+  std::optional<DISK_GEOMETRY> CdDriveGeometry() const;
   // The formats the drive takes, however many there are; empty when the
   // request fails.
   std::vector<DISK_GEOMETRY> MediaTypes() const;
@@ -109,6 +123,9 @@ class Client {
   // Reads and writes on the held handle, from its position, and moves to
   // `offset` from the start.
   bool Seek(std::uint64_t offset) const;
+  // The position, and a move of `bytes` from it (back when negative).
+  std::uint64_t Position() const;
+  void Advance(std::int64_t bytes) const;
   Transfer Read(std::span<std::uint8_t> into) const;
   Transfer Write(std::span<const std::uint8_t> from) const;
 

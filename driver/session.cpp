@@ -23,15 +23,10 @@ void CloseQuietly(HANDLE& h) {
   h = nullptr;
 }
 
-bool Control(HANDLE h, DWORD code, const void* in = nullptr, DWORD inSize = 0,
-             void* out = nullptr, DWORD outSize = 0, DWORD* returned = nullptr) {
-  DWORD dummy = 0;
-  return Io().DeviceIoControl(h, code, in, inSize, out, outSize, returned ? returned : &dummy) !=
-         FALSE;
-}
-
-HANDLE Open(const std::string& path, DWORD access, DWORD share, DWORD creation, DWORD flags) {
-  HANDLE h = Io().CreateFileA(path.c_str(), access, share, creation, flags);
+// The image file a write puts onto the disk.
+HANDLE OpenImageForReading(const std::string& path) {
+  HANDLE h = Io().CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL);
   return Valid(h) ? h : nullptr;
 }
 
@@ -86,30 +81,29 @@ std::optional<DISK_GEOMETRY> DetectGeometry(const std::string& devicePath,
 }
 
 DriveSession::DriveSession(const std::string& devicePath, const SessionOptions& options)
-    : devicePath_(devicePath), options_(options) {
+    : devicePath_(devicePath), drive_(devicePath), device_(devicePath), options_(options) {
   if (!options_.image) options_.image = &PassThroughTrackImage();
-  if (options_.extendedAccessTag)
-    BeginExtendedAccess(devicePath_, *options_.extendedAccessTag);
-  savedDeduction_ = SetFormatDeduction(devicePath_, options_.allowDeduction);
-  savedCustomMode_ = SetCustomFormatMode(devicePath_, options_.customMode);
+  if (options_.extendedAccessTag) drive_.BeginExtendedAccess(*options_.extendedAccessTag);
+  savedDeduction_ = drive_.SetFormatDeduction(options_.allowDeduction);
+  savedCustomMode_ = drive_.SetCustomFormatMode(options_.customMode);
   savedErrorMode_ = Io().SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   if (options_.formatId) {
     formatSelectedAtOpening_ = true;
-    SelectFormat(devicePath_, *options_.formatId);
+    drive_.SelectFormat(*options_.formatId);
   }
 }
 
 DriveSession::~DriveSession() {
-  if (formatSelectedAtOpening_) ReleaseFormat(devicePath_);
+  if (formatSelectedAtOpening_) drive_.ReleaseFormat();
   CloseSession();
 }
 
 void DriveSession::SlowStepRate() {
-  if (options_.slowStepRate) SetStepRate(devicePath_, kSlowStepRate, device_);
+  if (options_.slowStepRate) device_.SetStepRate(kSlowStepRate);
 }
 
 void DriveSession::RestoreSlowStepRate() {
-  if (options_.slowStepRate) RestoreStepRate(devicePath_, device_);
+  if (options_.slowStepRate) device_.RestoreStepRate();
 }
 
 void DriveSession::DeriveFields(bool fromGeometry) {
@@ -128,27 +122,25 @@ bool DriveSession::AllocateTrackBuffer() { return trackBuffer_.Assign(bytesPerTr
 bool DriveSession::QueryGeometry() {
   SlowStepRate();
   driveType_ = DriveTypeOf(devicePath_);
-  const bool held = device_ != nullptr;
-  HANDLE h = device_;
-  if (!held) h = Open(devicePath_, GENERIC_READ, 0, OPEN_EXISTING, FILE_FLAG_NO_BUFFERING);
-  Control(h, IOCTL_STORAGE_LOAD_MEDIA);
-  Control(h, IOCTL_STORAGE_CHECK_VERIFY);
-  if (!held) {
-    CloseQuietly(h);
-    const bool cd = driveType_ == DRIVE_CDROM;
-    h = Open(devicePath_, cd ? GENERIC_READ : 0, cd ? FILE_SHARE_READ : 0, OPEN_EXISTING, 0);
+  const bool cd = driveType_ == DRIVE_CDROM;
+  // Without a held drive, the medium is loaded on one handle and the
+  // geometry asked on another.
+  Client probe(devicePath_);
+  const Client& h = device_.Held() ? device_ : probe;
+  if (!device_.Held()) probe.Open(OpenMode::ReadDirect);
+  h.LoadMedia();
+  h.CheckVerify();
+  if (!device_.Held()) {
+    probe.Close();
+    probe.Open(cd ? OpenMode::ReadSharedWithReaders : OpenMode::Bare);
   }
-  DISK_GEOMETRY reply{};
-  const bool ok = Control(h,
-                          driveType_ == DRIVE_CDROM ? IOCTL_CDROM_GET_DRIVE_GEOMETRY
-                                                    : IOCTL_DISK_GET_DRIVE_GEOMETRY,
-                          nullptr, 0, &reply, sizeof reply);
-  geometryError_ = ok ? ERROR_SUCCESS : Io().GetLastError();
-  if (!held) CloseQuietly(h);
+  const std::optional<DISK_GEOMETRY> reply = cd ? h.CdDriveGeometry() : h.DriveGeometry();
+  geometryError_ = reply ? ERROR_SUCCESS : h.LastError();
+  probe.Close();
   RestoreSlowStepRate();
-  if (ok) geometry_ = reply;
-  DeriveFields(ok);
-  return ok;
+  if (reply) geometry_ = *reply;
+  DeriveFields(reply.has_value());
+  return reply.has_value();
 }
 
 void DriveSession::SetGeometry(const DISK_GEOMETRY& geometry) {
@@ -180,8 +172,7 @@ bool DriveSession::PrepareTransfer(const std::string& imageFile, bool writingToD
   if (!writingToDisk) {
     // The file comes last: an existing image is replaced only by a read that
     // holds the drive, and only once a track of it is in the new file.
-    device_ = Open(devicePath_, GENERIC_READ, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
-    if (!device_) {
+    if (!device_.Open(OpenMode::Read)) {
       failure = SessionStatus::CannotAccessDisk;
     } else if (!LockVolume(failure)) {
     } else if (!output_.Create(imageFile, FILE_SHARE_READ)) {
@@ -190,11 +181,10 @@ bool DriveSession::PrepareTransfer(const std::string& imageFile, bool writingToD
       file_ = output_.Handle();
     }
   } else {
-    file_ = Open(imageFile, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    file_ = OpenImageForReading(imageFile);
     if (!file_) {
       failure = SessionStatus::CannotAccessFile;
-    } else if (!(device_ = Open(devicePath_, GENERIC_WRITE, 0, OPEN_EXISTING,
-                                FILE_FLAG_NO_BUFFERING | FILE_FLAG_RANDOM_ACCESS))) {
+    } else if (!device_.Open(OpenMode::WriteTracks)) {
       failure = SessionStatus::CannotAccessDisk;
     } else {
       changesDisk_ = true;
@@ -212,17 +202,15 @@ bool DriveSession::PrepareTransfer(const std::string& imageFile, bool writingToD
 bool DriveSession::OpenForFormat(std::uint32_t formatId) {
   tracksDone_ = 0;
   SlowStepRate();
-  if (!formatSelectedAtOpening_) SelectFormat(devicePath_, formatId);
-  SetFormatTimeSwitch(devicePath_, false);
+  if (!formatSelectedAtOpening_) drive_.SelectFormat(formatId);
+  drive_.SetFormatTimeSwitch(false);
 
   SessionStatus failure = SessionStatus::Ok;
-  device_ = Open(devicePath_, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING,
-                 FILE_FLAG_NO_BUFFERING | FILE_ATTRIBUTE_SYSTEM);
-  changesDisk_ = device_ != nullptr;
-  if (!device_)
+  changesDisk_ = device_.Open(OpenMode::Format);
+  if (!changesDisk_)
     failure = SessionStatus::CannotAccessDisk;
   else if (!LockVolume(failure)) {
-  } else if (!Control(device_, FSCTL_DISMOUNT_VOLUME))
+  } else if (!device_.DismountVolume())
     failure = SessionStatus::DiskInUseByFileSystem;
   if (failure != SessionStatus::Ok) {
     CloseSession();
@@ -233,10 +221,10 @@ bool DriveSession::OpenForFormat(std::uint32_t formatId) {
 }
 
 bool DriveSession::LockVolume(SessionStatus& failure) {
-  if (Control(device_, FSCTL_LOCK_VOLUME)) return true;
+  if (device_.LockVolume()) return true;
   // Only a lock held elsewhere means the disk is in use; any other refusal
   // is the drive's own.
-  switch (Io().GetLastError()) {
+  switch (device_.LastError()) {
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
@@ -248,32 +236,19 @@ bool DriveSession::LockVolume(SessionStatus& failure) {
 }
 
 std::uint32_t DriveSession::CurrentTrack() {
-  auto& io = Io();
-  io.SetLastError(ERROR_SUCCESS);
-  LONG high = 0;
-  const DWORD low = io.SetFilePointer(device_, 0, &high, FILE_CURRENT);
-  const std::uint64_t offset =
-      (static_cast<std::uint64_t>(static_cast<DWORD>(high)) << 32) | low;
+  const std::uint64_t offset = device_.Position();
   // No geometry yet: every position is track 0.
   if (bytesPerTrack_ == 0) return 0;
   return static_cast<std::uint32_t>(offset / bytesPerTrack_);
 }
 
 bool DriveSession::SeekTrack(std::uint32_t track) {
-  auto& io = Io();
-  io.SetLastError(ERROR_SUCCESS);
-  const std::uint64_t offset = static_cast<std::uint64_t>(track) * bytesPerTrack_;
-  LONG high = static_cast<LONG>(offset >> 32);
-  io.SetFilePointer(device_, static_cast<LONG>(static_cast<DWORD>(offset)), &high, FILE_BEGIN);
+  device_.Seek(static_cast<std::uint64_t>(track) * bytesPerTrack_);
   return status_ == SessionStatus::Ok;
 }
 
 bool DriveSession::AdvancePosition(std::int64_t bytes) {
-  auto& io = Io();
-  io.SetLastError(ERROR_SUCCESS);
-  LONG high = static_cast<LONG>(bytes >> 32);
-  io.SetFilePointer(device_, static_cast<LONG>(static_cast<std::uint64_t>(bytes) & 0xFFFFFFFFu),
-                    &high, FILE_CURRENT);
+  device_.Advance(bytes);
   return status_ == SessionStatus::Ok;
 }
 
@@ -322,18 +297,16 @@ bool DriveSession::WriteHeldTrack(std::uint32_t track, int layoutType) {
 bool DriveSession::ReadChained(std::uint32_t track, const TrackPiece& piece) {
   if (chainBuffer_.size() != 2u * bytesPerTrack_ && !chainBuffer_.Assign(2u * bytesPerTrack_))
     return false;
-  auto& io = Io();
   const std::uint64_t at = std::uint64_t{piece.first} * bytesPerSector_;
   SeekTrack(track);
   AdvancePosition(static_cast<std::int64_t>(at));
   const DWORD size = (piece.count + sectorsPerTrack_) * bytesPerSector_;
-  DWORD moved = 0;
   const std::uint64_t start = platform::ElapsedMicros();
-  const bool ok = io.ReadFile(device_, chainBuffer_.data() + at, size, &moved) != FALSE;
+  const Transfer read = device_.Read({chainBuffer_.data() + at, size});
   const std::uint64_t end = platform::ElapsedMicros();
   // Anything short of the whole run is read again as the plan has it: the
   // next head's track in its turn.
-  if (!ok || moved != size) return false;
+  if (!read.ok || read.done != size) return false;
   pacer_->Took({piece.first, piece.count + sectorsPerTrack_}, end > start ? end - start : 0, true);
   std::memcpy(trackBuffer_.data() + at, chainBuffer_.data() + at, std::size_t{piece.count} * bytesPerSector_);
   heldTrack_ = track + 1;
@@ -342,27 +315,22 @@ bool DriveSession::ReadChained(std::uint32_t track, const TrackPiece& piece) {
 
 bool DriveSession::MovePiece(std::uint32_t track, const TrackPiece& piece, bool writing,
                              DWORD& moved, bool timed) {
-  auto& io = Io();
   const std::uint64_t at = std::uint64_t{piece.first} * bytesPerSector_;
   SeekTrack(track);
   AdvancePosition(static_cast<std::int64_t>(at));
-  std::uint8_t* bytes = trackBuffer_.data() + at;
-  const DWORD size = piece.count * bytesPerSector_;
-  moved = 0;
+  const std::span<std::uint8_t> bytes(trackBuffer_.data() + at, piece.count * bytesPerSector_);
   const std::uint64_t start = platform::ElapsedMicros();
-  const bool ok = writing ? io.WriteFile(device_, bytes, size, &moved) != FALSE
-                          : io.ReadFile(device_, bytes, size, &moved) != FALSE;
-  const DWORD error = ok ? ERROR_SUCCESS : io.GetLastError();
+  const Transfer t = writing ? device_.Write(bytes) : device_.Read(bytes);
   const std::uint64_t end = platform::ElapsedMicros();
+  moved = t.done;
   // A request that failed says nothing of the pace: it searched.
-  if (ok && timed) pacer_->Took(piece, end > start ? end - start : 0);
-  io.SetLastError(error);
-  return ok;
+  if (t.ok && timed) pacer_->Took(piece, end > start ? end - start : 0);
+  device_.SetLastError(t.error);
+  return t.ok;
 }
 
 bool DriveSession::ReadPacedTrack(std::uint32_t track, int layoutType, bool skipBadSectors,
                                   bool markBadSectors, bool& paced) {
-  auto& io = Io();
   std::vector<TrackPiece> pieces = pacer_->Plan(device_, track);
   paced = !pieces.empty();
   if (!paced) {
@@ -383,7 +351,7 @@ bool DriveSession::ReadPacedTrack(std::uint32_t track, int layoutType, bool skip
     const TrackPiece piece = pieces[k];
     DWORD n = 0;
     if (!MovePiece(track, piece, false, n)) {
-      diskError_ = io.GetLastError();
+      diskError_ = device_.LastError();
       if (!skipBadSectors) {
         status_ = SessionStatus::ReadFailed;
         return false;
@@ -426,15 +394,15 @@ bool DriveSession::ReadPacedTrack(std::uint32_t track, int layoutType, bool skip
 }
 
 bool DriveSession::ReadWholeTrack(int layoutType, bool skipBadSectors, bool markBadSectors) {
-  auto& io = Io();
   const std::uint32_t track = CurrentTrack();
   std::uint8_t* buffer = trackBuffer_.data();
   const std::uint32_t bufferSize = static_cast<std::uint32_t>(trackBuffer_.size());
 
-  DWORD n = 0;
-  const bool readOk = io.ReadFile(device_, buffer, std::min(bytesPerTrack_, bufferSize), &n) != FALSE;
+  const Transfer whole = device_.Read({buffer, std::min(bytesPerTrack_, bufferSize)});
+  const bool readOk = whole.ok;
+  DWORD n = whole.done;
   if (!readOk) {
-    diskError_ = io.GetLastError();
+    diskError_ = whole.error;
     if (!skipBadSectors) {
       status_ = SessionStatus::ReadFailed;
       return false;
@@ -471,8 +439,9 @@ bool DriveSession::ReadWholeTrack(int layoutType, bool skipBadSectors, bool mark
   for (std::uint32_t s = bytesPerSector_ ? n / bytesPerSector_ : sectorsPerTrack_;
        s < sectorsPerTrack_; ++s) {
     std::memset(buffer, 0xFF, bytesPerSector);
-    DWORD m = 0;
-    if (io.ReadFile(device_, buffer, bytesPerSector, &m) == FALSE) {
+    const Transfer sector = device_.Read({buffer, bytesPerSector});
+    DWORD m = sector.done;
+    if (!sector.ok) {
       m = 0;
       ++unreadableSectors_;
       if (markBadSectors) std::memset(buffer, 0xFF, bytesPerSector);
@@ -527,9 +496,9 @@ bool DriveSession::WriteTrackFromFile(int layoutType) {
     whole = std::min(count, (n / bytesPerSector_ + 1) * bytesPerSector_);
     std::memset(buffer + n, 0, whole - n);
   }
-  DWORD written = 0;
-  if (Io().WriteFile(device_, buffer, whole, &written) == FALSE || written < whole) {
-    diskError_ = Io().GetLastError();
+  const Transfer written = device_.Write({buffer, whole});
+  if (!written.ok || written.done < whole) {
+    diskError_ = device_.LastError();
     status_ = SessionStatus::WriteFailed;
     return false;
   }
@@ -551,7 +520,7 @@ bool DriveSession::WritePacedTrack(std::uint32_t track, std::uint32_t bytes, boo
   for (std::size_t k = 0; k < pieces.size(); ++k) {
     DWORD written = 0;
     if (!MovePiece(track, pieces[k], true, written) || written < pieces[k].count * bytesPerSector_) {
-      diskError_ = Io().GetLastError();
+      diskError_ = device_.LastError();
       status_ = SessionStatus::WriteFailed;
       return false;
     }
@@ -568,7 +537,6 @@ bool DriveSession::WritePacedTrack(std::uint32_t track, std::uint32_t bytes, boo
 }
 
 bool DriveSession::FormatTrack(std::uint32_t formatId, std::uint32_t cylinder, std::uint32_t head) {
-  auto& io = Io();
   std::unique_ptr<std::uint8_t[]> record(new (std::nothrow) std::uint8_t[kFormatRecordSize]());
   if (!record) {
     statusText_ = kFormatAllocationText;
@@ -591,16 +559,15 @@ bool DriveSession::FormatTrack(std::uint32_t formatId, std::uint32_t cylinder, s
       list[2 * i + 1] = static_cast<std::uint8_t>(order[i] >> 8);
     }
     const DWORD size = 2 * kSectorListSectors + 26;
-    ok = Control(device_, IOCTL_DISK_FORMAT_TRACKS_EX, record.get(), size);
+    ok = device_.FormatTracksEx({record.get(), size});
   } else {
-    std::memcpy(record.get(), &ex, sizeof(FORMAT_PARAMETERS));
-    ok = Control(device_, IOCTL_DISK_FORMAT_TRACKS, record.get(), sizeof(FORMAT_PARAMETERS));
+    ok = device_.FormatTracks(formatId, cylinder, cylinder, head, head);
   }
   if (ok) {
     ++tracksDone_;
     return true;
   }
-  if (io.GetLastError() == ERROR_NOT_READY) {
+  if (device_.LastError() == ERROR_NOT_READY) {
     statusText_ = kNotReadyText;
   } else {
     statusText_ = SystemErrorString(kStatusTextSize);
@@ -615,15 +582,13 @@ std::string DriveSession::StatusText() const {
 }
 
 void DriveSession::CloseDevice() {
-  if (!device_) return;
-  Control(device_, FSCTL_UNLOCK_VOLUME);
-  HANDLE h = device_;
-  device_ = nullptr;
+  if (!device_.Held()) return;
+  device_.UnlockVolume();
   // A drive that keeps writes until it is released reports then what it
   // could not keep: the disk does not hold the tracks, whatever went before.
-  if (!Io().CloseHandle(h) && changesDisk_) {
+  if (!device_.Close() && changesDisk_) {
     releaseFailed_ = true;
-    diskError_ = Io().GetLastError();
+    diskError_ = device_.LastError();
     if (!IsFailure(status_)) status_ = SessionStatus::WriteFailed;
   }
   changesDisk_ = false;
@@ -655,12 +620,12 @@ void DriveSession::CloseImageFile() {
 
 void DriveSession::CloseSession() {
   CloseDevice();
-  SetFormatTimeSwitch(devicePath_, true);
-  if (!formatSelectedAtOpening_) ReleaseFormat(devicePath_);
+  drive_.SetFormatTimeSwitch(true);
+  if (!formatSelectedAtOpening_) drive_.ReleaseFormat();
   Io().SetErrorMode(savedErrorMode_);
-  EndExtendedAccess(devicePath_);
-  SetFormatDeduction(devicePath_, savedDeduction_);
-  SetCustomFormatMode(devicePath_, savedCustomMode_);
+  drive_.EndExtendedAccess();
+  drive_.SetFormatDeduction(savedDeduction_);
+  drive_.SetCustomFormatMode(savedCustomMode_);
   RestoreSlowStepRate();
   CloseImageFile();
   trackBuffer_.Clear();

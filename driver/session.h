@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/client.h"
 #include "driver/track_image.h"
 #include "driver/track_pace.h"
 #include "platform/device_buffer.h"
@@ -109,7 +110,7 @@ class DriveSession {
   // Sectors that could not be read and were stored as the buffer held them
   // (0xFF when marking), counted over the session's life.
   std::uint32_t UnreadableSectors() const { return unreadableSectors_; }
-  bool Prepared() const { return device_ != nullptr; }
+  bool Prepared() const { return device_.Held(); }
   // The system error of the geometry request that failed, else 0.
   DWORD GeometryError() const { return geometryError_; }
   // The system error of the last track read or write that failed, or of a
@@ -170,7 +171,10 @@ class DriveSession {
   bool savedCustomMode_ = false;
   UINT savedErrorMode_ = 0;
   bool formatSelectedAtOpening_ = false;
-  HANDLE device_ = nullptr;
+  // The driver's switches go on query handles of their own, as they always
+  // have; the drive's work on the handle the session holds.
+  Client drive_;
+  Client device_;
   UINT driveType_ = 0;
   DISK_GEOMETRY geometry_{};
   std::uint32_t bytesPerTrack_ = 0;
