@@ -42,6 +42,51 @@ bool Control(HANDLE h, DWORD code, const void* in = nullptr, DWORD inSize = 0, v
          FALSE;
 }
 
+// The client's handle, or a query handle opened for the requests of one
+// operation and closed after them. A query handle that would not open is
+// still sent on, so that the request fails as the system says.
+class Channel {
+ public:
+  explicit Channel(const Client& client) : handle_(client.Handle()) {
+    if (handle_) return;
+    const Opening query = OpeningOf(OpenMode::Query);
+    handle_ = Io().CreateFileA(client.Path().c_str(), query.access, query.share, OPEN_EXISTING,
+                               query.flags);
+    owned_ = true;
+  }
+  ~Channel() {
+    if (owned_ && handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) Io().CloseHandle(handle_);
+  }
+  Channel(const Channel&) = delete;
+  Channel& operator=(const Channel&) = delete;
+
+  bool Send(DWORD code, const void* in = nullptr, DWORD inSize = 0, void* out = nullptr,
+            DWORD outSize = 0, DWORD* returned = nullptr) const {
+    return Control(handle_, code, in, inSize, out, outSize, returned);
+  }
+
+ private:
+  HANDLE handle_;
+  bool owned_ = false;
+};
+
+bool SendOnce(const Client& client, DWORD code, const void* in = nullptr, DWORD inSize = 0,
+              void* out = nullptr, DWORD outSize = 0) {
+  return Channel(client).Send(code, in, inSize, out, outSize);
+}
+
+// The driver's two switches answer with the setting they had.
+bool SetSwitch(const Client& client, DWORD code, bool value) {
+  std::uint8_t in = value ? 1 : 0;
+  std::uint8_t previous = 0;
+  if (!SendOnce(client, code, &in, 1, &previous, 1)) return false;
+  return previous != 0;
+}
+
+void PutLittleEndian(std::uint32_t value, std::uint8_t (&bytes)[4]) {
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
 // Room asked for first, and the most the media-types query will ask for. The
 // catalog has a few hundred formats; a driver that still wants more than this
 // is not answering sensibly, and doubling on would only exhaust memory.
@@ -52,16 +97,26 @@ constexpr DWORD kMostRecords = 1u << 16;
 
 Client::Client(std::string devicePath) : path_(std::move(devicePath)) {}
 
+Client Client::Borrowing(std::string devicePath, HANDLE handle) {
+  Client client(std::move(devicePath));
+  client.handle_ = handle;
+  client.owned_ = false;
+  return client;
+}
+
 Client::~Client() { Close(); }
 
 Client::Client(Client&& other) noexcept
-    : path_(std::move(other.path_)), handle_(std::exchange(other.handle_, nullptr)) {}
+    : path_(std::move(other.path_)),
+      handle_(std::exchange(other.handle_, nullptr)),
+      owned_(std::exchange(other.owned_, true)) {}
 
 Client& Client::operator=(Client&& other) noexcept {
   if (this != &other) {
     Close();
     path_ = std::move(other.path_);
     handle_ = std::exchange(other.handle_, nullptr);
+    owned_ = std::exchange(other.owned_, true);
   }
   return *this;
 }
@@ -77,57 +132,104 @@ bool Client::Open(OpenMode mode) {
 
 bool Client::Close() {
   if (!handle_) return true;
+  if (!std::exchange(owned_, true)) {
+    handle_ = nullptr;
+    return true;
+  }
   return Io().CloseHandle(std::exchange(handle_, nullptr)) != FALSE;
 }
 
 std::uint32_t Client::LastError() const { return Io().GetLastError(); }
 void Client::SetLastError(std::uint32_t error) const { Io().SetLastError(error); }
 
-std::optional<DriverVersion> Client::Version() const { return GetDriverVersion(path_, handle_); }
-std::uint8_t Client::BiosDriveType() const { return GetBiosDriveType(path_, handle_); }
-unsigned Client::ControllerKind() const { return GetControllerKind(path_, handle_); }
+std::optional<DriverVersion> Client::Version() const {
+  std::uint8_t reply[4] = {};
+  if (!SendOnce(*this, kIoctlGetDriverVersion, nullptr, 0, reply, sizeof reply))
+    return std::nullopt;
+  return DriverVersion{static_cast<std::uint32_t>(reply[0]) |
+                       static_cast<std::uint32_t>(reply[1]) << 8 |
+                       static_cast<std::uint32_t>(reply[2]) << 16 |
+                       static_cast<std::uint32_t>(reply[3]) << 24};
+}
+
+std::uint8_t Client::BiosDriveType() const {
+  std::uint8_t reply = 0;
+  if (!SendOnce(*this, kIoctlGetBiosDriveType, nullptr, 0, &reply, 1)) return 0;
+  return reply;
+}
+
+unsigned Client::ControllerKind() const {
+  std::uint8_t reply = 0;
+  if (!SendOnce(*this, kIoctlGetControllerKind, nullptr, 0, &reply, 1)) return 0;
+  return static_cast<unsigned>(reply) + 1;
+}
+
 bool Client::SetFormatDeduction(bool value) const {
-  return driver::SetFormatDeduction(path_, value, handle_);
+  return SetSwitch(*this, kIoctlSetFormatDeduction, value);
 }
+
 bool Client::SetCustomFormatMode(bool value) const {
-  return driver::SetCustomFormatMode(path_, value, handle_);
+  return SetSwitch(*this, kIoctlSetCustomFormatMode, value);
 }
+
 bool Client::BeginExtendedAccess(std::uint32_t clientTag) const {
-  return SetExtendedAccess(path_, true, handle_, clientTag);
+  std::uint8_t tag[4];
+  PutLittleEndian(clientTag, tag);
+  return SendOnce(*this, kIoctlBeginExtendedAccess, tag, sizeof tag);
 }
-bool Client::EndExtendedAccess() const { return SetExtendedAccess(path_, false, handle_, 0); }
+
+bool Client::EndExtendedAccess() const { return SendOnce(*this, kIoctlEndExtendedAccess); }
+
 bool Client::SelectFormat(std::uint32_t formatId) const {
-  return driver::SelectFormat(path_, formatId, handle_);
+  const Channel channel(*this);
+  std::uint8_t id[4];
+  PutLittleEndian(formatId, id);
+  // The driver expects the switch-over whatever became of the identifier.
+  channel.Send(kIoctlSelectFormat, id, sizeof id);
+  return channel.Send(kIoctlApplySelectedFormat);
 }
-bool Client::ReleaseFormat() const { return driver::ReleaseFormat(path_, handle_); }
-bool Client::SetFormatTimeSwitch(bool value) const {
-  return driver::SetFormatTimeSwitch(path_, value, handle_);
-}
+
+bool Client::ReleaseFormat() const { return SendOnce(*this, kIoctlReleaseFormat); }
+
+bool Client::SetFormatTimeSwitch(bool value) const { return SetFormatTimeSwitchByte(value ? 1 : 0); }
+
 bool Client::SetFormatTimeSwitchByte(std::uint8_t value) const {
-  return driver::SetFormatTimeSwitchByte(path_, value, handle_);
+  std::uint8_t in = value;
+  std::uint8_t reply = 1;  // stays 1 when the request fails
+  SendOnce(*this, kIoctlSetFormatTimeSwitch, &in, 1, &reply, 1);
+  return reply != 0;
 }
-bool Client::SetStepRate(std::uint8_t value) const { return driver::SetStepRate(path_, value, handle_); }
-bool Client::RestoreStepRate() const { return driver::RestoreStepRate(path_, handle_); }
-bool Client::EmptyTrackReset() const { return driver::EmptyTrackReset(path_, handle_); }
+
+bool Client::SetStepRate(std::uint8_t value) const {
+  return SendOnce(*this, kIoctlSetStepRate, &value, 1);
+}
+
+bool Client::RestoreStepRate() const { return SendOnce(*this, kIoctlRestoreStepRate); }
+
+bool Client::EmptyTrackReset() const { return SendOnce(*this, kIoctlEmptyTrackReset); }
 
 std::optional<std::vector<SectorId>> Client::ReadSectorIds(std::uint8_t cylinder,
                                                            std::uint8_t head,
                                                            std::uint32_t room) const {
   std::vector<SectorId> ids(room);
-  DWORD count = room;
-  if (!driver::ReadSectorIds(path_, cylinder, head, ids.data(), count, handle_)) return std::nullopt;
-  ids.resize(std::min<DWORD>(count, room));
+  std::uint8_t in[2] = {cylinder, head};
+  DWORD returned = 0;
+  if (!Channel(*this).Send(kIoctlReadSectorIds, in, sizeof in, ids.data(),
+                           static_cast<DWORD>(room * sizeof(SectorId)), &returned))
+    return std::nullopt;
+  ids.resize(std::min<DWORD>(returned / static_cast<DWORD>(sizeof(SectorId)), room));
   return ids;
 }
 
 std::optional<MediaConstants> Client::GetMediaConstants() const {
   MediaConstants record = DefaultMediaConstants();
-  if (!driver::GetMediaConstants(path_, record, handle_)) return std::nullopt;
+  if (!SendOnce(*this, kIoctlGetMediaConstants, nullptr, 0, &record, sizeof record))
+    return std::nullopt;
   return record;
 }
 
 bool Client::SetMediaConstants(const MediaConstants& record) const {
-  return driver::SetMediaConstants(path_, record, handle_);
+  return SendOnce(*this, kIoctlSetMediaConstants, &record, sizeof record);
 }
 
 bool Client::LockVolume() const { return Control(handle_, FSCTL_LOCK_VOLUME); }

@@ -51,6 +51,10 @@ class Client {
  public:
   // A client of the drive at `devicePath` holding no handle yet.
   explicit Client(std::string devicePath);
+  // A client sending on `handle`, which its caller holds and closes (a null
+  // one: on query handles); the driver's operations of requests.h are sent
+  // through one.
+  static Client Borrowing(std::string devicePath, HANDLE handle);
   // Closes a handle it holds.
   ~Client();
   Client(Client&& other) noexcept;
@@ -132,6 +136,7 @@ class Client {
  private:
   std::string path_;
   HANDLE handle_ = nullptr;
+  bool owned_ = true;  // closed by the client
 };
 
 // Extended access for the time of a piece of work: begun on construction

@@ -1,8 +1,10 @@
 #include "driver/requests.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "driver/client.h"
 #include "platform/device_io.h"
 
 namespace sx::driver {
@@ -13,47 +15,8 @@ using platform::Io;
 // MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT): the user's default language.
 constexpr DWORD kUserDefaultLanguage = 0x0400;
 
-// The caller's handle, or a query handle opened for one request.
-class RequestHandle {
- public:
-  RequestHandle(const std::string& path, HANDLE given) : handle_(given) {
-    if (!handle_) {
-      // Not tested: a failed open makes the request itself fail.
-      handle_ = Io().CreateFileA(path.c_str(), 0, 0, OPEN_EXISTING,
-                                 FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL);
-      owned_ = true;
-    }
-  }
-  ~RequestHandle() {
-    if (owned_ && handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr) Io().CloseHandle(handle_);
-  }
-  RequestHandle(const RequestHandle&) = delete;
-  RequestHandle& operator=(const RequestHandle&) = delete;
-
-  bool Send(DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize,
-            DWORD* returned = nullptr) {
-    DWORD dummy = 0;
-    return Io().DeviceIoControl(handle_, code, in, inSize, out, outSize,
-                                returned ? returned : &dummy) != FALSE;
-  }
-
- private:
-  HANDLE handle_;
-  bool owned_ = false;
-};
-
-bool SendOnce(const std::string& path, HANDLE handle, DWORD code, const void* in = nullptr,
-              DWORD inSize = 0, void* out = nullptr, DWORD outSize = 0) {
-  RequestHandle h(path, handle);
-  return h.Send(code, in, inSize, out, outSize);
-}
-
-bool Switch(const std::string& path, DWORD code, bool value, HANDLE handle) {
-  std::uint8_t in = value ? 1 : 0;
-  std::uint8_t previous = 0;
-  if (!SendOnce(path, handle, code, &in, 1, &previous, 1)) return false;
-  return previous != 0;
-}
+// The operations are the client's requests, sent on the caller's handle.
+Client On(const std::string& path, HANDLE handle) { return Client::Borrowing(path, handle); }
 
 }  // namespace
 
@@ -71,100 +34,79 @@ const char* ControllerKindName(unsigned kind) {
 }
 
 std::optional<DriverVersion> GetDriverVersion(const std::string& path, HANDLE handle) {
-  std::uint8_t reply[4] = {};
-  if (!SendOnce(path, handle, kIoctlGetDriverVersion, nullptr, 0, reply, sizeof reply))
-    return std::nullopt;
-  return DriverVersion{static_cast<std::uint32_t>(reply[0]) |
-                       static_cast<std::uint32_t>(reply[1]) << 8 |
-                       static_cast<std::uint32_t>(reply[2]) << 16 |
-                       static_cast<std::uint32_t>(reply[3]) << 24};
+  return On(path, handle).Version();
 }
 
 std::uint8_t GetBiosDriveType(const std::string& path, HANDLE handle) {
-  std::uint8_t reply = 0;
-  if (!SendOnce(path, handle, kIoctlGetBiosDriveType, nullptr, 0, &reply, 1)) return 0;
-  return reply;
+  return On(path, handle).BiosDriveType();
 }
 
 unsigned GetControllerKind(const std::string& path, HANDLE handle) {
-  std::uint8_t reply = 0;
-  if (!SendOnce(path, handle, kIoctlGetControllerKind, nullptr, 0, &reply, 1)) return 0;
-  return static_cast<unsigned>(reply) + 1;
+  return On(path, handle).ControllerKind();
 }
 
 bool SetFormatDeduction(const std::string& path, bool value, HANDLE handle) {
-  return Switch(path, kIoctlSetFormatDeduction, value, handle);
+  return On(path, handle).SetFormatDeduction(value);
 }
 
 bool SetCustomFormatMode(const std::string& path, bool value, HANDLE handle) {
-  return Switch(path, kIoctlSetCustomFormatMode, value, handle);
+  return On(path, handle).SetCustomFormatMode(value);
 }
 
 bool SetExtendedAccess(const std::string& path, bool begin, HANDLE handle, std::uint32_t clientTag) {
-  if (!begin) return SendOnce(path, handle, kIoctlEndExtendedAccess);
-  std::uint8_t tag[4] = {static_cast<std::uint8_t>(clientTag), static_cast<std::uint8_t>(clientTag >> 8),
-                         static_cast<std::uint8_t>(clientTag >> 16),
-                         static_cast<std::uint8_t>(clientTag >> 24)};
-  return SendOnce(path, handle, kIoctlBeginExtendedAccess, tag, sizeof tag);
+  const Client client = On(path, handle);
+  return begin ? client.BeginExtendedAccess(clientTag) : client.EndExtendedAccess();
 }
 
 bool SelectFormat(const std::string& path, std::uint32_t formatId, HANDLE handle) {
-  RequestHandle h(path, handle);
-  std::uint8_t id[4] = {static_cast<std::uint8_t>(formatId), static_cast<std::uint8_t>(formatId >> 8),
-                        static_cast<std::uint8_t>(formatId >> 16),
-                        static_cast<std::uint8_t>(formatId >> 24)};
-  // The driver expects the switch-over whatever became of the identifier.
-  h.Send(kIoctlSelectFormat, id, sizeof id, nullptr, 0);
-  return h.Send(kIoctlApplySelectedFormat, nullptr, 0, nullptr, 0);
+  return On(path, handle).SelectFormat(formatId);
 }
 
 bool ReleaseFormat(const std::string& path, HANDLE handle) {
-  return SendOnce(path, handle, kIoctlReleaseFormat);
+  return On(path, handle).ReleaseFormat();
 }
 
 bool SetFormatTimeSwitch(const std::string& path, bool value, HANDLE handle) {
-  return SetFormatTimeSwitchByte(path, value ? 1 : 0, handle);
+  return On(path, handle).SetFormatTimeSwitch(value);
 }
 
 bool SetFormatTimeSwitchByte(const std::string& path, std::uint8_t value, HANDLE handle) {
-  std::uint8_t in = value;
-  std::uint8_t reply = 1;  // stays 1 when the request fails
-  SendOnce(path, handle, kIoctlSetFormatTimeSwitch, &in, 1, &reply, 1);
-  return reply != 0;
+  return On(path, handle).SetFormatTimeSwitchByte(value);
 }
 
 bool SetStepRate(const std::string& path, std::uint8_t value, HANDLE handle) {
-  return SendOnce(path, handle, kIoctlSetStepRate, &value, 1);
+  return On(path, handle).SetStepRate(value);
 }
 
 bool RestoreStepRate(const std::string& path, HANDLE handle) {
-  return SendOnce(path, handle, kIoctlRestoreStepRate);
+  return On(path, handle).RestoreStepRate();
 }
 
 bool EmptyTrackReset(const std::string& path, HANDLE handle) {
-  return SendOnce(path, handle, kIoctlEmptyTrackReset);
+  return On(path, handle).EmptyTrackReset();
 }
 
 bool ReadSectorIds(const std::string& path, std::uint8_t cylinder, std::uint8_t head,
                    SectorId* ids, DWORD& room, HANDLE handle) {
-  std::uint8_t in[2] = {cylinder, head};
-  DWORD returned = 0;
-  RequestHandle h(path, handle);
-  if (!h.Send(kIoctlReadSectorIds, in, sizeof in, ids,
-              static_cast<DWORD>(room * sizeof(SectorId)), &returned)) {
+  const std::optional<std::vector<SectorId>> found =
+      On(path, handle).ReadSectorIds(cylinder, head, room);
+  if (!found) {
     room = 0;
     return false;
   }
-  room = returned / static_cast<DWORD>(sizeof(SectorId));
+  std::copy(found->begin(), found->end(), ids);
+  room = static_cast<DWORD>(found->size());
   return true;
 }
 
 bool GetMediaConstants(const std::string& path, MediaConstants& record, HANDLE handle) {
-  return SendOnce(path, handle, kIoctlGetMediaConstants, nullptr, 0, &record, sizeof record);
+  const std::optional<MediaConstants> found = On(path, handle).GetMediaConstants();
+  if (found) record = *found;
+  return found.has_value();
 }
 
 bool SetMediaConstants(const std::string& path, const MediaConstants& record, HANDLE handle) {
-  return SendOnce(path, handle, kIoctlSetMediaConstants, &record, sizeof record);
+  return On(path, handle).SetMediaConstants(record);
 }
 
 void SystemErrorText(char* buffer, std::size_t size) {
