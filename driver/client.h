@@ -68,8 +68,8 @@ class Client {
   // system refuses, with LastError() saying why.
   bool Open(OpenMode mode);
   bool Held() const { return handle_ != nullptr; }
-  // The held handle (null when none), for the driver's own pieces that work
-  // on one (the track pacer); nothing above driver/ needs it.
+  // The held handle (null when none), which the client's requests go on;
+  // nothing outside the client needs it.
   HANDLE Handle() const { return handle_; }
   // Lets go of the handle; false when the system reports, on closing, that
   // the drive could not keep what was written (LastError() says why). A

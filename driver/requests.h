@@ -2,8 +2,9 @@
 // operation takes the device path ("\\.\A:") and an optional handle: with a
 // handle it is used and left open; without one a query handle is opened for
 // the single request and closed again. Nothing here shows anything; each
-// operation gives back a plain result. Programs send them through a
-// driver::Client (client.h), which holds the handle.
+// operation gives back a plain result. Each is the driver::Client's request
+// (client.h), sent through a client on the caller's handle; programs hold
+// their drive in a client and send its requests themselves.
 #pragma once
 
 #include <cstddef>

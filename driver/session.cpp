@@ -120,7 +120,8 @@ void DriveSession::DeriveFields(bool fromGeometry) {
 bool DriveSession::AllocateTrackBuffer() { return trackBuffer_.Assign(bytesPerTrack_); }
 
 bool DriveSession::QueryGeometry() {
-  SlowStepRate();
+  // Declared first, the step rate comes back after the probe's handle closes.
+  const StepRate slow(device_, options_.slowStepRate);
   driveType_ = DriveTypeOf(devicePath_);
   const bool cd = driveType_ == DRIVE_CDROM;
   // Without a held drive, the medium is loaded on one handle and the
@@ -137,7 +138,6 @@ bool DriveSession::QueryGeometry() {
   const std::optional<DISK_GEOMETRY> reply = cd ? h.CdDriveGeometry() : h.DriveGeometry();
   geometryError_ = reply ? ERROR_SUCCESS : h.LastError();
   probe.Close();
-  RestoreSlowStepRate();
   if (reply) geometry_ = *reply;
   DeriveFields(reply.has_value());
   return reply.has_value();
@@ -156,8 +156,8 @@ bool DriveSession::PrepareTransfer(const std::string& imageFile, bool writingToD
   heldTrack_.reset();
   lastAsked_.reset();
   if (options_.drivePaced) {
-    pacer_ = std::make_unique<TrackPacer>(devicePath_, geometry_.TracksPerCylinder,
-                                          sectorsPerTrack_, bytesPerSector_);
+    pacer_ = std::make_unique<TrackPacer>(geometry_.TracksPerCylinder, sectorsPerTrack_,
+                                          bytesPerSector_);
     pacer_->ReportsAll();
   }
   imageInPlace_ = false;

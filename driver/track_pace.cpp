@@ -63,25 +63,23 @@ bool FellBehind(std::uint64_t micros, std::uint32_t count, std::uint32_t perTrac
   return micros > own + kSlowestRevolutionMicros / 2;
 }
 
-TrackPacer::TrackPacer(std::string devicePath, std::uint32_t heads, std::uint32_t sectorsPerTrack,
+TrackPacer::TrackPacer(std::uint32_t heads, std::uint32_t sectorsPerTrack,
                        std::uint32_t bytesPerSector)
-    : devicePath_(std::move(devicePath)), heads_(heads ? heads : 1), sectors_(sectorsPerTrack) {
+    : heads_(heads ? heads : 1), sectors_(sectorsPerTrack) {
   while (sizeCode_ < 7 && (128u << sizeCode_) < bytesPerSector) ++sizeCode_;
 }
 
-bool TrackPacer::Learn(HANDLE device, std::uint32_t cylinder, std::uint32_t head,
+bool TrackPacer::Learn(const Client& drive, std::uint32_t cylinder, std::uint32_t head,
                        TrackRound& round) {
-  std::vector<SectorId> ids(kIdRoom);
-  DWORD room = kIdRoom;
-  if (!ReadSectorIds(devicePath_, static_cast<std::uint8_t>(cylinder),
-                     static_cast<std::uint8_t>(head), ids.data(), room, device))
-    return false;
+  const std::optional<std::vector<SectorId>> ids = drive.ReadSectorIds(
+      static_cast<std::uint8_t>(cylinder), static_cast<std::uint8_t>(head), kIdRoom);
+  if (!ids) return false;
   // The sectors of the work are those of its size; their number order is
   // the order of their R.
   std::vector<int> records;
-  records.reserve(room);
-  for (DWORD k = 0; k < room; ++k)
-    if (ids[k].sizeCode == sizeCode_) records.push_back(ids[k].sector);
+  records.reserve(ids->size());
+  for (const SectorId& id : *ids)
+    if (id.sizeCode == sizeCode_) records.push_back(id.sector);
   std::vector<int> sorted = records;
   std::sort(sorted.begin(), sorted.end());
   if (sorted.size() != sectors_ || std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
@@ -97,37 +95,25 @@ bool TrackPacer::Learn(HANDLE device, std::uint32_t cylinder, std::uint32_t head
   return true;
 }
 
-std::optional<std::size_t> PlaceAfterNextId(const std::string& devicePath, HANDLE device,
-                                            std::uint32_t cylinder, std::uint32_t head,
-                                            std::uint8_t sizeCode, const std::vector<int>& records) {
-  SectorId id{};
-  DWORD room = 1;
-  if (records.empty() ||
-      !ReadSectorIds(devicePath, static_cast<std::uint8_t>(cylinder),
-                     static_cast<std::uint8_t>(head), &id, room, device) ||
-      room != 1)
-    return std::nullopt;
+std::optional<std::size_t> PlaceAfterNextId(const Client& drive, std::uint32_t cylinder,
+                                            std::uint32_t head, std::uint8_t sizeCode,
+                                            const std::vector<int>& records) {
+  if (records.empty()) return std::nullopt;
+  const std::optional<std::vector<SectorId>> ids = drive.ReadSectorIds(
+      static_cast<std::uint8_t>(cylinder), static_cast<std::uint8_t>(head), 1);
+  if (!ids || ids->size() != 1) return std::nullopt;
+  const SectorId& id = ids->front();
   const auto at = std::find(records.begin(), records.end(), int{id.sector});
   if (id.sizeCode != sizeCode || at == records.end()) return std::nullopt;
   // Its data field passes while the next request comes: the place after it.
   return (static_cast<std::size_t>(at - records.begin()) + 1) % records.size();
 }
 
-std::optional<std::size_t> TrackPacer::NextPlace(HANDLE device, std::uint32_t cylinder,
+std::optional<std::size_t> TrackPacer::NextPlace(const Client& drive, std::uint32_t cylinder,
                                                  std::uint32_t head, const TrackRound& round) {
   const std::vector<int>& records = records_[head];
   if (records.size() != round.size()) return std::nullopt;
-  return PlaceAfterNextId(devicePath_, device, cylinder, head, sizeCode_, records);
-}
-
-std::optional<std::size_t> PlaceAfterNextId(const Client& drive, std::uint32_t cylinder,
-                                            std::uint32_t head, std::uint8_t sizeCode,
-                                            const std::vector<int>& records) {
-  return PlaceAfterNextId(drive.Path(), drive.Handle(), cylinder, head, sizeCode, records);
-}
-
-std::vector<TrackPiece> TrackPacer::Plan(const Client& drive, std::uint32_t track) {
-  return Plan(drive.Handle(), track);
+  return PlaceAfterNextId(drive, cylinder, head, sizeCode_, records);
 }
 
 namespace {
@@ -155,9 +141,9 @@ bool TrackPacer::ChainsHeads(std::uint32_t track) const {
   return failed == failedLearns_.end() || failed->second == 0;
 }
 
-std::vector<TrackPiece> TrackPacer::Plan(HANDLE device, std::uint32_t track) {
+std::vector<TrackPiece> TrackPacer::Plan(const Client& drive, std::uint32_t track) {
   predicted_ = false;
-  std::vector<TrackPiece> pieces = PlanPieces(device, track);
+  std::vector<TrackPiece> pieces = PlanPieces(drive, track);
   end_.reset();
   if (pieces.empty()) {
     lastCylinder_.reset();
@@ -172,7 +158,7 @@ std::vector<TrackPiece> TrackPacer::Plan(HANDLE device, std::uint32_t track) {
   return pieces;
 }
 
-std::vector<TrackPiece> TrackPacer::PlanPieces(HANDLE device, std::uint32_t track) {
+std::vector<TrackPiece> TrackPacer::PlanPieces(const Client& drive, std::uint32_t track) {
   if (behind_ || sectors_ == 0) return {};
   const std::uint32_t cylinder = track / heads_, head = track % heads_;
   auto known = rounds_.find(head);
@@ -182,7 +168,7 @@ std::vector<TrackPiece> TrackPacer::PlanPieces(HANDLE device, std::uint32_t trac
     // their order goes whole.
     if (failedLearns_[head] >= kLearnTries) return {};
     TrackRound round;
-    if (!Learn(device, cylinder, head, round)) {
+    if (!Learn(drive, cylinder, head, round)) {
       ++failedLearns_[head];
       lastCylinder_.reset();
       return {};
@@ -206,7 +192,7 @@ std::vector<TrackPiece> TrackPacer::PlanPieces(HANDLE device, std::uint32_t trac
         place = *end_ + *stepPlaces_;
         predicted_ = true;
       } else {
-        place = NextPlace(device, cylinder, head, known->second);
+        place = NextPlace(drive, cylinder, head, known->second);
         // The place after the ID met: that ID's own place is the first a
         // request sent instead of the question would have met.
         if (place && oneStep && *place > *end_ + 1) stepPlaces_ = *place - 1 - *end_;

@@ -16,10 +16,8 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <string>
 #include <vector>
 
-#include "platform/win32_types.h"
 
 namespace sx::driver {
 class Client;
@@ -58,22 +56,16 @@ bool FellBehind(std::uint64_t micros, std::uint32_t count, std::uint32_t perTrac
 // The place after the one whose ID the drive finds next under the head on
 // (cylinder, head), `records` holding the R at each place round the track
 // (-1: none); none when that ID is none of them or the drive reads none.
-std::optional<std::size_t> PlaceAfterNextId(const std::string& devicePath, HANDLE device,
-                                            std::uint32_t cylinder, std::uint32_t head,
-                                            std::uint8_t sizeCode, const std::vector<int>& records);
-// The same on the handle a client holds.
 std::optional<std::size_t> PlaceAfterNextId(const Client& drive, std::uint32_t cylinder,
                                             std::uint32_t head, std::uint8_t sizeCode,
                                             const std::vector<int>& records);
 
 class TrackPacer {
  public:
-  TrackPacer(std::string devicePath, std::uint32_t heads, std::uint32_t sectorsPerTrack,
-             std::uint32_t bytesPerSector);
+  TrackPacer(std::uint32_t heads, std::uint32_t sectorsPerTrack, std::uint32_t bytesPerSector);
 
-  // The requests for track `track` through `device`; empty when the track
-  // is moved whole (behind, or its IDs do not give its order).
-  std::vector<TrackPiece> Plan(HANDLE device, std::uint32_t track);
+  // The requests for track `track`, its IDs asked of `drive`; empty when the
+  // track is moved whole (behind, or its IDs do not give its order).
   std::vector<TrackPiece> Plan(const Client& drive, std::uint32_t track);
   // What a request of the plan took, by the clock programs time requests by;
   // `chained`: the piece ran on through the next head's whole track.
@@ -96,16 +88,15 @@ class TrackPacer {
   void StopChaining() { noChain_ = true; }
 
  private:
-  std::vector<TrackPiece> PlanPieces(HANDLE device, std::uint32_t track);
+  std::vector<TrackPiece> PlanPieces(const Client& drive, std::uint32_t track);
   // The round of `head` as the IDs of `cylinder` give it; false when they
   // do not give every sector once.
-  bool Learn(HANDLE device, std::uint32_t cylinder, std::uint32_t head, TrackRound& round);
+  bool Learn(const Client& drive, std::uint32_t cylinder, std::uint32_t head, TrackRound& round);
   // The place after the one whose ID passes the head next; none when the
   // ID is not one of the round's.
-  std::optional<std::size_t> NextPlace(HANDLE device, std::uint32_t cylinder, std::uint32_t head,
-                                       const TrackRound& round);
+  std::optional<std::size_t> NextPlace(const Client& drive, std::uint32_t cylinder,
+                                       std::uint32_t head, const TrackRound& round);
 
-  std::string devicePath_;
   std::uint32_t heads_;
   std::uint32_t sectors_;
   std::uint8_t sizeCode_ = 0;

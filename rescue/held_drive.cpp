@@ -114,8 +114,8 @@ std::vector<driver::TrackPiece> HeldDrive::PlanTrack(std::uint32_t track) {
   if (!Paced()) return {};
   const DISK_GEOMETRY& g = Geometry();
   if (!pacer_)
-    pacer_ = std::make_unique<driver::TrackPacer>(target_.devicePath, g.TracksPerCylinder,
-                                                  g.SectorsPerTrack, g.BytesPerSector);
+    pacer_ = std::make_unique<driver::TrackPacer>(g.TracksPerCylinder, g.SectorsPerTrack,
+                                                  g.BytesPerSector);
   return pacer_->Plan(drive_, track);
 }
 
