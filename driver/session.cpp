@@ -127,16 +127,16 @@ bool DriveSession::QueryGeometry() {
   // Without a held drive, the medium is loaded on one handle and the
   // geometry asked on another.
   Client probe(devicePath_);
-  const Client& h = device_.Held() ? device_ : probe;
+  const Client& asked = device_.Held() ? device_ : probe;
   if (!device_.Held()) probe.Open(OpenMode::ReadDirect);
-  h.LoadMedia();
-  h.CheckVerify();
+  asked.LoadMedia();
+  asked.CheckVerify();
   if (!device_.Held()) {
     probe.Close();
     probe.Open(cd ? OpenMode::ReadSharedWithReaders : OpenMode::Bare);
   }
-  const std::optional<DISK_GEOMETRY> reply = cd ? h.CdDriveGeometry() : h.DriveGeometry();
-  geometryError_ = reply ? ERROR_SUCCESS : h.LastError();
+  const std::optional<DISK_GEOMETRY> reply = cd ? asked.CdDriveGeometry() : asked.DriveGeometry();
+  geometryError_ = reply ? ERROR_SUCCESS : asked.LastError();
   probe.Close();
   if (reply) geometry_ = *reply;
   DeriveFields(reply.has_value());
