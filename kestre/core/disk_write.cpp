@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "kestre/core/messages.h"
+#include "ti99/messages.h"
 #include "kestre/core/ti99_names.h"
 #include "ti99/ti_formats.h"
 #include "kestre/core/transfers.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "driver/client.h"
-#include "kestre/core/messages.h"
+#include "ti99/messages.h"
 #include "kestre/core/ti99_names.h"
 #include "ti99/volume.h"
 #include "platform/device_buffer.h"

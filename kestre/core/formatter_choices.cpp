@@ -9,7 +9,7 @@
 
 #include "kestre/core/ti99_names.h"
 #include "ti99/geometry.h"
-#include "kestre/core/messages.h"
+#include "ti99/messages.h"
 #include "kestre/core/settings.h"
 #include "ti99/ti_formats.h"
 #include "platform/file_names.h"

@@ -7,7 +7,7 @@
 #include "ti99/geometry.h"
 #include "ti99/image_file.h"
 #include "kestre/core/mender_report.h"
-#include "kestre/core/messages.h"
+#include "ti99/messages.h"
 
 namespace sx::kestre {
 namespace {

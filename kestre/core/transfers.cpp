@@ -7,7 +7,7 @@
 
 #include "kestre/core/ti99_names.h"
 #include "ti99/bad_sectors.h"
-#include "kestre/core/messages.h"
+#include "ti99/messages.h"
 #include "platform/device_io.h"
 #include "platform/replacing_file.h"
 #include "platform/file_names.h"

@@ -9,7 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "kestre/core/drive_layer.h"
+#include "kestre/core/ti99_names.h"
+#include "ti99/drive_layer.h"
 #include "kestre/core/formatter.h"
 #include "kestre/core/image_info.h"
 

@@ -2,7 +2,7 @@
 // extended driver, opening TI disks of every kind of geometry and drive,
 // and what is shown when a disk is not one.
 #include "formats/ids.h"
-#include "kestre/core/drive_layer.h"
+#include "ti99/drive_layer.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "kestre/core/ti99_names.h"
 #include "ti99/bad_sectors.h"
 #include "ti99/geometry.h"
-#include "kestre/core/messages.h"
+#include "ti99/messages.h"
 #include "platform/device_io.h"
 #include "tests/kestre/chosen_images.h"
 #include "tests/kestre/ti_disk.h"

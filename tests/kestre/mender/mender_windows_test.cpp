@@ -10,7 +10,7 @@
 #include "kestre/core/ti99_names.h"
 #include "ti99/bad_sectors.h"
 #include "ti99/geometry.h"
-#include "kestre/core/messages.h"
+#include "ti99/messages.h"
 #include "kestre/core/settings.h"
 #include "kestre/form1.h"
 #include "kestre/mender_look.h"
