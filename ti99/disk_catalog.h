@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "ti99/drive_layer.h"
 #include "ti99/catalog.h"
+#include "ti99/drive_layer.h"
 #include "ti99/image_file.h"
 
 namespace sx::ti99 {

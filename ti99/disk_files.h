@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "ti99/drive_layer.h"
 #include "ti99/disk.h"
+#include "ti99/drive_layer.h"
 #include "ti99/files.h"
 
 namespace sx::ti99 {

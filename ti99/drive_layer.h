@@ -13,12 +13,12 @@
 #include <string_view>
 
 #include "driver/client.h"
-#include "ti99/messages.h"
-#include "ti99/track_cache.h"
 #include "platform/floppy_driver.h"
 #include "platform/win32_types.h"
 #include "ti99/catalog.h"
+#include "ti99/messages.h"
 #include "ti99/sector.h"
+#include "ti99/track_cache.h"
 #include "ti99/volume.h"
 
 namespace sx::ti99 {

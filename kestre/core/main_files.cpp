@@ -5,9 +5,9 @@
 
 #include "kestre/core/main_logic.h"
 #include "kestre/core/ti99_names.h"
-#include "ti99/messages.h"
 #include "platform/file_names.h"
 #include "ti99/geometry.h"
+#include "ti99/messages.h"
 
 namespace sx::kestre {
 namespace {

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "ti99/volume.h"
 #include "tests/support/files.h"
+#include "ti99/volume.h"
 
 namespace sx::kestre::test {
 
