@@ -15,15 +15,14 @@
 #include "cli/sectorix/command.h"
 #include "cli/sectorix/table.h"
 #include "driver/client.h"
-#include "kestre/core/disk_catalog.h"
 #include "platform/floppy_driver.h"
+#include "ti99/disk_catalog.h"
 #include "ti99/ti_formats.h"
 
 namespace sx::cli {
 namespace {
 
-namespace kc = sx::kestre;  // the drive layer and the catalog of a source
-namespace ti = sx::ti99;
+namespace ti = sx::ti99;  // the format, the drive layer and the catalog of a source
 using Json = nlohmann::ordered_json;
 
 // One file list as the window shows it with one directory open.
@@ -31,7 +30,7 @@ struct DirectoryView {
   std::string name;  // "<Root>" or the subdirectory's
   std::uint16_t indexSector = 1;
   bool complete = true;
-  std::vector<kc::FileRow> rows;
+  std::vector<ti::FileRow> rows;
 };
 
 // A disk's text as a terminal and JSON may carry it: control bytes as dots
@@ -68,7 +67,7 @@ void PrintTable(std::ostream& out, const std::string& title, std::span<const std
   PrintColumns(out, lines);
 }
 
-void PrintText(std::ostream& out, const kc::CatalogListing& listing,
+void PrintText(std::ostream& out, const ti::CatalogListing& listing,
                const std::vector<DirectoryView>& views) {
   bool first = true;
   auto gap = [&] {
@@ -77,18 +76,18 @@ void PrintText(std::ostream& out, const kc::CatalogListing& listing,
   };
   if (listing.Drive()) {
     gap();
-    PrintTable(out, "Drive", kc::kDriveColumns,
-               {PrintableRow(kc::DriveRow(*listing.Drive(), listing.Geometry()))});
+    PrintTable(out, "Drive", ti::kDriveColumns,
+               {PrintableRow(ti::DriveRow(*listing.Drive(), listing.Geometry()))});
   }
   if (listing.Volume()) {
     gap();
-    PrintTable(out, "Volume", kc::kVolumeColumns, {PrintableRow(kc::VolumeRow(*listing.Volume()))});
+    PrintTable(out, "Volume", ti::kVolumeColumns, {PrintableRow(ti::VolumeRow(*listing.Volume()))});
   }
   for (const DirectoryView& v : views) {
     std::vector<std::vector<std::string>> rows;
-    for (const kc::FileRow& r : v.rows) rows.push_back(PrintableRow(r.cells));
+    for (const ti::FileRow& r : v.rows) rows.push_back(PrintableRow(r.cells));
     gap();
-    PrintTable(out, "Files of " + Printable(v.name), kc::kFileColumns, rows);
+    PrintTable(out, "Files of " + Printable(v.name), ti::kFileColumns, rows);
   }
 }
 
@@ -98,27 +97,27 @@ std::string Hex(std::uint32_t id) {
   return text;
 }
 
-Json DriveJson(const kc::CatalogListing& listing) {
+Json DriveJson(const ti::CatalogListing& listing) {
   const DISK_GEOMETRY& g = listing.Geometry();
   const auto id = static_cast<std::uint32_t>(g.MediaType);
   return Json{{"drive", *listing.Drive()},
-              {"size", kc::DriveSizeText(g)},
+              {"size", ti::DriveSizeText(g)},
               {"tracks", g.Cylinders.QuadPart},
               {"sides", g.TracksPerCylinder},
               {"sectorsPerTrack", g.SectorsPerTrack},
               {"bytesPerSector", g.BytesPerSector},
               {"formatId", Hex(id)},
-              {"mediaType", kc::MediaDescription(id)}};
+              {"mediaType", ti::MediaDescription(id)}};
 }
 
-Json VolumeJson(const kc::VolumeInfo& v) {
+Json VolumeJson(const ti::VolumeInfo& v) {
   return Json{{"name", Printable(v.name)},
-              {"size", kc::VolumeSizeText(v.totalSectors)},
+              {"size", ti::VolumeSizeText(v.totalSectors)},
               {"tracks", v.tracks},
               {"sides", v.sides},
               {"sectorsPerTrack", v.sectorsPerTrack},
               {"density", v.density},
-              {"densityText", kc::DensityText(v.density)},
+              {"densityText", ti::DensityText(v.density)},
               {"auSectors", v.auSectors},
               {"sectors", v.totalSectors},
               {"free", v.freeSectors},
@@ -126,21 +125,21 @@ Json VolumeJson(const kc::VolumeInfo& v) {
               {"files", v.files}};
 }
 
-Json FileJson(const kc::FileRow& row) {
-  const kc::FileDescriptor& f = *row.file;
-  return Json{{"n", std::stoi(row.cells[kc::kNumberColumn])},
+Json FileJson(const ti::FileRow& row) {
+  const ti::FileDescriptor& f = *row.file;
+  return Json{{"n", std::stoi(row.cells[ti::kNumberColumn])},
               {"name", Printable(f.name)},
-              {"protected", kc::ProtectionMark(f) == "P"},
-              {"fileSectors", kc::FileSectors(f)},
-              {"fileLength", kc::FileLength(f)},
-              {"fileType", kc::TypeColumn(f)},
-              {"type", kc::TypeText(f.flags)},
+              {"protected", ti::ProtectionMark(f) == "P"},
+              {"fileSectors", ti::FileSectors(f)},
+              {"fileLength", ti::FileLength(f)},
+              {"fileType", ti::TypeColumn(f)},
+              {"type", ti::TypeText(f.flags)},
               {"recordLength", f.recordLength},
               {"flags", f.flags},
               {"descriptorSector", row.tag}};
 }
 
-void PrintJson(std::ostream& out, const TiCatalogArgs& cmd, const kc::CatalogListing& listing,
+void PrintJson(std::ostream& out, const TiCatalogArgs& cmd, const ti::CatalogListing& listing,
                const std::vector<DirectoryView>& views) {
   Json doc;
   doc["source"] = cmd.driveName.empty() ? Json{{"image", cmd.file}} : Json{{"drive", cmd.driveName}};
@@ -149,7 +148,7 @@ void PrintJson(std::ostream& out, const TiCatalogArgs& cmd, const kc::CatalogLis
   Json directories = Json::array();
   for (const DirectoryView& v : views) {
     Json files = Json::array();
-    for (const kc::FileRow& r : v.rows)
+    for (const ti::FileRow& r : v.rows)
       if (r.file) files.push_back(FileJson(r));
     directories.push_back(Json{{"name", Printable(v.name)},
                                {"indexSector", v.indexSector},
@@ -162,12 +161,12 @@ void PrintJson(std::ostream& out, const TiCatalogArgs& cmd, const kc::CatalogLis
 
 // The file list of the root as listed, then of each subdirectory as a
 // double-click on its row opens it.
-std::vector<DirectoryView> AllDirectories(kc::Catalog& catalog, kc::CatalogListing& listing,
+std::vector<DirectoryView> AllDirectories(ti::Catalog& catalog, ti::CatalogListing& listing,
                                           bool rootComplete) {
-  std::vector<DirectoryView> views{{kc::kRootText, 1, rootComplete, listing.Files()}};
+  std::vector<DirectoryView> views{{ti::kRootText, 1, rootComplete, listing.Files()}};
   for (std::size_t row = 1; row < catalog.Directories().size(); ++row) {
     DirectoryView v;
-    v.name = listing.Files()[row].cells[kc::kNumberColumn];
+    v.name = listing.Files()[row].cells[ti::kNumberColumn];
     v.indexSector = catalog.Directories()[row];
     v.complete = catalog.OpenDirectory(row);
     v.rows = listing.Files();
@@ -177,18 +176,18 @@ std::vector<DirectoryView> AllDirectories(kc::Catalog& catalog, kc::CatalogListi
 }
 
 // Whether the catalog's note says the header is blank.
-bool BlankHeaderNoted(const kc::CatalogListing& listing) {
+bool BlankHeaderNoted(const ti::CatalogListing& listing) {
   return !listing.Files().empty() && listing.Files()[0].cells[ti::kCommentsColumn] == ti::kBlankHeaderText;
 }
 
-int Report(const TiCatalogArgs& cmd, kc::CatalogResult result, const kc::CatalogListing& listing,
+int Report(const TiCatalogArgs& cmd, ti::CatalogResult result, const ti::CatalogListing& listing,
            const std::vector<DirectoryView>& views, std::ostream& err) {
   const std::string what =
       cmd.driveName.empty() ? "'" + cmd.file + "'" : "the disk in " + cmd.driveName;
-  if (result == kc::CatalogResult::DamagedHeader)
+  if (result == ti::CatalogResult::DamagedHeader)
     err << "sectorix: the volume header of " << what
         << (BlankHeaderNoted(listing) ? " is blank" : " is damaged") << "; it lists no files\n";
-  bool complete = result == kc::CatalogResult::Listed;
+  bool complete = result == ti::CatalogResult::Listed;
   for (const DirectoryView& v : views) {
     if (v.complete) continue;
     complete = false;
@@ -198,11 +197,11 @@ int Report(const TiCatalogArgs& cmd, kc::CatalogResult result, const kc::Catalog
   return complete ? kExitOk : kExitFailed;
 }
 
-int Finish(const TiCatalogArgs& cmd, kc::CatalogResult result, kc::Catalog& catalog,
-           kc::CatalogListing& listing, std::ostream& out, std::ostream& err) {
+int Finish(const TiCatalogArgs& cmd, ti::CatalogResult result, ti::Catalog& catalog,
+           ti::CatalogListing& listing, std::ostream& out, std::ostream& err) {
   std::vector<DirectoryView> views;
-  if (result == kc::CatalogResult::Listed || result == kc::CatalogResult::Cut)
-    views = AllDirectories(catalog, listing, result == kc::CatalogResult::Listed);
+  if (result == ti::CatalogResult::Listed || result == ti::CatalogResult::Cut)
+    views = AllDirectories(catalog, listing, result == ti::CatalogResult::Listed);
   if (cmd.json)
     PrintJson(out, cmd, listing, views);
   else
@@ -213,16 +212,16 @@ int Finish(const TiCatalogArgs& cmd, kc::CatalogResult result, kc::Catalog& cata
 }  // namespace
 
 int RunTiCatalog(const TiCatalogArgs& cmd, std::ostream& out, std::ostream& err) {
-  kc::CatalogListing listing;
+  ti::CatalogListing listing;
   if (!cmd.driveName.empty()) {
     if (DriveIsEmpty(DevicePath(cmd.driveName))) {
       err << "sectorix: drive " << cmd.driveName << " has no disk, or is not ready\n";
       return kExitFailed;
     }
-    kc::DriveLayer layer(listing);
-    kc::CachedDiskSectors sectors(layer);
-    kc::Catalog catalog(sectors, listing);
-    const int code = Finish(cmd, kc::CatalogDrive(layer, cmd.driveName, catalog), catalog, listing,
+    ti::DriveLayer layer(listing);
+    ti::CachedDiskSectors sectors(layer);
+    ti::Catalog catalog(sectors, listing);
+    const int code = Finish(cmd, ti::CatalogDrive(layer, cmd.driveName, catalog), catalog, listing,
                             out, err);
     // The drive as it was found: no handle, no lock, no extended mode.
     layer.Shutdown();
@@ -233,9 +232,9 @@ int RunTiCatalog(const TiCatalogArgs& cmd, std::ostream& out, std::ostream& err)
     err << "sectorix: " << *why << "\n";
     return kExitFailed;
   }
-  kc::ImageFileSectors image(cmd.file);
-  kc::Catalog catalog(image, listing);
-  return Finish(cmd, kc::CatalogImage(image, listing, catalog), catalog, listing, out, err);
+  ti::ImageFileSectors image(cmd.file);
+  ti::Catalog catalog(image, listing);
+  return Finish(cmd, ti::CatalogImage(image, listing, catalog), catalog, listing, out, err);
 }
 
 namespace {

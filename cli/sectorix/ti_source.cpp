@@ -18,8 +18,8 @@ bool TiSource::Open(Env& env, const std::string& source) {
   if (ParseDriveLetter(source)) {
     const std::string drive = DriveName(source);
     what_ = "the disk in " + drive;
-    listing_ = std::make_unique<kestre::CatalogListing>();
-    layer_ = std::make_unique<kestre::DriveLayer>(*listing_);
+    listing_ = std::make_unique<ti99::CatalogListing>();
+    layer_ = std::make_unique<ti99::DriveLayer>(*listing_);
     why = files_.OpenFloppy(*layer_, drive);
   } else {
     what_ = "'" + source + "'";

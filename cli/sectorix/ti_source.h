@@ -1,11 +1,11 @@
 // The TI disk the ti-* commands work on: the floppy in a drive or a V9T9
-// image file, held whole while a command works on it (kestre's DiskFiles).
+// image file, held whole while a command works on it (a DiskFiles).
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "kestre/core/disk_files.h"
+#include "ti99/disk_files.h"
 
 namespace sx::cli {
 
@@ -30,9 +30,9 @@ class TiSource {
 
  private:
   std::string what_;
-  std::unique_ptr<kestre::CatalogListing> listing_;
-  std::unique_ptr<kestre::DriveLayer> layer_;
-  kestre::DiskFiles files_;
+  std::unique_ptr<ti99::CatalogListing> listing_;
+  std::unique_ptr<ti99::DriveLayer> layer_;
+  ti99::DiskFiles files_;
 };
 
 }  // namespace sx::cli

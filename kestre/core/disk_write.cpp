@@ -2,13 +2,13 @@
 #include <algorithm>
 #include <vector>
 
-#include "kestre/core/messages.h"
 #include "kestre/core/ti99_names.h"
-#include "ti99/ti_formats.h"
 #include "kestre/core/transfers.h"
-#include "ti99/volume.h"
 #include "platform/device_buffer.h"
 #include "platform/device_io.h"
+#include "ti99/messages.h"
+#include "ti99/ti_formats.h"
+#include "ti99/volume.h"
 
 namespace sx::kestre {
 namespace {

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "driver/client.h"
-#include "kestre/core/messages.h"
 #include "kestre/core/ti99_names.h"
-#include "ti99/volume.h"
 #include "platform/device_buffer.h"
 #include "platform/device_io.h"
+#include "ti99/messages.h"
+#include "ti99/volume.h"
 
 namespace sx::kestre {
 namespace {

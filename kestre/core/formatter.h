@@ -8,9 +8,10 @@
 #include <functional>
 #include <string>
 
-#include "kestre/core/drive_layer.h"
 #include "kestre/core/formatter_choices.h"
 #include "kestre/core/image_info.h"
+#include "kestre/core/ti99_names.h"
+#include "ti99/drive_layer.h"
 
 namespace sx::kestre {
 

@@ -7,12 +7,12 @@
 #include <optional>
 #include <vector>
 
-#include "kestre/core/ti99_names.h"
-#include "ti99/geometry.h"
-#include "kestre/core/messages.h"
 #include "kestre/core/settings.h"
-#include "ti99/ti_formats.h"
+#include "kestre/core/ti99_names.h"
 #include "platform/file_names.h"
+#include "ti99/geometry.h"
+#include "ti99/messages.h"
+#include "ti99/ti_formats.h"
 
 namespace sx::kestre {
 namespace {

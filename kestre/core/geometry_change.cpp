@@ -3,11 +3,11 @@
 #include <charconv>
 
 #include "kestre/core/file_dialogs.h"
+#include "kestre/core/mender_report.h"
 #include "kestre/core/ti99_names.h"
 #include "ti99/geometry.h"
 #include "ti99/image_file.h"
-#include "kestre/core/mender_report.h"
-#include "kestre/core/messages.h"
+#include "ti99/messages.h"
 
 namespace sx::kestre {
 namespace {

@@ -4,9 +4,10 @@
 #include <filesystem>
 
 #include "kestre/core/main_logic.h"
-#include "kestre/core/messages.h"
+#include "kestre/core/ti99_names.h"
 #include "platform/file_names.h"
 #include "ti99/geometry.h"
+#include "ti99/messages.h"
 
 namespace sx::kestre {
 namespace {

@@ -17,12 +17,13 @@
 #include <vector>
 
 #include "kestre/core/command_line.h"
-#include "kestre/core/disk_catalog.h"
-#include "kestre/core/disk_files.h"
-#include "kestre/core/drive_layer.h"
 #include "kestre/core/file_dialogs.h"
 #include "kestre/core/settings.h"
+#include "kestre/core/ti99_names.h"
 #include "kestre/core/transfers.h"
+#include "ti99/disk_catalog.h"
+#include "ti99/disk_files.h"
+#include "ti99/drive_layer.h"
 #include "ui/ui.h"
 
 namespace sx::kestre {

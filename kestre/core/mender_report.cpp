@@ -3,7 +3,8 @@
 #include <charconv>
 
 #include "kestre/core/image_mending.h"
-#include "kestre/core/messages.h"
+#include "kestre/core/ti99_names.h"
+#include "ti99/messages.h"
 
 namespace sx::kestre {
 namespace {

@@ -6,11 +6,11 @@
 #include <system_error>
 
 #include "kestre/core/ti99_names.h"
-#include "ti99/bad_sectors.h"
-#include "kestre/core/messages.h"
 #include "platform/device_io.h"
-#include "platform/replacing_file.h"
 #include "platform/file_names.h"
+#include "platform/replacing_file.h"
+#include "ti99/bad_sectors.h"
+#include "ti99/messages.h"
 
 namespace sx::kestre {
 namespace {

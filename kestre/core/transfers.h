@@ -9,9 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "kestre/core/drive_layer.h"
 #include "kestre/core/formatter.h"
 #include "kestre/core/image_info.h"
+#include "kestre/core/ti99_names.h"
+#include "ti99/drive_layer.h"
 
 namespace sx::kestre {
 

@@ -2,7 +2,8 @@
 // image file alike: rows, texts, subdirectories and what a damaged or
 // foreign disk gets.
 #include "formats/ids.h"
-#include "kestre/core/disk_catalog.h"
+#include "kestre/core/ti99_names.h"
+#include "ti99/disk_catalog.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // extended driver, opening TI disks of every kind of geometry and drive,
 // and what is shown when a disk is not one.
 #include "formats/ids.h"
-#include "kestre/core/drive_layer.h"
+#include "ti99/drive_layer.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,11 @@
 
 #include "emulator/testing.h"
 #include "kestre/core/ti99_names.h"
-#include "ti99/catalog.h"
 #include "platform/scoped_io.h"
 #include "tests/kestre/rows.h"
 #include "tests/kestre/ti_disk.h"
 #include "tests/support/forwarding_io.h"
+#include "ti99/catalog.h"
 #include "ui/scripted_ui.h"
 
 namespace sx::kestre {

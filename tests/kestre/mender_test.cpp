@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "kestre/core/ti99_names.h"
-#include "ti99/bad_sectors.h"
-#include "ti99/geometry.h"
-#include "kestre/core/messages.h"
 #include "platform/device_io.h"
 #include "tests/kestre/chosen_images.h"
 #include "tests/kestre/ti_disk.h"
 #include "tests/support/files.h"
 #include "tests/support/forwarding_io.h"
+#include "ti99/bad_sectors.h"
+#include "ti99/geometry.h"
+#include "ti99/messages.h"
 #include "ui/scripted_ui.h"
 
 namespace sx::kestre {

@@ -7,11 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "kestre/core/ti99_names.h"
-#include "ti99/volume.h"
 #include "tests/support/files.h"
+#include "ti99/volume.h"
 
 namespace sx::kestre::test {
+
+// The disks are the TI library's; the command line's tests share them.
+using namespace sx::ti99;
 
 // A fixture disk written by tests/kestre/fixtures/make_ti_disks.py:
 // "subdirs.dsk" (V9T9 order) or "subdirs.raw" (the drive's order).

@@ -7,18 +7,18 @@
 
 #include <filesystem>
 
-#include "kestre/core/ti99_names.h"
-#include "ti99/bad_sectors.h"
-#include "ti99/geometry.h"
-#include "kestre/core/messages.h"
 #include "kestre/core/settings.h"
+#include "kestre/core/ti99_names.h"
 #include "kestre/form1.h"
 #include "kestre/mender_look.h"
 #include "kestre/program_actions.h"
-#include "tests/kestre/mender/dialog_player.h"
 #include "tests/kestre/chosen_images.h"
+#include "tests/kestre/mender/dialog_player.h"
 #include "tests/kestre/ti_disk.h"
 #include "tests/support/files.h"
+#include "ti99/bad_sectors.h"
+#include "ti99/geometry.h"
+#include "ti99/messages.h"
 #include "ui/scripted_ui.h"
 
 #include <wx/display.h>

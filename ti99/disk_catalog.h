@@ -1,15 +1,14 @@
-// The catalog of the floppy in a drive and of an image file, with kestre's
-// messages for what cannot be listed.
+// The catalog of the floppy in a drive and of an image file, with the disk
+// manager's messages for what cannot be listed.
 #pragma once
 
 #include <string_view>
 
-#include "kestre/core/drive_layer.h"
-#include "kestre/core/ti99_names.h"
 #include "ti99/catalog.h"
+#include "ti99/drive_layer.h"
 #include "ti99/image_file.h"
 
-namespace sx::kestre {
+namespace sx::ti99 {
 
 // How listing a volume ended.
 enum class CatalogResult {
@@ -33,4 +32,4 @@ inline constexpr char kNotV9T9Text[] = "Invalid image file: not a V9T9 TI disk i
 // The text shown for an image too short to hold its header and root index.
 inline constexpr char kImageTooShortText[] = "The file is too short to be a TI disk image.";
 
-}  // namespace sx::kestre
+}  // namespace sx::ti99

@@ -1,4 +1,4 @@
-#include "kestre/core/drive_layer.h"
+#include "ti99/drive_layer.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,7 +10,7 @@
 #include "platform/device_io.h"
 #include "platform/device_path.h"
 
-namespace sx::kestre {
+namespace sx::ti99 {
 namespace {
 
 using platform::Io;
@@ -118,7 +118,7 @@ bool DriveLayer::OpenTiDisk(const std::string& path, OpenMode mode, bool showMes
     if (showMessages)
       ShowPlain(kNotTiText);
     else
-      status_ = kestre::DiskStatus::NotTi;
+      status_ = ti99::DiskStatus::NotTi;
     return false;
   }
   KeepSizes();
@@ -133,7 +133,7 @@ bool DriveLayer::OpenTiDisk(const std::string& path, OpenMode mode, bool showMes
   if (showMessages)
     CloseDisk();
   else
-    status_ = kestre::DiskStatus::BadHeader;
+    status_ = ti99::DiskStatus::BadHeader;
   return false;
 }
 
@@ -141,7 +141,7 @@ bool DriveLayer::CheckDestinationDisk(const std::string& path) {
   if (!OpenAndShowDrive(path)) return false;
   const auto id = static_cast<std::uint32_t>(geometry_.MediaType);
   if (id == 0 || !IsTiIdentifier(id)) {
-    status_ = id == 0 ? kestre::DiskStatus::NoFormat : kestre::DiskStatus::NotTi;
+    status_ = id == 0 ? ti99::DiskStatus::NoFormat : ti99::DiskStatus::NotTi;
     return false;
   }
   KeepSizes();
@@ -153,7 +153,7 @@ bool DriveLayer::CheckDestinationDisk(const std::string& path) {
   }
   headerRead_ = true;
   if (TakeVolume(OpenMode::Read, true)) return true;
-  status_ = kestre::DiskStatus::BadHeader;
+  status_ = ti99::DiskStatus::BadHeader;
   return false;
 }
 
@@ -237,7 +237,7 @@ bool DriveLayer::OpenDiskHandle(const std::string& path, driver::OpenMode mode) 
 }
 
 bool DriveLayer::OpenAndShowDrive(const std::string& path) {
-  status_ = kestre::DiskStatus::None;
+  status_ = ti99::DiskStatus::None;
   headerRead_ = volumeParsed_ = false;
   cache_.Clear();
   if (!OpenDiskHandle(path, driver::OpenMode::Read)) {
@@ -317,4 +317,4 @@ bool DriveLayer::ReadBytes(const driver::Client& drive, std::uint8_t* buffer,
   return t.ok && t.done == size;
 }
 
-}  // namespace sx::kestre
+}  // namespace sx::ti99

@@ -7,12 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "kestre/core/drive_layer.h"
-#include "kestre/core/ti99_names.h"
 #include "ti99/disk.h"
+#include "ti99/drive_layer.h"
 #include "ti99/files.h"
 
-namespace sx::kestre {
+namespace sx::ti99 {
 
 class DiskFiles {
  public:
@@ -39,4 +38,4 @@ class DiskFiles {
   std::unique_ptr<ti99::TiFiles> files_;
 };
 
-}  // namespace sx::kestre
+}  // namespace sx::ti99

@@ -1,6 +1,6 @@
-#include "kestre/core/track_cache.h"
+#include "ti99/track_cache.h"
 
-namespace sx::kestre {
+namespace sx::ti99 {
 
 void TrackCache::Clear(std::uint32_t bytesPerTrack) {
   buffer_.clear();
@@ -22,4 +22,4 @@ std::span<const std::uint8_t> TrackCache::Track(std::uint32_t logicalTrack) cons
   return std::span(buffer_).subspan(at, bytesPerTrack_);
 }
 
-}  // namespace sx::kestre
+}  // namespace sx::ti99

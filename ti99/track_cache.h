@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-namespace sx::kestre {
+namespace sx::ti99 {
 
 class TrackCache {
  public:
@@ -27,4 +27,4 @@ class TrackCache {
   std::uint32_t bytesPerTrack_ = 0;
 };
 
-}  // namespace sx::kestre
+}  // namespace sx::ti99

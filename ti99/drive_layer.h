@@ -1,9 +1,10 @@
-// kestre's layer between its windows and the floppy driver: device paths,
-// the driver's extended mode, opening a TI floppy and reading its header
-// and root index, addressing sectors and tracks, and the track cache of the
-// catalog. One DriveLayer holds the program's drive state (handles, last
-// device path, the two volumes, the abort flag, the warnings switch); the
-// windows share it. What it shows of a disk goes to a CatalogRows.
+// TI floppy access over the driver client: device paths, the driver's
+// extended mode, opening a TI floppy and reading its header and root index,
+// addressing sectors and tracks, and the track cache of the catalog. One
+// DriveLayer holds a program's drive state (handles, last device path, the
+// two volumes, the abort flag, the warnings switch); kestre's windows share
+// one, and the command line's TI commands open their own. What it shows of
+// a disk goes to a CatalogRows, its messages are kestre's (messages.h).
 #pragma once
 
 #include <cstdint>
@@ -12,18 +13,18 @@
 #include <string_view>
 
 #include "driver/client.h"
-#include "kestre/core/messages.h"
-#include "kestre/core/ti99_names.h"
-#include "kestre/core/track_cache.h"
 #include "platform/floppy_driver.h"
 #include "platform/win32_types.h"
 #include "ti99/catalog.h"
+#include "ti99/messages.h"
 #include "ti99/sector.h"
+#include "ti99/track_cache.h"
 #include "ti99/volume.h"
 
-namespace sx::kestre {
+namespace sx::ti99 {
 
-// The tag by which kestre names itself when it begins extended access.
+// The tag by which the TI disk manager names itself when it begins
+// extended access; the command line's TI commands send it too.
 inline constexpr std::uint32_t kClientTag = platform::floppy::kTiManagerClientTag;
 
 inline constexpr char kExtendedDriverFailedText[] =
@@ -135,8 +136,8 @@ class DriveLayer {
   bool HeaderRead() const { return headerRead_; }
   bool VolumeParsed() const { return volumeParsed_; }
 
-  kestre::DiskStatus DiskStatus() const { return status_; }
-  void SetDiskStatus(kestre::DiskStatus status) { status_ = status; }
+  ti99::DiskStatus DiskStatus() const { return status_; }
+  void SetDiskStatus(ti99::DiskStatus status) { status_ = status; }
 
   // Set by the Abort buttons, cleared at the start of every long run.
   void RequestAbort() { abort_ = true; }
@@ -176,7 +177,7 @@ class DriveLayer {
   bool volumeParsed_ = false;
   Sector header_{};
   Sector index_{};
-  kestre::DiskStatus status_ = kestre::DiskStatus::None;
+  ti99::DiskStatus status_ = ti99::DiskStatus::None;
   TrackCache cache_;
   bool abort_ = false;
   bool warnings_ = true;
@@ -193,4 +194,4 @@ class CachedDiskSectors final : public SectorSource {
   DriveLayer& layer_;
 };
 
-}  // namespace sx::kestre
+}  // namespace sx::ti99

@@ -1,8 +1,8 @@
-#include "kestre/core/disk_catalog.h"
+#include "ti99/disk_catalog.h"
 
-#include "kestre/core/messages.h"
+#include "ti99/messages.h"
 
-namespace sx::kestre {
+namespace sx::ti99 {
 
 CatalogResult CatalogDrive(DriveLayer& layer, std::string_view drive, Catalog& catalog) {
   const std::string path = layer.DevicePath(drive);
@@ -43,4 +43,4 @@ CatalogResult CatalogImage(ImageFileSectors& image, CatalogListing& listing, Cat
   return catalog.ListVolume(header) ? CatalogResult::Listed : CatalogResult::Cut;
 }
 
-}  // namespace sx::kestre
+}  // namespace sx::ti99

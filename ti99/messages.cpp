@@ -1,10 +1,10 @@
-#include "kestre/core/messages.h"
+#include "ti99/messages.h"
 
 #include "driver/requests.h"
 #include "platform/device_io.h"
 #include "ui/ui.h"
 
-namespace sx::kestre {
+namespace sx::ti99 {
 
 void ShowPlain(const std::string& text, ui::Parent parent) {
   ShowTitled(kProgramTitle, text, ui::Buttons::Ok, parent);
@@ -40,4 +40,4 @@ bool ShowLastErrorText(bool warnings, const std::string& file) {
   return true;
 }
 
-}  // namespace sx::kestre
+}  // namespace sx::ti99

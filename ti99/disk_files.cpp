@@ -1,9 +1,9 @@
-#include "kestre/core/disk_files.h"
+#include "ti99/disk_files.h"
 
 #include "driver/requests.h"
 #include "platform/device_io.h"
 
-namespace sx::kestre {
+namespace sx::ti99 {
 
 std::string DiskFiles::OpenImage(const std::string& path) {
   path_ = path;
@@ -58,4 +58,4 @@ std::string DiskFiles::Commit() {
   return {};
 }
 
-}  // namespace sx::kestre
+}  // namespace sx::ti99

@@ -1,5 +1,7 @@
-// kestre's message boxes: the plain ones with its title and an OK button,
-// those titled by the operation that shows them, and their line breaks.
+// The TI disk manager's message boxes: the plain ones with its title and an
+// OK button, those titled by the operation that shows them, and their line
+// breaks. Here beside the floppy access and the catalog that show them, so
+// that the command line's TI commands say what kestre says.
 #pragma once
 
 #include <initializer_list>
@@ -8,7 +10,7 @@
 
 #include "ui/ui.h"
 
-namespace sx::kestre {
+namespace sx::ti99 {
 
 inline constexpr char kProgramTitle[] = "Kestre Win";
 // Line breaks inside kestre's messages.
@@ -25,4 +27,4 @@ ui::Answer ShowTitled(const std::string& caption, const std::string& text,
 // one and `warnings` is on; false when there is none.
 bool ShowLastErrorText(bool warnings, const std::string& file = {});
 
-}  // namespace sx::kestre
+}  // namespace sx::ti99
