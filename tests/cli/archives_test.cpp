@@ -31,10 +31,7 @@ using emulator::TestDrives;
 using support::ReadFileBytes;
 using support::WriteFileBytes;
 using test::RunSectorix;
-
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+using test::Has;
 
 // The disks of the peer tests: each a format the suite reads and a name for
 // messages.

@@ -25,10 +25,7 @@ using emulator::TestDrives;
 using support::ReadFileBytes;
 using support::WriteFileBytes;
 using test::Outcome;
-
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+using test::Has;
 
 class ImageFilesTest : public ::testing::Test {
  protected:

@@ -27,10 +27,7 @@ using support::ReadFileBytes;
 using support::ReadFileString;
 using support::WriteFileBytes;
 using test::Outcome;
-
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+using test::Has;
 
 class PeerDiskTest : public ::testing::Test {
  protected:

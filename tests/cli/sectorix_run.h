@@ -16,6 +16,11 @@ struct Outcome {
   std::string out, err;
 };
 
+// Whether `text` holds `part`: the tests' question of what a program said.
+inline bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
 inline Outcome RunSectorix(const std::vector<std::string>& args, const std::string& input = {}) {
   std::ostringstream out, err;
   std::istringstream in(input);

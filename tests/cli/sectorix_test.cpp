@@ -52,9 +52,7 @@ std::string LastLine(const std::string& text) {
   return nl == std::string::npos ? t : t.substr(nl + 1);
 }
 
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+using test::Has;
 
 std::size_t Count(const std::string& text, const std::string& part) {
   std::size_t n = 0;
